@@ -36,7 +36,8 @@ public:
     explicit CCallbackSlot(Function function) {
         if (function) m_pCallback = CFunctionCallback<Arg, Result>(function).Clone();
     }
-    explicit CCallbackSlot(const CCallback<Arg, Result>& callback) : m_pCallback(callback.Clone()) {}
+    explicit CCallbackSlot(const CCallback<Arg, Result>& callback)
+        : m_pCallback(callback.Clone()) {}
     CCallbackSlot(const CCallbackSlot& other)
         : m_pCallback(other.m_pCallback ? other.m_pCallback->Clone() : nullptr) {}
     CCallbackSlot& operator=(const CCallbackSlot& other) {

@@ -20,7 +20,7 @@ public:
     int GetId() const { return m_Id; }
     void SetId(int id) { m_Id = id; }
     int GetKey() const { return m_Key; }
-    // Changes the key of an unlinked node; a listed node moves with CObjectList::SetKey.
+    // A listed node moves to its ordered place (CObjectList::SetKey).
     void SetKey(int key);
     unsigned char m_Flag = 0;
 

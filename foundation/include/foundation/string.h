@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdarg>
+#include <string>
 #include <string_view>
 
 // The program's 8-bit string: an owning buffer, never shared. Every construction and copy
@@ -22,6 +24,7 @@ public:
     void Assign(const char* text, int count);
 
     void Append(const char* text);
+    void Append(const char* text, int count);
     void Append(char character);
     void Append(const CString& other);
     CString& operator+=(const CString& other);
@@ -59,7 +62,7 @@ public:
     int CompareNoCase(const char* text) const;
 
 private:
-    void Reserve(int length, bool keepText);
+    void Reserve(int length);
 
     char* m_pData = nullptr;
     int m_Capacity = 0;
@@ -76,3 +79,6 @@ CString operator+(char left, const CString& right);
 // ASCII case-insensitive comparison of two zero-terminated texts (null counts as empty).
 int CompareNoCase(const char* left, const char* right);
 bool EqualNoCase(std::string_view left, std::string_view right);
+
+// printf-style formatting into a std::string of any length (the engine of every formatted text).
+std::string FormatText(const char* format, va_list arguments);

@@ -35,7 +35,6 @@ public:
     int m_Priority = 0; // breaks ties between equal next times; higher first
 
 private:
-    friend struct CSchedulerAccess;
     std::list<CTask*>::iterator m_Position;
 };
 

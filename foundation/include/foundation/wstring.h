@@ -31,6 +31,7 @@ public:
     void Assign(const char16_t* text, int count);
 
     void Append(const char16_t* text);
+    void Append(const char16_t* text, int count);
     void Append(char16_t character);
     void Append(const CWString& other);
     CWString& operator+=(const CWString& other);
@@ -59,7 +60,7 @@ public:
     bool operator==(const CWString& other) const { return View() == other.View(); }
 
 private:
-    void Reserve(int length, bool keepText);
+    void Reserve(int length);
 
     char16_t* m_pData = nullptr;
     int m_Capacity = 0;
