@@ -1,0 +1,33 @@
+#include "testing/catalog_writer.h"
+
+#include "testing/bigfile_writer.h"
+
+std::string ToWideFile(const std::u16string& text) {
+    std::string out("\xFF\xFE", 2);
+    for (char16_t unit : text) {
+        out.push_back(static_cast<char>(unit & 0xFF));
+        out.push_back(static_cast<char>(unit >> 8));
+    }
+    return out;
+}
+
+std::string BuildCatalog(const std::vector<CCatalogWriterEntry>& entries, bool wide,
+                         const std::string& extraLines) {
+    std::u16string text = u"DRAL_CATALOG\r\n";
+    for (char c : extraLines) text.push_back(static_cast<unsigned char>(c));
+    for (const auto& entry : entries) {
+        for (char c : std::to_string(entry.m_Number)) text.push_back(static_cast<char16_t>(c));
+        text += u" \"";
+        text += entry.m_Text;
+        text += u"\"\r\n";
+    }
+    if (wide) return ToWideFile(text);
+    std::string out;
+    for (char16_t unit : text) out.push_back(static_cast<char>(unit & 0xFF));
+    return out;
+}
+
+bool WriteCatalog(const std::string& hostPath, const std::vector<CCatalogWriterEntry>& entries,
+                  bool wide) {
+    return WriteHostFile(hostPath, BuildCatalog(entries, wide));
+}
