@@ -5,12 +5,9 @@
 #include "gfx2d/image.h"
 #include "gfx2d/memory_image.h"
 #include "gfx2d/rect.h"
+#include "test_images.h"
 
 namespace {
-
-CPixelFormat Format(uint32_t code) {
-    return CPixelFormat::FromCode(code);
-}
 
 TEST(RectTest, ConstructorTakesLeftTopRightBottom) {
     const CRect r(1, 2, 3, 4);

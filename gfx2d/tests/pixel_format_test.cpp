@@ -4,12 +4,9 @@
 #include <string>
 
 #include "gfx2d/pixel_format.h"
+#include "test_images.h"
 
 namespace {
-
-CPixelFormat Format(uint32_t code) {
-    return CPixelFormat::FromCode(code);
-}
 
 TEST(MaskTest, ShiftAndWidthOfTheLowestRun) {
     struct Case {
