@@ -9,6 +9,8 @@
 #include <type_traits>
 
 #include "db_error.h"
+#include "foundation/errors.h"
+#include "foundation/virtual_file.h"
 
 static_assert(std::endian::native == std::endian::little, "the scene file is little-endian");
 
@@ -370,4 +372,17 @@ void CDbFile::Load(std::istream& stream, const char* fileName) {
     while (stream.read(buffer, sizeof(buffer)) || stream.gcount() > 0)
         bytes.insert(bytes.end(), buffer, buffer + stream.gcount());
     Load(bytes, fileName);
+}
+
+bool LoadDbFile(const char* name, CDbFile& db) {
+    if (!name || !*name || CVirtualFile::FindRoot(name) < 0) return false;
+    CVirtualFile file;
+    if (!file.Open(name, kVfRead | kVfShareRead)) ThrowError("%s:\nfile not found...", name);
+    const int64_t size = file.GetSize();
+    std::vector<uint8_t> bytes(size > 0 ? static_cast<size_t>(size) : 0);
+    if (size < 0 || !file.ReadAll(bytes.data()))
+        ThrowError("%s:\nLoad, invalid .db file (read error)", name);
+    file.Close();
+    db.Load(bytes, name);
+    return true;
 }

@@ -200,3 +200,8 @@ public:
     Map<CDbCamera> cameras;
     Map<CDbLight> lights;
 };
+
+// Reads a scene file from the first data root that holds the name (on disk or in the root's
+// archive). False when no root holds it, the db then untouched; a file that a root holds but
+// that cannot be opened or read raises an error naming it.
+bool LoadDbFile(const char* name, CDbFile& db);
