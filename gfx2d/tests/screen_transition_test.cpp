@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include "foundation/task.h"
+#include "gfx2d/screen_transition.h"
+#include "test_images.h"
+
+namespace {
+
+class CFakeClock : public CClockSource {
+public:
+    double Now() override { return now; }
+    double now = 100.0;
+};
+
+class ScreenTransitionTest : public ::testing::Test {
+protected:
+    void SetUp() override { SetClockSource(&clock); }
+    void TearDown() override { SetClockSource(nullptr); }
+
+    // A picture filled with one pixel value.
+    static void Picture(CMemoryImage& image, uint32_t width, uint32_t height, uint32_t value,
+                        uint32_t code = 138, int32_t pitch = 0) {
+        ASSERT_TRUE(image.Create(width, height, Format(code), pitch, 1));
+        FillAll(image, value);
+    }
+
+    CFakeClock clock;
+};
+
+TEST_F(ScreenTransitionTest, LevelKernels) {
+    CScreenTransition transition(true);
+    CMemoryImage from, to, out;
+    Picture(from, 3, 2, 0);
+    Picture(to, 3, 2, 0);
+    Picture(out, 3, 2, 0);
+    FillAll(from, 0x1234);
+    FillAll(to, 0xFFFF);
+    transition.DrawCrossFade(out, from, to, 31, false, nullptr);
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(6, 0xF7BE));
+    transition.DrawCrossFade(out, to, from, 0, false, nullptr);
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(6, 0xF7BE));
+    // Halfway: every channel of white and black at 15/32 and 16/32 of full.
+    FillAll(from, 0);
+    transition.DrawCrossFade(out, from, to, 15, false, nullptr);
+    EXPECT_EQ(Pixels(out)[0], (14u << 11) | (29u << 5) | 14u);
+
+    CScreenTransition layout555(false);
+    CMemoryImage image;
+    Picture(image, 3, 1, 0x7FFF, 136);
+    CMemoryImage faded;
+    Picture(faded, 3, 1, 0, 136);
+    DrawColourFade(faded, image, 0, 0, false, nullptr);
+    EXPECT_EQ(Pixels(faded), std::vector<uint32_t>(3, 0x7BDE));
+    DrawColourFade(faded, image, 0x7C00, 31, false, nullptr);
+    EXPECT_EQ(Pixels(faded), std::vector<uint32_t>(3, 30u << 10));
+    // The first transition's tables follow its own layout again when it draws.
+    FillAll(to, 0xFFFF);
+    FillAll(from, 0);
+    transition.DrawCrossFade(out, from, to, 31, false, nullptr);
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(6, 0xF7BE));
+}
+
+TEST_F(ScreenTransitionTest, FineLevelsDrawAlternateHalves) {
+    CScreenTransition transition(true);
+    CMemoryImage from, to, out;
+    Picture(from, 3, 2, 0);
+    Picture(to, 3, 2, 0);
+    Picture(out, 3, 2, 0);
+    FillAll(from, 0);
+    FillAll(to, 0xFFFF);
+    FillAll(out, 0x1111);
+    transition.DrawCrossFade(out, from, to, 63, true, nullptr);
+    EXPECT_EQ(Pixels(out), (std::vector<uint32_t>{0x1111, 0xF7BE, 0x1111, 0xF7BE, 0x1111, 0xF7BE}));
+    transition.DrawCrossFade(out, from, to, 62, true, nullptr);
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(6, 0xF7BE));
+}
+
+TEST_F(ScreenTransitionTest, TimedCrossFadeFromFirstToFinalStep) {
+    CScreenTransition transition(true);
+    CMemoryImage from, to, out;
+    Picture(from, 4, 2, 0);
+    Picture(to, 4, 2, 0);
+    Picture(out, 4, 2, 0);
+    FillAll(from, 0xFFFF);
+    FillAll(to, 0x1234);
+    transition.StartCrossFade(1000, false);
+    EXPECT_TRUE(transition.Step(out, from, &to, nullptr));
+    EXPECT_EQ(transition.GetLevel(), 0);
+    EXPECT_EQ(Pixels(out)[0], 0xF7BEu);
+    clock.now += 0.5;
+    EXPECT_TRUE(transition.Step(out, from, &to, nullptr));
+    EXPECT_EQ(transition.GetLevel(), 15);
+    clock.now += 0.7;
+    EXPECT_FALSE(transition.Step(out, from, &to, nullptr));
+    // The final state is the second picture itself.
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(8, 0x1234));
+}
+
+TEST_F(ScreenTransitionTest, OneLevelPerStepAndZeroDuration) {
+    CScreenTransition transition(true);
+    CMemoryImage image, out;
+    Picture(image, 2, 2, 0);
+    Picture(out, 2, 2, 0);
+    FillAll(image, 0xFFFF);
+    transition.StartFadeOut(-1, true, 0x001F);
+    for (int step = 1; step <= 64; ++step) {
+        EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr)) << step;
+        EXPECT_EQ(transition.GetLevel(), step - 1);
+    }
+    EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(4, 0x001F));
+
+    // No division by zero: a transition of no length draws its final picture at once.
+    for (int32_t duration : {0, -5}) {
+        FillAll(out, 0);
+        transition.StartFadeIn(duration, false, 0);
+        EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr)) << duration;
+        EXPECT_EQ(Pixels(out), std::vector<uint32_t>(4, 0xFFFF));
+        EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr)) << duration;
+    }
+    // A clock that jumps far ahead or back never indexes outside the tables.
+    transition.StartFadeOut(500, false, 0);
+    EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr));
+    clock.now -= 10;
+    EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(transition.GetLevel(), 0);
+    clock.now += 1e12;
+    EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
+}
+
+TEST_F(ScreenTransitionTest, FadeInRunsFromTheColourToThePicture) {
+    CScreenTransition transition(true);
+    CMemoryImage image, out;
+    Picture(image, 2, 1, 0);
+    Picture(out, 2, 1, 0);
+    FillAll(image, 0xFFFF);
+    transition.StartFadeIn(1000, false, 0);
+    EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(Pixels(out)[0], 0u);
+    clock.now += 0.5;
+    EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(Pixels(out)[0], (14u << 11) | (29u << 5) | 14u);
+    clock.now += 0.5;
+    EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(Pixels(out)[0], 0xF7BEu);
+    clock.now += 0.1;
+    EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(Pixels(out)[0], 0xFFFFu);
+}
+
+TEST_F(ScreenTransitionTest, RectangleEntersEachImageAtItsOwnPitch) {
+    CScreenTransition transition(true);
+    CMemoryImage from, to, out;
+    Picture(from, 4, 4, 0);
+    Picture(to, 4, 4, 0, 138, 7);
+    Picture(out, 6, 6, 0);
+    FillAll(from, 0);
+    FillAll(to, 0);
+    SetPixel(to, 2, 1, 0xFFFF);
+    SetPixel(to, 3, 2, 0xFFFF);
+    FillAll(out, 0x1111);
+    const CRect rect(2, 1, 3, 2);
+    transition.DrawCrossFade(out, from, to, 31, false, &rect);
+    const std::vector<uint32_t> pixels = Pixels(out);
+    EXPECT_EQ(GetPixel(out, 2, 1), 0xF7BEu);
+    EXPECT_EQ(GetPixel(out, 3, 1), 0u);
+    EXPECT_EQ(GetPixel(out, 3, 2), 0xF7BEu);
+    EXPECT_EQ(std::count(pixels.begin(), pixels.end(), 0x1111u), 32);
+    // A rectangle reaching past the smaller images is cut to them.
+    const CRect wide(0, 0, 5, 5);
+    transition.DrawCrossFade(out, from, to, 31, false, &wide);
+    EXPECT_EQ(GetPixel(out, 5, 5), 0x1111u);
+    EXPECT_EQ(GetPixel(out, 3, 3), 0u);
+}
+
+} // namespace
