@@ -5,6 +5,7 @@
 #include "foundation/string.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -21,7 +22,7 @@ constexpr int kArchiveRoots = 2;
 const char* const kArchiveNames[kArchiveRoots] = {"OVL_DD.BF", "OVL_CD.BF"};
 
 CStringList g_DataRoots;
-bool g_BigFileMode = false;
+std::atomic<bool> g_BigFileMode = false; // read by the streaming threads
 CString g_ArchiveRoots[kArchiveRoots];
 // Channels are created on first need by any thread that opens a file.
 std::mutex g_ChannelLock;

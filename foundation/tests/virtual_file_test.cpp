@@ -2,9 +2,11 @@
 
 #include "testing/bigfile_writer.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -222,6 +224,32 @@ TEST_F(BigFileModeTest, ExistsTestsFoldersOrFilesOfTheArchive) {
     EXPECT_TRUE(CVirtualFile::Exists("ab", 0, false, true));
     EXPECT_EQ(CVirtualFile::FindRoot("Disc\\d.txt"), 1);
     EXPECT_EQ(CVirtualFile::FindRoot("Disc\\d.txt", true), -1);
+}
+
+// Streaming threads read members while the main thread walks the archive's folders.
+TEST_F(BigFileModeTest, MembersReadFromThreadsDuringFolderTests) {
+    SetBigFileMode(true);
+    std::atomic<bool> wrong = false;
+    std::vector<std::thread> readers;
+    for (int i = 0; i < 3; ++i) {
+        readers.emplace_back([&] {
+            for (int round = 0; round < 200; ++round) {
+                CVirtualFile file;
+                char bytes[10];
+                if (!file.Open("Data\\ten.bin", kVfRead | kVfShareRead) || !file.Read(bytes, 4) ||
+                    file.Seek(-3, 2) != 7 || !file.Read(bytes + 4, 3) ||
+                    std::string(bytes, 7) != "ABCDHIJ") {
+                    wrong = true;
+                }
+            }
+        });
+    }
+    for (int round = 0; round < 400; ++round) {
+        EXPECT_TRUE(CVirtualFile::Exists("abc\\", 0, false, true));
+        EXPECT_TRUE(CVirtualFile::Exists("Data\\only.txt", 0));
+    }
+    for (auto& reader : readers) reader.join();
+    EXPECT_FALSE(wrong);
 }
 
 TEST_F(BigFileModeTest, MissingArchiveLeavesModeOff) {
