@@ -638,8 +638,20 @@ void CScriptParser::ParseSetFamily(int keyword, std::string_view text, CStatemen
     case kKwFight: {
         if (text.empty()) Fail(kSyntax);
         if (text[0] == '$') Fail("type opérande illégal.");
-        if (!(IsDigit(text[0]) || text[0] == '*' || text[0] == '_')) Fail(kSyntax);
-        if (!ParseValue(text, record->first)) Fail(kSyntax);
+        if (IsDigit(text[0])) {
+            record->first.form = EArgForm::Integer;
+            record->first.value = LeadingDigits(text);
+        } else if (text[0] == '*') {
+            record->first.form = EArgForm::Integer;
+            record->first.value = 2147483647u;
+            text.remove_prefix(1);
+        } else if (text[0] == '_') {
+            text.remove_prefix(1);
+            record->first.form = EArgForm::Name;
+            record->first.text = "_" + std::string(TakeIdentifier(text));
+        } else {
+            Fail(kSyntax);
+        }
         comma(text);
         assignedValue(text, record->second);
         break;
