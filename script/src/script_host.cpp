@@ -1,10 +1,24 @@
 #include "script/script_host.h"
 
+#include "foundation/virtual_file.h"
+
+namespace {
+
+// Far above any story script; a larger file is not one.
+constexpr std::int64_t kMaxScriptSize = 64 << 20;
+
+} // namespace
+
 uint32_t CScriptHost::CallExternal(const CExternal&, int, std::span<const CExternalArg>) {
     return 0;
 }
-bool CScriptHost::ReadScriptFile(const std::string&, std::string&) {
-    return false;
+bool CScriptHost::ReadScriptFile(const std::string& path, std::string& text) {
+    CVirtualFile file;
+    if (!file.Open(path.c_str(), kVfRead | kVfShareRead)) return false;
+    std::int64_t size = file.GetSize();
+    if (size < 0 || size > kMaxScriptSize) return false;
+    text.assign(static_cast<size_t>(size), '\0');
+    return size == 0 || file.Read(text.data(), static_cast<std::uint32_t>(size));
 }
 bool CScriptHost::BuildScopeObjects(CInterp&, int, const CScriptParser&) {
     return true;

@@ -1,6 +1,6 @@
 #include "script_node.h"
 
-#include "foundation/errors.h"
+#include "foundation/text_reader.h"
 #include "script/interp.h"
 #include "script/script_host.h"
 
@@ -68,8 +68,7 @@ bool CSetNode::Execute(CInterp& interp) {
     case kDiv:
         if (value == 0) {
             // A script that divides by zero keeps its variable and goes on.
-            WarningMessage("%s,\n\n[ligne %u]: %s", m_pPath ? m_pPath->c_str() : "", m_Line,
-                           "division par zéro.");
+            WarnLineError(m_pPath ? m_pPath->c_str() : "", m_Line, "division par zéro.");
             return true;
         }
         current /= value;

@@ -2,6 +2,7 @@
 
 #include "foundation/errors.h"
 #include "foundation/string.h"
+#include "foundation/text_reader.h"
 #include "script_text.h"
 
 #include <array>
@@ -183,7 +184,7 @@ int CScriptParser::FindKeyword(std::string_view text, std::string_view* rest) {
 }
 
 void CScriptParser::FailAt(unsigned line, const char* message) const {
-    WarningMessage("%s,\n\n[ligne %u]: %s", m_Path.c_str(), line, message);
+    WarnLineError(m_Path.c_str(), line, message);
     ThrowError("Script narratif: erreur fatale");
 }
 
@@ -302,9 +303,11 @@ bool CScriptParser::ParseText(const char* tag, std::string_view text) {
     m_Lines.clear();
     m_Next = 0;
     m_LineNumber = 0;
-    SplitScriptLines(text, [this](unsigned number, std::string_view line) {
-        m_Lines.push_back({number, std::string(line)});
-    });
+    CTextReader reader(m_Path.c_str());
+    reader.SetContent(text);
+    std::vector<char> buffer(kLineSize);
+    while (reader.ReadLine(buffer.data(), kLineSize))
+        m_Lines.push_back({static_cast<unsigned>(reader.GetLineNumber()), buffer.data()});
 
     std::string_view line;
     if (!NextLine(line) || line.substr(0, std::strlen(tag)) != tag) return false;

@@ -42,22 +42,3 @@ inline bool StartsNoCase(std::string_view text, std::string_view prefix) {
 inline bool EqualsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && StartsNoCase(a, b);
 }
-
-// Hands out the lines of a text as the text reader does: line numbers count every physical line;
-// blanks at both ends and everything from "//" on are removed; empty results are skipped.
-template <class Sink> void SplitScriptLines(std::string_view text, Sink&& sink) {
-    unsigned number = 0;
-    size_t position = 0;
-    while (position < text.size()) {
-        size_t end = text.find('\n', position);
-        std::string_view line = text.substr(
-            position, end == std::string_view::npos ? std::string_view::npos : end - position);
-        position = end == std::string_view::npos ? text.size() : end + 1;
-        ++number;
-        line = SkipBlanks(line);
-        size_t comment = line.find("//");
-        if (comment != std::string_view::npos) line = line.substr(0, comment);
-        line = TrimBlanks(line);
-        if (!line.empty()) sink(number, line);
-    }
-}

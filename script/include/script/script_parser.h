@@ -20,13 +20,13 @@ class CScriptParser {
 public:
     static constexpr int kKeywordCount = 86;
     static constexpr const char* kSigils = "#@$_/%";
+    static constexpr int kLineSize = 1024;
 
     explicit CScriptParser(std::string path);
 
-    // The text is the whole file (8-bit). False when the first line lacks the tag.
+    // The text is the whole file (8-bit, or 16-bit after an FF FE mark). False when the first
+    // line lacks the tag.
     bool ParseText(const char* tag, std::string_view text);
-    // Reads the file through the data roots; false when it cannot be opened or lacks the tag.
-    bool ParseFile(const char* tag);
 
     const std::string& GetPath() const { return m_Path; }
 
