@@ -1,5 +1,6 @@
 #include "engine3d/mesh.h"
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cstring>
@@ -120,54 +121,77 @@ struct CSplitResult {
 
 // Render vertices from the corner normals: the corners of a vertex whose normals lie within the
 // grouping distance share a normal; each (vertex, normal, material group) is one render vertex,
-// numbered group by group, then by vertex.
+// numbered group by group, then by vertex, then by normal in the order the normals appeared.
 CSplitResult ComputeSplit(const CDbMesh& record, const std::vector<uint16_t>& faceGroups,
                           size_t groupCount) {
-    struct CNormalGroup {
-        CVector3 normal;
-        int normalNumber = -1;
-        std::vector<uint32_t> corners;
-    };
     const size_t v = record.vertexCount, c = record.cornerCount;
-    std::vector<std::vector<CNormalGroup>> groups(v);
+    // Normal groups, in creation order, chained per vertex.
+    std::vector<CVector3> groupNormal;
+    std::vector<uint32_t> groupVertex, groupNext;
+    std::vector<int> groupNormalNumber;
+    std::vector<uint32_t> firstGroup(v, UINT32_MAX), lastGroup(v, UINT32_MAX);
+    std::vector<uint32_t> cornerGroup(c);
     // Corners in face order are corners in index order.
     for (uint32_t corner = 0; corner < c; ++corner) {
         const CVector3& n = record.cornerNormals[corner];
-        std::vector<CNormalGroup>& own = groups[record.faceIndices[corner]];
-        CNormalGroup* match = nullptr;
-        for (CNormalGroup& group : own)
-            if (group.normal.Sub(n).LengthSq() <= kNormalGrouping) {
-                match = &group;
-                break;
-            }
-        if (!match) match = &own.emplace_back(CNormalGroup{n, -1, {}});
-        match->corners.push_back(corner);
+        const uint32_t vertex = record.faceIndices[corner];
+        uint32_t group = firstGroup[vertex];
+        while (group != UINT32_MAX && groupNormal[group].Sub(n).LengthSq() > kNormalGrouping)
+            group = groupNext[group];
+        if (group == UINT32_MAX) {
+            group = static_cast<uint32_t>(groupNormal.size());
+            groupNormal.push_back(n);
+            groupVertex.push_back(vertex);
+            groupNext.push_back(UINT32_MAX);
+            groupNormalNumber.push_back(-1);
+            if (lastGroup[vertex] == UINT32_MAX)
+                firstGroup[vertex] = group;
+            else
+                groupNext[lastGroup[vertex]] = group;
+            lastGroup[vertex] = group;
+        }
+        cornerGroup[corner] = group;
     }
+    // Corners bucketed by material group, in corner order.
+    std::vector<uint32_t> bucketStart(groupCount + 1, 0);
+    for (uint32_t corner = 0; corner < c; ++corner) ++bucketStart[faceGroups[corner / 3] + 1];
+    for (size_t m = 0; m < groupCount; ++m) bucketStart[m + 1] += bucketStart[m];
+    std::vector<uint32_t> bucket(c), fill(bucketStart.begin(), bucketStart.end() - 1);
+    for (uint32_t corner = 0; corner < c; ++corner) bucket[fill[faceGroups[corner / 3]]++] = corner;
+
     CSplitResult split;
     split.cornerRenderVertices.assign(c, 0);
+    std::vector<int> renderVertexOf(groupNormal.size(), -1);
+    std::vector<uint32_t> used;
     size_t made = 0;
     for (size_t m = 0; m < groupCount; ++m) {
         const size_t before = made;
-        for (size_t vertex = 0; vertex < v; ++vertex)
-            for (CNormalGroup& group : groups[vertex]) {
-                bool opened = false;
-                for (uint32_t corner : group.corners) {
-                    if (faceGroups[corner / 3] != m) continue;
-                    if (!opened) {
-                        opened = true;
-                        if (made > 0xFFFF) Refuse(record, "more than 65535 render vertices");
-                        if (group.normalNumber < 0) {
-                            group.normalNumber = static_cast<int>(split.normals.size());
-                            split.normals.push_back(group.normal);
-                        }
-                        split.renderVertexPositions.push_back(static_cast<uint16_t>(vertex));
-                        split.renderVertexNormals.push_back(
-                            static_cast<uint16_t>(group.normalNumber));
-                        ++made;
-                    }
-                    split.cornerRenderVertices[corner] = static_cast<uint16_t>(made - 1);
-                }
+        used.clear();
+        for (uint32_t i = bucketStart[m]; i < bucketStart[m + 1]; ++i) {
+            const uint32_t group = cornerGroup[bucket[i]];
+            if (renderVertexOf[group] == -1) {
+                renderVertexOf[group] = 0;
+                used.push_back(group);
             }
+        }
+        // Vertex order, then creation order within a vertex (group numbers grow with creation).
+        std::sort(used.begin(), used.end(), [&](uint32_t a, uint32_t b) {
+            return groupVertex[a] != groupVertex[b] ? groupVertex[a] < groupVertex[b] : a < b;
+        });
+        for (uint32_t group : used) {
+            if (made > 0xFFFF) Refuse(record, "more than 65536 render vertices");
+            if (groupNormalNumber[group] < 0) {
+                groupNormalNumber[group] = static_cast<int>(split.normals.size());
+                split.normals.push_back(groupNormal[group]);
+            }
+            renderVertexOf[group] = static_cast<int>(made++);
+            split.renderVertexPositions.push_back(static_cast<uint16_t>(groupVertex[group]));
+            split.renderVertexNormals.push_back(static_cast<uint16_t>(groupNormalNumber[group]));
+        }
+        for (uint32_t i = bucketStart[m]; i < bucketStart[m + 1]; ++i)
+            split.cornerRenderVertices[bucket[i]] =
+                static_cast<uint16_t>(renderVertexOf[cornerGroup[bucket[i]]]);
+        for (uint32_t group : used) renderVertexOf[group] = -1;
         split.groupRenderVertices.push_back(static_cast<uint16_t>(made - before));
     }
     return split;
@@ -248,6 +272,23 @@ void BuildMesh(CMesh& mesh, const CDbMesh& record, uint32_t flags) {
     Validate(record, flags);
     const std::vector<uint16_t> faceGroups = FaceGroups(record);
     const size_t f = record.faceCount, c = record.cornerCount;
+    // What can still refuse the record is done before the mesh changes.
+    const bool precomputed = !record.cornerRenderVertices.empty() && !record.splitNormals.empty();
+    std::vector<uint16_t> groupFaceCounts;
+    CSplitResult split;
+    if (flags & CMesh::kBuildTextureData) {
+        if (!record.groupFaceCounts.empty()) {
+            groupFaceCounts = record.groupFaceCounts;
+        } else {
+            for (size_t i = 0; i < record.materialNames.size(); ++i) {
+                size_t count = 0;
+                for (uint16_t group : faceGroups) count += group == i;
+                groupFaceCounts.push_back(static_cast<uint16_t>(count));
+            }
+        }
+        if (!precomputed && !record.cornerNormals.empty() && !groupFaceCounts.empty())
+            split = ComputeSplit(record, faceGroups, groupFaceCounts.size());
+    }
 
     mesh.m_Name = record.name;
     mesh.m_Bounds = record.bounds;
@@ -326,24 +367,15 @@ void BuildMesh(CMesh& mesh, const CDbMesh& record, uint32_t flags) {
         if (!mesh.m_TexCoords.empty()) mesh.m_Flags |= CMesh::kTexCoords;
         mesh.m_BoneNames = record.boneNames;
         mesh.m_VertexBones = record.vertexBones;
-        if (!record.groupFaceCounts.empty()) {
-            mesh.m_GroupFaceCounts = record.groupFaceCounts;
-        } else {
-            for (size_t i = 0; i < record.materialNames.size(); ++i) {
-                size_t count = 0;
-                for (uint16_t group : faceGroups) count += group == i;
-                mesh.m_GroupFaceCounts.push_back(static_cast<uint16_t>(count));
-            }
-        }
+        mesh.m_GroupFaceCounts = std::move(groupFaceCounts);
         std::vector<CVector3> normals;
-        if (!record.cornerRenderVertices.empty() && !record.splitNormals.empty()) {
+        if (precomputed) {
             mesh.m_CornerRenderVertices = record.cornerRenderVertices;
             mesh.m_GroupRenderVertices = record.groupRenderVertices;
             mesh.m_RenderVertexPositions = record.renderVertexPositions;
             mesh.m_RenderVertexNormals = record.renderVertexNormals;
             normals = record.splitNormals;
-        } else if (!record.cornerNormals.empty() && !mesh.m_GroupFaceCounts.empty()) {
-            CSplitResult split = ComputeSplit(record, faceGroups, mesh.m_GroupFaceCounts.size());
+        } else {
             mesh.m_CornerRenderVertices = std::move(split.cornerRenderVertices);
             mesh.m_GroupRenderVertices = std::move(split.groupRenderVertices);
             mesh.m_RenderVertexPositions = std::move(split.renderVertexPositions);

@@ -348,6 +348,32 @@ TEST(Mesh, BrokenRecordsAreRefused) {
     }
 }
 
+TEST(Mesh, MoreRenderVerticesThanSixteenBitsCanNumberAreRefused) {
+    CDbMesh record;
+    record.name = "huge";
+    const uint32_t vertices = 32768;
+    record.vertexCount = vertices;
+    for (uint32_t i = 0; i < vertices; ++i) record.vertexPositions.push_back({float(i), 0, 0});
+    record.faceCount = vertices - 2;
+    record.cornerCount = 3 * record.faceCount;
+    for (uint32_t f = 0; f < record.faceCount; ++f) {
+        const float angle = 0.1f * static_cast<float>(f);
+        for (uint32_t k = 0; k < 3; ++k) {
+            record.faceIndices.push_back(static_cast<uint16_t>(f + k));
+            record.cornerNormals.push_back({std::cos(angle), std::sin(angle), 0});
+        }
+    }
+    record.materialNames = {CString("m")};
+    CMesh mesh;
+    try {
+        BuildMesh(mesh, record, CMesh::kBuildTextureData);
+        FAIL() << mesh.m_RenderVertexCount;
+    } catch (const std::domain_error& e) {
+        EXPECT_NE(std::string(e.what()).find("render vertices"), std::string::npos);
+    }
+    EXPECT_TRUE(mesh.m_Vertices.empty());
+}
+
 std::vector<std::string> g_Warnings;
 
 struct BindToSkeleton : ::testing::Test {
