@@ -1,0 +1,190 @@
+#include "shell/install.h"
+#include "shell/locale_presets.h"
+#include "shell/settings.h"
+#include "shell_fixture.h"
+
+namespace {
+
+class InstallTest : public ShellTest {
+protected:
+    void SetUp() override {
+        ShellTest::SetUp();
+        CInstallState& install = GetInstallState();
+        install.m_InstallRoot = "/game/";
+        install.m_DiscRoot = "/cd/";
+        m_System.m_DataRoots = {"/game/", "/cd/"};
+    }
+    void Type(int type) { GetShellSettings().m_InstallType = type; }
+};
+
+struct DiscCase {
+    int type;
+    const char* volume; // null: no disc in the drive
+    const char* label;  // null: any disc
+    bool present;
+};
+
+class DiscPresenceTest : public InstallTest, public ::testing::WithParamInterface<DiscCase> {};
+
+TEST_P(DiscPresenceTest, OnlyTheCdTypeLooksAtTheDrive) {
+    const DiscCase& c = GetParam();
+    Type(c.type);
+    if (c.volume) m_System.m_VolumeLabels["/cd/"] = c.volume;
+    EXPECT_EQ(IsGameDiscPresent(c.label), c.present);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DiscPresenceTest,
+    ::testing::Values(DiscCase{kInstallFlat, nullptr, kGameDiscLabel, true},
+                      DiscCase{kInstallVolatile, nullptr, kGameDiscLabel, true},
+                      DiscCase{kInstallDvd, nullptr, kGameDiscLabel, true},
+                      DiscCase{kInstallCd, nullptr, nullptr, false},
+                      DiscCase{kInstallCd, nullptr, kGameDiscLabel, false},
+                      DiscCase{kInstallCd, "OTHER", nullptr, true},
+                      DiscCase{kInstallCd, "OTHER", kGameDiscLabel, false},
+                      DiscCase{kInstallCd, "valeoath1", kGameDiscLabel, true}));
+
+TEST_F(InstallTest, DiscReadyRebuildsTheRootsEvenWhenTheEjectDeviceFails) {
+    Type(kInstallCd);
+    m_System.m_VolumeLabels["/cd/"] = "VALEOATH1";
+    GetShellSettings().m_bUseBigFile = true;
+    m_System.m_bEjectDeviceOpens = false;
+    m_System.m_DataRoots = {"/elsewhere/"};
+    OnGameDiscReady();
+    EXPECT_EQ(m_System.m_EjectDeviceOpenCount, 1);
+    EXPECT_EQ(m_System.m_DataRoots, (std::vector<std::string>{"/game/", "/cd/"}));
+    EXPECT_TRUE(m_System.m_bBigFileMode);
+    EXPECT_EQ(m_System.m_HideCursorCount, 1);
+}
+
+TEST_F(InstallTest, DiscReadyWithoutTheDiscDoesNothing) {
+    Type(kInstallCd);
+    GetShellSettings().m_bUseBigFile = true;
+    OnGameDiscReady();
+    EXPECT_EQ(m_System.m_EjectDeviceOpenCount, 0);
+    EXPECT_EQ(m_System.m_HideCursorCount, 0);
+}
+
+TEST_F(InstallTest, EqualRootsGiveOneDataRoot) {
+    Type(kInstallFlat);
+    GetInstallState().m_DiscRoot = "/game/";
+    GetShellSettings().m_bUseBigFile = true;
+    GetShellSettings().m_bAutoEject = false;
+    OnGameDiscReady();
+    EXPECT_EQ(m_System.m_DataRoots, (std::vector<std::string>{"/game/"}));
+    EXPECT_EQ(GetDataRoot(0), "/game/");
+    EXPECT_TRUE(GetDataRoot(1).IsEmpty());
+    EXPECT_TRUE(GetDataRoot(-1).IsEmpty());
+}
+
+TEST_F(InstallTest, EjectKeepsOnlyTheInstallRoot) {
+    Type(kInstallCd);
+    m_System.m_VolumeLabels["/cd/"] = "VALEOATH1";
+    GetShellSettings().m_bUseBigFile = true;
+    m_System.m_bBigFileMode = true;
+    EXPECT_TRUE(EjectGameDisc());
+    EXPECT_EQ(m_System.m_DataRoots, (std::vector<std::string>{"/game/"}));
+    EXPECT_EQ(m_System.m_EjectCount, 1);
+
+    GetShellSettings().m_bAutoEject = false;
+    EXPECT_TRUE(EjectGameDisc());
+    EXPECT_EQ(m_System.m_EjectCount, 1);
+
+    m_System.m_VolumeLabels.clear();
+    EXPECT_FALSE(EjectGameDisc());
+}
+
+TEST_F(InstallTest, FlatNeverPrompts) {
+    Type(kInstallFlat);
+    EXPECT_TRUE(CheckGameDisc());
+    EXPECT_TRUE(m_System.m_Messages.empty());
+}
+
+TEST_F(InstallTest, CdPromptsUntilCancelWhileTheWrongDiscIsIn) {
+    Type(kInstallCd);
+    m_System.m_OnWarning = [&] { m_System.m_VolumeLabels["/cd/"] = "MUSIC"; };
+    m_System.m_WarningAnswers = {1, 1, 2};
+    EXPECT_FALSE(CheckGameDisc());
+    ASSERT_EQ(m_System.m_Messages.size(), 3u);
+    EXPECT_EQ(CFakeShellSystem::Utf8(m_System.m_Messages[0].text),
+              "Please insert\nOathvale CD #1\nin your CD player");
+    // A disc is in, though not the game's: the roots are opened for it all the same.
+    EXPECT_EQ(m_System.m_EjectDeviceOpenCount, 1);
+}
+
+TEST_F(InstallTest, CdPromptEndsOnceTheDiscIsIn) {
+    Type(kInstallCd);
+    static CFakeShellSystem* system;
+    system = &m_System;
+    static int prompts;
+    prompts = 0;
+    GetShellServices().RunDiscPrompt = [](const CWString&) {
+        if (++prompts == 2) system->m_VolumeLabels["/cd/"] = "VALEOATH1";
+        return true;
+    };
+    GetShellSettings().m_bAutoEject = false;
+    EXPECT_TRUE(CheckGameDisc());
+    EXPECT_EQ(prompts, 2);
+    EXPECT_TRUE(m_System.m_Messages.empty());
+}
+
+class FolderTest : public InstallTest {
+protected:
+    void SetUp() override {
+        InstallTest::SetUp();
+        GetShellSettings().m_LocaleDir = "Loc";
+        GetShellSettings().m_MoviesDir = "Movies";
+    }
+};
+
+TEST_F(FolderTest, FullPresetUsesItsOwnFolders) {
+    SetCurrentPreset(1);
+    EXPECT_STREQ(GetLocaleDir().c_str(), "Loc\\french\\");
+    EXPECT_STREQ(GetVoicesDir().c_str(), "Loc\\french\\Voices\\");
+    EXPECT_STREQ(GetLocaleMoviesDir().c_str(), "Loc\\french\\Movies\\");
+}
+
+TEST_F(FolderTest, HalfPresetTakesVoicesAndMoviesOfItsVoiceLanguage) {
+    SetCurrentPreset(8);
+    GetLocalePreset(8).m_bHalf = true;
+    GetLocalePreset(8).m_VoiceLanguage = 2;
+    GetShellSettings().m_MoviesDir = "Films\\";
+    EXPECT_STREQ(GetLocaleDir().c_str(), "Loc\\russian\\");
+    EXPECT_STREQ(GetVoicesDir().c_str(), "Loc\\german\\Voices\\");
+    EXPECT_STREQ(GetLocaleMoviesDir().c_str(), "Loc\\german\\Films\\");
+}
+
+TEST_F(FolderTest, HalfPresetWithoutVoiceLanguageKeepsItsOwnFolder) {
+    SetCurrentPreset(8);
+    GetLocalePreset(8).m_bHalf = true;
+    GetLocalePreset(8).m_VoiceLanguage = kNoPreset;
+    EXPECT_STREQ(GetVoicesDir().c_str(), "Loc\\russian\\Voices\\");
+    EXPECT_STREQ(GetLocaleMoviesDir().c_str(), "Loc\\russian\\Movies\\");
+}
+
+TEST_F(FolderTest, ProfileFolders) {
+    GetShellSettings().m_ArchiveDir = "Save\\";
+    GetShellSettings().m_CurrentProfile = 3;
+    EXPECT_TRUE(EnsureProfileFolders());
+    EXPECT_EQ(m_System.m_CreatedFolders,
+              (std::vector<std::string>{"/game/Save", "/game/Save\\USER03"}));
+
+    m_System.m_CreatedFolders.clear();
+    m_System.AddDataFolder("Save");
+    m_System.AddDataFolder("Save\\USER03");
+    EXPECT_TRUE(EnsureProfileFolders());
+    EXPECT_TRUE(m_System.m_CreatedFolders.empty());
+
+    GetShellSettings().m_CurrentProfile = 4;
+    m_System.m_bCreateDirFails = true;
+    EXPECT_FALSE(EnsureProfileFolders());
+}
+
+TEST_F(FolderTest, NoProfileFoldersOnTheDisc) {
+    GetShellSettings().m_ArchiveDir = "Save";
+    GetInstallState().m_bRunsFromDisc = true;
+    EXPECT_FALSE(EnsureProfileFolders());
+    EXPECT_TRUE(m_System.m_CreatedFolders.empty());
+}
+
+} // namespace
