@@ -1,0 +1,80 @@
+#pragma once
+
+#include "gfx2d/pixel_format.h"
+#include "gfx2d/rect.h"
+#include "raster/raster_state.h"
+
+#include <cstdint>
+
+class CImage;
+struct CRasterRoutine;
+
+// Capability bits: a mode is drawn only when every bit of (mode AND 0xA03E) is present.
+namespace RasterCap {
+inline constexpr uint32_t DepthBuffer = 0x0006;
+inline constexpr uint32_t Texture = 0x0008;
+inline constexpr uint32_t DepthTexture16 = 0x0010;
+inline constexpr uint32_t DepthTexture32 = 0x2000;
+inline constexpr uint32_t Palette = 0x8000;
+} // namespace RasterCap
+
+// The processor feature word that every new CRasterizer reads: the platform layer sets it once
+// at start-up. Until then it is 0, the portable class.
+void SetRasterProcessorFeatures(uint32_t featureWord);
+uint32_t GetRasterProcessorFeatures();
+
+// The front end of the software rasteriser: turns the images, colours and levels a drawer hands
+// it into the ready-to-use values of RasterState, and selects the routines of a render mode.
+// Drawing goes through the published routines (DrawPolygon, DrawAdaptive, or SetupRoutine).
+class CRasterizer {
+public:
+    CRasterizer();
+    // The same with an explicit processor feature word.
+    explicit CRasterizer(uint32_t featureWord);
+    CRasterizer(const CRasterizer&) = delete;
+    CRasterizer& operator=(const CRasterizer&) = delete;
+
+    void SetCpuFlags(uint32_t featureWord);
+    void SetTarget(CImage* image);
+    void SetDepthBuffer(CImage* image);
+    void SetViewport(const CRect& viewport);
+    void Begin();
+    void End();
+    void SetColor(uint32_t colour);
+    void SetColorKey(uint32_t colour);
+    void SetColorKeyIndex(uint32_t index);
+    void SetTransparency(float red, float green, float blue, float alpha);
+    // Refuses (clears the texture capability and publishes nothing) a colour texture that the
+    // spans cannot address: sides not powers of two, rows longer than the width, more than 2^26
+    // texels, or texels other than 8 or 16 bits.
+    void SetTexture(CImage* image);
+    // Refuses a palette that is not 35 rows of 256 16-bit entries.
+    void SetPalette(CImage* image);
+    void Select(uint32_t mode);
+    void SelectKind(uint32_t mode, uint32_t kind);
+    CPixelFormat& GetDepthFormat(CPixelFormat& format) const;
+    void DrawAdaptive();
+
+    // Vertex queue calls of the drawers. A polygon that grows past RasterVertexLimit vertices
+    // is refused: the extra vertices land in the spare records and the polygon is not drawn.
+    void PushVertex(float x, float y, float q);
+    void SetVertexColor(float red, float green, float blue);
+    void DrawPolygon();
+
+    const CRasterRoutine* CurrentRow = nullptr;
+    bool Active = false;
+    CImage* DepthImage = nullptr;
+    CImage* Texture = nullptr;
+    CImage* Palette = nullptr;
+    CRect Viewport;
+    uint32_t Capabilities = 0;
+    uint32_t Kind = 0;
+    uint32_t DepthMode = 0;
+    uint32_t Color = 0;
+    uint32_t KeyColor = 0;
+
+private:
+    void PublishClip();
+    bool m_KeyIsIndex = false;
+    void PublishRow(const CRasterRoutine* row);
+};
