@@ -107,6 +107,7 @@ void CRasterizer::SetCpuFlags(uint32_t featureWord) {
 void CRasterizer::SetTarget(CImage* image) {
     CRasterState& st = RasterState;
     st.TargetImage = image;
+    m_Target = image;
     if (image == nullptr) {
         Kind &= ~0xFF00u;
         PublishClip();
@@ -174,8 +175,8 @@ void CRasterizer::SetViewport(const CRect& viewport) {
 void CRasterizer::PublishClip() {
     CRect clip = Viewport;
     bool empty = clip.bottom < clip.top || clip.right < clip.left;
-    for (const CImage* image : {static_cast<const CImage*>(RasterState.TargetImage),
-                                static_cast<const CImage*>(DepthImage)}) {
+    for (const CImage* image :
+         {static_cast<const CImage*>(m_Target), static_cast<const CImage*>(DepthImage)}) {
         if (image == nullptr || empty) continue;
         const CClipRect cut = IntersectRects(clip, image->Bounds());
         empty = !cut.nonEmpty || image->m_Width == 0 || image->m_Height == 0;
@@ -194,8 +195,9 @@ void CRasterizer::PublishClip() {
 void CRasterizer::Begin() {
     CRasterState& st = RasterState;
     Active = true;
-    // An absent image publishes no address: a routine that needs one draws nothing rather than
-    // write through whatever an earlier user left there.
+    // Only this rasteriser's own images are published. An absent image publishes no address: a
+    // routine that needs one draws nothing rather than write through what another user left.
+    st.TargetImage = m_Target;
     if (st.TargetImage != nullptr) {
         st.TargetPixels = st.TargetImage->m_pPixels;
         st.TargetPitch = static_cast<int32_t>(st.TargetImage->RowStep());
@@ -219,9 +221,8 @@ void CRasterizer::End() {
 
 void CRasterizer::SetColor(uint32_t colour) {
     Color = colour;
-    if (RasterState.TargetImage != nullptr)
-        RasterState.ColorPixel =
-            CPixelFormat::ColorToPixel(RasterState.TargetImage->m_Format, colour);
+    if (m_Target != nullptr)
+        RasterState.ColorPixel = CPixelFormat::ColorToPixel(m_Target->m_Format, colour);
 }
 
 void CRasterizer::SetColorKey(uint32_t colour) {

@@ -283,7 +283,6 @@ TEST(Rasterizer, BeginPublishesOnlyTheAttachedImages) {
     EXPECT_EQ(RasterState.DepthPitch, 64);
     // Without a target a colour row draws nothing instead of writing through an old address.
     CRasterizer depthOnly(kPortableWord);
-    depthOnly.SetTarget(nullptr);
     depthOnly.SetDepthBuffer(scene.Depth.get());
     depthOnly.SetViewport(CRect(0, 0, 15, 15));
     depthOnly.Begin();

@@ -136,8 +136,9 @@ struct CModel {
         const double s = double(in.X0 + 1) - double(in.Left.X);
         const double si = perspective ? double(float(s)) : s;
         const uint32_t z0 =
-            perspective ? uint32_t(TruncateToInt32((in.Left.Q + si * double(t.DqDx)) * 2147483648.0))
-                        : uint32_t(TruncateToInt32(in.Left.Q + s * double(t.DqDx)));
+            perspective
+                ? uint32_t(TruncateToInt32((in.Left.Q + si * double(t.DqDx)) * 2147483648.0))
+                : uint32_t(TruncateToInt32(in.Left.Q + s * double(t.DqDx)));
         const uint32_t i0 = uint32_t(TruncateToInt32(in.Left.I + si * double(t.DIdx)));
         for (int32_t x = in.X0; x < in.X1; ++x) {
             const uint32_t k = uint32_t(x - in.X0);
@@ -156,8 +157,7 @@ struct CModel {
                 continue;
             }
             if ((mode & DepthTest) != 0 && z < in.Depth32[x]) continue;
-            const int32_t intensity =
-                std::clamp(int32_t(i0 + k * uint32_t(t.DIdxFixed)), 0, 32767);
+            const int32_t intensity = std::clamp(int32_t(i0 + k * uint32_t(t.DIdxFixed)), 0, 32767);
             uint32_t u, v;
             Coordinates(in, int32_t(k), u, v);
             const uint32_t index = uint32_t(uint64_t((u & MaskU) | (v & MaskV)) >> Shift);
@@ -174,7 +174,8 @@ struct CModel {
                 if ((mode & Gouraudmono) != 0) {
                     const bool byLevel = (mode & (Opacity | Var)) != 0;
                     auto shade = [&](int32_t value) {
-                        return byLevel ? value * (intensity / 1024) / 32 : value * intensity / 32768;
+                        return byLevel ? value * (intensity / 1024) / 32
+                                       : value * intensity / 32768;
                     };
                     const CChannels c = Format.Split(colour);
                     colour = Format.Join({shade(c.R), shade(c.G), shade(c.B)});
@@ -269,14 +270,16 @@ TEST(SpanModel, EveryReferenceSpanDrawsWhatTheModelSays) {
             const uint32_t format = r565 ? CPixelFormat::CodeR5G6B5 : CPixelFormat::CodeR5G5B5;
             CTestScene scene(kWidth, kHeight, format, false);
             const bool depth16 = (mode & Depth16) != 0;
-            auto depth = MakeImage(kWidth, kHeight,
-                                   depth16 ? CPixelFormat::CodeZ16 : CPixelFormat::CodeZ32);
+            auto depth =
+                MakeImage(kWidth, kHeight, depth16 ? CPixelFormat::CodeZ16 : CPixelFormat::CodeZ32);
             for (int j = 0; j < kHeight; ++j) {
                 for (int i = 0; i < kWidth; ++i) {
                     At<uint16_t>(*scene.Target, i, j) = uint16_t(rng());
                     const uint32_t d = pick(3) == 0 ? 0 : uint32_t(rng()) >> pick(3);
-                    if (depth16) At<uint16_t>(*depth, i, j) = uint16_t(d >> 16);
-                    else At<uint32_t>(*depth, i, j) = d;
+                    if (depth16)
+                        At<uint16_t>(*depth, i, j) = uint16_t(d >> 16);
+                    else
+                        At<uint32_t>(*depth, i, j) = d;
                 }
             }
             const bool eightBit = (mode & Texture8) != 0;
@@ -286,8 +289,10 @@ TEST(SpanModel, EveryReferenceSpanDrawsWhatTheModelSays) {
                 for (uint32_t i = 0; i < tw; ++i) {
                     // Few distinct texels, so that the colour key is met.
                     const uint32_t value = pick(4) == 0 ? 0x5A5A : uint32_t(rng());
-                    if (eightBit) At<uint8_t>(*texture, int(i), int(j)) = uint8_t(value);
-                    else At<uint16_t>(*texture, int(i), int(j)) = uint16_t(value);
+                    if (eightBit)
+                        At<uint8_t>(*texture, int(i), int(j)) = uint8_t(value);
+                    else
+                        At<uint16_t>(*texture, int(i), int(j)) = uint16_t(value);
                 }
             }
             auto palette = MakeImage(256, 35, format);
@@ -301,8 +306,10 @@ TEST(SpanModel, EveryReferenceSpanDrawsWhatTheModelSays) {
             r.SetTexture(texture.get());
             r.SetPalette(palette.get());
             r.SetColor(rng());
-            if (eightBit) r.SetColorKeyIndex(0x5A);
-            else RasterState.KeyPixel = 0x5A5A;
+            if (eightBit)
+                r.SetColorKeyIndex(0x5A);
+            else
+                RasterState.KeyPixel = 0x5A5A;
             r.SetTransparency(uniform(-0.1, 1.1), uniform(0, 1), uniform(0, 1.2), 0.0f);
             r.Select(mode);
             ASSERT_EQ(r.CurrentRow, &RoutineTable[row]);

@@ -30,9 +30,10 @@ TEST(SpanSemantics, FastPerspectiveSpansRunIn32PixelRunsAndATail) {
               27, 28, 30, 31, 33, 35, 36, 38, 39, 41, 43, 44, 46, 47, 49, 51}},
         {40, {0,  1,  3,  4,  6,  7,  9,  11, 12, 14, 15, 17, 19, 20, 22, 23, 25, 27, 28, 30,
               31, 33, 35, 36, 38, 39, 41, 43, 44, 46, 47, 49, 51, 51, 51, 51, 52, 52, 52, 53}},
-        {64, {0,  1,  3,  4,  6,  7,  9,  11, 12, 14, 15, 17, 19, 20, 22, 23, 25, 27, 28, 30, 31, 33,
-              35, 36, 38, 39, 41, 43, 44, 46, 47, 49, 51, 51, 51, 51, 51, 52, 52, 52, 52, 52, 52, 53,
-              53, 53, 53, 53, 54, 54, 54, 54, 54, 54, 55, 55, 55, 55, 55, 55, 56, 56, 56, 56}},
+        {64,
+         {0,  1,  3,  4,  6,  7,  9,  11, 12, 14, 15, 17, 19, 20, 22, 23, 25, 27, 28, 30, 31, 33,
+          35, 36, 38, 39, 41, 43, 44, 46, 47, 49, 51, 51, 51, 51, 51, 52, 52, 52, 52, 52, 52, 53,
+          53, 53, 53, 53, 54, 54, 54, 54, 54, 54, 55, 55, 55, 55, 55, 55, 56, 56, 56, 56}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.length);
@@ -108,21 +109,25 @@ TEST(SpanSemantics, KeyTexelsLeaveTheTargetAlone) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         CTestScene scene(16, 16);
-        auto texture = MakeImage(4, 4, c.eightBit ? CPixelFormat::CodePalette8
-                                                  : CPixelFormat::CodeR5G6B5);
+        auto texture =
+            MakeImage(4, 4, c.eightBit ? CPixelFormat::CodePalette8 : CPixelFormat::CodeR5G6B5);
         auto palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5, 0x55);
         for (int j = 0; j < 4; ++j) {
             for (int i = 0; i < 4; ++i) {
-                if (c.eightBit) At<uint8_t>(*texture, i, j) = 7;
-                else At<uint16_t>(*texture, i, j) = 0x1234;
+                if (c.eightBit)
+                    At<uint8_t>(*texture, i, j) = 7;
+                else
+                    At<uint16_t>(*texture, i, j) = 0x1234;
             }
         }
         for (int j = 0; j < 16; ++j)
             for (int i = 0; i < 16; ++i) At<uint16_t>(*scene.Target, i, j) = 0xBEEF;
         scene.Rasterizer.SetTexture(texture.get());
         scene.Rasterizer.SetPalette(palette.get());
-        if (c.eightBit) scene.Rasterizer.SetColorKeyIndex(c.key);
-        else RasterState.KeyPixel = c.key;
+        if (c.eightBit)
+            scene.Rasterizer.SetColorKeyIndex(c.key);
+        else
+            RasterState.KeyPixel = c.key;
         scene.Rasterizer.SetTransparency(1.0f, 1.0f, 1.0f, 1.0f);
         scene.Rasterizer.Select(c.mode);
         ASSERT_NE(scene.Rasterizer.CurrentRow, &RoutineTable[0]);
@@ -199,8 +204,7 @@ struct CBlendCase {
 };
 constexpr int kAnyField = 0, kSixBit = 1, kFiveBit = 2;
 
-template <uint32_t Op>
-uint32_t Blend(uint32_t s, uint32_t d, const CPixelFields& f) {
+template <uint32_t Op> uint32_t Blend(uint32_t s, uint32_t d, const CPixelFields& f) {
     return BlendPixel<Op>(s, d, f);
 }
 
@@ -255,14 +259,13 @@ TEST(SpanSemantics, BlendOperationsWorkFieldByField) {
             for (int channel = 0; channel < 3; ++channel) {
                 const bool sixBit = r565 && channel == 1;
                 if ((c.fields == kSixBit && !sixBit) || (c.fields == kFiveBit && sixBit)) continue;
-                SCOPED_TRACE(testing::Message() << c.what << ", format " << code << ", channel "
-                                                << channel);
+                SCOPED_TRACE(testing::Message()
+                             << c.what << ", format " << code << ", channel " << channel);
                 RasterState.RedLevel = RasterState.GreenLevel = RasterState.BlueLevel =
                     uint16_t(c.level);
                 const uint32_t s = c.source << shifts[channel];
                 const uint32_t d = c.destination << shifts[channel];
-                EXPECT_EQ(BlendByOp(c.op, s, d, PublishedFields()),
-                          c.expected << shifts[channel]);
+                EXPECT_EQ(BlendByOp(c.op, s, d, PublishedFields()), c.expected << shifts[channel]);
             }
         }
     }
@@ -348,13 +351,16 @@ TEST(SpanSemantics, DepthRulesOfEachRowKind) {
         auto depth = MakeImage(16, 16, c.depth16 ? CPixelFormat::CodeZ16 : CPixelFormat::CodeZ32);
         for (int j = 0; j < 16; ++j) {
             for (int i = 0; i < 16; ++i) {
-                if (c.depth16) At<uint16_t>(*depth, i, j) = uint16_t(c.before);
-                else At<uint32_t>(*depth, i, j) = c.before;
+                if (c.depth16)
+                    At<uint16_t>(*depth, i, j) = uint16_t(c.before);
+                else
+                    At<uint32_t>(*depth, i, j) = c.before;
             }
         }
         const bool eightBit = (c.mode & Texture8) != 0;
-        auto texture = MakeImage(4, 4, eightBit ? CPixelFormat::CodePalette8 : CPixelFormat::CodeR5G6B5,
-                                 c.keyTexel ? 0x11 : 0x22);
+        auto texture =
+            MakeImage(4, 4, eightBit ? CPixelFormat::CodePalette8 : CPixelFormat::CodeR5G6B5,
+                      c.keyTexel ? 0x11 : 0x22);
         auto palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5, 0x33);
         scene.Rasterizer.SetDepthBuffer(depth.get());
         scene.Rasterizer.Begin();

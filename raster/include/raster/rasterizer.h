@@ -77,4 +77,5 @@ private:
     void PublishClip();
     bool m_KeyIsIndex = false;
     void PublishRow(const CRasterRoutine* row);
+    CImage* m_Target = nullptr; // the target this rasteriser was given
 };
