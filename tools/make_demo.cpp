@@ -1,0 +1,173 @@
+// Writes the demo installation: a small game folder of our own in the formats the game reads, so
+// that the game can be started on it. Usage: make_demo <folder> [font file]
+#include "testing/catalog_writer.h"
+#include "testing/tga_writer.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* kDefaultFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+
+bool WriteFile(const fs::path& path, const std::string& bytes) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) std::fprintf(stderr, "make_demo: cannot write %s\n", path.c_str());
+    return static_cast<bool>(out);
+}
+
+// Settings files take CR LF line ends, as the originals do.
+std::string Lines(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+std::string SettingsFile() {
+    return Lines({
+        "[Paths]",
+        "Modules Decor=Modules",
+        "Script Decor=Decor",
+        "Objets=Objets",
+        "Scenario=Scenario",
+        "Warps=Warps",
+        "Sound=Sound",
+        "Locale=Locale",
+        "Interface=Interface",
+        "Movies=Movies",
+        "Screens=Screens",
+        "Archive=Archive",
+        "BaseDoc=BaseDoc",
+        "BaseJeu=BaseJeu",
+        "",
+        "[Files]",
+        "Script Automate=Objets\\automates.txt",
+        "",
+        "[Display]",
+        "Driver=default",
+        "FullScreen=0",
+        "Soft Bilinear=1",
+        "",
+        "[Fonts]",
+        "DocDBName=DejaVu Sans",
+        "GameDBName=DejaVu Sans",
+        "SubTitlesName=DejaVu Sans",
+        "InterfName=DejaVu Sans",
+        "InterfSize=16",
+        "MovieName=DejaVu Sans",
+        "",
+        "[Install]",
+        "Type=flat",
+        "UseBIF=0",
+        "Auto-Eject=0",
+        "",
+        "[Locale]",
+        "Preset=0",
+        "",
+        "[Sound]",
+        "Voices=100",
+        "Movies=100",
+        "",
+        "[Warp]",
+        "Soft=0",
+    });
+}
+
+struct CLanguage {
+    const char* folder;
+    std::vector<std::string> ini;
+    std::vector<CCatalogWriterEntry> install;
+    std::vector<CCatalogWriterEntry> tales;
+};
+
+std::vector<CLanguage> Languages() {
+    return {
+        {"english",
+         {"[Language]", "Type=full", "RTLReading=false", "", "[Fonts]"},
+         {{100, u"Could not locate game installation:|Application aborted..."},
+          {101, u"Could not find CD-ROM drive:|Application aborted..."},
+          {102, u"Please insert|Oathvale CD #1|in your CD player"},
+          {103, u"DVD install type not yet supported:|Application aborted..."}},
+         {{1, u"OK"}, {2, u"Cancel"}, {3, u"Yes"}, {4, u"No"}}},
+        {"french",
+         {"[Language]", "Type=half", "VoicesLang=english", "", "[Fonts]", "InterfName=DejaVu Sans",
+          "InterfSize=15"},
+         {{100, u"Installation du jeu introuvable :|Application interrompue..."},
+          {101, u"Lecteur de CD-ROM introuvable :|Application interrompue..."},
+          {102, u"Veuillez insérer|le CD n°1 d'Oathvale|dans votre lecteur"},
+          {103, u"Installation DVD non prise en charge :|Application interrompue..."}},
+         {{1, u"OK"}, {2, u"Annuler"}, {3, u"Oui"}, {4, u"Non"}}},
+    };
+}
+
+// The cover picture: a dusk sky over a dark hill line, 32-bit.
+std::string CoverPicture(int width, int height) {
+    CTgaWriterPicture picture;
+    picture.width = static_cast<uint16_t>(width);
+    picture.height = static_cast<uint16_t>(height);
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const int hill = height * 2 / 3 + ((x * 7 / width) % 2 ? 1 : -1) *
+                                                  (x % (width / 7 + 1)) * height / (width * 2);
+            uint32_t red = 40 + 160 * y / height;
+            uint32_t green = 30 + 60 * y / height;
+            uint32_t blue = 90 - 40 * y / height;
+            if (y > hill) red = green = blue = 16;
+            picture.pixels[static_cast<size_t>(y) * width + x] =
+                0xFF000000u | red << 16 | green << 8 | blue;
+        }
+    }
+    return BuildTga(picture);
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: make_demo <folder> [font file]\n");
+        return 2;
+    }
+    const fs::path root = argv[1];
+    const fs::path font = argc > 2 ? argv[2] : kDefaultFont;
+    bool ok = WriteFile(root / "System" / "VALEOATH.INI", SettingsFile());
+    for (const CLanguage& language : Languages()) {
+        const fs::path folder = root / "Locale" / language.folder;
+        ok &= WriteFile(folder / "locale.ini", Lines(language.ini));
+        ok &= WriteFile(folder / "Catalogs" / "Install.cat", BuildCatalog(language.install, true));
+        ok &= WriteFile(folder / "Catalogs" / "tales.cat", BuildCatalog(language.tales, true));
+    }
+    std::error_code error;
+    fs::create_directories(root / "Locale" / "english" / "Voices", error);
+    fs::create_directories(root / "Archive", error);
+    fs::create_directories(root / "Interface", error);
+    fs::create_directories(root / "Movies", error);
+    ok &= WriteFile(root / "Screens" / "800x600" / "Couv.tga", CoverPicture(800, 600));
+    ok &= WriteFile(root / "Screens" / "640x480" / "Couv.tga", CoverPicture(640, 480));
+
+    fs::create_directories(root / "Fonts", error);
+    if (fs::exists(font)) {
+        fs::copy_file(font, root / "Fonts" / font.filename(), fs::copy_options::overwrite_existing,
+                      error);
+        if (error) {
+            std::fprintf(stderr, "make_demo: cannot copy the font %s\n", font.c_str());
+            ok = false;
+        }
+    } else {
+        std::fprintf(stderr,
+                     "make_demo: no font at %s; the game's texts fall back to the "
+                     "system's fonts\n",
+                     font.c_str());
+    }
+    return ok ? 0 : 1;
+}
