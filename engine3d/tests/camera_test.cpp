@@ -171,3 +171,59 @@ TEST(Camera, ClipBox) {
 }
 
 } // namespace
+
+namespace {
+
+CBox UnitBox() {
+    CBox box;
+    box.axis[0] = {1, 0, 0};
+    box.axis[1] = {0, 1, 0};
+    box.axis[2] = {0, 0, 1};
+    box.half[0] = box.half[1] = box.half[2] = 0.5f;
+    box.UpdateRadius();
+    return box;
+}
+
+// An eye-point camera projects centrally from its eye onto the plane z = 0 and measures its
+// side planes from the eye.
+TEST(Camera, EyePointKinds) {
+    CCamera camera = ScreenCamera();
+    camera.m_Kind = CCamera::kEyePointFixedFar;
+    camera.m_EyeZ = 100.0f;
+    camera.SetFocal(1, 1);
+    const CScreenPoint s = camera.Project({10, 0, 50});
+    EXPECT_FLOAT_EQ(s.x, 340.0f);
+    EXPECT_FLOAT_EQ(s.y, 240.0f);
+    EXPECT_FLOAT_EQ(s.w, 1.0f / 50);
+    EXPECT_EQ(camera.Unproject(s.x, s.y, s.w), CVector3());
+    EXPECT_EQ(camera.ClipPoint({10, 0, 50}), 0u);
+    EXPECT_EQ(camera.ClipPoint({170, 0, 50}), 0x04u);
+    CFrame placed;
+    placed.SetPosition(RootFrame(), {0, 0, 50});
+    EXPECT_EQ(camera.ClipBox(placed, UnitBox()), 0u);
+    placed.SetPosition(RootFrame(), {-700, 0, 50});
+    EXPECT_EQ(camera.ClipBox(placed, UnitBox()), 0x40u);
+    EXPECT_EQ(camera.ClipSphere({0, 0, 50}, 1), 0u);
+    // Kind 4 measures its far distance from the eye.
+    camera.m_Kind = CCamera::kEyePoint;
+    camera.SetFar(30.0f);
+    EXPECT_EQ(camera.m_Far, 70.0f);
+}
+
+TEST(Camera, ParallelBoxIsTestedAsItsSphere) {
+    CCamera camera = ScreenCamera();
+    camera.m_Kind = CCamera::kParallel;
+    camera.SetFocal(10, 10);
+    CFrame placed;
+    placed.SetPosition(RootFrame(), {31.5f, 0, 10});
+    EXPECT_EQ(camera.ClipBox(placed, UnitBox()), 0u);
+    placed.SetPosition(RootFrame(), {33, 0, 10});
+    EXPECT_EQ(camera.ClipBox(placed, UnitBox()), 0x40u);
+    // A box without a radius counts as radius 1.
+    CBox flat = UnitBox();
+    flat.radius = 0.0f;
+    placed.SetPosition(RootFrame(), {32.5f, 0, 10});
+    EXPECT_EQ(camera.ClipBox(placed, flat), 0x04u);
+}
+
+} // namespace
