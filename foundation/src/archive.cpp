@@ -316,9 +316,9 @@ CArchiveReader::CArchiveReader(const char* path) : CTextReader(path) {}
 CArchiveReader::~CArchiveReader() = default;
 
 bool CArchiveReader::NextLine(CString& line) {
-    std::vector<char> buffer(kLineSize);
-    if (!ReadLine(buffer.data(), kLineSize)) return false;
-    line = buffer.data();
+    if (m_Line.empty()) m_Line.resize(kLineSize);
+    if (!ReadLine(m_Line.data(), kLineSize)) return false;
+    line = m_Line.data();
     return true;
 }
 

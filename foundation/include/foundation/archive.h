@@ -4,6 +4,7 @@
 #include "foundation/text_reader.h"
 
 #include <memory>
+#include <vector>
 
 class CVirtualFile;
 
@@ -83,6 +84,8 @@ public:
 
 private:
     bool NextLine(CString& line);
+
+    std::vector<char> m_Line;
 };
 
 struct CSaveHeader {
