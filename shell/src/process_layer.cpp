@@ -20,7 +20,6 @@ struct CLayerState {
     bool windowWasActive = false;
     bool inputInactive = false;
     bool gameStarted = false;
-    CScreenPictureServices pictures;
 };
 
 CLayerState& Layer() {
@@ -272,7 +271,11 @@ void AppMainStep(CTask*) {
 }
 
 void GetMousePosition(CPoint& point) {
-    GetShellSystem().GetMousePosition(point.x, point.y);
+    int x = 0;
+    int y = 0;
+    GetShellSystem().GetMousePosition(x, y);
+    point.x = x;
+    point.y = y;
 }
 
 // Without a cursor process there is no pointer shape to change.
@@ -303,27 +306,6 @@ bool IsGameStarted() {
 }
 void SetGameStarted(bool on) {
     Layer().gameStarted = on;
-}
-
-CScreenPictureServices& GetScreenPictureServices() {
-    return Layer().pictures;
-}
-
-bool ShowScreenPicture(const char* name, bool fadeIn) {
-    const CScreenPictureServices& pictures = Layer().pictures;
-    if (!pictures.ShowPicture) return false;
-    CString folder;
-    MakeDirPath(GetShellSettings().m_ScreensDir.c_str(), folder);
-    folder += GetShellSystem().GetDisplayWidth() == 640 ? "640x480\\" : "800x600\\";
-    return pictures.ShowPicture(folder.c_str(), name, fadeIn);
-}
-
-bool ShowCoverPicture(bool fadeIn) {
-    return ShowScreenPicture("Couv", fadeIn);
-}
-
-void FadeScreenToBlack() {
-    if (Layer().pictures.FadeToBlack) Layer().pictures.FadeToBlack();
 }
 
 void ClearProcessLayer() {

@@ -63,6 +63,7 @@ public:
     void SetBigFileMode(bool) override {}
     bool IsBigFileMode() override { return false; }
     bool ExistsOnDataRoots(const char*, bool) override { return false; }
+    bool ReadDataFile(const char*, std::string&) override { return false; }
     bool GetCatalogText(const char*, int, CWString&) override { return false; }
     bool ListDisplayDevices() override { return false; }
     bool SelectDisplayDevice(const char*, int, int, bool, const char*, int) override {
@@ -71,6 +72,7 @@ public:
     void SetWindowBigIcon() override {}
     int GetDisplayWidth() override { return 800; }
     bool IsWindowReady() override { return false; }
+    CImage* GetScreenImage() override { return nullptr; }
     void Flip() override {}
     void PumpInput() override {}
     void GetMousePosition(int& x, int& y) override { x = y = 0; }

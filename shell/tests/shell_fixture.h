@@ -27,7 +27,6 @@ protected:
         ClearProcessLayer();
         ResetShellState();
         GetShellServices() = CShellServices();
-        GetScreenPictureServices() = CScreenPictureServices();
         ResetProcessIds();
     }
 

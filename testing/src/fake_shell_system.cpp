@@ -264,3 +264,27 @@ void CFakeShellSystem::PumpInput() {
     ++m_PumpCount;
     if (m_OnPump) m_OnPump();
 }
+
+bool CFakeShellSystem::ReadDataFile(const char* path, std::string& bytes) {
+    auto found = m_DataFileBytes.find(Lower(path));
+    if (found == m_DataFileBytes.end()) return false;
+    bytes = found->second;
+    return true;
+}
+
+bool CFakeShellSystem::CreateScreen(int width, int height, uint32_t formatCode) {
+    CPixelFormat format;
+    format.SetCode(formatCode);
+    m_bHasScreen = m_Screen.Create(width, height, format, 0, 1);
+    return m_bHasScreen;
+}
+
+void CFakeShellSystem::Flip() {
+    ++m_FlipCount;
+    if (!m_bKeepFrames || !m_bHasScreen) return;
+    CImageLock lock(m_Screen, kImageLockRead);
+    std::vector<uint8_t> frame;
+    for (uint32_t y = 0; y < m_Screen.m_Height; ++y)
+        frame.insert(frame.end(), m_Screen.Row(y), m_Screen.Row(y) + m_Screen.m_Width * 2);
+    m_Frames.push_back(std::move(frame));
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "foundation/object_list.h"
+#include "gfx2d/rect.h"
 
 class CProcess;
 class CTask;
@@ -27,10 +28,6 @@ CTask& GetMainTask();
 // Stops the main task and ends the program through the application object.
 [[noreturn]] void ShellExit(int exitCode);
 
-struct CPoint {
-    int x = 0;
-    int y = 0;
-};
 void GetMousePosition(CPoint& point);
 void SetMouseCursor(int shape);
 void SetBusyCursor(bool on);
@@ -48,13 +45,6 @@ void SetGameStarted(bool on);
 bool ShowScreenPicture(const char* name, bool fadeIn);
 bool ShowCoverPicture(bool fadeIn);
 void FadeScreenToBlack();
-
-// Drawing of full-screen pictures belongs to the display; it installs this when it is there.
-struct CScreenPictureServices {
-    bool (*ShowPicture)(const char* folder, const char* name, bool fadeIn) = nullptr;
-    void (*FadeToBlack)() = nullptr;
-};
-CScreenPictureServices& GetScreenPictureServices();
 
 // Deletes every process of the process list, the modal stack and the draw list (shutdown and
 // tests).

@@ -3,6 +3,10 @@
 #include "foundation/string.h"
 #include "foundation/wstring.h"
 
+#include <string>
+
+class CImage;
+
 // The machine services the shell uses: single instance, message boxes, drives and discs, the
 // registry and the settings file, the data roots, the start-up catalog, the main window with its
 // input pump. The game installs the one built on the platform layer; tests install a fake.
@@ -74,6 +78,8 @@ public:
     virtual bool IsBigFileMode() = 0;
     // True when a data path names a folder (or, when folder is false, a file) on any root.
     virtual bool ExistsOnDataRoots(const char* path, bool folder) = 0;
+    // Reads a whole data file from the first root that holds it.
+    virtual bool ReadDataFile(const char* path, std::string& bytes) = 0;
     // Reads one entry of a text catalog on the data roots; false when the catalog or the entry
     // is missing.
     virtual bool GetCatalogText(const char* path, int id, CWString& text) = 0;
@@ -85,6 +91,8 @@ public:
     virtual void SetWindowBigIcon() = 0;
     virtual int GetDisplayWidth() = 0;
     virtual bool IsWindowReady() = 0;
+    // The screen surface that Flip presents, or null before the display is open.
+    virtual CImage* GetScreenImage() = 0;
     virtual void Flip() = 0;
     // One step of the window's message and input pump.
     virtual void PumpInput() = 0;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gfx2d/memory_image.h"
 #include "shell/shell_system.h"
 
 #include <functional>
@@ -61,7 +62,8 @@ public:
     int m_ArchiveCloseCount = 0;
     std::set<std::string> m_DataFolders; // data paths in lower case, without final backslash
     std::set<std::string> m_DataFiles;
-    std::map<std::string, std::u16string> m_Catalog; // "path|id" in lower case
+    std::map<std::string, std::u16string> m_Catalog;    // "path|id" in lower case
+    std::map<std::string, std::string> m_DataFileBytes; // data path in lower case -> bytes
 
     // Display and window.
     bool m_bListOk = true;
@@ -74,6 +76,11 @@ public:
     int m_SelectedKind = -1;
     int m_DisplayWidth = 800;
     bool m_bReady = true;
+    // The screen surface, once a test makes it (CreateScreen).
+    CMemoryImage m_Screen;
+    bool m_bHasScreen = false;
+    std::vector<std::vector<uint8_t>> m_Frames; // the screen's bytes at each Flip, when kept
+    bool m_bKeepFrames = false;
     int m_FlipCount = 0;
     int m_PumpCount = 0;
     std::function<void()> m_OnPump;
@@ -94,6 +101,7 @@ public:
     void SetRegistryText(const std::string& section, const std::string& key,
                          const std::string& value);
     void AddDataFolder(const std::string& path);
+    bool CreateScreen(int width, int height, uint32_t formatCode);
     void SetCatalogText(const std::string& path, int id, const std::u16string& text);
     std::optional<int> GetRegistryInt(const std::string& section, const std::string& key) const;
     static std::string Utf8(const std::u16string& text);
@@ -139,6 +147,7 @@ public:
     void SetBigFileMode(bool on) override { m_bBigFileMode = on; }
     bool IsBigFileMode() override { return m_bBigFileMode; }
     bool ExistsOnDataRoots(const char* path, bool folder) override;
+    bool ReadDataFile(const char* path, std::string& bytes) override;
     bool GetCatalogText(const char* path, int id, CWString& text) override;
     bool ListDisplayDevices() override { return m_bListOk; }
     bool SelectDisplayDevice(const char* deviceName, int width, int height, bool fullScreen,
@@ -146,7 +155,8 @@ public:
     void SetWindowBigIcon() override {}
     int GetDisplayWidth() override { return m_DisplayWidth; }
     bool IsWindowReady() override { return m_bReady; }
-    void Flip() override { ++m_FlipCount; }
+    CImage* GetScreenImage() override { return m_bHasScreen ? &m_Screen : nullptr; }
+    void Flip() override;
     void PumpInput() override;
     void GetMousePosition(int& x, int& y) override {
         x = m_MouseX;
