@@ -201,16 +201,20 @@ void CRasterizer::Begin() {
     if (st.TargetImage != nullptr) {
         st.TargetPixels = st.TargetImage->m_pPixels;
         st.TargetPitch = static_cast<int32_t>(st.TargetImage->RowStep());
+        st.TargetBytes = st.TargetImage->BytesPerPixel();
     } else {
         st.TargetPixels = nullptr;
         st.TargetPitch = 0;
+        st.TargetBytes = 0;
     }
     if (DepthImage != nullptr) {
         st.DepthPixels = DepthImage->m_pPixels;
         st.DepthPitch = static_cast<int32_t>(DepthImage->RowStep());
+        st.DepthBytes = DepthImage->BytesPerPixel();
     } else {
         st.DepthPixels = nullptr;
         st.DepthPitch = 0;
+        st.DepthBytes = 0;
     }
     PublishClip();
 }

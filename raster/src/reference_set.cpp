@@ -108,7 +108,7 @@ void DrawTriangle(const CRasterVertex* a, const CRasterVertex* b, const CRasterV
     // A triangle without area has no gradients; it draws nothing, depth included.
     const double area = (double(mid->X) - double(top->X)) * (double(bot->Y) - double(top->Y)) -
                         (double(bot->X) - double(top->X)) * (double(mid->Y) - double(top->Y));
-    if (!(area != 0.0)) return;
+    if (!std::isfinite(area) || area == 0.0) return;
 
     const uint32_t carried = mode & (InterpolateQ | Texture | Gouraudmono);
     CTriangleSetup& t = RasterState.Triangle;
@@ -147,8 +147,14 @@ uint8_t* RowAddress(uint8_t* base, int32_t row, int32_t pitch) {
 bool PolygonDrawable(uint32_t mode) {
     const CRasterState& st = RasterState;
     if (!RasterPolygonReady()) return false;
-    if ((mode & (Flat | Texture)) != 0 && st.TargetPixels == nullptr) return false;
-    if ((mode & (DepthTest | Shadow)) != 0 && st.DepthPixels == nullptr) return false;
+    // Spans write 16-bit pixels, and 32-bit depth unless the mode names the 16-bit format.
+    if ((mode & (Flat | Texture)) != 0 && (st.TargetPixels == nullptr || st.TargetBytes != 2))
+        return false;
+    const bool depthOnly = (mode & (Flat | Texture)) == 0;
+    if ((mode & (DepthTest | Shadow)) != 0 || depthOnly) {
+        const uint32_t bytes = (mode & Depth16) != 0 ? 2 : 4;
+        if (st.DepthPixels == nullptr || st.DepthBytes != bytes) return false;
+    }
     if ((mode & Shadow) != 0) return st.TexturePixels != nullptr && st.TexelBytes == 2;
     if ((mode & Texture) != 0) {
         // A texel fetch reads a 16-bit or an 8-bit texel; any other texture would be misread.

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <random>
 #include <vector>
 
 namespace {
@@ -232,6 +234,102 @@ TEST(ReferenceWalker, TrianglesWithoutAreaWriteNoDepth) {
                     ASSERT_EQ(scene.Pixel(i, j), 0u) << i << "," << j;
                 }
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Wild vertices (not numbers, infinities, huge or negative values) never make a routine write
+// outside the viewport, in the target or in the depth image.
+TEST(ReferenceWalker, NoRowWritesOutsideTheViewport) {
+    std::mt19937 rng(99);
+    const float wild[] = {NAN, INFINITY, -INFINITY, 1e12f, -1e12f, 3e9f, -3e9f, 0.0f, -0.0f};
+    auto value = [&](float lo, float hi) {
+        if (rng() % 4 == 0) return wild[rng() % (sizeof(wild) / sizeof(wild[0]))];
+        return std::uniform_real_distribution<float>(lo, hi)(rng);
+    };
+    constexpr int kWidth = 40, kHeight = 30;
+    for (int row = 1; row < RoutineCount; ++row) {
+        if (row >= FirstK6Row && row < FirstAppendedReferenceRow) continue;
+        const uint32_t mode = RoutineTable[row].Mode;
+        SCOPED_TRACE(RoutineTable[row].Name);
+        const bool shadow = (mode & RasterMode::Shadow) != 0;
+        const bool depth16 = (mode & RasterMode::Depth16) != 0;
+        CTestScene scene(kWidth, kHeight,
+                         shadow ? CPixelFormat::CodeA4R4G4B4 : CPixelFormat::CodeR5G6B5);
+        auto depth = MakeImage(kWidth, kHeight,
+                               depth16 ? CPixelFormat::CodeZ16 : CPixelFormat::CodeZ32, 0x11);
+        auto texture = MakeImage(8, 4,
+                                 (mode & RasterMode::Texture8) ? CPixelFormat::CodePalette8
+                                 : shadow                      ? CPixelFormat::CodeZ16
+                                                               : CPixelFormat::CodeR5G6B5,
+                                 0x99);
+        auto palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5, 0x77);
+        for (int j = 0; j < kHeight; ++j)
+            for (int i = 0; i < kWidth; ++i) At<uint16_t>(*scene.Target, i, j) = 0xAAAA;
+        CRasterizer& r = scene.Rasterizer;
+        r.SetDepthBuffer(depth.get());
+        r.SetViewport(CRect(5, 4, 30, 20));
+        r.Begin();
+        r.SetTexture(texture.get());
+        r.SetPalette(palette.get());
+        r.SetColor(0xFFFFFFFF);
+        r.SetTransparency(1.0f, 1.0f, 1.0f, 1.0f);
+        r.Select(mode);
+        ASSERT_EQ(r.CurrentRow, &RoutineTable[row]);
+        CRasterState& st = RasterState;
+        for (auto& group : st.ShadowMatrix)
+            for (float& f : group) f = value(-2, 2);
+        for (int trial = 0; trial < 40; ++trial) {
+            for (int k = 0; k < 4; ++k) st.ShadowMatrix[k][0] = value(-2, 2);
+            st.ShadowMaxX = value(0, 100);
+            st.ShadowMaxY = value(0, 100);
+            st.ShadowCentreX = value(-50, 50);
+            std::vector<CTestVertex> polygon;
+            for (int k = 0; k < 3 + int(rng() % 3); ++k)
+                polygon.push_back({value(-100, 140), value(-100, 130), value(-0.5f, 2.0f),
+                                   value(-1e6f, 1e6f), value(-50, 50), value(-2, 3)});
+            scene.Draw(polygon);
+        }
+        for (int j = 0; j < kHeight; ++j) {
+            for (int i = 0; i < kWidth; ++i) {
+                if (i >= 5 && i <= 30 && j >= 4 && j <= 20) continue;
+                ASSERT_EQ(scene.Pixel(i, j), 0xAAAA) << i << "," << j;
+                if (depth16)
+                    ASSERT_EQ(At<uint16_t>(*depth, i, j), 0x1111) << i << "," << j;
+                else
+                    ASSERT_EQ(At<uint32_t>(*depth, i, j), 0x11111111u) << i << "," << j;
+            }
+        }
+    }
+}
+
+// A depth image of the other width would be read past its end on the last rows.
+TEST(ReferenceWalker, DepthRowsRefuseADepthImageOfTheOtherWidth) {
+    const struct {
+        uint32_t mode;
+        uint32_t depthCode;
+    } cases[] = {{0x106, CPixelFormat::CodeZ16},
+                 {0x806, CPixelFormat::CodeZ32},
+                 {0x107, CPixelFormat::CodeZ16},
+                 {0x10E, CPixelFormat::CodeZ16}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        CTestScene scene(16, 16);
+        auto depth = MakeImage(16, 16, c.depthCode);
+        auto texture = MakeImage(4, 4, CPixelFormat::CodeR5G6B5, 0x99);
+        scene.Rasterizer.SetDepthBuffer(depth.get());
+        scene.Rasterizer.Begin();
+        scene.Rasterizer.SetTexture(texture.get());
+        scene.Rasterizer.SetColor(0xFFFFFFFF);
+        scene.Rasterizer.Select(c.mode);
+        ASSERT_NE(scene.Rasterizer.CurrentRow, &RoutineTable[0]);
+        scene.Draw({{0, 0, 0.5f}, {16, 0, 0.5f}, {16, 16, 0.5f}, {0, 16, 0.5f}});
+        EXPECT_EQ(scene.CountPixels(0), 16 * 16);
+        for (int j = 0; j < 16; ++j)
+            for (int i = 0; i < 16; ++i) ASSERT_EQ(At<uint8_t>(*depth, i, j), 0);
     }
 }
 

@@ -106,6 +106,8 @@ struct CRasterState {
     int32_t TargetPitch;   // bytes per row
     uint8_t* DepthPixels;  // null when no depth image is attached
     int32_t DepthPitch;
+    uint32_t TargetBytes; // bytes per pixel of the published target and depth images
+    uint32_t DepthBytes;
 
     int32_t ClipTop;
     int32_t ClipBottom; // exclusive
