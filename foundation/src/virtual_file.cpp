@@ -92,7 +92,9 @@ CBigFile::CChannel* GetChannel(int root) {
     std::lock_guard<std::mutex> lock(g_ChannelLock);
     if (CBigFile::CChannel* channel = FindChannelLocked(root)) return channel;
     std::string path;
-    CString folder = g_DataRoots.GetAt(root);
+    // The roots as they were when the mode was entered; a root added since then as it is.
+    CString folder =
+        g_ArchiveRoots[root].IsEmpty() ? g_DataRoots.GetAt(root) : g_ArchiveRoots[root];
     if (!ResolveDataPath(folder.c_str(), kArchiveNames[root], false, path)) {
         path = HostFolder(folder.c_str()) + "/" + kArchiveNames[root];
     }
