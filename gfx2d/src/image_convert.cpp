@@ -9,14 +9,26 @@
 
 namespace {
 
-// How one channel moves from the source layout to the destination layout.
+// How one channel moves from the source layout to the destination layout: masked, shifted right
+// or left (never both), masked again. A shift of 32 or more empties the channel.
 struct CChannelMove {
     uint32_t sourceMask = 0;
-    int shift = 0;
+    uint32_t right = 0;
+    uint32_t left = 0;
     uint32_t destinationMask = 0;
 
+    CChannelMove() = default;
+    CChannelMove(uint32_t source, int shift, uint32_t destination)
+        : sourceMask(source), destinationMask(destination) {
+        if (shift >= 32 || shift <= -32)
+            sourceMask = 0;
+        else if (shift > 0)
+            right = uint32_t(shift);
+        else
+            left = uint32_t(-shift);
+    }
     uint32_t operator()(uint32_t value) const {
-        return ShiftChannel(value & sourceMask, shift) & destinationMask;
+        return (((value & sourceMask) >> right) << left) & destinationMask;
     }
 };
 
@@ -26,8 +38,8 @@ struct CTransfer {
     CTransfer(const CPixelFormat& destination, const CPixelFormat& source) {
         for (int k = 0; k < 4; ++k) {
             const uint32_t s = source.m_Masks[k], d = destination.m_Masks[k];
-            channels[k] = {
-                s, int(MaskShift(s) + CountMaskBits(s)) - int(MaskShift(d) + CountMaskBits(d)), d};
+            channels[k] = CChannelMove(
+                s, int(MaskShift(s) + CountMaskBits(s)) - int(MaskShift(d) + CountMaskBits(d)), d);
         }
     }
     uint32_t Rgb(uint32_t value) const {
@@ -48,9 +60,8 @@ CArea CommonArea(const CImage& destination, const CImage& source) {
             std::min(destination.m_Height, source.m_Height)};
 }
 
-template <int SourceBytes, int DestinationBytes>
-void ConvertRgb(CImage& destination, const CImage& source, CArea area, EVariant variant,
-                uint32_t key) {
+template <int SourceBytes, int DestinationBytes, EVariant Variant>
+void ConvertRgbRows(CImage& destination, const CImage& source, CArea area, uint32_t key) {
     const CTransfer transfer(destination.m_Format, source.m_Format);
     const uint32_t alpha = destination.m_Format.m_Masks[3];
     if constexpr (SourceBytes == 3) key &= 0xFFFFFF;
@@ -60,22 +71,39 @@ void ConvertRgb(CImage& destination, const CImage& source, CArea area, EVariant 
         for (uint32_t x = 0; x < area.width; ++x, in += SourceBytes, out += DestinationBytes) {
             const uint32_t value = LoadPixel<SourceBytes>(in);
             uint32_t result;
-            switch (variant) {
-            case EVariant::Alpha:
+            if constexpr (Variant == EVariant::Alpha)
                 result = transfer.Rgba(value);
-                break;
-            case EVariant::SourceAlpha:
+            else if constexpr (Variant == EVariant::SourceAlpha)
                 result = transfer.Rgb(value);
-                break;
-            case EVariant::Keyed:
+            else if constexpr (Variant == EVariant::Keyed)
                 result = value == key ? 0 : transfer.Rgb(value) | alpha;
-                break;
-            default:
+            else
                 result = transfer.Rgb(value) | alpha;
-                break;
-            }
             StorePixel<DestinationBytes>(out, result);
         }
+    }
+}
+
+template <int SourceBytes, int DestinationBytes>
+void ConvertRgb(CImage& destination, const CImage& source, CArea area, EVariant variant,
+                uint32_t key) {
+    switch (variant) {
+    case EVariant::Alpha:
+        ConvertRgbRows<SourceBytes, DestinationBytes, EVariant::Alpha>(destination, source, area,
+                                                                       key);
+        break;
+    case EVariant::SourceAlpha:
+        ConvertRgbRows<SourceBytes, DestinationBytes, EVariant::SourceAlpha>(destination, source,
+                                                                             area, key);
+        break;
+    case EVariant::Keyed:
+        ConvertRgbRows<SourceBytes, DestinationBytes, EVariant::Keyed>(destination, source, area,
+                                                                       key);
+        break;
+    case EVariant::Opaque:
+        ConvertRgbRows<SourceBytes, DestinationBytes, EVariant::Opaque>(destination, source, area,
+                                                                        key);
+        break;
     }
 }
 

@@ -70,23 +70,25 @@ uint16_t* RowOf(const CImage& image, const CArea& area, uint32_t y) {
     return reinterpret_cast<uint16_t*>(image.PixelAddress(area.left, area.top + int32_t(y)));
 }
 
-// Runs `pixel(x, y)` over the area, two pixels per 32-bit store where the half allows.
-template <typename F>
-void ForArea(const CImage& destination, const CArea& area, EHalf half, F&& pixel) {
+// Runs over the area row by row: `row(y)` makes the row's pixel function, which gives the scaled
+// sum (in the upper half) for column x. Two pixels go out per 32-bit store where the half allows.
+template <typename R>
+void ForArea(const CImage& destination, const CArea& area, EHalf half, R&& row) {
     for (uint32_t y = 0; y < area.height; ++y) {
         uint16_t* out = RowOf(destination, area, y);
+        auto pixel = row(y);
         if (half == EHalf::All) {
             uint32_t x = 0;
             for (; x + 2 <= area.width; x += 2) {
-                const uint32_t pair = (pixel(x, y) >> 16) | (pixel(x + 1, y) & 0xFFFF0000u);
+                const uint32_t pair = (pixel(x) >> 16) | (pixel(x + 1) & 0xFFFF0000u);
                 std::memcpy(out + x, &pair, 4);
             }
-            if (x < area.width) out[x] = static_cast<uint16_t>(pixel(x, y) >> 16);
+            if (x < area.width) out[x] = static_cast<uint16_t>(pixel(x) >> 16);
             continue;
         }
         const uint32_t parity = half == EHalf::Even ? 0 : 1;
         for (uint32_t x = (y + parity) & 1; x < area.width; x += 2)
-            out[x] = static_cast<uint16_t>(pixel(x, y) >> 16);
+            out[x] = static_cast<uint16_t>(pixel(x) >> 16);
     }
 }
 
@@ -117,8 +119,10 @@ void CrossFade(CImage& destination, CImage& from, CImage& to, int32_t level, boo
         !FindArea(rect, {&destination, &from, &to}, area))
         return;
     const uint32_t i = TableLevel(level, fine);
-    ForArea(destination, area, HalfOf(level, fine), [&](uint32_t x, uint32_t y) {
-        return Scaled(i, RowOf(to, area, y)[x]) + Scaled(31 - i, RowOf(from, area, y)[x]);
+    ForArea(destination, area, HalfOf(level, fine), [&](uint32_t y) {
+        const uint16_t* toRow = RowOf(to, area, y);
+        const uint16_t* fromRow = RowOf(from, area, y);
+        return [=](uint32_t x) { return Scaled(i, toRow[x]) + Scaled(31 - i, fromRow[x]); };
     });
 }
 
@@ -153,8 +157,9 @@ void DrawColourFade(CImage& destination, CImage& image, uint32_t colour, int32_t
         return;
     const uint32_t i = TableLevel(level, fine);
     const uint32_t colourPart = Scaled(i, colour & 0xFFFF);
-    ForArea(destination, area, HalfOf(level, fine), [&](uint32_t x, uint32_t y) {
-        return colourPart + Scaled(31 - i, RowOf(image, area, y)[x]);
+    ForArea(destination, area, HalfOf(level, fine), [&](uint32_t y) {
+        const uint16_t* imageRow = RowOf(image, area, y);
+        return [=](uint32_t x) { return colourPart + Scaled(31 - i, imageRow[x]); };
     });
 }
 

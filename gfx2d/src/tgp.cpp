@@ -105,11 +105,16 @@ bool TgpLoad(std::istream& stream, const char* fileName, CMemoryImage& image, st
     if (width > kMaxPictureSide || height > kMaxPictureSide)
         return Fail(error, name + "the picture is larger than " + std::to_string(kMaxPictureSide) +
                                " pixels on a side");
+    // No match yields more than 257 bytes from its 3 bytes and 2 control bits, so a stream far
+    // too short for the picture is refused before the picture is allocated.
+    const uint64_t size = uint64_t(width) * height * 2;
+    if (size > uint64_t(packedLength) * 128)
+        return Fail(error, name + "the packed data is too short for the picture");
     // Read in pieces, so that a packed length far past the file's end allocates no more than
     // the file holds.
     std::vector<uint8_t> packed;
     for (size_t done = 0; done < packedLength;) {
-        const size_t chunk = std::min<size_t>(packedLength - done, 1 << 20);
+        const size_t chunk = std::min<size_t>(packedLength - done, 1 << 16);
         packed.resize(done + chunk);
         stream.read(reinterpret_cast<char*>(packed.data() + done), std::streamsize(chunk));
         if (size_t(stream.gcount()) != chunk)
@@ -118,9 +123,8 @@ bool TgpLoad(std::istream& stream, const char* fileName, CMemoryImage& image, st
     }
     if (!image.Create(width, height, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 0, 1))
         return Fail(error, name + "no memory for the picture");
-    const size_t size = image.GetLevelSize(0);
-    std::memset(image.m_pPixels, 0, size);
-    const CTgpUnpackResult result = TgpUnpack(packed, {image.m_pPixels, size});
+    std::memset(image.m_pPixels, 0, size_t(size));
+    const CTgpUnpackResult result = TgpUnpack(packed, {image.m_pPixels, size_t(size)});
     if (!result) return Fail(error, name + result.error);
     if (result.count != size)
         return Fail(error, name + "the packed data holds " + std::to_string(result.count) +

@@ -126,6 +126,8 @@ TEST(TgpLoadTest, PicturesAndBadFiles) {
     wider[0] = 3;
     std::string huge = good;
     huge[5] = 0x40;
+    std::string tall = good;
+    tall[5] = 0x1F;
     struct Case {
         std::string file, message;
     };
@@ -137,6 +139,7 @@ TEST(TgpLoadTest, PicturesAndBadFiles) {
          "the packed data ends before its end marker"},
         {wider, "the packed data holds 12 bytes, the picture needs 18"},
         {huge, "the picture is larger than 8192 pixels on a side"},
+        {tall, "the packed data is too short for the picture"},
     };
     for (const Case& c : cases) {
         std::istringstream bad(c.file);
