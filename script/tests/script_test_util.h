@@ -2,12 +2,17 @@
 
 #include "foundation/errors.h"
 #include "foundation/task.h"
+#include "foundation/virtual_file.h"
 #include "script/interp.h"
 #include "script/script_parser.h"
 #include "testing/script_host_fake.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -116,4 +121,40 @@ protected:
     CManualClock m_Clock;
     CRecordingScriptHost m_Host;
     std::unique_ptr<CInterp> m_pInterp;
+};
+
+// Data roots in a temporary folder, for the readers and writers that work on files.
+class DiskScriptTest : public ScriptTest {
+protected:
+    void SetUp() override {
+        ScriptTest::SetUp();
+        m_Root = std::filesystem::temp_directory_path() /
+                 ("oathvale_script_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(m_Root);
+        ClearDataRoots();
+        GetDataRoots().Add((m_Root.string() + "\\").c_str());
+    }
+    void TearDown() override {
+        ClearDataRoots();
+        std::filesystem::remove_all(m_Root);
+        ScriptTest::TearDown();
+    }
+    // A file under the root; the path uses backslashes.
+    void WriteFile(std::string path, const std::string& bytes) {
+        for (char& c : path)
+            if (c == '\\') c = '/';
+        std::filesystem::path host = m_Root / path;
+        std::filesystem::create_directories(host.parent_path());
+        std::ofstream(host, std::ios::binary) << bytes;
+    }
+    static std::string Wide(const std::string& text) {
+        std::string bytes = "\xFF\xFE";
+        for (char c : text) {
+            bytes += c;
+            bytes += '\0';
+        }
+        return bytes;
+    }
+
+    std::filesystem::path m_Root;
 };
