@@ -1,6 +1,7 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
 
 #include <cstdio>
@@ -131,6 +132,52 @@ std::string CoverPicture(int width, int height) {
     return BuildTga(picture);
 }
 
+// A sprite from rows of text: 'X' black, 'o' the colour (r5g5b5), '.' not drawn.
+CSprFixtureSprite ArtSprite(const std::vector<std::string>& rows, uint16_t colour) {
+    CSprFixtureSprite sprite;
+    sprite.width = static_cast<uint16_t>(rows[0].size());
+    sprite.height = static_cast<uint16_t>(rows.size());
+    for (const std::string& row : rows) {
+        for (char c : row) {
+            sprite.pixels.push_back(c == 'o' ? colour : 0);
+            sprite.drawn.push_back(c != '.');
+        }
+    }
+    return sprite;
+}
+
+// The mouse pointer's sprites: an arrow tinted by shape, and a two-picture hourglass.
+std::vector<std::pair<std::string, std::string>> PointerSprites() {
+    const std::vector<std::string> arrow = {
+        "X.........", "XX........", "XoX.......", "XooX......", "XoooX.....", "XooooX....",
+        "XoooooX...", "XooooooX..", "XoooooooX.", "XooooXXXXX", "XooXooX...", "XoX.XooX..",
+        "XX..XooX..", "X....XooX.", ".....XooX.", "......XX..",
+    };
+    const std::vector<std::string> glassFull = {
+        "XXXXXXXXX", "XoooooooX", ".XoooooX.", "..XoooX..", "...XoX...",
+        "...X.X...", "..X...X..", ".X.....X.", "X.......X", "XXXXXXXXX",
+    };
+    const std::vector<std::string> glassEmpty = {
+        "XXXXXXXXX", "X.......X", ".X.....X.", "..X...X..", "...X.X...",
+        "...XoX...", "..XoooX..", ".XoooooX.", "XoooooooX", "XXXXXXXXX",
+    };
+    const auto bytes = [](const std::vector<CSprFixtureSprite>& sprites) {
+        const std::vector<uint8_t> file = WriteSprFile(sprites);
+        return std::string(file.begin(), file.end());
+    };
+    const uint16_t white = 0x7FFF, gold = 0x7EE0, green = 0x23E8, red = 0x7C63, blue = 0x2D7F;
+    return {
+        {"sablier", bytes({ArtSprite(glassFull, gold), ArtSprite(glassEmpty, gold)})},
+        {"objet", bytes({ArtSprite(arrow, gold)})},
+        {"dialogue", bytes({ArtSprite(arrow, blue)})},
+        {"pointoff", bytes({ArtSprite(arrow, white)})},
+        {"pointon", bytes({ArtSprite(arrow, green)})},
+        {"suite", bytes({ArtSprite(arrow, green), ArtSprite(arrow, white)})},
+        {"epee", bytes({ArtSprite(arrow, red)})},
+        {"cheval", bytes({ArtSprite(arrow, gold)})},
+    };
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -151,6 +198,8 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "Locale" / "english" / "Voices", error);
     fs::create_directories(root / "Archive", error);
     fs::create_directories(root / "Interface", error);
+    for (const auto& [name, bytes] : PointerSprites())
+        ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
     fs::create_directories(root / "Movies", error);
     ok &= WriteFile(root / "Screens" / "800x600" / "Couv.tga", CoverPicture(800, 600));
     ok &= WriteFile(root / "Screens" / "640x480" / "Couv.tga", CoverPicture(640, 480));
