@@ -11,6 +11,8 @@ namespace {
 // settings; the exit goes through the application object.
 class CNullShellSystem final : public CShellSystem {
 public:
+    bool StartPlatform() override { return true; }
+    void StopPlatform() override {}
     bool SingleInstanceLock(const char*) override { return false; }
     void SingleInstanceUnlock() override {}
     int GetOsKind() override { return 5; }

@@ -230,6 +230,7 @@ void ShutdownStep(int step) {
     case 7:
         system.CloseEjectDevice();
         GetInstallState().m_bEjectDeviceOpen = false;
+        system.StopPlatform();
         break;
     default:
         break;
@@ -305,6 +306,7 @@ bool AppStartup(CApplication* application) {
         startup.application = *application;
         startup.hasApplication = true;
     }
+    if (!system.StartPlatform()) FatalMessage(1, "%s", kDisplayFailure);
     if (system.SingleInstanceLock(kInstanceName)) system.FatalExit(0);
 
     const int os = system.GetOsKind();

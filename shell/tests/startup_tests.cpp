@@ -179,6 +179,13 @@ TEST_F(StartupTest, DisplayAndStandingProcesses) {
     delete &static_cast<CLogProcess*>(mouse)->m_Log;
 }
 
+TEST_F(StartupTest, AMachineLayerThatCannotStartEndsStartUp) {
+    m_System.m_bPlatformStarts = false;
+    EXPECT_EQ(Start(), 1);
+    EXPECT_EQ(LastMessage(), "error: Could not initialize display:\nApplication aborted...");
+    EXPECT_FALSE(m_System.m_bLocked);
+}
+
 TEST_F(StartupTest, DisplayFailureIsFatal) {
     m_System.m_bSelectOk = false;
     EXPECT_EQ(Start(), 1);
@@ -366,6 +373,7 @@ TEST_F(StartupTest, ShutdownInterruptedByAnExceptionFinishesWithoutRepeatingASte
     EXPECT_EQ(m_System.m_UnlockCount, 1);
     AppShutdown();
     EXPECT_EQ(m_System.m_UnlockCount, 1);
+    EXPECT_EQ(m_System.m_PlatformStopCount, 1);
 }
 
 TEST_F(StartupTest, SaveVersionIsSet) {

@@ -16,6 +16,11 @@ class CShellSystem {
 public:
     virtual ~CShellSystem() = default;
 
+    // Brings up the machine layer before anything else of it is used; false when it cannot be.
+    virtual bool StartPlatform() = 0;
+    // Releases the display, the input devices and the host's window (the last shutdown step).
+    virtual void StopPlatform() = 0;
+
     // Single instance and system.
     // True when another copy already holds the mark.
     virtual bool SingleInstanceLock(const char* name) = 0;

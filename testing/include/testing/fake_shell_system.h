@@ -25,6 +25,8 @@ public:
     };
 
     // Single instance and system.
+    bool m_bPlatformStarts = true;
+    int m_PlatformStopCount = 0;
     bool m_bInstanceTaken = false;
     bool m_bLocked = false;
     int m_UnlockCount = 0;
@@ -106,6 +108,8 @@ public:
     std::optional<int> GetRegistryInt(const std::string& section, const std::string& key) const;
     static std::string Utf8(const std::u16string& text);
 
+    bool StartPlatform() override { return m_bPlatformStarts; }
+    void StopPlatform() override { ++m_PlatformStopCount; }
     bool SingleInstanceLock(const char* name) override;
     void SingleInstanceUnlock() override;
     int GetOsKind() override { return m_OsKind; }
