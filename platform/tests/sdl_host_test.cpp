@@ -1,0 +1,249 @@
+#include "platform_fixture.h"
+#include "sdl_host.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A virtual X server of our own for the test, so that it never draws on a real screen.
+class CVirtualDisplay {
+public:
+    ~CVirtualDisplay() {
+        if (m_Pid > 0) {
+            ::kill(m_Pid, SIGTERM);
+            ::waitpid(m_Pid, nullptr, 0);
+        }
+    }
+
+    // Starts Xvfb and waits until it takes connections; false with a reason when it cannot.
+    bool Start(std::string& reason) {
+        int fds[2];
+        if (::pipe(fds) != 0) {
+            reason = "no pipe";
+            return false;
+        }
+        m_Pid = ::fork();
+        if (m_Pid < 0) {
+            reason = "no fork";
+            return false;
+        }
+        if (m_Pid == 0) {
+            ::close(fds[0]);
+            const int devnull = ::open("/dev/null", O_WRONLY);
+            if (devnull >= 0) {
+                ::dup2(devnull, 1);
+                ::dup2(devnull, 2);
+            }
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
+                     "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        std::string number;
+        pollfd wait = {fds[0], POLLIN, 0};
+        for (int waited = 0; waited < 200; ++waited) {
+            if (::poll(&wait, 1, 50) > 0) {
+                char c;
+                const ssize_t got = ::read(fds[0], &c, 1);
+                if (got <= 0) break;
+                if (c == '\n') break;
+                number += c;
+            }
+            int status;
+            if (::waitpid(m_Pid, &status, WNOHANG) == m_Pid) {
+                m_Pid = -1;
+                reason = WIFEXITED(status) && WEXITSTATUS(status) == 127 ? "Xvfb is not installed"
+                                                                         : "Xvfb stopped at start";
+                ::close(fds[0]);
+                return false;
+            }
+        }
+        ::close(fds[0]);
+        if (number.empty()) {
+            reason = "Xvfb did not tell its display";
+            return false;
+        }
+        m_Name = ":" + number;
+        return true;
+    }
+
+    const std::string& GetName() const { return m_Name; }
+
+private:
+    pid_t m_Pid = -1;
+    std::string m_Name;
+};
+
+std::vector<std::string> Events;
+void KeyDown(void*) {
+    Events.push_back("down " + std::to_string(CodeToKeyIndex[LastKeyCode]) + " '" +
+                     std::string(1, static_cast<char>(GetLastKeyChar())) + "'");
+}
+void KeyUp(void*) {
+    Events.push_back("up " + std::to_string(CodeToKeyIndex[LastKeyCode]));
+}
+void Move(void*) {
+    Events.push_back("move from " + std::to_string(MouseState.x) + "," +
+                     std::to_string(MouseState.y));
+}
+void ButtonDown(void*) {
+    Events.push_back("button down " + std::to_string(MouseState.changedButton));
+}
+void ButtonUp(void*) {
+    Events.push_back("button up " + std::to_string(MouseState.changedButton));
+}
+
+class SdlHostWindow : public CDisplayFixture {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!m_Display.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
+        ::setenv("DISPLAY", m_Display.GetName().c_str(), 1);
+        ::setenv("SDL_VIDEODRIVER", "x11", 1);
+        ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+        CDisplayFixture::SetUp();
+        auto host = CreateHost("sdl");
+        ASSERT_NE(host, nullptr);
+        m_pSdl = static_cast<CSdlHost*>(host.get());
+        SetHost(std::move(host));
+    }
+
+    void TearDown() override {
+        if (!m_pSdl) return;
+        CDisplayFixture::TearDown();
+        SetHost(nullptr);
+    }
+
+    CVirtualDisplay m_Display;
+    CSdlHost* m_pSdl = nullptr;
+};
+
+uint32_t ReadWindowPixel(Display* display, Window window, int x, int y) {
+    XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return 0xDEADBEEF;
+    const uint32_t pixel = static_cast<uint32_t>(XGetPixel(image, 0, 0)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return pixel;
+}
+
+TEST_F(SdlHostWindow, FramesAndInputGoThroughARealWindow) {
+    ASSERT_TRUE(SelectDisplayDevice("display", 800, 600, false, "Oathvale", 0, kDisplay2D));
+    SDL_Window* window = m_pSdl->GetWindow();
+    ASSERT_NE(window, nullptr);
+    int width = 0, height = 0;
+    SDL_GetWindowSize(window, &width, &height);
+    EXPECT_EQ(width, 800);
+    EXPECT_EQ(height, 600);
+    DXDispatch();
+    ASSERT_TRUE(MainWindow->m_bActive);
+
+    // Four quadrants of pure colours (r5g5b5).
+    const uint16_t colours[4] = {0x7C00, 0x03E0, 0x001F, 0x7FFF};
+    {
+        CImageLock lock(ScreenSurface, kImageLockWrite);
+        ASSERT_TRUE(lock.IsReady());
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x)
+                reinterpret_cast<uint16_t*>(ScreenSurface.Row(y))[x] =
+                    colours[(y >= 300) * 2 + (x >= 400)];
+    }
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    ASSERT_EQ(info.subsystem, SDL_SYSWM_X11);
+    Display* x11 = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    XWindowAttributes attributes;
+    ASSERT_TRUE(XGetWindowAttributes(x11, xwindow, &attributes));
+    EXPECT_EQ(attributes.width, 800);
+    EXPECT_EQ(attributes.height, 600);
+
+    const struct {
+        int x, y;
+        uint32_t rgb;
+    } probes[] = {{10, 10, 0xFF0000},   {790, 10, 0x00FF00},  {10, 590, 0x0000FF},
+                  {790, 590, 0xFFFFFF}, {399, 299, 0xFF0000}, {400, 300, 0xFFFFFF}};
+    bool shown = false;
+    for (int attempt = 0; attempt < 40 && !shown; ++attempt) {
+        MainWindow->Flip();
+        XSync(x11, False);
+        shown = true;
+        for (const auto& probe : probes)
+            shown = shown && ReadWindowPixel(x11, xwindow, probe.x, probe.y) == probe.rgb;
+        if (!shown) SDL_Delay(50);
+    }
+    for (const auto& probe : probes)
+        EXPECT_EQ(ReadWindowPixel(x11, xwindow, probe.x, probe.y), probe.rgb)
+            << "at " << probe.x << "," << probe.y;
+
+    // Keys and mouse events pushed into SDL reach the pump's callbacks.
+    Events.clear();
+    KeyDownCallback = CInputCallback(KeyDown);
+    KeyUpCallback = CInputCallback(KeyUp);
+    MouseMoveCallback = CInputCallback(Move);
+    MouseButtonDownCallback = CInputCallback(ButtonDown);
+    MouseButtonUpCallback = CInputCallback(ButtonUp);
+    MouseState.x = 100;
+    MouseState.y = 100;
+    SDL_Event event = {};
+    event.type = SDL_KEYDOWN;
+    event.key.windowID = SDL_GetWindowID(window);
+    event.key.state = SDL_PRESSED;
+    event.key.keysym.scancode = SDL_SCANCODE_A;
+    event.key.keysym.sym = SDLK_a;
+    event.key.keysym.mod = KMOD_LSHIFT;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    event.type = SDL_KEYUP;
+    event.key.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    event = {};
+    event.type = SDL_MOUSEMOTION;
+    event.motion.windowID = SDL_GetWindowID(window);
+    event.motion.xrel = 5;
+    event.motion.yrel = -3;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    event = {};
+    event.type = SDL_MOUSEBUTTONDOWN;
+    event.button.windowID = SDL_GetWindowID(window);
+    event.button.button = SDL_BUTTON_RIGHT;
+    event.button.state = SDL_PRESSED;
+    ASSERT_EQ(SDL_PushEvent(&event), 1);
+    DXDispatch();
+    EXPECT_EQ(Events, (std::vector<std::string>{"down 30 'A'", "up 30", "move from 100,100",
+                                                "button down 2"}));
+    EXPECT_EQ(MouseState.x, 105);
+    EXPECT_EQ(MouseState.y, 97);
+}
+
+TEST(SdlScanCodes, KeysMapToTheirScanCodes) {
+    struct CCase {
+        int sdl;
+        uint32_t scan;
+    };
+    const CCase cases[] = {{SDL_SCANCODE_ESCAPE, 0x01}, {SDL_SCANCODE_A, 0x1E},
+                           {SDL_SCANCODE_RCTRL, 0x9D},  {SDL_SCANCODE_KP_ENTER, 0x9C},
+                           {SDL_SCANCODE_UP, 0xC8},     {SDL_SCANCODE_DELETE, 0xD3},
+                           {SDL_SCANCODE_F12, 0x58},    {SDL_SCANCODE_MUTE, 0}};
+    for (const CCase& c : cases) EXPECT_EQ(SdlScancodeToScanCode(c.sdl), c.scan) << c.sdl;
+}
+
+} // namespace
+
+// The session bus library that SDL's video start-up opens keeps a block for the whole process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}
