@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstdint>
+
+// The processor's feature word, detected once before anything reads it. On x86-64 it is made of
+// what every such processor has: floating-point unit, time-stamp counter, conditional move,
+// extended MMX, MMX, SSE and SSE2 (0x06C08011); OATHVALE_CPU_FEATURES (a number, hex with 0x)
+// forces another word so that each routine class can be run. Elsewhere the word is 1.
+class CCpuInfo {
+public:
+    CCpuInfo() { Detect(); }
+    static void Detect();
+    // Puts another word in place (tests and tools that run each routine class).
+    static void Override(uint32_t features);
+    static uint32_t Features;
+
+private:
+    static bool s_bDetected;
+};
+
+constexpr uint32_t kCpuFpu = 0x00000001;
+constexpr uint32_t kCpuTsc = 0x00000010;
+constexpr uint32_t kCpuCmov = 0x00008000;
+constexpr uint32_t kCpuExtendedMmx = 0x00400000;
+constexpr uint32_t kCpuMmx = 0x00800000;
+constexpr uint32_t kCpuSse = 0x02000000;
+constexpr uint32_t kCpuSse2 = 0x04000000;
+constexpr uint32_t kCpu3DNow = 0x80000000;
+constexpr uint32_t kX86_64Features =
+    kCpuFpu | kCpuTsc | kCpuCmov | kCpuExtendedMmx | kCpuMmx | kCpuSse | kCpuSse2;
+
+// What the identification instruction tells about a processor.
+struct CCpuIdentity {
+    bool hasCpuid = false;
+    int vendor = -1;        // 0 Intel, 1 Cyrix, 2 AMD, -1 other
+    uint16_t signature = 0; // stepping 0-3, model 4-7, family 8-11, type 12-13
+    uint32_t standardEdx = 0;
+    uint32_t extendedEdx = 0;
+    bool sseProbeFaults = false; // the system cannot run SSE code
+};
+// The word the original detection makes of an identity.
+uint32_t FeatureWordOf(const CCpuIdentity& identity);
+
+// 1 when the identification instruction exists.
+uint16_t IsCpuidSupported();
+// 0 "GenuineIntel", 1 "CyrixInstead", 2 "AuthenticAMD", -1 any other.
+int GetCpuVendor();
+uint16_t GetCpuSignature();
+// The raw feature bits (extended leaf on AMD) AND 0x3FFFFFFF.
+uint32_t GetCpuFeatures();
+int VendorOfString(const char* vendor);
+
+struct CpuSpeed {
+    uint32_t cycles = 0;
+    uint32_t microseconds = 0;
+    uint32_t wholeMHz = 0;
+    uint32_t roundedMHz = 0;
+};
+
+// Where the measurement reads its counters: a performance counter and the time-stamp counter.
+class CCpuCounters {
+public:
+    virtual ~CCpuCounters() = default;
+    // False when there is no performance counter.
+    virtual bool Frequency(uint64_t& ticksPerSecond) = 0;
+    virtual uint64_t Counter() = 0;
+    virtual uint64_t Stamp() = 0;
+};
+// The host's counters: the monotonic clock as a 10 MHz counter, and the time-stamp counter.
+CCpuCounters& GetHostCpuCounters();
+
+// Times the time-stamp counter against the performance counter: at least three runs of about
+// 1000 ticks, until three agree within 3 MHz, at most twenty. Totals are kept in 64 bits.
+CpuSpeed MeasureCpuSpeed();
+CpuSpeed MeasureCpuSpeed(CCpuCounters& counters);
+// The rule that ends the runs: each of the last three, times 3, within 3 of their sum.
+bool CpuSpeedRunsAgree(uint32_t a, uint32_t b, uint32_t c);
+// Whole and rounded MHz of the totals.
+CpuSpeed CpuSpeedOfTotals(uint64_t cycles, uint64_t microseconds);

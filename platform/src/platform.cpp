@@ -1,0 +1,70 @@
+#include "platform/platform.h"
+
+#include "foundation/errors.h"
+#include "foundation/wstring.h"
+#include "gfx2d/screen_format.h"
+#include "platform/code_page.h"
+#include "platform/cpu_info.h"
+#include "platform/directx.h"
+#include "platform/display.h"
+#include "platform/host.h"
+#include "platform/input.h"
+#include "platform/key_tables.h"
+#include "platform/message_box.h"
+#include "platform/system.h"
+#include "platform/window.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool Started = false;
+
+void ShowWarning(const char* text) {
+    WarningBox("%s", text ? text : "");
+}
+
+std::u16string AnsiToWideHook(std::string_view text) {
+    return AnsiToWideString(text);
+}
+
+} // namespace
+
+bool PlatformStartup() {
+    if (Started) return true;
+    const char* name = ChooseHostName();
+    std::unique_ptr<CHost> host = CreateHost(name);
+    if (!host) {
+        std::fprintf(stderr, "Unknown host '%s'\n", name);
+        return false;
+    }
+    SetHost(std::move(host));
+    Started = true;
+    CCpuInfo::Detect();
+    SetWarningBoxHook(ShowWarning);
+    SetAnsiToWideHook(AnsiToWideHook);
+    SetScreenPixelFormatSource(&ScreenPixelFormat);
+    KeyTablesInit();
+    CDirectDraw::AddRef();
+    CDirectInput::AddRef();
+    if (const char* disc = std::getenv("OATHVALE_DISC"); disc && *disc) {
+        const char* label = std::getenv("OATHVALE_DISC_LABEL");
+        AddDrive('D', disc, label && *label ? label : "VALEOATH1", CDriveKind::CdRom);
+    }
+    GetMainWindowObject();
+    return true;
+}
+
+void PlatformShutdown() {
+    if (!Started) return;
+    Started = false;
+    ReleaseDirectX();
+    CDirectInputDevice::Release(KeyboardDevice);
+    CDirectInputDevice::Release(MouseDevice);
+    CDirectInput::Release();
+    CDirectDraw::Release();
+    if (MainWindow) MainWindow->Close();
+    GetHost().CloseAudio();
+    SingleInstanceUnlock();
+}

@@ -1,0 +1,155 @@
+#include "platform_fixture.h"
+
+#include "foundation/application.h"
+#include "platform/gdi.h"
+
+namespace {
+
+class DisplayWindow : public CDisplayFixture {};
+
+TEST_F(DisplayWindow, FlipHandsTheScreenImageToTheHost) {
+    OpenDisplay(800, 600);
+    ASSERT_EQ(ScreenSurface.m_Width, 800u);
+    ASSERT_EQ(ScreenSurface.m_Height, 600u);
+    ASSERT_EQ(ScreenSurface.m_Format.m_Bpp, 16u);
+    {
+        CImageLock lock(ScreenSurface, kImageLockWrite);
+        ASSERT_TRUE(lock.IsReady());
+        for (uint32_t y = 0; y < 600; ++y)
+            for (uint32_t x = 0; x < 800; ++x)
+                reinterpret_cast<uint16_t*>(ScreenSurface.Row(static_cast<int32_t>(y)))[x] =
+                    static_cast<uint16_t>(x ^ (y << 5));
+    }
+    const long before = m_pHost->GetFrameCount();
+    MainWindow->Flip();
+    ASSERT_EQ(m_pHost->GetFrameCount(), before + 1);
+    ASSERT_EQ(m_pHost->GetFrameWidth(), 800);
+    ASSERT_EQ(m_pHost->GetFrameHeight(), 600);
+    EXPECT_FALSE(m_pHost->IsFrameRgb565());
+    const std::vector<uint16_t>& frame = m_pHost->GetFrame();
+    for (uint32_t y : {0u, 1u, 299u, 599u})
+        for (uint32_t x : {0u, 17u, 799u})
+            EXPECT_EQ(frame[y * 800 + x], static_cast<uint16_t>(x ^ (y << 5)));
+}
+
+TEST_F(DisplayWindow, FlipWhileMinimisedDoesNothing) {
+    OpenDisplay();
+    m_pHost->PushWindowEvent(CHostEventKind::Minimize);
+    Pump();
+    ASSERT_TRUE(MainWindow->m_bMinimized);
+    const long before = m_pHost->GetFrameCount();
+    MainWindow->Flip();
+    EXPECT_EQ(m_pHost->GetFrameCount(), before);
+    m_pHost->PushWindowEvent(CHostEventKind::Restore);
+    Pump();
+    MainWindow->Flip();
+    EXPECT_EQ(m_pHost->GetFrameCount(), before + 1);
+}
+
+TEST_F(DisplayWindow, LostSurfaceIsRestoredOrTheFrameSkipped) {
+    OpenDisplay();
+    long frames = m_pHost->GetFrameCount();
+    BackSurface->lost = true;
+    MainWindow->Flip();
+    EXPECT_EQ(m_pHost->GetFrameCount(), ++frames) << "restored, then presented";
+    EXPECT_FALSE(BackSurface->lost);
+
+    // A display that cannot be given back: a few tries, then the frame is skipped.
+    BackSurface->lost = true;
+    BackSurface->failedRestores = 1000;
+    MainWindow->Flip();
+    EXPECT_EQ(m_pHost->GetFrameCount(), frames);
+    EXPECT_EQ(BackSurface->failedRestores, 1000 - (kMaxFlipRetries));
+}
+
+TEST_F(DisplayWindow, ReopeningRestylesTheSameWindowWithOnePumpTask) {
+    OpenDisplay(640, 480, false);
+    const int tasks = GetTaskCount();
+    ASSERT_TRUE(SelectDisplayDevice("display", 800, 600, true, "Oathvale", 0, kDisplay2D));
+    EXPECT_EQ(GetTaskCount(), tasks);
+    EXPECT_TRUE(m_pHost->IsFullScreen());
+    EXPECT_EQ(m_pHost->GetDisplayWidth(), 800);
+    EXPECT_TRUE(MainWindow->m_Flags & kWindowFullScreen);
+    EXPECT_EQ(ScreenSurface.m_Width, 800u);
+    EXPECT_EQ(MouseState.clip, CRect(0, 0, 799, 599));
+}
+
+TEST_F(DisplayWindow, ActivationReturnClearsAFullScreenFrameOnceTheDisplayIsFree) {
+    OpenDisplay(640, 480, true);
+    ScreenSurface.Clear(0xFFFFFFFF);
+    m_pHost->PushWindowEvent(CHostEventKind::Deactivate);
+    Pump();
+    EXPECT_FALSE(KeyboardDevice->IsAcquired());
+    EXPECT_FALSE(MouseDevice->IsAcquired());
+    // Another program still holds the display: the pump goes on instead of waiting.
+    MainWindow->SetCooperativeLevel(DDERR_NOEXCLUSIVEMODE);
+    m_pHost->PushWindowEvent(CHostEventKind::Activate);
+    Pump(3);
+    EXPECT_TRUE(KeyboardDevice->IsAcquired());
+    EXPECT_TRUE(MainWindow->IsRestorePending());
+    EXPECT_FALSE(MainWindow->IsReady());
+    MainWindow->SetCooperativeLevel(DD_OK);
+    Pump();
+    EXPECT_FALSE(MainWindow->IsRestorePending());
+    EXPECT_TRUE(MainWindow->IsReady());
+    CImageLock lock(ScreenSurface, kImageLockRead);
+    EXPECT_EQ(*reinterpret_cast<uint16_t*>(ScreenSurface.Row(10)), 0);
+}
+
+TEST_F(DisplayWindow, DepthOnlyClearLeavesTheFrame) {
+    OpenDisplay();
+    ScreenSurface.Clear(0xFFFFFFFF);
+    MainWindow->Clear(0xFF000000, true);
+    CImageLock lock(ScreenSurface, kImageLockRead);
+    EXPECT_EQ(*reinterpret_cast<uint16_t*>(ScreenSurface.Row(0)), 0x7FFF);
+}
+
+TEST_F(DisplayWindow, ClosingTheWindowEndsTheProgram) {
+    OpenDisplay();
+    m_pHost->PushWindowEvent(CHostEventKind::Quit);
+    EXPECT_EXIT(DXDispatch(), ::testing::ExitedWithCode(0), "");
+}
+
+TEST_F(DisplayWindow, PumpTaskRunsTheDispatch) {
+    OpenDisplay();
+    CTask& task = GetPumpTask();
+    ASSERT_TRUE(task.m_Step.IsSet());
+    int downs = 0;
+    static int* counter;
+    counter = &downs;
+    KeyDownCallback = CInputCallback(+[](void*) { ++*counter; });
+    m_pHost->PushKey(0x1C, true);
+    task.m_Step.Call(&task);
+    EXPECT_EQ(downs, 1);
+}
+
+TEST_F(DisplayWindow, HeadlessSnapshotWritesTheLastFrame) {
+    OpenDisplay(640, 480);
+    ScreenSurface.Clear(0xFFFF0000);
+    MainWindow->Flip();
+    const std::string path = ::testing::TempDir() + "snapshot.tga";
+    ASSERT_TRUE(m_pHost->WriteSnapshot(path.c_str()));
+    FILE* file = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(file, nullptr);
+    unsigned char header[18 + 3];
+    ASSERT_EQ(std::fread(header, 1, sizeof header, file), sizeof header);
+    std::fclose(file);
+    EXPECT_EQ(header[2], 2);
+    EXPECT_EQ(header[12] | header[13] << 8, 640);
+    EXPECT_EQ(header[14] | header[15] << 8, 480);
+    EXPECT_EQ(header[16], 24);
+    EXPECT_EQ(header[18], 0);    // blue
+    EXPECT_EQ(header[19], 0);    // green
+    EXPECT_EQ(header[20], 0xFF); // red
+}
+
+TEST_F(DisplayWindow, FrameLimitEndsTheRunThroughTheQuitEvent) {
+    OpenDisplay();
+    m_pHost->SetFrameLimit(m_pHost->GetFrameCount() + 2);
+    MainWindow->Flip();
+    Pump();
+    MainWindow->Flip();
+    EXPECT_EXIT(DXDispatch(), ::testing::ExitedWithCode(0), "");
+}
+
+} // namespace
