@@ -116,14 +116,39 @@ uint8_t Draw(const uint8_t* data, const CSprTarget* target, int32_t x, int32_t y
     if (x0 > x1 || y0 > y1) return 0;
     const uint8_t* pixels = sprite + kSprSpriteHeaderSize;
     const uint8_t* mask = pixels + 2 * size_t(w) * h;
+    const auto isDrawn = [mask](size_t i) { return (mask[i >> 3] >> (i & 7)) & 1; };
     bool drawn = false;
     for (int64_t ty = y0; ty <= y1; ++ty) {
         uint8_t* row = target->pixels + ty * target->pitch * 2;
-        for (int64_t tx = x0; tx <= x1; ++tx) {
-            const size_t i = size_t(ty - top) * w + size_t(tx - left);
-            if (!(mask[i >> 3] & (1u << (i & 7)))) continue;
-            std::memcpy(row + tx * 2, pixels + 2 * i, 2);
+        const size_t first = size_t(ty - top) * w + size_t(x0 - left);
+        const size_t count = size_t(x1 - x0 + 1);
+        // Copies each run of drawn pixels at once; whole mask bytes are skipped or taken eight
+        // pixels at a time.
+        const auto wholeByte = [&](size_t k, uint8_t value) {
+            return ((first + k) & 7) == 0 && k + 8 <= count && mask[(first + k) >> 3] == value;
+        };
+        for (size_t k = 0; k < count;) {
+            if (wholeByte(k, 0)) {
+                k += 8;
+                continue;
+            }
+            if (!isDrawn(first + k)) {
+                ++k;
+                continue;
+            }
+            size_t end = k + 1;
+            while (end < count) {
+                if (wholeByte(end, 0xFF)) {
+                    end += 8;
+                } else if (isDrawn(first + end)) {
+                    ++end;
+                } else {
+                    break;
+                }
+            }
+            std::memcpy(row + (x0 + int64_t(k)) * 2, pixels + 2 * (first + k), 2 * (end - k));
             drawn = true;
+            k = end;
         }
     }
     return drawn ? 1 : 0;

@@ -387,4 +387,41 @@ TEST_F(SprLibraryTest, BuiltInLibraryDrawsMaskedClippedAndCentred) {
     EXPECT_EQ(std::vector<int32_t>(rect, rect + 4), (std::vector<int32_t>{3, -1, 4, 0}));
 }
 
+// Runs of drawn and hidden pixels across whole and partial mask bytes, at every clipped offset.
+TEST_F(SprLibraryTest, BuiltInLibraryFollowsTheMaskEverywhere) {
+    ASSERT_EQ(SprInit(kSprInterfaceVersion, Screen(kSprMode555), 0), kSprOk);
+    const int w = 29, h = 2;
+    CSprFixtureSprite sprite;
+    sprite.width = w;
+    sprite.height = h;
+    for (int i = 0; i < w * h; ++i) {
+        sprite.pixels.push_back(uint16_t(i + 1));
+        sprite.drawn.push_back(i < 8 || (i >= 16 && i < 26) || i % 5 == 0);
+    }
+    const std::string path = Fixture("mask.spr", WriteSprFile({sprite}, 0));
+    std::vector<uint8_t> block;
+    ASSERT_EQ(Read(path, block), kSprOk);
+    const int tw = 24;
+    std::vector<uint16_t> pixels(size_t(tw) * h);
+    CSprTarget target;
+    target.pixels = reinterpret_cast<uint8_t*>(pixels.data());
+    target.pitch = tw;
+    target.bottom = h - 1;
+    target.left = 1;
+    target.right = tw - 2;
+    for (int x = -12; x <= 12; ++x) {
+        SCOPED_TRACE(x);
+        std::fill(pixels.begin(), pixels.end(), 0);
+        SprDraw(block.data(), target, x, 0, 0);
+        for (int ty = 0; ty < h; ++ty) {
+            for (int tx = 0; tx < tw; ++tx) {
+                const int sx = tx - x, i = ty * w + sx;
+                const bool inside = tx >= 1 && tx <= tw - 2 && sx >= 0 && sx < w;
+                const uint16_t expected = inside && sprite.drawn[size_t(i)] ? uint16_t(i + 1) : 0;
+                EXPECT_EQ(pixels[size_t(ty) * tw + tx], expected) << tx << "," << ty;
+            }
+        }
+    }
+}
+
 } // namespace
