@@ -38,28 +38,6 @@ CSprFixtureSprite MaskedSprite() {
     return sprite;
 }
 
-struct CMemoryFile {
-    const std::vector<uint8_t>* bytes = nullptr;
-    size_t position = 0;
-};
-
-intptr_t Open(const char*, void* user) {
-    static_cast<CMemoryFile*>(user)->position = 0;
-    return reinterpret_cast<intptr_t>(user);
-}
-
-uint32_t Read(intptr_t handle, void* buffer, uint32_t size, uint32_t capacity, void*) {
-    auto* file = reinterpret_cast<CMemoryFile*>(handle);
-    const size_t left = file->bytes->size() - file->position;
-    const size_t n = size ? size : left;
-    if (n > left || n > capacity) return 0;
-    std::memcpy(buffer, file->bytes->data() + file->position, n);
-    file->position += n;
-    return uint32_t(n);
-}
-
-void Close(intptr_t, void*) {}
-
 void StartLibrary() {
     CSprScreenRecord screen;
     screen.bytes[2] = 5;
@@ -82,8 +60,8 @@ void DrawSprite(benchmark::State& state) {
     StartLibrary();
     std::vector<uint8_t> file = WriteSprFile({MaskedSprite()});
     std::vector<uint8_t> block(file.size());
-    CMemoryFile memory{&file, 0};
-    SprSetFileCallbacks(&Open, &Read, &Close, &memory);
+    CSprMemoryFile memory{&file, 0};
+    InstallSprMemoryFile(memory);
     SprReadFile("bench.spr", block.data(), block.size(), nullptr);
     CImage& image = Screen().image;
     CSprTarget target;
@@ -117,9 +95,9 @@ void ReadSpriteFile(benchmark::State& state) {
     StartLibrary();
     const std::vector<uint8_t> file = ManySprites();
     std::vector<uint8_t> block(file.size());
-    CMemoryFile memory{&file, 0};
+    CSprMemoryFile memory{&file, 0};
     for (auto _ : state) {
-        SprSetFileCallbacks(&Open, &Read, &Close, &memory);
+        InstallSprMemoryFile(memory);
         benchmark::DoNotOptimize(SprReadFile("bench.spr", block.data(), block.size(), nullptr));
         benchmark::ClobberMemory();
     }

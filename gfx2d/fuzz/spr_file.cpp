@@ -4,33 +4,7 @@
 #include <vector>
 
 #include "gfx2d/sprite_library.h"
-
-namespace {
-
-struct CMemoryFile {
-    const uint8_t* bytes = nullptr;
-    size_t size = 0;
-    size_t position = 0;
-};
-
-intptr_t Open(const char*, void* user) {
-    static_cast<CMemoryFile*>(user)->position = 0;
-    return reinterpret_cast<intptr_t>(user);
-}
-
-uint32_t Read(intptr_t handle, void* buffer, uint32_t size, uint32_t capacity, void*) {
-    auto* file = reinterpret_cast<CMemoryFile*>(handle);
-    const size_t left = file->size - file->position;
-    const size_t n = size ? size : left;
-    if (n > left || n > capacity) return 0;
-    if (n) std::memcpy(buffer, file->bytes + file->position, n);
-    file->position += n;
-    return uint32_t(n);
-}
-
-void Close(intptr_t, void*) {}
-
-} // namespace
+#include "testing/spr_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static bool started = [] {
@@ -41,8 +15,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return SprInit(kSprInterfaceVersion, screen, 0) == kSprOk;
     }();
     if (!started) return 0;
-    CMemoryFile file{data, size, 0};
-    SprSetFileCallbacks(&Open, &Read, &Close, &file);
+    const std::vector<uint8_t> bytes(data, data + size);
+    CSprMemoryFile file{&bytes, 0};
+    InstallSprMemoryFile(file);
     std::vector<uint8_t> block(size);
     size_t kept = 0;
     if (SprReadFile("fuzz.spr", block.data(), block.size(), &kept) != kSprOk) return 0;

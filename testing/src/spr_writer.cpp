@@ -18,7 +18,28 @@ void Append16(std::vector<uint8_t>& out, uint16_t value) {
     out.push_back(uint8_t(value >> 8));
 }
 
+intptr_t OpenMemory(const char*, void* user) {
+    static_cast<CSprMemoryFile*>(user)->position = 0;
+    return reinterpret_cast<intptr_t>(user);
+}
+
+uint32_t ReadMemory(intptr_t handle, void* buffer, uint32_t size, uint32_t capacity, void*) {
+    auto* file = reinterpret_cast<CSprMemoryFile*>(handle);
+    const size_t left = file->bytes->size() - file->position;
+    const size_t n = size ? size : left;
+    if (n > left || n > capacity) return 0;
+    if (n) std::memcpy(buffer, file->bytes->data() + file->position, n);
+    file->position += n;
+    return uint32_t(n);
+}
+
+void CloseMemory(intptr_t, void*) {}
+
 } // namespace
+
+int InstallSprMemoryFile(CSprMemoryFile& file) {
+    return SprSetFileCallbacks(&OpenMemory, &ReadMemory, &CloseMemory, &file);
+}
 
 std::vector<uint8_t> WriteSprFile(const std::vector<CSprFixtureSprite>& sprites, uint32_t flags,
                                   const char* signature) {

@@ -20,5 +20,13 @@ std::vector<uint8_t> WriteSprFile(const std::vector<CSprFixtureSprite>& sprites,
 // A w x h sprite of one colour, every pixel drawn.
 CSprFixtureSprite SolidSprite(uint16_t width, uint16_t height, uint16_t colour);
 
+// A file in memory served through the sprite library's file callbacks (whatever the path).
+struct CSprMemoryFile {
+    const std::vector<uint8_t>* bytes = nullptr;
+    size_t position = 0;
+};
+// Installs the callbacks over the file; the result of SprSetFileCallbacks.
+int InstallSprMemoryFile(CSprMemoryFile& file);
+
 // Writes the bytes of a fixture to a host file.
 bool WriteSprFixture(const std::string& path, const std::vector<uint8_t>& bytes);
