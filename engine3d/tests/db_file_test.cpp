@@ -9,6 +9,7 @@
 
 #include "engine3d/db_file.h"
 #include "foundation/virtual_file.h"
+#include "platform/exception.h"
 #include "test_helpers.h"
 #include "testing/bigfile_writer.h"
 #include "testing/db_writer.h"
@@ -156,7 +157,7 @@ TEST(DbFile, VersionAboveElevenIsRejectedBeforeAnyCollection) {
     try {
         db.Load(Bytes({0, 12}), "new.db");
         FAIL() << "no error";
-    } catch (const std::runtime_error& e) {
+    } catch (const Velmora::CException& e) {
         EXPECT_STREQ(e.what(), "Load, invalid .db file");
     }
     EXPECT_TRUE(db.meshes.empty());
@@ -333,7 +334,7 @@ TEST(DbFile, InflatedCountsAreErrors) {
     try {
         db.Load(bytes, "inflated.db");
         FAIL();
-    } catch (const std::runtime_error& e) {
+    } catch (const Velmora::CException& e) {
         EXPECT_NE(std::string(e.what()).find("inflated.db"), std::string::npos);
         EXPECT_NE(std::string(e.what()).find("array longer than the file"), std::string::npos);
     }
