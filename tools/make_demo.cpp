@@ -4,6 +4,7 @@
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -119,8 +120,8 @@ std::string CoverPicture(int width, int height) {
     picture.pixels.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
-            const int hill = height * 2 / 3 + ((x * 7 / width) % 2 ? 1 : -1) *
-                                                  (x % (width / 7 + 1)) * height / (width * 2);
+            const double wave = std::sin(x * 6.2831853 * 3 / width) + 0.5 * std::sin(x * 0.031);
+            const int hill = height * 2 / 3 + static_cast<int>(wave * height / 24);
             uint32_t red = 40 + 160 * y / height;
             uint32_t green = 30 + 60 * y / height;
             uint32_t blue = 90 - 40 * y / height;

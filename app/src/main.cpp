@@ -1,8 +1,15 @@
 #include "foundation/application.h"
+#include "shell/host_shell_system.h"
+#include "shell/startup.h"
 
-// The static initialiser of the entry module fills the three entry hooks with the shell's
-// start-up, shutdown and error report; until the shell is built there is nothing to start.
-static void RegisterEntryHooks() {}
+// Fills the three entry hooks with the shell's start-up, shutdown and error report, on the
+// machine layer of the platform.
+static void RegisterEntryHooks() {
+    UseHostShellSystem();
+    SetInitHook(CInitHook(&OnAppInit));
+    SetExitHook(CExitHook(&OnAppExit));
+    SetExceptionHook(CExceptionHook(&OnAppException));
+}
 
 int main(int argc, char** argv) {
     RegisterEntryHooks();

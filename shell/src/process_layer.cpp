@@ -22,8 +22,10 @@ struct CLayerState {
     bool gameStarted = false;
 };
 
+// Never destroyed: the program may end from inside a scheduler pass, with the main task still
+// listed, and the scheduler's own list may already be gone by then.
 CLayerState& Layer() {
-    static CLayerState state;
+    static CLayerState& state = *new CLayerState;
     return state;
 }
 

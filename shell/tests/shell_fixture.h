@@ -14,6 +14,14 @@
 
 // Every shell test runs on a fresh fake machine with empty process lists.
 class ShellTest : public ::testing::Test {
+public:
+    static void Reset() {
+        ClearProcessLayer();
+        ResetShellState();
+        GetShellServices() = CShellServices();
+        ResetProcessIds();
+    }
+
 protected:
     void SetUp() override {
         Reset();
@@ -23,13 +31,6 @@ protected:
         Reset();
         SetShellSystem(nullptr);
     }
-    static void Reset() {
-        ClearProcessLayer();
-        ResetShellState();
-        GetShellServices() = CShellServices();
-        ResetProcessIds();
-    }
-
     CFakeShellSystem m_System;
 };
 
