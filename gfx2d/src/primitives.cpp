@@ -216,6 +216,7 @@ void DrawCheckerboard(CImage& image, uint32_t cellSize) {
 bool BuildMipmaps(CImage& image) {
     const uint32_t bytes = image.m_Format.m_Bpp / 8;
     if ((bytes != 2 && bytes != 4) || image.IsLocked()) return false;
+    if (image.m_MipLevels <= 1) return true;
     // Each level is read into a buffer before the next one is locked, so the levels need not
     // share one block.
     std::vector<uint8_t> input;

@@ -112,6 +112,37 @@ TEST(ConvertImageTest, PalettedSources) {
     EXPECT_EQ(Pixels(destination), (std::vector<uint32_t>(3, 0x1111)));
 }
 
+TEST(ConvertImageTest, EveryPaletteDepthIntoEveryRgbDepth) {
+    const uint32_t palettes[] = {136, 138, 148, 150, 154};
+    const uint32_t destinations[] = {134, 136, 138, 148, 150, 154};
+    for (uint32_t paletteCode : palettes)
+        for (uint32_t destinationCode : destinations) {
+            const CPixelFormat paletteFormat = Format(paletteCode);
+            const CPixelFormat destinationFormat = Format(destinationCode);
+            CMemoryImage picture, destination;
+            ASSERT_TRUE(picture.CreatePaletted(2, 1, Format(132), 2, 1, paletteFormat));
+            SetPixel(picture.GetPalette(), 0, 0,
+                     CPixelFormat::ColorToPixel(paletteFormat, 0xFFFF8000));
+            SetPixel(picture.GetPalette(), 1, 0,
+                     CPixelFormat::ColorToPixel(paletteFormat, 0xFF0080FF));
+            SetPixel(picture, 0, 0, 1);
+            SetPixel(picture, 1, 0, 0);
+            ASSERT_TRUE(destination.Create(2, 1, destinationFormat, 0, 1));
+            CopyImagePal(destination, picture, picture.GetPalette());
+            for (uint32_t x = 0; x < 2; ++x) {
+                const uint32_t entry = GetPixel(picture.GetPalette(), 1 - x, 0);
+                const uint32_t expected =
+                    destinationFormat.IsEqual(paletteFormat)
+                        ? entry
+                        : (CPixelFormat::ConvertPixel(destinationFormat, paletteFormat, entry) &
+                           ~destinationFormat.m_Masks[3]) |
+                              destinationFormat.m_Masks[3];
+                EXPECT_EQ(GetPixel(destination, x, 0), expected)
+                    << destinationCode << " <- palette " << paletteCode;
+            }
+        }
+}
+
 TEST(ConvertImageTest, DepthTransforms) {
     struct Case {
         uint32_t destination;

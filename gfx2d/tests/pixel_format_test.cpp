@@ -3,6 +3,7 @@
 #include <set>
 #include <string>
 
+#include "gfx2d/color.h"
 #include "gfx2d/pixel_format.h"
 #include "test_images.h"
 
@@ -93,6 +94,12 @@ TEST(PixelFormatTest, ColorToPixel) {
     for (const Case& c : cases)
         EXPECT_EQ(CPixelFormat::ColorToPixel(Format(c.code), c.colour), c.pixel)
             << c.code << " " << std::hex << c.colour;
+}
+
+TEST(ColorTest, ChannelsAbove255CountAs255) {
+    EXPECT_EQ(uint32_t(CColor(300, 16, 32, 255)), 0xFFFF1020u);
+    EXPECT_EQ(uint32_t(CColor(1, 2, 3, 1000)), 0xFF010203u);
+    EXPECT_EQ(uint32_t(CColor(0, 0, 0, 0)), 0u);
 }
 
 TEST(PixelFormatTest, ConvertPixel) {
