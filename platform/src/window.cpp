@@ -230,6 +230,28 @@ void CDirectDrawWindow::RetryRestore() {
     if (m_Flags & kWindowFullScreen) Clear(0xFF000000, false);
 }
 
+namespace {
+
+D3DVIEWPORT2 ViewportDescription;
+
+} // namespace
+
+void CDirect3DViewport::Viewport(const CRect& rect) {
+    ViewportDescription = D3DVIEWPORT2();
+    ViewportDescription.dwX = static_cast<uint32_t>(rect.left);
+    ViewportDescription.dwY = static_cast<uint32_t>(rect.top);
+    ViewportDescription.dwWidth = static_cast<uint32_t>(rect.right - rect.left + 1);
+    ViewportDescription.dwHeight = static_cast<uint32_t>(rect.bottom - rect.top + 1);
+}
+
+void CDirect3DViewport::Release() {
+    ViewportDescription = D3DVIEWPORT2();
+}
+
+const D3DVIEWPORT2& CDirect3DViewport::GetDescription() {
+    return ViewportDescription;
+}
+
 bool FlipToGDI() {
     return MainWindow && MainWindow->m_bWindow;
 }

@@ -100,6 +100,29 @@ private:
 
 constexpr int kMaxFlipRetries = 3;
 
+// The Direct3D viewport: X, Y, width and height on the screen (the clip and depth ranges are
+// fixed). The stand-in has no Direct3D device, so it only keeps the rectangle.
+struct D3DVIEWPORT2 {
+    uint32_t dwX = 0;
+    uint32_t dwY = 0;
+    uint32_t dwWidth = 0;
+    uint32_t dwHeight = 0;
+    float dvClipX = -1.0f;
+    float dvClipY = 1.0f;
+    float dvClipWidth = 2.0f;
+    float dvClipHeight = 2.0f;
+    float dvMinZ = 0.0f;
+    float dvMaxZ = 1.0f;
+};
+
+class CDirect3DViewport {
+public:
+    // Sets the viewport to a screen rectangle (inclusive edges).
+    static void Viewport(const CRect& rect);
+    static void Release();
+    static const D3DVIEWPORT2& GetDescription();
+};
+
 // The main window: set by the constructor of the one CDirectDrawWindow, cleared by its destructor.
 extern CDirectDrawWindow* MainWindow;
 extern CSurfacePointer PrimarySurface;
