@@ -413,3 +413,23 @@ TEST(Rasterizer, FewerThanThreeVerticesDrawNothing) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(RasterTables, TailTablesHoldCountsAndReciprocalsTwice) {
+    const struct {
+        int k;
+        float count, reciprocal;
+    } cases[] = {
+        {0, 0.0f, 0.0f}, {1, 1.0f, 1.0f}, {3, 3.0f, 1.0f / 3.0f}, {63, 63.0f, 1.0f / 63.0f}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.k);
+        EXPECT_EQ(TailCountTable[size_t(c.k)].Lane[0], c.count);
+        EXPECT_EQ(TailCountTable[size_t(c.k)].Lane[1], c.count);
+        EXPECT_EQ(TailReciprocalTable[size_t(c.k)].Lane[0], c.reciprocal);
+        EXPECT_EQ(TailReciprocalTable[size_t(c.k)].Lane[1], c.reciprocal);
+    }
+    EXPECT_EQ(sizeof(TailCountTable), 64u * 8u);
+}
+
+} // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 
@@ -160,6 +161,22 @@ struct CRasterState {
 };
 
 extern CRasterState RasterState;
+
+// Float(k) and 1/k (0 for k = 0) for the 0 to 63 pixels of a span's last segment, each held twice
+// so that one 64-bit load fills two lanes; shared by the processor spans and the warp spans.
+struct alignas(8) CTailEntry {
+    float Lane[2];
+};
+inline constexpr std::array<CTailEntry, 64> TailCountTable = [] {
+    std::array<CTailEntry, 64> table{};
+    for (int k = 0; k < 64; ++k) table[size_t(k)] = {{float(k), float(k)}};
+    return table;
+}();
+inline constexpr std::array<CTailEntry, 64> TailReciprocalTable = [] {
+    std::array<CTailEntry, 64> table{};
+    for (int k = 1; k < 64; ++k) table[size_t(k)] = {{1.0f / float(k), 1.0f / float(k)}};
+    return table;
+}();
 
 // True when VertexEnd holds a polygon the set-ups may draw: three to RasterVertexLimit records.
 inline bool RasterPolygonReady() {
