@@ -10,12 +10,19 @@ void ReferenceWalker();
 // The routines of one row, by routine set and mode. A processor set specialises this for its
 // family; until it does, its rows draw with the reference routines, which define what every
 // mode does to a pixel. Bit 30 only lets DrawAdaptive swap rows and changes no pixel.
+template <uint32_t Mode> constexpr CRasterProc ReferenceSpanOf() {
+    if constexpr (Mode == RasterMode::Wireframe)
+        return nullptr;
+    else
+        return &ReferenceSpan<Mode>;
+}
+
 template <CRoutineFamily Family, uint32_t Mode> struct CRoutineSet {
     static constexpr uint32_t Drawn = Mode & ~RasterMode::Adaptive;
     static constexpr bool IsWireframe = Drawn == RasterMode::Wireframe;
     static constexpr CRasterProc Setup = IsWireframe ? &WireframeSetup : &ReferenceSetup;
     static constexpr CRasterProc Walker = IsWireframe ? nullptr : &ReferenceWalker;
-    static constexpr CRasterProc Span = IsWireframe ? nullptr : &ReferenceSpan<Drawn>;
+    static constexpr CRasterProc Span = ReferenceSpanOf<Drawn>();
 };
 
 // False when the published state lacks what a polygon of this mode reads or writes: a target for
