@@ -84,6 +84,20 @@ CInterp::TuplesToPairs(const std::vector<CScriptTuple>& tuples, int scope) const
     return pairs;
 }
 
+std::vector<CInterp::CTriple> CInterp::TuplesToTriples(const std::vector<CScriptTuple>& tuples,
+                                                       int scope) const {
+    std::vector<CTriple> triples;
+    uint32_t previous[3] = {kScriptNone, kScriptNone, kScriptNone};
+    for (const CScriptTuple& tuple : tuples) {
+        for (size_t i = 0; i < 3; ++i) {
+            uint32_t value = 0;
+            if (i < tuple.size() && CompileOperand(tuple[i], scope, &value)) previous[i] = value;
+        }
+        triples.push_back({previous[0], previous[1], previous[2]});
+    }
+    return triples;
+}
+
 int CInterp::GetOrientMode(const CScriptArg& value) {
     const std::string& word = value.text;
     if (word == "NONE" || word == "none") return 0;

@@ -442,6 +442,13 @@ void CScriptParser::ParseDeclare() {
 }
 
 void CScriptParser::ParseBlock(CStatementList& list, bool braced, bool inCtr) {
+    // Real scripts nest a few levels; a runaway nesting must not exhaust the stack.
+    if (m_Depth >= kMaxDepth) Fail("blocs imbriqués trop profondément.");
+    struct Nesting {
+        int& depth;
+        explicit Nesting(int& d) : depth(++d) {}
+        ~Nesting() { --depth; }
+    } nesting(m_Depth);
     std::string_view line;
     for (;;) {
         if (!NextLine(line)) Fail(kUnexpectedEnd);

@@ -223,6 +223,19 @@ TEST_F(InterpTest, QuestHooksOrderFilterAndRefusal) {
     EXPECT_EQ(log, (std::vector<std::string>{"high 1 0 2", "low 1 0 2"}));
 }
 
+TEST_F(InterpTest, RefusedQuestEndIsReportedAndFailsTheStep) {
+    struct Refuse : CInterpHook {
+        Refuse() : CInterpHook("end", 0, -1, false) {}
+        bool CallQuest(unsigned, unsigned, unsigned) override { return false; }
+    };
+    ASSERT_EQ(Load("SECTION LOOP\nENDC\nSECTION END\n"), 0);
+    m_pInterp->AddQuestEndHook(std::make_unique<Refuse>());
+    Warnings().clear();
+    EXPECT_EQ(Step(), CInterp::kStepFailed);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0], std::string(kQuest) + ":\nfin de la quête refusée...");
+}
+
 TEST_F(InterpTest, SystemConstantsAndArea) {
     struct Case {
         const char* game;

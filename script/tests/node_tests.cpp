@@ -227,3 +227,78 @@ TEST_F(HandlerTest, InterruptedBlockIsNotDoneUntilItEnds) {
 }
 
 } // namespace
+
+namespace {
+
+class OperandTest : public ScriptTest {};
+
+TEST_F(OperandTest, SectionValuesResolveAgainstTheScopes) {
+    SetGame("$g\n_K 12\n");
+    ASSERT_EQ(Load("SECTION DECLARE\n$c\nSECTION END\n"), 0);
+    struct Case {
+        EArgForm form;
+        const char* text;
+        uint32_t value;
+        bool ok;
+        uint32_t result;
+        bool variable;
+    } cases[] = {
+        {EArgForm::Integer, "", 7, true, 7, false}, {EArgForm::Name, "_K", 0, true, 12, false},
+        {EArgForm::Name, "$c", 0, true, 1, true},   {EArgForm::Name, "$g", 0, true, 0, true},
+        {EArgForm::Name, "$x", 0, false, 0, false}, {EArgForm::Name, "_x", 0, false, 0, false},
+        {EArgForm::Text, "t", 0, true, 0, false},   {EArgForm::None, "", 0, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        CScriptArg arg;
+        arg.form = c.form;
+        arg.text = c.text;
+        arg.value = c.value;
+        uint32_t result = 99;
+        bool variable = false;
+        EXPECT_EQ(m_pInterp->CompileOperand(arg, 2, &result, &variable), c.ok) << c.text;
+        if (!c.ok) continue;
+        EXPECT_EQ(result, c.result) << c.text;
+        EXPECT_EQ(variable, c.variable) << c.text;
+    }
+}
+
+TEST_F(OperandTest, ShortTuplesAreNotReadPastTheirEnd) {
+    SetGame("_K 12\n");
+    ASSERT_EQ(Load(""), 0);
+    auto item = [](const char* text, uint32_t value) {
+        CScriptArg arg;
+        arg.form = *text ? EArgForm::Name : EArgForm::Integer;
+        arg.text = text;
+        arg.value = value;
+        return arg;
+    };
+    std::vector<CScriptTuple> tuples = {
+        {item("", 1), item("_K", 0), item("", 3)},
+        {item("", 4)},
+        {item("_nope", 0), item("", 6)},
+    };
+    auto pairs = m_pInterp->TuplesToPairs(tuples, 2);
+    std::vector<std::pair<uint32_t, uint32_t>> expectedPairs = {
+        {1, 12}, {4, 0xFFFFFFFFu}, {0xFFFFFFFFu, 6}, {0xFFFFFFFFu, 0xFFFFFFFFu}};
+    EXPECT_EQ(pairs, expectedPairs);
+    auto triples = m_pInterp->TuplesToTriples(tuples, 2);
+    ASSERT_EQ(triples.size(), 3u);
+    EXPECT_EQ(triples[0].key, 3u);
+    EXPECT_EQ(triples[1].id, 4u);
+    EXPECT_EQ(triples[1].value, 12u); // kept from the tuple before
+    EXPECT_EQ(triples[1].key, 3u);
+    EXPECT_EQ(triples[2].id, 4u);
+    EXPECT_EQ(triples[2].value, 6u);
+    auto first = m_pInterp->TuplesToTriples({{item("", 5)}}, 2);
+    EXPECT_EQ(first[0].value, kScriptNone);
+}
+
+TEST_F(OperandTest, RunawayNestingIsRefused) {
+    std::string body = "SECTION INIT\n";
+    for (int i = 0; i < 5000; ++i) body += "IF $g = 0\n{\n";
+    SetGame("$g\n");
+    std::string warning = FatalWarning([&] { Load(body); });
+    EXPECT_NE(warning.find("blocs imbriqués trop profondément."), std::string::npos) << warning;
+}
+
+} // namespace

@@ -105,6 +105,14 @@ public:
     // (first, second) per tuple, closed by (-1, -1); unresolved or missing items stay -1.
     std::vector<std::pair<uint32_t, uint32_t>>
     TuplesToPairs(const std::vector<CScriptTuple>& tuples, int scope) const;
+    // One (id, value, key) record per tuple from its first three items; an item that is missing
+    // or unresolved keeps the value the same item had in the tuple before (none at first).
+    struct CTriple {
+        uint32_t id;
+        uint32_t value;
+        uint32_t key;
+    };
+    std::vector<CTriple> TuplesToTriples(const std::vector<CScriptTuple>& tuples, int scope) const;
     static int GetOrientMode(const CScriptArg& value);
     static int GetHeightClass(const CScriptArg& value);
 

@@ -21,6 +21,7 @@ public:
     static constexpr int kKeywordCount = 86;
     static constexpr const char* kSigils = "#@$_/%";
     static constexpr int kLineSize = 1024;
+    static constexpr int kMaxDepth = 200;
 
     explicit CScriptParser(std::string path);
 
@@ -94,6 +95,7 @@ private:
     std::vector<Line> m_Lines;
     size_t m_Next = 0;
     unsigned m_LineNumber = 0;
+    int m_Depth = 0;
 };
 
 // Keyword numbers used by the compile step and the builders.
