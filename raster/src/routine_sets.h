@@ -29,3 +29,6 @@ template <CRoutineFamily Family, uint32_t Mode> struct CRoutineSet {
 // colour, a depth image for depth, a texture of the right texel size, a palette for 8-bit
 // texels, or a queue of three to RasterVertexLimit vertices.
 bool PolygonDrawable(uint32_t mode);
+
+// The processor sets specialise CRoutineSet for their families.
+#include "processor_sets.h"

@@ -1,0 +1,183 @@
+// The processor routine sets against the reference set, side by side in one run: megapixels per
+// second of their spans by family on an 800 x 600 r5g6b5 target, and triangles per second of
+// their set-ups for small (about 4 pixels), medium (about 50) and large triangles. Prints the
+// ratios set / reference at the end.
+
+#include "raster/raster_state.h"
+#include "raster/rasterizer.h"
+
+#include "gfx2d/memory_image.h"
+#include "gfx2d/pixel_format.h"
+
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace RasterMode;
+
+constexpr int kWidth = 800, kHeight = 600;
+
+struct CSet {
+    const char* name;
+    uint32_t word;
+};
+// The Pentium III word is what processor identification reports on x86-64.
+constexpr CSet kSets[] = {{"reference", 0u},
+                          {"MMX", 0x1u | 1u << 23},
+                          {"PentiumIII", 0x1u | 1u << 23 | 1u << 15 | 1u << 25},
+                          {"K6", 0x80000000u | 0x1u | 1u << 23}};
+
+struct CFamily {
+    const char* name;
+    uint32_t mode;
+};
+constexpr CFamily kFamilies[] = {
+    {"Texture16Linear", Texture},
+    {"Texture16Perspective", Texture | FastPerspective | InterpolateQ},
+    {"Texture8Linear", Texture | Texture8},
+    {"Texture8Perspective", Texture | Texture8 | FastPerspective | InterpolateQ},
+    {"Zi32Texture16Linear", 0x010E},
+    {"Zi32Texture16Perspective", 0x010E | FastPerspective},
+    {"Texture16LinearGouraudmono", Texture | Gouraudmono},
+    {"Texture16LinearAdd", Texture | Add},
+    {"Texture16LinearVarGouraudmono", Texture | Var | Gouraudmono},
+    {"Zi32Texture8PerspectiveOpacityGouraudmono", 0x810E | FastPerspective | Opacity | Gouraudmono},
+};
+
+std::unique_ptr<CMemoryImage> MakeImage(uint32_t width, uint32_t height, uint32_t code) {
+    auto image = std::make_unique<CMemoryImage>();
+    image->Create(width, height, CPixelFormat::FromCode(code), 0, 1);
+    std::mt19937 rng(7);
+    for (uint32_t y = 0; y < height; ++y) {
+        uint8_t* row = image->Row(int32_t(y));
+        for (uint32_t x = 0; x < width * image->BytesPerPixel(); ++x) row[x] = uint8_t(rng());
+    }
+    return image;
+}
+
+struct CScene {
+    std::unique_ptr<CMemoryImage> target = MakeImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> depth = MakeImage(kWidth, kHeight, CPixelFormat::CodeZ32);
+    std::unique_ptr<CMemoryImage> texture16 = MakeImage(256, 256, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> texture8 = MakeImage(256, 256, CPixelFormat::CodePalette8);
+    std::unique_ptr<CMemoryImage> palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5);
+    CRasterizer rasterizer;
+
+    CScene(uint32_t word, uint32_t mode) : rasterizer(word) {
+        rasterizer.SetTarget(target.get());
+        rasterizer.SetDepthBuffer(depth.get());
+        rasterizer.SetViewport(CRect(0, 0, kWidth - 1, kHeight - 1));
+        rasterizer.Begin();
+        rasterizer.SetTexture((mode & Texture8) ? texture8.get() : texture16.get());
+        rasterizer.SetPalette(palette.get());
+        rasterizer.SetTransparency(0.5f, 0.75f, 0.25f, 1.0f);
+        rasterizer.Select(mode);
+        std::memset(depth->m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+    }
+
+    void Triangle(float x, float y, float size, float q) {
+        CRasterVertex* v = RasterState.Vertices;
+        v[0] = {x, y, q, 0.0f, 0.0f, 0.9f, 0.9f, 0.9f, 0.0f};
+        v[1] = {x + size, y, q * 0.9f, 2.0f, 0.0f, 0.5f, 0.5f, 0.5f, 0.0f};
+        v[2] = {x, y + size, q * 0.8f, 0.0f, 2.0f, 0.2f, 0.2f, 0.2f, 0.0f};
+        RasterState.VertexEnd = v + 3;
+        RasterState.SetupRoutine();
+    }
+
+    // The whole target as one quad, 1/w from 1.0 to 0.25 across it.
+    void Screen() {
+        CRasterVertex* v = RasterState.Vertices;
+        v[0] = {0, 0, 1.0f, 0, 0, 1, 1, 1, 0};
+        v[1] = {float(kWidth), 0, 0.5f, 3, 0, 0.5f, 0.5f, 0.5f, 0};
+        v[2] = {float(kWidth), float(kHeight), 0.25f, 3, 3, 0.1f, 0.1f, 0.1f, 0};
+        v[3] = {0, float(kHeight), 0.5f, 0, 3, 0.7f, 0.7f, 0.7f, 0};
+        RasterState.VertexEnd = v + 4;
+        RasterState.SetupRoutine();
+    }
+};
+
+std::map<std::string, double> g_Rates; // "family/set" -> items per second
+
+void BM_Spans(benchmark::State& state, CSet set, CFamily family) {
+    CScene scene(set.word, family.mode);
+    for (auto _ : state) {
+        std::memset(scene.depth->m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+        scene.Screen();
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()) * kWidth * kHeight);
+    state.counters["Mpix/s"] = benchmark::Counter(
+        double(state.iterations()) * kWidth * kHeight / 1e6, benchmark::Counter::kIsRate);
+}
+
+void BM_Triangles(benchmark::State& state, CSet set, float size) {
+    CScene scene(set.word, 0x010E | FastPerspective | Gouraudmono);
+    std::mt19937 rng(3);
+    std::vector<float> xs(1024), ys(1024);
+    for (size_t i = 0; i < xs.size(); ++i) {
+        xs[i] = float(rng() % uint32_t(kWidth - size - 2)) + 0.3f;
+        ys[i] = float(rng() % uint32_t(kHeight - size - 2)) + 0.7f;
+    }
+    size_t i = 0;
+    for (auto _ : state) {
+        scene.Triangle(xs[i & 1023], ys[i & 1023], size, 0.5f);
+        ++i;
+    }
+    state.SetItemsProcessed(int64_t(state.iterations()));
+}
+
+class CRatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const double seconds = run.GetAdjustedRealTime() / 1e9;
+            if (seconds > 0) g_Rates[run.benchmark_name()] = 1.0 / seconds;
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+} // namespace
+
+int main(int argc, char** argv) {
+    for (const CFamily& family : kFamilies)
+        for (const CSet& set : kSets)
+            benchmark::RegisterBenchmark(
+                (std::string("Spans/") + family.name + "/" + set.name).c_str(), BM_Spans, set,
+                family)
+                ->Unit(benchmark::kMillisecond);
+    const std::pair<const char*, float> sizes[] = {
+        {"small", 2.8f}, {"medium", 10.0f}, {"large", 120.0f}};
+    for (const auto& [label, size] : sizes)
+        for (const CSet& set : kSets)
+            benchmark::RegisterBenchmark(
+                (std::string("Triangles/") + label + "/" + set.name).c_str(), BM_Triangles, set,
+                size);
+    benchmark::Initialize(&argc, argv);
+    CRatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    std::printf("\nRatios, processor set / reference set (higher is faster):\n");
+    auto ratios = [](const std::string& prefix) {
+        const auto reference = g_Rates.find(prefix + "/reference");
+        if (reference == g_Rates.end()) return;
+        std::printf("  %-52s", prefix.c_str());
+        for (const CSet& set : kSets) {
+            if (set.word == 0) continue;
+            const auto it = g_Rates.find(prefix + "/" + set.name);
+            if (it != g_Rates.end())
+                std::printf(" %s %.2f", set.name, it->second / reference->second);
+        }
+        std::printf("\n");
+    };
+    for (const CFamily& family : kFamilies) ratios(std::string("Spans/") + family.name);
+    for (const auto& [label, size] : sizes) ratios(std::string("Triangles/") + label);
+    benchmark::Shutdown();
+}
