@@ -138,7 +138,8 @@ class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            const double seconds = run.GetAdjustedRealTime() / 1e9;
+            const double seconds =
+                run.GetAdjustedCPUTime() / 1e9; // CPU time: steadier on a busy machine
             if (seconds > 0) g_Rates[run.benchmark_name()] = 1.0 / seconds;
         }
         ConsoleReporter::ReportRuns(runs);

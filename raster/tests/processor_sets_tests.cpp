@@ -421,13 +421,16 @@ TEST(ProcessorSets, AViewportWiderThanTheSegmentTableIsRefused) {
 
 #if defined(__x86_64__) || defined(__i386__)
 TEST(ProcessorSets, DrawingLeavesTheFloatingPointEnvironmentAlone) {
-    const unsigned csr = _mm_getcsr();
+    // The control bits only: the status bits (0x3F) record inexact results, which any float
+    // arithmetic raises.
+    constexpr unsigned kControl = ~0x3Fu;
+    const unsigned csr = _mm_getcsr() & kControl;
     const int rounding = std::fegetround();
     std::mt19937 rng(11);
     for (const CSetCase& set : kSets) {
         for (uint32_t mode : {0x4020000Au, 0x810Eu | Gouraudmono, 0x106u})
             DrawOnce(set.word, mode, true, 3, false, RandomPolygon(rng));
-        EXPECT_EQ(_mm_getcsr(), csr) << set.name;
+        EXPECT_EQ(_mm_getcsr() & kControl, csr) << set.name;
         EXPECT_EQ(std::fegetround(), rounding) << set.name;
     }
 }
