@@ -13,7 +13,7 @@ CMeasureContext::CMeasureContext(HDC dc, HFONT font) : m_Dc(dc) {
 }
 
 CMeasureContext::~CMeasureContext() {
-    if (m_Created) GetTextDevice()->DeleteDC(m_Dc);
+    if (m_Created && GetTextDevice()) GetTextDevice()->DeleteDC(m_Dc);
 }
 
 CTextDraw::CTextDraw(int id, const char16_t* text, CPoint position, const char* fontName,
@@ -30,7 +30,9 @@ CTextDraw::CTextDraw(int id, const char16_t* text, CPoint position, const char* 
 }
 
 CTextDraw::~CTextDraw() {
-    if (m_hFont) GetTextDevice()->UnloadFont(m_hFont, m_FontName.GetText(), m_FontFromFile != 0);
+    // A device removed before its texts leaves their fonts to it.
+    CTextDevice* device = GetTextDevice();
+    if (m_hFont && device) device->UnloadFont(m_hFont, m_FontName.GetText(), m_FontFromFile != 0);
 }
 
 bool CTextDraw::Measure(HDC dc, const char16_t* text, CTextSize& size) {

@@ -131,6 +131,61 @@ TEST_F(SpriteTest, ATrueColourScreenIsRefused) {
     EXPECT_EQ(list.GetFiles().GetCount(), 0);
 }
 
+// Libraries that cannot be started: what the first sprite file reports.
+enum class CBrokenLibrary { Missing, NoEntryPoint, Refuses };
+CBrokenLibrary g_Broken = CBrokenLibrary::Missing;
+
+int8_t RefusingInit(const char*, const CSprScreenRecord*, uint32_t) {
+    return 5;
+}
+
+class CBrokenModule : public CSprModule {
+public:
+    CBrokenModule() : m_Inner(OpenBuiltinSprModule("spr_p6.dll")) {}
+    SprProc Find(const char* name) override {
+        const std::string entry = name;
+        if (g_Broken == CBrokenLibrary::NoEntryPoint && entry == "AFF_SPRTRS50") return nullptr;
+        if (g_Broken == CBrokenLibrary::Refuses && entry == "SprDll_Init")
+            return reinterpret_cast<SprProc>(&RefusingInit);
+        return m_Inner->Find(name);
+    }
+
+private:
+    std::unique_ptr<CSprModule> m_Inner;
+};
+
+std::unique_ptr<CSprModule> BrokenOpener(const char*) {
+    if (g_Broken == CBrokenLibrary::Missing) return nullptr;
+    return std::make_unique<CBrokenModule>();
+}
+
+TEST_F(SpriteTest, LibraryStartFailuresAreErrors) {
+    PutNumbered("crest.spr", 1);
+    struct Case {
+        CBrokenLibrary library;
+        const char* message;
+    };
+    const Case cases[] = {
+        {CBrokenLibrary::Missing, "SprLib: DLL not found..."},
+        {CBrokenLibrary::NoEntryPoint, "SprLib: function not found..."},
+        {CBrokenLibrary::Refuses, "SprLib: library start-up failed (5)..."},
+    };
+    SetSprModuleOpener(&BrokenOpener);
+    for (const Case& c : cases) {
+        g_Broken = c.library;
+        CSpriteList list("sprites\\", Format(CPixelFormat::CodeR5G6B5));
+        try {
+            list.Add("crest", 1);
+            ADD_FAILURE() << "no error for " << c.message;
+        } catch (const std::domain_error& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
+        EXPECT_EQ(CSpriteFile::GetLivingCount(), 0);
+        EXPECT_FALSE(SprIsLoaded());
+    }
+    SetSprModuleOpener(nullptr);
+}
+
 TEST_F(SpriteTest, SteppedAnimations) {
     struct Case {
         const char* name;
