@@ -8,7 +8,7 @@
 #include "gfx2d/memory_image.h"
 #include "gfx2d/text_box.h"
 #include "platform/gdi.h"
-#include "testing/gdi_text_device.h"
+#include "platform/gdi_text_device.h"
 
 // The text drawers over the platform's FreeType fonts.
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/cpu_info.h"
 #include "platform/directx.h"
 #include "platform/display.h"
+#include "platform/gdi_text_device.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/key_tables.h"
@@ -16,10 +17,13 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 
 namespace {
 
 bool Started = false;
+// The text drawers of gfx2d draw through this device while the platform runs.
+std::unique_ptr<CGdiTextDevice> TextDevice;
 
 void ShowWarning(const char* text) {
     WarningBox("%s", text ? text : "");
@@ -45,6 +49,7 @@ bool PlatformStartup() {
     SetWarningBoxHook(ShowWarning);
     SetAnsiToWideHook(AnsiToWideHook);
     SetScreenPixelFormatSource(&ScreenPixelFormat);
+    TextDevice = std::make_unique<CGdiTextDevice>();
     KeyTablesInit();
     CDirectDraw::AddRef();
     CDirectInput::AddRef();
@@ -66,5 +71,6 @@ void PlatformShutdown() {
     CDirectDraw::Release();
     if (MainWindow) MainWindow->Close();
     GetHost().CloseAudio();
+    TextDevice.reset();
     SingleInstanceUnlock();
 }

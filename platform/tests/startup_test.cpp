@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/wstring.h"
 #include "gfx2d/screen_format.h"
+#include "gfx2d/text_device.h"
 #include "platform/code_page.h"
 #include "platform/display.h"
 #include "platform/headless_host.h"
@@ -32,12 +33,16 @@ TEST(PlatformStartup, InstallsTheHostAndTheFoundationHooks) {
     EXPECT_EQ(host->GetMessages().back().caption, "Warning");
     EXPECT_EQ(host->GetMessages().back().text, "Unable to load font 'Dral 12'...");
 
+    // The 2D text drawers draw through the platform's fonts.
+    EXPECT_NE(GetTextDevice(), nullptr);
+
     // The screen format the 2D library reads is the display's.
     ASSERT_TRUE(SelectDisplayDevice("display", 640, 480, false, "Oathvale", 0, kDisplay2D));
     EXPECT_TRUE(GetScreenPixelFormat() == ScreenPixelFormat);
     EXPECT_EQ(GetScreenPixelFormat().GetCode(), GetSoftwareScreenFormat());
     PlatformShutdown();
     EXPECT_FALSE(BackSurface);
+    EXPECT_EQ(GetTextDevice(), nullptr);
 }
 
 TEST(PlatformStartup, ViewportKeepsTheRectangle) {

@@ -1,4 +1,4 @@
-#include "testing/gdi_text_device.h"
+#include "platform/gdi_text_device.h"
 
 #include "platform/code_page.h"
 #include "platform/gdi.h"
