@@ -67,36 +67,36 @@ std::u16string FormatWide(const char16_t* format, va_list arguments) {
             out.push_back(*p);
             continue;
         }
-        // %[flags][width][.precision][length]conversion, built into a narrow spec for numbers.
-        std::string spec = "%";
+        // %[flags][width][.precision][length]conversion, built into a narrow format for numbers.
+        std::string narrow = "%";
         ++p;
         while (*p == u'-' || *p == u'+' || *p == u' ' || *p == u'#' || *p == u'0')
-            spec.push_back(static_cast<char>(*p++));
-        const bool left = spec.find('-') != std::string::npos;
+            narrow.push_back(static_cast<char>(*p++));
+        const bool left = narrow.find('-') != std::string::npos;
         int width = -1;
         if (*p == u'*') {
             width = va_arg(args, int);
-            spec += std::to_string(width);
+            narrow += std::to_string(width);
             ++p;
         } else {
             while (*p >= u'0' && *p <= u'9') {
                 width = std::max(width, 0) * 10 + (*p - u'0');
-                spec.push_back(static_cast<char>(*p++));
+                narrow.push_back(static_cast<char>(*p++));
             }
         }
         int precision = -1;
         if (*p == u'.') {
-            spec.push_back('.');
+            narrow.push_back('.');
             ++p;
             precision = 0;
             if (*p == u'*') {
                 precision = va_arg(args, int);
-                spec += std::to_string(precision);
+                narrow += std::to_string(precision);
                 ++p;
             } else {
                 while (*p >= u'0' && *p <= u'9') {
                     precision = precision * 10 + (*p - u'0');
-                    spec.push_back(static_cast<char>(*p++));
+                    narrow.push_back(static_cast<char>(*p++));
                 }
             }
         }
@@ -138,16 +138,16 @@ std::u16string FormatWide(const char16_t* format, va_list arguments) {
             const char c = static_cast<char>(conversion);
             int n;
             if (length == kLongLong)
-                n = std::snprintf(buffer, sizeof buffer, (spec + "ll" + c).c_str(),
+                n = std::snprintf(buffer, sizeof buffer, (narrow + "ll" + c).c_str(),
                                   va_arg(args, long long));
             else if (length == kLong)
-                n = std::snprintf(buffer, sizeof buffer, (spec + "l" + c).c_str(),
+                n = std::snprintf(buffer, sizeof buffer, (narrow + "l" + c).c_str(),
                                   va_arg(args, long));
             else if (length == kSize)
-                n = std::snprintf(buffer, sizeof buffer, (spec + "z" + c).c_str(),
+                n = std::snprintf(buffer, sizeof buffer, (narrow + "z" + c).c_str(),
                                   va_arg(args, size_t));
             else
-                n = std::snprintf(buffer, sizeof buffer, (spec + c).c_str(), va_arg(args, int));
+                n = std::snprintf(buffer, sizeof buffer, (narrow + c).c_str(), va_arg(args, int));
             for (int i = 0; i < n && i < static_cast<int>(sizeof buffer) - 1; ++i)
                 out.push_back(static_cast<unsigned char>(buffer[i]));
             break;
@@ -162,7 +162,7 @@ std::u16string FormatWide(const char16_t* format, va_list arguments) {
             const double value = length == kLongDouble
                                      ? static_cast<double>(va_arg(args, long double))
                                      : va_arg(args, double);
-            const int n = std::snprintf(buffer, sizeof buffer, (spec + c).c_str(), value);
+            const int n = std::snprintf(buffer, sizeof buffer, (narrow + c).c_str(), value);
             for (int i = 0; i < n && i < static_cast<int>(sizeof buffer) - 1; ++i)
                 out.push_back(static_cast<unsigned char>(buffer[i]));
             break;
@@ -188,8 +188,8 @@ std::u16string FormatWide(const char16_t* format, va_list arguments) {
         case u'S': {
             std::u16string text;
             if (length == kShort || conversion == u'S') {
-                const char* narrow = va_arg(args, const char*);
-                text = AnsiToWide(narrow ? narrow : "(null)");
+                const char* bytes = va_arg(args, const char*);
+                text = AnsiToWide(bytes ? bytes : "(null)");
             } else {
                 const char16_t* wide = va_arg(args, const char16_t*);
                 text = wide ? std::u16string(wide, Length(wide)) : u"(null)";
