@@ -2,6 +2,7 @@
 
 #include "foundation/application.h"
 #include "foundation/errors.h"
+#include "platform/dd_pixel_format.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
@@ -91,10 +92,19 @@ void CDirectDraw::Driver(const DirectDrawDriver& record) {
     state.selectedDriver = &record;
     state.directDraw = true;
     state.modes.clear();
+    // The driver reports its modes in DirectDraw's records, as a display driver does.
     const uint32_t sizes[][2] = {{640, 480}, {800, 600}, {1024, 768}};
+    const uint32_t masks[][3] = {{0xF800, 0x07E0, 0x001F}, {0x7C00, 0x03E0, 0x001F}};
     for (const auto& size : sizes) {
-        for (uint32_t code : {CPixelFormat::CodeR5G6B5, CPixelFormat::CodeR5G5B5})
-            state.modes.push_back({size[0], size[1], CPixelFormat::FromCode(code)});
+        for (const auto& mask : masks) {
+            DDPIXELFORMAT reported;
+            reported.dwFlags = DDPF_RGB;
+            reported.dwRGBBitCount = 16;
+            reported.dwRBitMask = mask[0];
+            reported.dwGBitMask = mask[1];
+            reported.dwBBitMask = mask[2];
+            state.modes.push_back({size[0], size[1], FromDDPixelFormat(reported)});
+        }
     }
     CDirect3D::Initialize();
 }
