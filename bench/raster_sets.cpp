@@ -1,7 +1,7 @@
 // The processor routine sets against the reference set, side by side in one run: megapixels per
 // second of their spans by family on an 800 x 600 r5g6b5 target, and triangles per second of
 // their set-ups for small (about 4 pixels), medium (about 50) and large triangles. Prints the
-// ratios set / reference at the end.
+// ratios set / reference at the end, from the best of three interleaved repetitions.
 
 #include "raster/raster_state.h"
 #include "raster/rasterizer.h"
@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -126,21 +127,29 @@ void BM_Triangles(benchmark::State& state, CSet set, float size) {
         xs[i] = float(rng() % uint32_t(kWidth - size - 2)) + 0.3f;
         ys[i] = float(rng() % uint32_t(kHeight - size - 2)) + 0.7f;
     }
-    size_t i = 0;
+    // Every iteration draws the same 1024 triangles into a cleared depth image, so that every set
+    // does the same work: which pixels pass the depth test depends on what was drawn before.
     for (auto _ : state) {
-        scene.Triangle(xs[i & 1023], ys[i & 1023], size, 0.5f);
-        ++i;
+        state.PauseTiming();
+        std::memset(scene.depth->m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+        state.ResumeTiming();
+        for (size_t i = 0; i < xs.size(); ++i) scene.Triangle(xs[i], ys[i], size, 0.5f);
     }
-    state.SetItemsProcessed(int64_t(state.iterations()));
+    state.SetItemsProcessed(int64_t(state.iterations() * xs.size()));
 }
 
+// Keeps the best rate of each benchmark over its repetitions: on a shared machine the slower runs
+// measure the neighbours, not the code.
 class CRatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
+            if (run.run_type != Run::RT_Iteration) continue;
             const double seconds =
                 run.GetAdjustedCPUTime() / 1e9; // CPU time: steadier on a busy machine
-            if (seconds > 0) g_Rates[run.benchmark_name()] = 1.0 / seconds;
+            if (seconds <= 0) continue;
+            double& best = g_Rates[run.run_name.str()];
+            best = std::max(best, 1.0 / seconds);
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -162,7 +171,13 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("Triangles/") + label + "/" + set.name).c_str(), BM_Triangles, set,
                 size);
-    benchmark::Initialize(&argc, argv);
+    // Three interleaved repetitions of each unless the command line says otherwise.
+    std::vector<char*> arguments(argv, argv + argc);
+    std::string repetitions = "--benchmark_repetitions=3";
+    std::string interleaving = "--benchmark_enable_random_interleaving=true";
+    arguments.insert(arguments.begin() + 1, {repetitions.data(), interleaving.data()});
+    int count = int(arguments.size());
+    benchmark::Initialize(&count, arguments.data());
     CRatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     std::printf("\nRatios, processor set / reference set (higher is faster):\n");

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor_kernels.h"
+#include "processor_lanes.h"
 #include "routine_sets.h"
 
 #include "foundation/numeric.h"
@@ -32,6 +33,9 @@ inline constexpr double Depth31 = 2147483648.0;
 // spans, 128 for the Pentium II/III and K6 ones. A clip rectangle wider than the table can serve
 // is refused at set-up rather than overrun it.
 inline constexpr int32_t MaxPerspectiveSpan = 4096;
+// The textured spans draw eight pixels at a time where the processor allows it; tests set this
+// to draw every pixel by the one-pixel path and compare the two.
+inline bool OnePixelAtATime = false;
 
 // What a set-up and walker pair carries, from the mode bits of its row.
 template <uint32_t Mode> struct CPair {
@@ -151,9 +155,12 @@ template <CRoutineFamily Family, uint32_t Key> struct CSetupWalker {
         t.VertexRow[0] = v[0].Row;
         t.VertexRow[1] = v[1].Row;
         t.VertexRow[2] = v[2].Row;
-        std::sort(std::begin(v), std::end(v), [](const CSorted& l, const CSorted& r) {
-            return l.Row != r.Row ? l.Row < r.Row : l.Order < r.Order;
-        });
+        auto order = [](CSorted& l, CSorted& r) {
+            if (l.Row > r.Row || (l.Row == r.Row && l.Order > r.Order)) std::swap(l, r);
+        };
+        order(v[0], v[1]);
+        order(v[1], v[2]);
+        order(v[0], v[1]);
         const int32_t top = v[0].Row, mid = v[1].Row, bottom = v[2].Row;
         if (top == bottom) return;
         if (top >= st.ClipBottom || bottom <= st.ClipTop) return;
@@ -266,15 +273,17 @@ template <CRoutineFamily Family, uint32_t Key> struct CSetupWalker {
         return true;
     }
 
+    // One row down. A sum of two floats formed in double and stored as a float is the float sum
+    // (double holds more than twice a float's digits), so the floats are added as they stand.
     static void Step(CRasterEdge& l, CRasterEdge& r) {
-        r.X = A::Store(Real(r.X) + Real(r.DxDy));
-        l.X = A::Store(Real(l.X) + Real(l.DxDy));
-        if constexpr (P::CarryQ) l.Q = A::Store(Real(l.Q) + Real(l.DqDy));
+        r.X += r.DxDy;
+        l.X += l.DxDy;
+        if constexpr (P::CarryQ) l.Q += l.DqDy;
         if constexpr (P::Textured) {
-            l.U = A::Store(Real(l.U) + Real(l.DuDy));
-            l.V = A::Store(Real(l.V) + Real(l.DvDy));
+            l.U += l.DuDy;
+            l.V += l.DvDy;
         }
-        if constexpr (P::Gouraud) l.I = A::Store(Real(l.I) + Real(l.DIdy));
+        if constexpr (P::Gouraud) l.I += l.DIdy;
     }
 
     static void Walker() {
@@ -351,6 +360,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
     static constexpr uint32_t Blend = Mode & BlendBits;
     static constexpr bool WritesDepth = Tested && Blend == 0;
 
+    // The span's first pixel and depth.
     uint16_t* Row;
     uint32_t* Depth;
     struct CContext {
@@ -361,6 +371,8 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
     } Context;
     ProcessorKernels::CIntensityLanes Light;
     uint32_t Z = 0, DZ = 0;
+    // Pixels of the span drawn so far.
+    int32_t K = 0;
 
     // One pixel at row[i]: depth test against depth[i] with z, fetch, key, light, combine.
     static void Shade(uint16_t* __restrict row, uint32_t* __restrict depth, const CContext& c,
@@ -384,40 +396,154 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         if constexpr (WritesDepth) depth[i] = z;
     }
 
-    // Pixels [k, k + count) from (u, v) stepping by (du, dv), all in shifted units. Runs start
-    // at even places (segments hold 32 pixels), so the two intensity lanes go pixel by pixel in
-    // pairs; an odd count ends the span.
-    void Run(int32_t& k, int32_t x0, int32_t count, uint32_t u, uint32_t v, uint32_t du,
-             uint32_t dv) {
+    // A piece of a span with coordinates of its own: count pixels from (u, v) stepping by
+    // (du, dv), all in shifted units. Every piece but a span's last holds a multiple of 8 pixels.
+    struct CSegment {
+        uint32_t U, V, DU, DV;
+        int32_t Count;
+    };
+
+    // Draws the segments one after the other from the span's pixel K on. Segments start at even
+    // places, so the two intensity lanes go pixel by pixel in pairs; an odd count ends the span.
+    void Run(const CSegment* segments, int32_t segmentCount) {
         const CContext c = Context;
-        uint16_t* __restrict row = Row + x0 + k;
-        uint32_t* __restrict depth = Tested ? Depth + x0 + k : nullptr;
+        uint16_t* __restrict row = Row + K;
+        uint32_t* __restrict depth = Tested ? Depth + K : nullptr;
         uint32_t z = Z;
         const uint32_t dz = DZ;
         int32_t l0 = Light.Lane[0], l1 = Light.Lane[1];
         const int32_t step = Light.PairStep;
         auto level = [](int32_t lane) { return Lit ? std::max(lane, 0) >> 10 : 0; };
-        int32_t i = 0;
-        for (; i + 1 < count; i += 2) {
-            Shade(row, depth, c, i, u, v, level(l0), z);
-            Shade(row, depth, c, i + 1, u + du, v + dv, level(l1), z + dz);
-            u += 2 * du;
-            v += 2 * dv;
-            if constexpr (Tested) z += 2 * dz;
-            if constexpr (Lit) {
-                l0 = ProcessorKernels::CIntensityLanes::Saturate(l0 + step);
-                l1 = ProcessorKernels::CIntensityLanes::Saturate(l1 + step);
+        for (int32_t s = 0; s < segmentCount; ++s) {
+            const int32_t count = segments[s].Count;
+            const uint32_t du = segments[s].DU, dv = segments[s].DV;
+            uint32_t u = segments[s].U, v = segments[s].V;
+            int32_t i = 0;
+#if OATHVALE_PROCESSOR_LANES
+            if (count >= 8 && !OnePixelAtATime) {
+                i = count & ~7;
+                CBlocks(c, dz, step).Draw(row, depth, i, u, v, du, dv, z, l0, l1);
             }
+#endif
+            for (; i + 1 < count; i += 2) {
+                Shade(row, depth, c, i, u, v, level(l0), z);
+                Shade(row, depth, c, i + 1, u + du, v + dv, level(l1), z + dz);
+                u += 2 * du;
+                v += 2 * dv;
+                if constexpr (Tested) z += 2 * dz;
+                if constexpr (Lit) {
+                    l0 = ProcessorKernels::CIntensityLanes::Saturate(l0 + step);
+                    l1 = ProcessorKernels::CIntensityLanes::Saturate(l1 + step);
+                }
+            }
+            if (i < count) {
+                Shade(row, depth, c, i, u, v, level(l0), z);
+                if constexpr (Tested) z += dz;
+            }
+            row += count;
+            if constexpr (Tested) depth += count;
+            K += count;
         }
-        if (i < count) {
-            Shade(row, depth, c, i, u, v, level(l0), z);
-            if constexpr (Tested) z += dz;
-        }
-        k += count;
         Z = z;
         Light.Lane[0] = int16_t(l0);
         Light.Lane[1] = int16_t(l1);
     }
+
+#if OATHVALE_PROCESSOR_LANES
+    // Eight pixels at a time. Each pixel is the one Shade would draw: the depth test and the key
+    // pick which of the eight are written, the rest keep their pixels and depths.
+    struct CBlocks {
+        const CContext& C;
+        uint32_t DZ;
+        int32_t Step;
+        __m128i MaskU, MaskV, Shift, Key, DZ4, Pairs01, Pairs23;
+        bool Keys;
+
+        CBlocks(const CContext& c, uint32_t dz, int32_t step)
+            : C(c), DZ(dz), Step(step), MaskU(_mm_set1_epi32(int32_t(c.MaskU))),
+              MaskV(_mm_set1_epi32(int32_t(c.MaskV))),
+              // Counts of 32 and more give 0, as the 64-bit shift of the one-pixel form does.
+              Shift(_mm_cvtsi32_si128(int32_t(c.Shift))),
+              Key(ProcessorLanes::Splat16(int32_t(c.Key))), DZ4(_mm_set1_epi32(int32_t(4 * dz))),
+              // Pair p of a block lights its pixels at lane + p * step, saturated to 16 bits.
+              Pairs01(_mm_setr_epi32(0, 0, step, step)), Pairs23(_mm_set1_epi32(2 * step)),
+              // A key no texel can equal keys nothing.
+              Keys(Keyed && c.Key <= (Texels8 ? 0xFFu : 0xFFFFu)) {}
+
+        // Pixels [0, n) from row and depth, n a multiple of 8; u, v, z and the intensity lanes
+        // come back advanced past them.
+        void Draw(uint16_t* __restrict row, uint32_t* __restrict depth, int32_t n, uint32_t& u,
+                  uint32_t& v, uint32_t du, uint32_t dv, uint32_t& z, int32_t& l0,
+                  int32_t& l1) const {
+            using namespace ProcessorLanes;
+            if (n == 0) return;
+            __m128i U = Ramp(u, du), V = Ramp(v, dv), Z = Ramp(z, DZ);
+            const __m128i dU = _mm_set1_epi32(int32_t(4 * du)),
+                          dV = _mm_set1_epi32(int32_t(4 * dv));
+            for (int32_t i = 0; i < n; i += 8) {
+                auto address = [&]() {
+                    const __m128i a = _mm_srl_epi32(
+                        _mm_or_si128(_mm_and_si128(U, MaskU), _mm_and_si128(V, MaskV)), Shift);
+                    U = _mm_add_epi32(U, dU);
+                    V = _mm_add_epi32(V, dV);
+                    return a;
+                };
+                const __m128i index0 = address();
+                const __m128i index1 = address();
+                __m128i level = _mm_setzero_si128();
+                if constexpr (Lit) {
+                    const __m128i low = _mm_add_epi32(_mm_setr_epi32(l0, l1, l0, l1), Pairs01);
+                    level = _mm_srai_epi16(
+                        _mm_max_epi16(_mm_packs_epi32(low, _mm_add_epi32(low, Pairs23)),
+                                      _mm_setzero_si128()),
+                        10);
+                    l0 = ProcessorKernels::CIntensityLanes::Saturate(l0 + 4 * Step);
+                    l1 = ProcessorKernels::CIntensityLanes::Saturate(l1 + 4 * Step);
+                }
+                // The depth test first: a block that lies wholly behind costs no fetch.
+                __m128i write = _mm_set1_epi32(-1);
+                __m128i* depths = Tested ? reinterpret_cast<__m128i*>(depth + i) : nullptr;
+                __m128i d0 = _mm_setzero_si128(), d1 = _mm_setzero_si128(), z0 = Z, z1 = Z;
+                if constexpr (Tested) {
+                    d0 = _mm_loadu_si128(depths);
+                    d1 = _mm_loadu_si128(depths + 1);
+                    z1 = _mm_add_epi32(z0, DZ4);
+                    Z = _mm_add_epi32(z1, DZ4);
+                    write = _mm_andnot_si128(_mm_packs_epi32(Below(z0, d0), Below(z1, d1)), write);
+                    if (_mm_movemask_epi8(write) == 0) continue;
+                }
+                __m128i texel, colour;
+                if constexpr (Texels8) {
+                    // Palette row 3 + level of a lit texel, row 0 otherwise.
+                    GatherPalette<Lit>(C.Texels, C.Palette, index0, index1,
+                                       _mm_add_epi16(level, Splat16(3)), texel, colour);
+                } else {
+                    texel = Gather(reinterpret_cast<const uint16_t*>(C.Texels), index0, index1);
+                    colour = Lit ? ProcessorLanes::Light<Wide>(texel, level) : texel;
+                }
+                __m128i* target = reinterpret_cast<__m128i*>(row + i);
+                constexpr bool Masked = Tested || Keyed;
+                const __m128i old = Blend != 0 || Masked ? _mm_loadu_si128(target) : colour;
+                if constexpr (Blend != 0)
+                    colour = ProcessorLanes::Combine<Wide, Blend, !Texels8>(colour, old, C.Levels);
+                if constexpr (!Masked) {
+                    _mm_storeu_si128(target, colour);
+                } else {
+                    if (Keys) write = _mm_andnot_si128(_mm_cmpeq_epi16(texel, Key), write);
+                    _mm_storeu_si128(target, Select(write, colour, old));
+                    if constexpr (WritesDepth) {
+                        _mm_storeu_si128(depths, Select(_mm_unpacklo_epi16(write, write), z0, d0));
+                        _mm_storeu_si128(depths + 1,
+                                         Select(_mm_unpackhi_epi16(write, write), z1, d1));
+                    }
+                }
+            }
+            u += uint32_t(n) * du;
+            v += uint32_t(n) * dv;
+            z += uint32_t(n) * DZ;
+        }
+    };
+#endif
 
     void Draw() {
         const CRasterState& st = RasterState;
@@ -425,15 +551,17 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         const CRasterEdge& left = *t.SpanLeftEdge;
         const int32_t x0 = t.SpanStartX;
         const int32_t n = t.SpanEndX - x0;
-        Row = reinterpret_cast<uint16_t*>(t.RowPixels);
-        Depth = reinterpret_cast<uint32_t*>(t.DepthRowPixels);
+        Row = reinterpret_cast<uint16_t*>(t.RowPixels) + x0;
+        Depth = Tested ? reinterpret_cast<uint32_t*>(t.DepthRowPixels) + x0 : nullptr;
+        K = 0;
         Context = {st.TexturePixels,
                    st.PalettePixels,
                    st.TexelMaskU.Low,
                    st.TexelMaskV.Low,
                    st.TexelShift,
                    st.KeyPixel,
-                   ProcessorKernels::CLevels::Published()};
+                   Blend != 0 ? ProcessorKernels::CLevels::Published()
+                              : ProcessorKernels::CLevels{0, 0, 0}};
         const Real p = Real(x0 + 1) - Real(left.X);
         if constexpr (Lit) Light.Start(A::Trunc(Real(left.I) + Real(t.DIdx) * p), t.DIdxFixed);
         if constexpr (Tested) {
@@ -446,23 +574,27 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
                 Z = uint32_t(A::Trunc(Real(left.Q) + Real(t.DqDx) * p));
             }
         }
-        int32_t k = 0;
         if constexpr (!Perspective) {
-            const uint32_t u = uint32_t(A::Trunc(Real(left.U) + Real(t.DuDx) * p)) << 6;
-            const uint32_t v = uint32_t(A::Trunc(Real(left.V) + Real(t.DvDx) * p)) << 6;
-            Run(k, x0, n, u, v, uint32_t(t.DuDxFixed), uint32_t(t.DvDxFixed));
+            const CSegment whole = {uint32_t(A::Trunc(Real(left.U) + Real(t.DuDx) * p)) << 6,
+                                    uint32_t(A::Trunc(Real(left.V) + Real(t.DvDx) * p)) << 6,
+                                    uint32_t(t.DuDxFixed), uint32_t(t.DvDxFixed), n};
+            Run(&whole, 1);
         } else if constexpr (Family == CRoutineFamily::K6) {
-            DrawK6Perspective(left, t, p, n, x0, k);
+            DrawK6Perspective(left, t, p, n);
         } else {
-            DrawSampledPerspective(left, t, p, n, x0, k);
+            DrawSampledPerspective(left, t, p, n);
         }
     }
+
+    // Perspective segments are worked out a batch ahead of their pixels, so that the divisions
+    // of one batch overlap one another; drawing them in the same order draws the same pixels.
+    static constexpr int32_t Batch = 16;
 
     // MMX and Pentium II/III: exact samples every 32 pixels, each segment stepping by the
     // difference of its samples shifted right by 5; the last segment of m pixels lands on its
     // own last pixel.
-    void DrawSampledPerspective(const CRasterEdge& left, const CTriangleSetup& t, Real p, int32_t n,
-                                int32_t x0, int32_t& k) {
+    void DrawSampledPerspective(const CRasterEdge& left, const CTriangleSetup& t, Real p,
+                                int32_t n) {
         Real q = Real(left.Q) + Real(t.DqDx) * p;
         Real U = Real(left.U) + Real(t.DuDx) * p;
         Real V = Real(left.V) + Real(t.DvDx) * p;
@@ -481,6 +613,8 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
             }
         }
         int32_t su = TruncateToInt32(us), sv = TruncateToInt32(vs);
+        CSegment segments[Batch];
+        int32_t batched = 0;
         for (int32_t j = 0; j < f; ++j) {
             q += Real(t.DqDxStep);
             U += Real(t.DuDxStep);
@@ -489,9 +623,13 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
             us = float(z * U);
             vs = float(z * V);
             const int32_t nu = TruncateToInt32(us), nv = TruncateToInt32(vs);
-            const uint32_t du = uint32_t((nu >> 5) - (su >> 5)) << 6;
-            const uint32_t dv = uint32_t((nv >> 5) - (sv >> 5)) << 6;
-            Run(k, x0, 32, uint32_t(su) << 6, uint32_t(sv) << 6, du, dv);
+            segments[batched++] = {uint32_t(su) << 6, uint32_t(sv) << 6,
+                                   uint32_t((nu >> 5) - (su >> 5)) << 6,
+                                   uint32_t((nv >> 5) - (sv >> 5)) << 6, 32};
+            if (batched == Batch) {
+                Run(segments, batched);
+                batched = 0;
+            }
             su = nu;
             sv = nv;
         }
@@ -500,40 +638,50 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         const Real ue = (U + Real(t.DuDx) * offset) / qe;
         const Real ve = (V + Real(t.DvDx) * offset) / qe;
         const Real reciprocal = Real(SegmentTables.Reciprocals[m]);
-        const uint32_t du = uint32_t(TruncateToInt32(double((ue - Real(us)) * reciprocal))) << 6;
-        const uint32_t dv = uint32_t(TruncateToInt32(double((ve - Real(vs)) * reciprocal))) << 6;
-        Run(k, x0, m, uint32_t(su) << 6, uint32_t(sv) << 6, du, dv);
+        segments[batched++] = {uint32_t(su) << 6, uint32_t(sv) << 6,
+                               uint32_t(TruncateToInt32(double((ue - Real(us)) * reciprocal))) << 6,
+                               uint32_t(TruncateToInt32(double((ve - Real(vs)) * reciprocal))) << 6,
+                               m};
+        Run(segments, batched);
     }
 
     // K6: samples kept as floats; a full segment steps by the truncated difference shifted right
     // by 5, and a row whose length is a multiple of 32 has no last segment.
-    void DrawK6Perspective(const CRasterEdge& left, const CTriangleSetup& t, Real p, int32_t n,
-                           int32_t x0, int32_t& k) {
+    void DrawK6Perspective(const CRasterEdge& left, const CTriangleSetup& t, Real p, int32_t n) {
         float q = float(Real(left.Q) + Real(t.DqDx) * p);
         float uw = float(Real(left.U) + Real(t.DuDx) * p);
         float vw = float(Real(left.V) + Real(t.DvDx) * p);
         float a = uw * (1.0f / q), b = vw * (1.0f / q);
+        CSegment segments[Batch];
+        int32_t batched = 0;
         for (int32_t j = 0; j < (n >> 5); ++j) {
             q += t.DqDxStep;
             uw += t.DuDxStep;
             vw += t.DvDxStep;
             const float a2 = uw * (1.0f / q), b2 = vw * (1.0f / q);
-            const uint32_t du = uint32_t(TruncateToInt32(a2 - a) >> 5) << 6;
-            const uint32_t dv = uint32_t(TruncateToInt32(b2 - b) >> 5) << 6;
-            Run(k, x0, 32, uint32_t(TruncateToInt32(a)) << 6, uint32_t(TruncateToInt32(b)) << 6, du,
-                dv);
+            segments[batched++] = {uint32_t(TruncateToInt32(a)) << 6,
+                                   uint32_t(TruncateToInt32(b)) << 6,
+                                   uint32_t(TruncateToInt32(a2 - a) >> 5) << 6,
+                                   uint32_t(TruncateToInt32(b2 - b) >> 5) << 6, 32};
+            if (batched == Batch) {
+                Run(segments, batched);
+                batched = 0;
+            }
             a = a2;
             b = b2;
         }
         const int32_t m = n & 31;
-        if (m == 0) return;
-        const float j = float(m - 1);
-        const float q2 = q + j * t.DqDx;
-        const float a2 = (uw + j * t.DuDx) * (1.0f / q2), b2 = (vw + j * t.DvDx) * (1.0f / q2);
-        const float reciprocal = SegmentTables.Reciprocals[m];
-        const uint32_t du = uint32_t(TruncateToInt32((a2 - a) * reciprocal)) << 6;
-        const uint32_t dv = uint32_t(TruncateToInt32((b2 - b) * reciprocal)) << 6;
-        Run(k, x0, m, uint32_t(TruncateToInt32(a)) << 6, uint32_t(TruncateToInt32(b)) << 6, du, dv);
+        if (m != 0) {
+            const float j = float(m - 1);
+            const float q2 = q + j * t.DqDx;
+            const float a2 = (uw + j * t.DuDx) * (1.0f / q2), b2 = (vw + j * t.DvDx) * (1.0f / q2);
+            const float reciprocal = SegmentTables.Reciprocals[m];
+            segments[batched++] = {uint32_t(TruncateToInt32(a)) << 6,
+                                   uint32_t(TruncateToInt32(b)) << 6,
+                                   uint32_t(TruncateToInt32((a2 - a) * reciprocal)) << 6,
+                                   uint32_t(TruncateToInt32((b2 - b) * reciprocal)) << 6, m};
+        }
+        Run(segments, batched);
     }
 };
 

@@ -289,6 +289,92 @@ TEST(ProcessorSets, EveryTexturedRowDrawsTheReferencePixels) {
     }
 }
 
+// Every textured row of every set, drawn eight pixels at a time and one pixel at a time, on the
+// same random scenes: pixels and depths must be the same bit for bit.
+TEST(ProcessorSets, EightPixelBlocksDrawWhatOnePixelAtATimeDraws) {
+    std::mt19937 rng(8);
+    for (const CSetCase& set : kSets) {
+        for (int row = FirstK6Row; row < FirstAppendedReferenceRow; ++row) {
+            const CRasterRoutine& routine = RoutineTable[row];
+            if ((routine.Kind & set.cpuClass) == 0 || (routine.Mode & Texture) == 0) continue;
+            if ((routine.Kind & 0x0600) == 0) continue;
+            for (bool wide : {true, false}) {
+                int mismatches = 0;
+                for (int trial = 0; trial < 3; ++trial) {
+                    const uint32_t seed = rng();
+                    const std::vector<CTestVertex> polygon = RandomPolygon(rng);
+                    ProcessorSets::OnePixelAtATime = true;
+                    const CDrawn want =
+                        DrawOnce(set.word, routine.Mode, wide, seed, false, polygon);
+                    ProcessorSets::OnePixelAtATime = false;
+                    const CDrawn got = DrawOnce(set.word, routine.Mode, wide, seed, false, polygon);
+                    for (size_t i = 0; i < want.pixels.size(); ++i)
+                        mismatches +=
+                            got.pixels[i] != want.pixels[i] || got.depth[i] != want.depth[i];
+                }
+                EXPECT_EQ(mismatches, 0) << set.name << " row " << row << " " << routine.Name
+                                         << (wide ? " 565" : " 555");
+            }
+        }
+    }
+}
+
+#if defined(__SSE2__)
+// The eight-lane forms of light and combination against their one-pixel forms, on every level
+// and on random and extreme colours in both formats.
+template <bool Wide, uint32_t Blend, bool Texels16> int LaneMismatches(std::mt19937& rng) {
+    int mismatches = 0;
+    const uint16_t extremes[] = {0x0000, 0xFFFF, 0x7FFF, 0x8000, 0x0421, 0xF81F, 0x07E0, 0x7C1F};
+    for (int trial = 0; trial < 400; ++trial) {
+        const CLevels k{int32_t(rng() % 33), int32_t(rng() % 33), int32_t(rng() % 33)};
+        alignas(16) uint16_t c[8], d[8], out[8];
+        for (int j = 0; j < 8; ++j) {
+            c[j] = trial < 8 ? extremes[(trial + j) & 7] : uint16_t(rng());
+            d[j] = trial < 8 ? extremes[(trial * 3 + j) & 7] : uint16_t(rng());
+        }
+        const __m128i lanes = ProcessorLanes::Combine<Wide, Blend, Texels16>(
+            _mm_load_si128(reinterpret_cast<const __m128i*>(c)),
+            _mm_load_si128(reinterpret_cast<const __m128i*>(d)), k);
+        _mm_store_si128(reinterpret_cast<__m128i*>(out), lanes);
+        for (int j = 0; j < 8; ++j)
+            mismatches += out[j] != uint16_t(Combine<Wide, Blend, Texels16>(c[j], d[j], k));
+    }
+    return mismatches;
+}
+
+template <bool Wide> void ExpectLanesMatch(std::mt19937& rng) {
+    const char* format = Wide ? "565" : "555";
+    EXPECT_EQ((LaneMismatches<Wide, Add, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, SrcSubDest, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, DestSubSrc, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, Var, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, Add | Var, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, SrcSubDest | Var, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, DestSubSrc | Var, true>(rng)), 0) << format;
+    EXPECT_EQ((LaneMismatches<Wide, DestSubSrc | Var, false>(rng)), 0) << format;
+    int lightMismatches = 0;
+    for (uint32_t t = 0; t < 0x10000; t += 8) {
+        for (int level = 0; level < 32; ++level) {
+            alignas(16) uint16_t in[8], out[8];
+            for (int j = 0; j < 8; ++j) in[j] = uint16_t(t + uint32_t(j));
+            _mm_store_si128(
+                reinterpret_cast<__m128i*>(out),
+                ProcessorLanes::Light<Wide>(_mm_load_si128(reinterpret_cast<const __m128i*>(in)),
+                                            _mm_set1_epi16(int16_t(level))));
+            for (int j = 0; j < 8; ++j)
+                lightMismatches += out[j] != uint16_t(Light<Wide>(in[j], level));
+        }
+    }
+    EXPECT_EQ(lightMismatches, 0) << format;
+}
+
+TEST(ProcessorLanes, EightLanesGiveWhatTheOnePixelKernelsGive) {
+    std::mt19937 rng(565);
+    ExpectLanesMatch<true>(rng);
+    ExpectLanesMatch<false>(rng);
+}
+#endif
+
 // A 256 x 1 texture whose texel is its own column, so that a pixel shows the u it was drawn with.
 struct CColumnTexture {
     std::unique_ptr<CMemoryImage> image = MakeImage(256, 1, CPixelFormat::CodeR5G6B5);
