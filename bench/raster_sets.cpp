@@ -1,7 +1,7 @@
 // The processor routine sets against the reference set, side by side in one run: megapixels per
 // second of their spans by family on an 800 x 600 r5g6b5 target, and triangles per second of
 // their set-ups for small (about 4 pixels), medium (about 50) and large triangles. Prints the
-// ratios set / reference at the end, from the best of three interleaved repetitions.
+// ratios set / reference at the end, from the best of five interleaved repetitions.
 
 #include "raster/raster_state.h"
 #include "raster/rasterizer.h"
@@ -64,21 +64,37 @@ std::unique_ptr<CMemoryImage> MakeImage(uint32_t width, uint32_t height, uint32_
     return image;
 }
 
-struct CScene {
+// One set of images for every benchmark: each set draws into the same memory, so that no set is
+// measured with luckier or unluckier placement of its pixels.
+struct CImages {
     std::unique_ptr<CMemoryImage> target = MakeImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
     std::unique_ptr<CMemoryImage> depth = MakeImage(kWidth, kHeight, CPixelFormat::CodeZ32);
     std::unique_ptr<CMemoryImage> texture16 = MakeImage(256, 256, CPixelFormat::CodeR5G6B5);
     std::unique_ptr<CMemoryImage> texture8 = MakeImage(256, 256, CPixelFormat::CodePalette8);
     std::unique_ptr<CMemoryImage> palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5);
+
+    static CImages& Get() {
+        static CImages images;
+        return images;
+    }
+};
+
+struct CScene {
+    CImages& images = CImages::Get();
+    CMemoryImage* target = images.target.get();
+    CMemoryImage* depth = images.depth.get();
+    CMemoryImage* texture16 = images.texture16.get();
+    CMemoryImage* texture8 = images.texture8.get();
+    CMemoryImage* palette = images.palette.get();
     CRasterizer rasterizer;
 
     CScene(uint32_t word, uint32_t mode) : rasterizer(word) {
-        rasterizer.SetTarget(target.get());
-        rasterizer.SetDepthBuffer(depth.get());
+        rasterizer.SetTarget(target);
+        rasterizer.SetDepthBuffer(depth);
         rasterizer.SetViewport(CRect(0, 0, kWidth - 1, kHeight - 1));
         rasterizer.Begin();
-        rasterizer.SetTexture((mode & Texture8) ? texture8.get() : texture16.get());
-        rasterizer.SetPalette(palette.get());
+        rasterizer.SetTexture((mode & Texture8) ? texture8 : texture16);
+        rasterizer.SetPalette(palette);
         rasterizer.SetTransparency(0.5f, 0.75f, 0.25f, 1.0f);
         rasterizer.Select(mode);
         std::memset(depth->m_pPixels, 0, size_t(kWidth) * kHeight * 4);
@@ -110,7 +126,9 @@ std::map<std::string, double> g_Rates; // "family/set" -> items per second
 void BM_Spans(benchmark::State& state, CSet set, CFamily family) {
     CScene scene(set.word, family.mode);
     for (auto _ : state) {
+        state.PauseTiming();
         std::memset(scene.depth->m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+        state.ResumeTiming();
         scene.Screen();
         benchmark::ClobberMemory();
     }
@@ -171,9 +189,9 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("Triangles/") + label + "/" + set.name).c_str(), BM_Triangles, set,
                 size);
-    // Three interleaved repetitions of each unless the command line says otherwise.
+    // Five interleaved repetitions of each unless the command line says otherwise.
     std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=3";
+    std::string repetitions = "--benchmark_repetitions=5";
     std::string interleaving = "--benchmark_enable_random_interleaving=true";
     arguments.insert(arguments.begin() + 1, {repetitions.data(), interleaving.data()});
     int count = int(arguments.size());

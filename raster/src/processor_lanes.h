@@ -39,7 +39,7 @@ inline __m128i Scale(__m128i a, __m128i b) {
 }
 
 // ProcessorKernels::Light of eight texels, each at its own level (0 to 31).
-template <bool Wide> inline __m128i Light(__m128i texels, __m128i levels) {
+template <bool Wide> [[gnu::always_inline]] inline __m128i Light(__m128i texels, __m128i levels) {
     using F = CChannels<Wide>;
     const __m128i t = Wide ? texels : _mm_andnot_si128(Splat16(0x0400), texels);
     return F::Join(Scale(F::R(t), levels), Scale(F::G(t), levels), Scale(F::B(t), levels));
@@ -47,7 +47,8 @@ template <bool Wide> inline __m128i Light(__m128i texels, __m128i levels) {
 
 // ProcessorKernels::Combine of eight source colours with their destinations.
 template <bool Wide, uint32_t Blend, bool Texels16>
-inline __m128i Combine(__m128i c, __m128i d, const ProcessorKernels::CLevels& k) {
+[[gnu::always_inline]] inline __m128i Combine(__m128i c, __m128i d,
+                                              const ProcessorKernels::CLevels& k) {
     using namespace RasterMode;
     using F = CChannels<Wide>;
     constexpr int32_t gmax = F::GreenMax;
@@ -159,7 +160,8 @@ template <int J, typename T>
 
 // Eight table entries as 16-bit lanes, put in lane by lane: no store-to-load forwarding to wait
 // on.
-template <typename T> inline __m128i Gather(const T* table, __m128i lo, __m128i hi) {
+template <typename T>
+[[gnu::always_inline]] inline __m128i Gather(const T* table, __m128i lo, __m128i hi) {
     const CIndices index(lo, hi);
     __m128i r = _mm_setzero_si128();
     GatherLane<0>(r, table, index);
@@ -186,8 +188,9 @@ template <int J, bool Lit>
 // Eight 8-bit texels and their colours in a palette of 256-entry rows: row rows[j] for texel j
 // (16-bit lanes; row 0 for all when not Lit).
 template <bool Lit>
-inline void GatherPalette(const uint8_t* texels, const uint16_t* palette, __m128i lo, __m128i hi,
-                          __m128i rows, __m128i& texel, __m128i& colour) {
+[[gnu::always_inline]] inline void GatherPalette(const uint8_t* texels, const uint16_t* palette,
+                                                 __m128i lo, __m128i hi, __m128i rows,
+                                                 __m128i& texel, __m128i& colour) {
     const CIndices index(lo, hi);
     const uint64_t row[2] = {uint64_t(_mm_cvtsi128_si64(rows)),
                              uint64_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(rows, rows)))};

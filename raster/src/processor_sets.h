@@ -369,7 +369,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         uint32_t MaskU, MaskV, Shift, Key;
         ProcessorKernels::CLevels Levels;
     } Context;
-    ProcessorKernels::CIntensityLanes Light;
+    ProcessorKernels::CIntensityLanes Light = {};
     uint32_t Z = 0, DZ = 0;
     // Pixels of the span drawn so far.
     int32_t K = 0;
@@ -473,10 +473,11 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         // Pixels [0, n) from row and depth, n a multiple of 8; u, v, z and the intensity lanes
         // come back advanced past them.
         void Draw(uint16_t* __restrict row, uint32_t* __restrict depth, int32_t n, uint32_t& u,
-                  uint32_t& v, uint32_t du, uint32_t dv, uint32_t& z, int32_t& l0,
-                  int32_t& l1) const {
+                  uint32_t& v, uint32_t du, uint32_t dv, uint32_t& z, int32_t& lane0,
+                  int32_t& lane1) const {
             using namespace ProcessorLanes;
             if (n == 0) return;
+            int32_t l0 = lane0, l1 = lane1;
             __m128i U = Ramp(u, du), V = Ramp(v, dv), Z = Ramp(z, DZ);
             const __m128i dU = _mm_set1_epi32(int32_t(4 * du)),
                           dV = _mm_set1_epi32(int32_t(4 * dv));
@@ -538,6 +539,8 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
                     }
                 }
             }
+            lane0 = l0;
+            lane1 = l1;
             u += uint32_t(n) * du;
             v += uint32_t(n) * dv;
             z += uint32_t(n) * DZ;
