@@ -414,6 +414,9 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         int32_t l0 = Light.Lane[0], l1 = Light.Lane[1];
         const int32_t step = Light.PairStep;
         auto level = [](int32_t lane) { return Lit ? std::max(lane, 0) >> 10 : 0; };
+#if OATHVALE_PROCESSOR_LANES
+        const CBlocks blocks(c, dz, step);
+#endif
         for (int32_t s = 0; s < segmentCount; ++s) {
             const int32_t count = segments[s].Count;
             const uint32_t du = segments[s].DU, dv = segments[s].DV;
@@ -422,7 +425,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
 #if OATHVALE_PROCESSOR_LANES
             if (count >= 8 && !OnePixelAtATime) {
                 i = count & ~7;
-                CBlocks(c, dz, step).Draw(row, depth, i, u, v, du, dv, z, l0, l1);
+                blocks.Draw(row, depth, i, u, v, du, dv, z, l0, l1);
             }
 #endif
             for (; i + 1 < count; i += 2) {
@@ -472,9 +475,10 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
 
         // Pixels [0, n) from row and depth, n a multiple of 8; u, v, z and the intensity lanes
         // come back advanced past them.
-        void Draw(uint16_t* __restrict row, uint32_t* __restrict depth, int32_t n, uint32_t& u,
-                  uint32_t& v, uint32_t du, uint32_t dv, uint32_t& z, int32_t& lane0,
-                  int32_t& lane1) const {
+        [[gnu::always_inline]] void Draw(uint16_t* __restrict row, uint32_t* __restrict depth,
+                                         int32_t n, uint32_t& u, uint32_t& v, uint32_t du,
+                                         uint32_t dv, uint32_t& z, int32_t& lane0,
+                                         int32_t& lane1) const {
             using namespace ProcessorLanes;
             if (n == 0) return;
             int32_t l0 = lane0, l1 = lane1;
