@@ -406,6 +406,15 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
     // Draws the segments one after the other from the span's pixel K on. Segments start at even
     // places, so the two intensity lanes go pixel by pixel in pairs; an odd count ends the span.
     void Run(const CSegment* segments, int32_t segmentCount) {
+#if OATHVALE_PROCESSOR_LANES
+        // A span shorter than a block goes one pixel at a time, without setting up the blocks.
+        if (segments[0].Count >= 8 && !OnePixelAtATime)
+            return RunWith<true>(segments, segmentCount);
+#endif
+        RunWith<false>(segments, segmentCount);
+    }
+
+    template <bool InBlocks> void RunWith(const CSegment* segments, int32_t segmentCount) {
         const CContext c = Context;
         uint16_t* __restrict row = Row + K;
         uint32_t* __restrict depth = Tested ? Depth + K : nullptr;
@@ -415,7 +424,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         const int32_t step = Light.PairStep;
         auto level = [](int32_t lane) { return Lit ? std::max(lane, 0) >> 10 : 0; };
 #if OATHVALE_PROCESSOR_LANES
-        const CBlocks blocks(c, dz, step);
+        const CBlocks blocks(c, dz, InBlocks ? step : 0);
 #endif
         for (int32_t s = 0; s < segmentCount; ++s) {
             const int32_t count = segments[s].Count;
@@ -423,7 +432,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
             uint32_t u = segments[s].U, v = segments[s].V;
             int32_t i = 0;
 #if OATHVALE_PROCESSOR_LANES
-            if (count >= 8 && !OnePixelAtATime) {
+            if constexpr (InBlocks) {
                 i = count & ~7;
                 blocks.Draw(row, depth, i, u, v, du, dv, z, l0, l1);
             }
