@@ -6,6 +6,7 @@
 
 #include "gfx2d/memory_image.h"
 #include "gfx2d/pixel_format.h"
+#include "testing/noise_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,7 +14,6 @@
 #include <cstring>
 #include <map>
 #include <memory>
-#include <random>
 #include <string>
 #include <vector>
 
@@ -23,23 +23,13 @@ constexpr int kWidth = 800;
 constexpr int kHeight = 600;
 constexpr double kPixels = double(kWidth) * kHeight;
 
-std::unique_ptr<CMemoryImage> MakeImage(uint32_t width, uint32_t height, uint32_t code) {
-    auto image = std::make_unique<CMemoryImage>();
-    image->Create(width, height, CPixelFormat::FromCode(code), 0, 1);
-    std::mt19937 rng(7);
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = image->Row(int32_t(y));
-        for (uint32_t x = 0; x < width * image->BytesPerPixel(); ++x) row[x] = uint8_t(rng());
-    }
-    return image;
-}
-
 struct CBenchScene {
-    std::unique_ptr<CMemoryImage> Target = MakeImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
-    std::unique_ptr<CMemoryImage> Depth = MakeImage(kWidth, kHeight, CPixelFormat::CodeZ32);
-    std::unique_ptr<CMemoryImage> Texture16 = MakeImage(256, 256, CPixelFormat::CodeR5G6B5);
-    std::unique_ptr<CMemoryImage> Texture8 = MakeImage(256, 256, CPixelFormat::CodePalette8);
-    std::unique_ptr<CMemoryImage> Palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> Target =
+        MakeNoiseImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> Depth = MakeNoiseImage(kWidth, kHeight, CPixelFormat::CodeZ32);
+    std::unique_ptr<CMemoryImage> Texture16 = MakeNoiseImage(256, 256, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> Texture8 = MakeNoiseImage(256, 256, CPixelFormat::CodePalette8);
+    std::unique_ptr<CMemoryImage> Palette = MakeNoiseImage(256, 35, CPixelFormat::CodeR5G6B5);
     CRasterizer Rasterizer{0u};
 
     explicit CBenchScene(uint32_t mode) {
@@ -84,7 +74,7 @@ void Fill(benchmark::State& state, uint32_t mode) {
 }
 
 void MemsetLimit(benchmark::State& state) {
-    auto target = MakeImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
+    auto target = MakeNoiseImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
     int value = 0;
     for (auto _ : state) {
         std::memset(target->m_pPixels, ++value, size_t(kWidth) * kHeight * 2);

@@ -8,6 +8,7 @@
 
 #include "gfx2d/memory_image.h"
 #include "gfx2d/pixel_format.h"
+#include "testing/noise_image.h"
 
 #include <benchmark/benchmark.h>
 
@@ -53,25 +54,15 @@ constexpr CFamily kFamilies[] = {
     {"Zi32Texture8PerspectiveOpacityGouraudmono", 0x810E | FastPerspective | Opacity | Gouraudmono},
 };
 
-std::unique_ptr<CMemoryImage> MakeImage(uint32_t width, uint32_t height, uint32_t code) {
-    auto image = std::make_unique<CMemoryImage>();
-    image->Create(width, height, CPixelFormat::FromCode(code), 0, 1);
-    std::mt19937 rng(7);
-    for (uint32_t y = 0; y < height; ++y) {
-        uint8_t* row = image->Row(int32_t(y));
-        for (uint32_t x = 0; x < width * image->BytesPerPixel(); ++x) row[x] = uint8_t(rng());
-    }
-    return image;
-}
-
 // One set of images for every benchmark: each set draws into the same memory, so that no set is
 // measured with luckier or unluckier placement of its pixels.
 struct CImages {
-    std::unique_ptr<CMemoryImage> target = MakeImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
-    std::unique_ptr<CMemoryImage> depth = MakeImage(kWidth, kHeight, CPixelFormat::CodeZ32);
-    std::unique_ptr<CMemoryImage> texture16 = MakeImage(256, 256, CPixelFormat::CodeR5G6B5);
-    std::unique_ptr<CMemoryImage> texture8 = MakeImage(256, 256, CPixelFormat::CodePalette8);
-    std::unique_ptr<CMemoryImage> palette = MakeImage(256, 35, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> target =
+        MakeNoiseImage(kWidth, kHeight, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> depth = MakeNoiseImage(kWidth, kHeight, CPixelFormat::CodeZ32);
+    std::unique_ptr<CMemoryImage> texture16 = MakeNoiseImage(256, 256, CPixelFormat::CodeR5G6B5);
+    std::unique_ptr<CMemoryImage> texture8 = MakeNoiseImage(256, 256, CPixelFormat::CodePalette8);
+    std::unique_ptr<CMemoryImage> palette = MakeNoiseImage(256, 35, CPixelFormat::CodeR5G6B5);
 
     static CImages& Get() {
         static CImages images;

@@ -406,6 +406,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
     // Draws the segments one after the other from the span's pixel K on. Segments start at even
     // places, so the two intensity lanes go pixel by pixel in pairs; an odd count ends the span.
     void Run(const CSegment* segments, int32_t segmentCount) {
+        if (segmentCount == 0) return; // a K6 row of whole segments ends on a full batch
 #if OATHVALE_PROCESSOR_LANES
         // A span shorter than a block goes one pixel at a time, without setting up the blocks.
         if (segments[0].Count >= 8 && !OnePixelAtATime)
@@ -424,7 +425,7 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         const int32_t step = Light.PairStep;
         auto level = [](int32_t lane) { return Lit ? std::max(lane, 0) >> 10 : 0; };
 #if OATHVALE_PROCESSOR_LANES
-        const CBlocks blocks(c, dz, InBlocks ? step : 0);
+        const CBlocks blocks(c, dz, step);
 #endif
         for (int32_t s = 0; s < segmentCount; ++s) {
             const int32_t count = segments[s].Count;
