@@ -37,23 +37,8 @@ inline constexpr int32_t MaxPerspectiveSpan = 4096;
 // to draw every pixel by the one-pixel path and compare the two.
 inline bool OnePixelAtATime = false;
 
-// What a set-up and walker pair carries, from the mode bits of its row.
-template <uint32_t Mode> struct CPair {
-    static constexpr bool Shadow = (Mode & RasterMode::Shadow) != 0;
-    static constexpr bool Textured = (Mode & Texture) != 0 && !Shadow;
-    static constexpr bool DepthOnly = !Textured && !Shadow;
-    static constexpr bool Perspective = Textured && (Mode & FastPerspective) != 0;
-    static constexpr bool Gouraud = Textured && (Mode & Gouraudmono) != 0;
-    static constexpr bool DepthTested = DepthOnly || (Textured && (Mode & DepthTest) != 0);
-    static constexpr bool CarryQ = DepthTested || Perspective;
-    static constexpr bool ScaleQ = CarryQ && !Perspective; // Q holds 2^31/w
-    // The key of the pair: the instantiations of set-up and walker are shared by every row
-    // with the same carried values.
-    static constexpr uint32_t Key = (Shadow ? 1u : 0u) | (Textured ? 2u : 0u) |
-                                    (Perspective ? 4u : 0u) | (Gouraud ? 8u : 0u) |
-                                    (DepthTested ? 16u : 0u);
-};
-
+// What a set-up and walker pair carries, from its key (RoutineRows::PairKeyOf). The
+// instantiations of set-up and walker are shared by every row with the same carried values.
 template <uint32_t Key> struct CPairOfKey {
     static constexpr bool Shadow = Key & 1;
     static constexpr bool Textured = Key & 2;
@@ -785,13 +770,3 @@ template <CRoutineFamily Family, uint32_t Mode> void Span() {
 }
 
 } // namespace ProcessorSets
-
-// Every row of a processor set: its pair's set-up and walker and its own span.
-template <CRoutineFamily Family, uint32_t Mode>
-requires(Family != CRoutineFamily::Reference) struct CRoutineSet<Family, Mode> {
-    static constexpr uint32_t Drawn = Mode & ~RasterMode::Adaptive;
-    using Pair = ProcessorSets::CSetupWalker<Family, ProcessorSets::CPair<Drawn>::Key>;
-    static constexpr CRasterProc Setup = &Pair::Setup;
-    static constexpr CRasterProc Walker = &Pair::Walker;
-    static constexpr CRasterProc Span = &ProcessorSets::Span<Family, Drawn>;
-};

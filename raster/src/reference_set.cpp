@@ -1,3 +1,4 @@
+#include "reference_spans.h"
 #include "routine_sets.h"
 
 #include "foundation/numeric.h"

@@ -1,135 +1,35 @@
 #include "routine_table.h"
 
 #include "routine_labels.h"
+#include "routine_rows.h"
 #include "routine_sets.h"
 
 #include <utility>
 
 namespace {
 
-using namespace RasterMode;
+using namespace RoutineRows;
 
-struct CRowSpec {
-    uint32_t Kind;
-    uint32_t Mode;
-    CRoutineFamily Family;
-};
-
-constexpr uint32_t kPlain = 0;
-constexpr uint32_t kOpacity = Opacity;
-constexpr uint32_t kGouraud = Gouraudmono;
-constexpr uint32_t kOpacityGouraud = Opacity | Gouraudmono;
-constexpr uint32_t kAdd = Add;
-constexpr uint32_t kSrcSubDest = SrcSubDest;
-constexpr uint32_t kDestSubSrc = DestSubSrc;
-constexpr uint32_t kAddVar = Add | Var;
-constexpr uint32_t kSrcSubDestVar = SrcSubDest | Var;
-constexpr uint32_t kDestSubSrcVar = DestSubSrc | Var;
-constexpr uint32_t kVarGouraud = Var | Gouraudmono;
-constexpr uint32_t kVarOpacityGouraud = Var | Opacity | Gouraudmono;
-constexpr uint32_t kAddGouraud = Add | Gouraudmono;
-
-constexpr uint32_t kReferenceOperations[12] = {
-    kPlain,      kOpacity, kGouraud,       kOpacityGouraud, kAdd,        kSrcSubDest,
-    kDestSubSrc, kAddVar,  kSrcSubDestVar, kDestSubSrcVar,  kVarGouraud, kVarOpacityGouraud};
-
-// The processor sets list thirteen operations, in one order for the depth-tested groups and in
-// another for the others.
-constexpr uint32_t kDepthGroupOperations[13] = {
-    kGouraud, kOpacityGouraud, kAdd,          kVarGouraud, kVarOpacityGouraud,
-    kPlain,   kOpacity,        kAddGouraud,   kSrcSubDest, kDestSubSrc,
-    kAddVar,  kSrcSubDestVar,  kDestSubSrcVar};
-constexpr uint32_t kPlainGroupOperations[13] = {
-    kAddVar,     kSrcSubDestVar, kDestSubSrcVar,     kGouraud, kOpacityGouraud,
-    kAdd,        kVarGouraud,    kVarOpacityGouraud, kPlain,   kOpacity,
-    kAddGouraud, kSrcSubDest,    kDestSubSrc};
-
-constexpr uint32_t kTexture8Base = 0x8008;
-constexpr uint32_t kZi32Texture8Base = 0x810E;
-constexpr uint32_t kTexture16Base = 0x0008;
-constexpr uint32_t kZi32Texture16Base = 0x010E;
-constexpr uint32_t kPerspectiveBits = FastPerspective | InterpolateQ;
-
-constexpr uint32_t kReferenceKind = 0x0601;
-constexpr uint32_t kShadowMode = 0x10117;
-
-struct CRowWriter {
-    std::array<CRowSpec, RoutineCount> Rows{};
-    int Count = 0;
-    constexpr void Add(uint32_t kind, uint32_t mode, CRoutineFamily family) {
-        Rows[Count++] = CRowSpec{kind, mode, family};
-    }
-    // Four groups of 26: each operation as a Linear row followed by its FastPerspective twin,
-    // which the rasteriser may swap for the Linear row on narrow polygons.
-    constexpr void AddProcessorGroups(uint32_t kind, CRoutineFamily family) {
-        const uint32_t bases[4] = {kZi32Texture8Base, kTexture8Base, kZi32Texture16Base,
-                                   kTexture16Base};
-        for (uint32_t base : bases) {
-            const bool depth = (base & DepthTest) != 0;
-            const uint32_t* operations = depth ? kDepthGroupOperations : kPlainGroupOperations;
-            for (int i = 0; i < 13; ++i) {
-                const uint32_t linear = base | operations[i];
-                Add(kind, linear, family);
-                Add(kind, linear | FastPerspective | Adaptive | InterpolateQ, family);
-            }
-        }
-    }
-};
-
-constexpr std::array<CRowSpec, RoutineCount> BuildRowSpecs() {
-    CRowWriter w;
-    const auto ref = CRoutineFamily::Reference;
-    w.Add(kReferenceKind, Wireframe, ref);
-    w.Add(kReferenceKind, 0x806, ref);
-    w.Add(kReferenceKind, 0x106, ref);
-    w.Add(kReferenceKind, 0x107, ref);
-    w.Add(kReferenceKind, Flat, ref);
-    w.Add(0x2001, kShadowMode, ref);
-    const uint32_t referenceBases[4] = {kTexture8Base, kZi32Texture8Base, kTexture16Base,
-                                        kZi32Texture16Base};
-    for (uint32_t base : referenceBases) {
-        for (uint32_t operation : kReferenceOperations)
-            w.Add(kReferenceKind, base | operation, ref);
-        for (uint32_t operation : kReferenceOperations)
-            w.Add(kReferenceKind, base | kPerspectiveBits | operation, ref);
-    }
-
-    const auto k6 = CRoutineFamily::K6;
-    w.Add(0x0610, 0x806, k6);
-    w.Add(0x0610, 0x106, k6);
-    w.Add(0x2010, kShadowMode, k6);
-    w.AddProcessorGroups(0x0610, k6);
-
-    const auto p2 = CRoutineFamily::PentiumII;
-    w.Add(0x2020, kShadowMode, p2);
-    w.Add(0x0628, 0x806, p2);
-    w.Add(0x0628, 0x106, p2);
-    w.Add(0x2008, kShadowMode, p2);
-    w.AddProcessorGroups(0x0628, p2);
-
-    w.Add(0x0604, 0x806, CRoutineFamily::Mmx);
-    w.AddProcessorGroups(0x0604, CRoutineFamily::Mmx);
-
-    for (uint32_t base : referenceBases) {
-        w.Add(kReferenceKind, base | kAddGouraud, ref);
-        w.Add(kReferenceKind, base | kPerspectiveBits | kAddGouraud, ref);
-    }
-    return w.Rows;
-}
-
-constexpr std::array<CRowSpec, RoutineCount> kRowSpecs = BuildRowSpecs();
-
-static_assert(kRowSpecs[66].Mode == 0x20000A);
-static_assert(kRowSpecs[211].Mode == 0x106 && kRowSpecs[210].Mode == 0x806);
-static_assert(kRowSpecs[413].Mode == 0x4020000A && kRowSpecs[413].Kind == 0x0604);
-static_assert(kRowSpecs[RoutineCount - 1].Kind == kReferenceKind);
 static_assert(sizeof(RoutineLabels) / sizeof(RoutineLabels[0]) == RoutineCount);
 
+// The routines are only declared here: each row's span and each pair's set-up and walker are
+// instantiated in the routines_*.cpp files, a few groups of rows apiece, so that no one file
+// compiles the whole family.
 template <size_t Row> constexpr CRasterRoutine MakeRow() {
     constexpr CRowSpec spec = kRowSpecs[Row];
-    using Set = CRoutineSet<spec.Family, spec.Mode>;
-    return CRasterRoutine{spec.Kind,   spec.Mode, Set::Setup,
-                          Set::Walker, Set::Span, RoutineLabels[Row]};
+    constexpr uint32_t drawn = spec.Mode & ~Adaptive;
+    constexpr const char* name = RoutineLabels[Row];
+    if constexpr (drawn == Wireframe) {
+        return CRasterRoutine{spec.Kind, spec.Mode, &WireframeSetup, nullptr, nullptr, name};
+    } else if constexpr (spec.Family == CRoutineFamily::Reference) {
+        return CRasterRoutine{spec.Kind,        spec.Mode,     &ReferenceSetup,
+                              &ReferenceWalker, &RowSpan<Row>, name};
+    } else {
+        constexpr uint32_t key = PairKeyOf(drawn);
+        return CRasterRoutine{
+            spec.Kind,     spec.Mode, &PairSetup<spec.Family, key>, &PairWalker<spec.Family, key>,
+            &RowSpan<Row>, name};
+    }
 }
 
 template <size_t... Rows>
