@@ -92,13 +92,21 @@ bool HasBreakOrComment(std::string_view text) {
            text.find("//") != std::string_view::npos;
 }
 
-// A key is read back as the line's first word.
+// A key is read back as the line's first word: it may be padded with trailing blanks so that the
+// values of a block line up ("ID   "), but holds none before its last character.
 bool IsKey(const char* key) {
     if (!key || !*key || key[0] == '[' || key[0] == '{' || key[0] == '}') return false;
-    for (const char* c = key; *c; ++c) {
-        if (CTextReader::IsBlank(static_cast<unsigned char>(*c)) || *c == '"') return false;
+    std::string_view text(key);
+    std::size_t word = 0;
+    while (word < text.size() && !CTextReader::IsBlank(static_cast<unsigned char>(text[word]))) {
+        if (text[word] == '"') return false;
+        ++word;
     }
-    return !HasBreakOrComment(key);
+    if (word == 0) return false;
+    for (std::size_t i = word; i < text.size(); ++i) {
+        if (!CTextReader::IsBlank(static_cast<unsigned char>(text[i]))) return false;
+    }
+    return !HasBreakOrComment(text);
 }
 
 bool WriteKey(const char* key, const std::string& values) {

@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -55,7 +56,9 @@ std::string LowerName(std::string_view name) {
 
 CBigFileBase::CBigFileBase() = default;
 
-CBigFileBase::~CBigFileBase() = default;
+CBigFileBase::~CBigFileBase() {
+    CBigFileBase::FreeTree();
+}
 
 int CBigFileBase::Done() {
     Lock lock(m_Lock);
@@ -98,7 +101,16 @@ int CBigFileBase::SetPath(const char* path) {
 
 void CBigFileBase::FreeTree() {
     Lock lock(m_Lock);
-    m_pRoot.reset();
+    // Folder by folder, so that the depth of the tree costs no machine stack.
+    std::vector<std::unique_ptr<CDirectory>> doomed;
+    if (m_pRoot) doomed.push_back(std::move(m_pRoot));
+    while (!doomed.empty()) {
+        std::unique_ptr<CDirectory> directory = std::move(doomed.back());
+        doomed.pop_back();
+        for (CEntry& entry : directory->m_Entries) {
+            if (entry.m_pDirectory) doomed.push_back(std::move(entry.m_pDirectory));
+        }
+    }
     m_pCurrent = nullptr;
     m_Depth = 0;
 }
@@ -325,18 +337,19 @@ int CBigFileArchive::Open(const char* path) {
     if (!CheckSignature(header)) return fail(kErrSignature, 0);
     m_TreeOffset = ReadLe32(header + 24);
     m_DataOffset = ReadLe32(header + 28);
-    if (m_TreeOffset > m_FileSize || m_DataOffset > m_FileSize) return fail(kErrPosition, 0);
+    if (m_TreeOffset > m_FileSize) return fail(kErrPosition, 0);
 
     m_pRoot = std::make_unique<CDirectory>();
     m_pCurrent = m_pRoot.get();
     std::uint64_t cursor = m_TreeOffset;
-    if (!ReadListing(cursor, 0)) return fail(m_LastError, m_LastErrorDetail);
+    if (!ReadListing(cursor)) return fail(m_LastError, m_LastErrorDetail);
     m_pCurrent = m_pRoot.get();
     return 1;
 }
 
-bool CBigFileArchive::ReadListing(std::uint64_t& cursor, int depth) {
-    CDirectory* directory = m_pCurrent;
+// The tree is stored depth-first; an explicit stack of open listings takes the place of recursion,
+// so that a deep tree costs heap rather than machine stack.
+bool CBigFileArchive::ReadListing(std::uint64_t& cursor) {
     auto readWord = [&](std::uint32_t& value) {
         unsigned char bytes[4];
         if (!ReadAt(cursor, bytes, 4)) return false;
@@ -344,17 +357,46 @@ bool CBigFileArchive::ReadListing(std::uint64_t& cursor, int depth) {
         value = ReadLe32(bytes);
         return true;
     };
-    // Entries are gathered unsorted and sorted once at the end: a listing can hold many entries.
-    std::unordered_map<std::string, std::size_t> directories;
-    std::unordered_map<std::string, std::size_t> files;
-    for (std::size_t i = 0; i < directory->m_Entries.size(); ++i) {
-        const CEntry& entry = directory->m_Entries[i];
-        auto& index = (entry.m_Flags & kDirectoryFlag) ? directories : files;
-        index.emplace(LowerName(entry.m_Name), i);
-    }
-    std::uint32_t count = 0;
-    if (!readWord(count)) return SetError(kErrRead, 1);
-    for (std::uint32_t i = 0; i < count; ++i) {
+    // Entries are gathered unsorted and sorted once when their listing ends: a listing can hold
+    // many entries. The name indexes find a folder listed twice and a file named twice.
+    struct CListing {
+        CDirectory* m_pDirectory = nullptr;
+        std::uint32_t m_Left = 0;
+        std::unordered_map<std::string, std::size_t> m_Directories;
+        std::unordered_map<std::string, std::size_t> m_Files;
+    };
+    std::vector<CListing> open;
+    auto enter = [&](CDirectory* directory) {
+        CListing listing;
+        listing.m_pDirectory = directory;
+        for (std::size_t i = 0; i < directory->m_Entries.size(); ++i) {
+            const CEntry& entry = directory->m_Entries[i];
+            auto& index =
+                (entry.m_Flags & kDirectoryFlag) ? listing.m_Directories : listing.m_Files;
+            index.emplace(LowerName(entry.m_Name), i);
+        }
+        if (!readWord(listing.m_Left)) {
+            SetError(kErrRead, 1);
+            return false;
+        }
+        m_pCurrent = directory;
+        open.push_back(std::move(listing));
+        return true;
+    };
+    if (!enter(m_pRoot.get())) return false;
+    while (!open.empty()) {
+        CListing& listing = open.back();
+        CDirectory* directory = listing.m_pDirectory;
+        if (listing.m_Left == 0) {
+            std::stable_sort(directory->m_Entries.begin(), directory->m_Entries.end(),
+                             [](const CEntry& a, const CEntry& b) {
+                                 return CompareName(a.m_Name, b.m_Name) < 0;
+                             });
+            open.pop_back();
+            m_pCurrent = open.empty() ? m_pRoot.get() : open.back().m_pDirectory;
+            continue;
+        }
+        --listing.m_Left;
         std::uint32_t length = 0;
         if (!readWord(length)) return SetError(kErrRead, 2);
         if (length > m_FileSize - cursor) return SetError(kErrRead, 3);
@@ -367,11 +409,10 @@ bool CBigFileArchive::ReadListing(std::uint64_t& cursor, int depth) {
         if (kind != kDirectoryFlag && kind != kFileFlag) return SetError(kErrRead, 4);
         std::string key = LowerName(name);
         if (kind == kDirectoryFlag) {
-            if (depth + 1 >= kStackSize) return SetError(kErrStackFull);
             // A folder listed twice is one folder: the second listing adds to the first.
-            auto found = directories.find(key);
+            auto found = listing.m_Directories.find(key);
             CDirectory* sub = nullptr;
-            if (found != directories.end()) {
+            if (found != listing.m_Directories.end()) {
                 sub = directory->m_Entries[found->second].m_pDirectory.get();
             } else {
                 CEntry entry;
@@ -380,14 +421,13 @@ bool CBigFileArchive::ReadListing(std::uint64_t& cursor, int depth) {
                 entry.m_pDirectory = std::make_unique<CDirectory>();
                 entry.m_pDirectory->m_pParent = directory;
                 sub = entry.m_pDirectory.get();
-                directories.emplace(std::move(key), directory->m_Entries.size());
+                listing.m_Directories.emplace(std::move(key), directory->m_Entries.size());
                 directory->m_Entries.push_back(std::move(entry));
             }
-            m_pCurrent = sub;
-            bool ok = ReadListing(cursor, depth + 1);
-            m_pCurrent = directory;
-            if (!ok) return false;
+            if (!enter(sub)) return false; // listing now refers to a moved element
         } else {
+            // A record whose range runs past the end of the archive is kept as read: reading
+            // the member gives the bytes that exist.
             unsigned char bytes[12];
             if (!ReadAt(cursor, bytes, sizeof bytes)) return SetError(kErrRead, 5);
             cursor += sizeof bytes;
@@ -395,10 +435,7 @@ bool CBigFileArchive::ReadListing(std::uint64_t& cursor, int depth) {
             entry.m_Record.m_Size = ReadLe32(bytes);
             entry.m_Record.m_Reserved = ReadLe32(bytes + 4);
             entry.m_Record.m_Offset = ReadLe32(bytes + 8);
-            std::uint64_t end =
-                std::uint64_t{m_DataOffset} + entry.m_Record.m_Offset + entry.m_Record.m_Size;
-            if (end > m_FileSize) return SetError(kErrRead, 5);
-            if (!files.emplace(std::move(key), directory->m_Entries.size()).second) {
+            if (!listing.m_Files.emplace(std::move(key), directory->m_Entries.size()).second) {
                 return SetError(kErrRead, 5); // one name for two files
             }
             entry.m_Name = std::move(name);
@@ -406,9 +443,6 @@ bool CBigFileArchive::ReadListing(std::uint64_t& cursor, int depth) {
             directory->m_Entries.push_back(std::move(entry));
         }
     }
-    std::stable_sort(
-        directory->m_Entries.begin(), directory->m_Entries.end(),
-        [](const CEntry& a, const CEntry& b) { return CompareName(a.m_Name, b.m_Name) < 0; });
     return true;
 }
 
@@ -478,8 +512,10 @@ int CBigFileArchive::Read(int slot, void* buffer, std::uint32_t count, std::uint
     if (!handle) return 0;
     std::uint64_t end = std::uint64_t{m_DataOffset} + handle->m_End;
     std::uint64_t left = end > handle->m_Position ? end - handle->m_Position : 0;
-    if (count > left) {
-        count = static_cast<std::uint32_t>(left);
+    // A member whose record runs past the end of the archive gives the bytes that exist.
+    std::uint64_t present = m_FileSize > handle->m_Position ? m_FileSize - handle->m_Position : 0;
+    if (count > std::min(left, present)) {
+        count = static_cast<std::uint32_t>(std::min(left, present));
         handle->m_Eof = true;
     }
     auto* bytes = static_cast<unsigned char*>(buffer);

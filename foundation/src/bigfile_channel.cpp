@@ -83,7 +83,8 @@ bool CBigFile::CChannel::Exists(const char* path, bool folder) {
 bool CBigFile::CChannel::FindEntry(const char* path, CBigFileRecord& record) {
     if (!path) return false;
     std::string_view full(path);
-    std::size_t cut = full.find_last_of("\\/");
+    // Only a backslash separates the folder: a slash is an ordinary character of a name here.
+    std::size_t cut = full.rfind('\\');
     std::string folder;
     std::string_view name = full;
     if (cut != std::string_view::npos) {

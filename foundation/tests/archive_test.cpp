@@ -177,6 +177,9 @@ TEST_F(ArchiveTest, TextsAndKeysTheFormatCannotHoldAreRefused) {
         {"comment mark", [] { return CArchiveWriter::WriteUIntString("Name", 1, "a//b"); }},
         {"null text", [] { return CArchiveWriter::WriteString("Name", nullptr); }},
         {"blank in key", [] { return CArchiveWriter::WriteUInt("Two words", 1); }},
+        {"blank in padded key", [] { return CArchiveWriter::WriteUInt("I D  ", 1); }},
+        {"leading blank", [] { return CArchiveWriter::WriteUInt(" ID", 1); }},
+        {"blanks only", [] { return CArchiveWriter::WriteUInt("   ", 1); }},
         {"empty key", [] { return CArchiveWriter::WriteUInt("", 1); }},
         {"brace key", [] { return CArchiveWriter::WriteUInt("{", 1); }},
         {"section bracket", [] { return CArchiveWriter::BeginSection("a]b"); }},
@@ -188,6 +191,46 @@ TEST_F(ArchiveTest, TextsAndKeysTheFormatCannotHoldAreRefused) {
     }
     EXPECT_TRUE(Folder().empty());
     EXPECT_TRUE(CArchiveWriter::CanHoldText("caf\xe9 \xe0 l'aube"));
+}
+
+// Writers pad keys so that a block's values line up; the reader takes the first word.
+TEST_F(ArchiveTest, PaddedKeysAreWrittenAsGivenAndReadByTheirWord) {
+    struct Case {
+        const char* key;
+        const char* word;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"ID   ", "ID", "    ID   \t\t12\r\n"},
+        {"Class ", "Class", "    Class \t\t12\r\n"},
+        {"Done", "Done", "    Done\t\t12\r\n"},
+        {"Sub\t", "Sub", "    Sub\t\t\t12\r\n"},
+    };
+    for (const Case& c : cases) {
+        FakeThumbnail thumbnail;
+        ASSERT_TRUE(BeginSave("Profiles\\", 1, 3, 'C', &thumbnail, false)) << c.key;
+        ASSERT_TRUE(CArchiveWriter::BeginSection("Adv"));
+        ASSERT_TRUE(CArchiveWriter::WriteUInt(c.key, 12)) << c.key;
+        ASSERT_TRUE(CArchiveWriter::Close()) << c.key;
+        std::string text = GetFile(m_Root + "/Profiles/USER01/G03C.SAV");
+        EXPECT_EQ(text.substr(text.find("[Adv]")), std::string("[Adv]\r\n\r\n") + c.line) << c.key;
+
+        CArchiveReader reader;
+        reader.SetContent(text.c_str());
+        ASSERT_TRUE(reader.FindSection("Adv"));
+        CString key;
+        CString value;
+        bool end = true;
+        ASSERT_TRUE(reader.NextKey(key, value, end)) << c.key;
+        EXPECT_EQ(key, c.word);
+        EXPECT_EQ(value, "12");
+        CKeywordArg values[1];
+        int count = 0;
+        ASSERT_TRUE(reader.ReadValues("Adv", c.word, "u", values, count)) << c.key;
+        EXPECT_EQ(values[0].m_UInt, 12u);
+        // The padding is no part of the key read back.
+        EXPECT_EQ(reader.FindKey(c.key, value), std::strcmp(c.key, c.word) == 0) << c.key;
+    }
 }
 
 const char kArchive[] = "TOC_ARC_FILE\r\n\r\n[HEAD]\r\n\r\n    VERSION\t4\r\n"

@@ -293,9 +293,6 @@ TEST_F(BigFileArchiveTest, AddEntryMergesFoldersAndRefusesSecondFile) {
 
 // Counts, lengths, depths and offsets come from the file: each wrong one is the archive's error.
 TEST_F(BigFileArchiveTest, UntrustedSizesGiveTheArchiveError) {
-    std::string deep;
-    for (int i = 0; i < 300; ++i) deep += Count(1) + Entry("d", CBigFileBase::kDirectoryFlag);
-    deep += Count(0);
     std::string header = RawArchive("", Count(0));
     struct Case {
         const char* what;
@@ -317,14 +314,9 @@ TEST_F(BigFileArchiveTest, UntrustedSizesGiveTheArchiveError) {
          4},
         {"short record", RawArchive("", Count(1) + Entry("a", 2) + Count(1)),
          CBigFileBase::kErrRead, 5},
-        {"member beyond the file", RawArchive("abc", Count(1) + FileEntry("a", 2, 1000)),
-         CBigFileBase::kErrRead, 5},
-        {"member size wraps", RawArchive("abc", Count(1) + FileEntry("a", 0xFFFFFFFF, 2)),
-         CBigFileBase::kErrRead, 5},
         {"same file twice",
          RawArchive("abc", Count(2) + FileEntry("a", 1, 0) + FileEntry("A", 1, 1)),
          CBigFileBase::kErrRead, 5},
-        {"nesting too deep", RawArchive("", deep), CBigFileBase::kErrStackFull, 0},
     };
     for (const Case& c : cases) {
         CBigFileArchive archive;
@@ -339,6 +331,84 @@ TEST_F(BigFileArchiveTest, UntrustedSizesGiveTheArchiveError) {
     EXPECT_EQ(archive.GetLastError(), CBigFileBase::kErrOpen);
     EXPECT_EQ(archive.Open(nullptr), 0);
     EXPECT_EQ(archive.GetLastError(), CBigFileBase::kErrNullArgument);
+}
+
+// A record whose range runs past the end of the archive is listed as read; its reads give the
+// bytes that exist, short, with the end-of-data flag, and are not failures.
+TEST_F(BigFileArchiveTest, MembersPastTheEndAreListedAndReadShort) {
+    struct Case {
+        const char* what;
+        std::uint32_t size;
+        std::uint32_t offset;
+        std::uint32_t dataOffset;
+    };
+    const Case cases[] = {
+        {"member beyond the file", 2, 1000, 32},
+        {"member size wraps", 0xFFFFFFFF, 2, 32},
+        {"tail past the end", 400, 1, 32},
+        {"data offset beyond the file", 3, 0, 5000},
+    };
+    for (const Case& c : cases) {
+        std::string bytes =
+            RawArchive("abc", Count(2) + FileEntry("a", c.size, c.offset) + FileEntry("b", 3, 0));
+        bytes.replace(28, 4, Count(c.dataOffset));
+        CBigFileArchive archive;
+        archive.Init(CBigFileBase::kVersion);
+        ASSERT_EQ(archive.Open(Write(bytes).c_str()), 1) << c.what;
+        const CBigFileRecord* record = archive.FindFile("a");
+        ASSERT_NE(record, nullptr) << c.what;
+        EXPECT_EQ(record->m_Size, c.size) << c.what;
+        EXPECT_EQ(record->m_Offset, c.offset) << c.what;
+
+        std::uint64_t start = std::uint64_t{c.dataOffset} + c.offset;
+        std::string present = start < bytes.size() ? bytes.substr(start, c.size) : std::string();
+        int slot = -1;
+        ASSERT_EQ(archive.OpenEntry("a", &slot), 1) << c.what;
+        EXPECT_EQ(archive.GetSize(slot), c.size) << c.what;
+        std::vector<char> buffer(64, '\0');
+        std::uint32_t got = 99;
+        EXPECT_EQ(archive.Read(slot, buffer.data(), 64, &got), 1) << c.what;
+        EXPECT_EQ(std::string(buffer.data(), got), present) << c.what;
+        EXPECT_EQ(archive.IsEof(slot), 1) << c.what;
+        EXPECT_EQ(archive.Tell(slot), static_cast<std::int64_t>(present.size())) << c.what;
+        EXPECT_EQ(archive.Read(slot, buffer.data(), 64, &got), 1) << c.what;
+        EXPECT_EQ(got, 0u) << c.what;
+        archive.CloseEntry(slot);
+        if (c.dataOffset == 32) {
+            EXPECT_EQ(ReadMember(archive, "b"), "abc") << c.what;
+        }
+    }
+}
+
+// The listing is read without recursion: no depth is too deep, and -5500 stays the directory
+// stack's error alone.
+TEST_F(BigFileArchiveTest, DeepTreesOpenAndTheirDeepestMemberReads) {
+    std::string path;
+    CBigFileWriter writer;
+    for (int i = 0; i < 1000; ++i) path += "level\\";
+    writer.AddFile(path + "deep.txt", "bottom");
+    writer.AddFile("top.txt", "top");
+    CBigFileArchive archive;
+    archive.Init(CBigFileBase::kVersion);
+    ASSERT_EQ(archive.Open(Write(writer.Build()).c_str()), 1);
+    EXPECT_EQ(ReadMember(archive, (path + "DEEP.txt").c_str()), "bottom");
+    EXPECT_EQ(ReadMember(archive, "top.txt"), "top");
+    ASSERT_EQ(archive.ChangeDir(path.substr(0, path.size() - 1).c_str()), 1);
+    EXPECT_NE(archive.FindFile("deep.txt"), nullptr);
+    EXPECT_EQ(archive.GetStackDepth(), 0);
+    archive.Close();
+
+    // Far deeper than any machine stack would take as recursion.
+    const int depth = 100000;
+    std::string listing;
+    listing.reserve(depth * 13 + 64);
+    for (int i = 0; i < depth; ++i) listing += Count(1) + Entry("d", CBigFileBase::kDirectoryFlag);
+    listing += Count(1) + FileEntry("x", 3, 0);
+    std::string deepPath;
+    deepPath.reserve(depth * 2 + 1);
+    for (int i = 0; i < depth; ++i) deepPath += "d\\";
+    ASSERT_EQ(archive.Open(Write(RawArchive("abc", listing)).c_str()), 1);
+    EXPECT_EQ(ReadMember(archive, (deepPath + "x").c_str()), "abc");
 }
 
 TEST_F(BigFileArchiveTest, TextModeDropsCarriageReturns) {

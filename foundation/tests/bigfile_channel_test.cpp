@@ -17,6 +17,7 @@ protected:
         CBigFileWriter writer;
         writer.AddFile("ten.bin", "0123456789");
         writer.AddFile("Movies\\Intro.zqv", "MOVIEDATA");
+        writer.AddFile("Movies\\intro.vid", "VID");
         writer.AddFile("Scenes\\room.txt", "line one\r\nline two\r\n");
         writer.AddFolder("Scenes\\Intro.zqv");
         m_Path = m_Base + "/OVL_DD.BF";
@@ -63,11 +64,22 @@ TEST_F(BigFileChannelTest, FindEntryGivesFileRecords) {
     ASSERT_TRUE(channel.FindEntry("TEN.BIN", record));
     EXPECT_EQ(record.m_Size, 10u);
     EXPECT_EQ(record.m_Offset, 0u);
-    ASSERT_TRUE(channel.FindEntry("\\Movies\\intro.ZQV", record));
-    EXPECT_EQ(record.m_Size, 9u);
-    EXPECT_FALSE(channel.FindEntry("Scenes\\intro.zqv", record)); // a folder there
-    EXPECT_FALSE(channel.FindEntry("Nowhere\\ten.bin", record));
-    EXPECT_EQ(channel.GetArchive().GetStackDepth(), 0);
+    // The path is cut at its last backslash only: a slash belongs to the name.
+    struct Case {
+        const char* path;
+        std::uint32_t size; // 0: not found
+    };
+    const Case cases[] = {
+        {"\\Movies\\intro.ZQV", 9}, {"Movies\\intro.vid", 3}, {"Movies/intro.vid", 0},
+        {"\\Movies/intro.vid", 0},  {"Scenes\\intro.zqv", 0}, // a folder there
+        {"Nowhere\\ten.bin", 0},
+    };
+    for (const Case& c : cases) {
+        record = CBigFileRecord{};
+        EXPECT_EQ(channel.FindEntry(c.path, record), c.size != 0) << c.path;
+        EXPECT_EQ(record.m_Size, c.size) << c.path;
+        EXPECT_EQ(channel.GetArchive().GetStackDepth(), 0);
+    }
 
     // A stream of its own, positioned at the member's bytes.
     ASSERT_TRUE(channel.FindEntry("Movies\\Intro.zqv", record));

@@ -252,6 +252,25 @@ TEST_F(BigFileModeTest, MembersReadFromThreadsDuringFolderTests) {
     EXPECT_FALSE(wrong);
 }
 
+// A member whose record runs past the end of its archive does not keep BigFile mode off: it
+// opens, and its reads give the bytes that exist.
+TEST_F(BigFileModeTest, MemberPastTheEndReadsShort) {
+    CBigFileWriter writer;
+    writer.AddFile("Data\\cut.bin", "ABCDEFGHIJ");
+    std::string bytes = writer.BuildTreeFirst();
+    bytes.resize(bytes.size() - 4); // the member's last four bytes are gone
+    ASSERT_TRUE(WriteHostFile(m_Install + "/OVL_DD.BF", bytes));
+    SetBigFileMode(true);
+    ASSERT_TRUE(IsBigFileMode());
+    CVirtualFile file;
+    ASSERT_TRUE(file.Open("Data\\cut.bin", kVfRead | kVfShareRead));
+    EXPECT_EQ(file.GetSize(), 10);
+    char buffer[10] = {};
+    EXPECT_FALSE(file.Read(buffer, 10)); // short: the file layer's callers see the failure
+    EXPECT_EQ(file.GetBytesTransferred(), 6u);
+    EXPECT_EQ(std::string(buffer, 6), "ABCDEF");
+}
+
 TEST_F(BigFileModeTest, MissingArchiveLeavesModeOff) {
     std::filesystem::remove(m_Disc + "/ovl_cd.bf");
     EXPECT_THROW(SetBigFileMode(true), std::domain_error);

@@ -70,6 +70,18 @@ void CBigFileWriter::AddFile(std::string_view path, std::string_view data) {
 }
 
 std::string CBigFileWriter::Build() const {
+    return Build(false);
+}
+
+std::string CBigFileWriter::BuildTreeFirst() const {
+    return Build(true);
+}
+
+std::string CBigFileWriter::Build(bool treeFirst) const {
+    // The listing's size does not depend on the offsets it holds: measured once with none.
+    std::uint32_t shift = treeFirst ? static_cast<std::uint32_t>(Build(false).size()) - 32 -
+                                          static_cast<std::uint32_t>(m_Data.size())
+                                    : 0;
     std::string tree;
     std::uint32_t folders = 0;
     std::uint32_t files = 0;
@@ -86,7 +98,7 @@ std::string CBigFileWriter::Build() const {
                 ++files;
                 PutWord(tree, child->m_Size);
                 PutWord(tree, 0);
-                PutWord(tree, child->m_Offset);
+                PutWord(tree, child->m_Offset + shift);
             }
         }
     };
@@ -94,10 +106,9 @@ std::string CBigFileWriter::Build() const {
     std::string out("DralBF - 2.01.0\x1A", 16);
     PutWord(out, folders);
     PutWord(out, files);
-    PutWord(out, static_cast<std::uint32_t>(32 + m_Data.size()));
+    PutWord(out, static_cast<std::uint32_t>(treeFirst ? 32 : 32 + m_Data.size()));
     PutWord(out, 32);
-    out += m_Data;
-    out += tree;
+    out += treeFirst ? tree + m_Data : m_Data + tree;
     return out;
 }
 

@@ -32,7 +32,8 @@ bool BeginSave(const char* profilesFolder, unsigned player, unsigned slot, char 
 
 // The writer of the one open save. Every operation returns whether its text was written
 // completely; a value the format cannot hold (a double quote or a line break in a text, a key
-// with blanks) is refused. After any failure the save can no longer succeed.
+// with a blank inside) is refused. Keys may be padded with trailing blanks ("ID   "), written as
+// given. After any failure the save can no longer succeed.
 class CArchiveWriter {
 public:
     static void SetVersion(unsigned version, unsigned revision);

@@ -144,7 +144,7 @@ private:
         int m_Mode = kBinary;
     };
     CHandle* GetHandle(int slot);
-    bool ReadListing(std::uint64_t& cursor, int depth);
+    bool ReadListing(std::uint64_t& cursor);
     bool ReadAt(std::uint64_t position, void* buffer, std::size_t count) const;
 
     int m_File = -1;

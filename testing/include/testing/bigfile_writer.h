@@ -17,11 +17,15 @@ public:
     void AddFolder(std::string_view path);
     // The archive's bytes; entries are listed in the order they were added.
     std::string Build() const;
+    // The same tree listed before the members' bytes, so that the last member added ends the
+    // file: cutting the file short cuts that member.
+    std::string BuildTreeFirst() const;
     bool WriteTo(const std::string& hostPath) const;
 
 private:
     struct CNode;
     CNode* Folder(std::string_view path);
+    std::string Build(bool treeFirst) const;
     std::unique_ptr<CNode> m_pRoot;
     std::string m_Data;
 };
