@@ -281,12 +281,11 @@ uint32_t CExternal::Call(CScriptHost& host, int scope, std::span<const CExternal
     return host.CallExternal(*this, scope, args);
 }
 
-CExternalRegistry::CExternalRegistry() {
-    m_All.reserve(std::size(kRows));
-    for (size_t i = 0; i < std::size(kRows); ++i) m_All.emplace_back(static_cast<int>(i), kRows[i]);
-    for (const CExternal& external : m_All)
-        m_Lists[external.IsCommand() ? kCommand : kExpression][external.GetDomain()].push_back(
-            &external);
+void CExternalRegistry::Append(int index) {
+    if (index < 0 || static_cast<size_t>(index) >= std::size(kRows)) return;
+    const CExternal& external = m_All.emplace_back(index, kRows[static_cast<size_t>(index)]);
+    m_Lists[external.IsCommand() ? kCommand : kExpression][external.GetDomain()].push_back(
+        &external);
 }
 
 const CExternal* CExternalRegistry::Find(int domain, EExternalKind kind,

@@ -34,7 +34,14 @@ CInterp::~CInterp() {
 
 void CInterp::Init() {
     for (auto& scope : m_Scopes) scope = std::make_unique<CScriptScope>();
+    RegisterExternals();
     RestartClock();
+}
+
+bool CInterp::RegisterExternals() {
+    int rows = static_cast<int>(ExternalRegistrations().size());
+    for (int index = 0; index < rows; ++index) m_Registry.Append(index);
+    return true;
 }
 
 std::string CInterp::ScriptPath(int scope) const {
@@ -49,19 +56,11 @@ std::string CInterp::ScriptPath(int scope) const {
     return m_Folder + name;
 }
 
+// A file that cannot be read or lacks its tag is reported through the result alone: the caller
+// decides what the player is told.
 bool CInterp::ParseScript(CScriptParser& parser, const char* tag) {
     std::string text;
-    // The player would otherwise be sent back to the home screen without a word.
-    if (!m_Host.ReadScriptFile(parser.GetPath(), text)) {
-        WarningMessage("%s:\nscript narratif introuvable...", parser.GetPath().c_str());
-        return false;
-    }
-    if (!parser.ParseText(tag, text)) {
-        WarningMessage("%s:\nscript narratif invalide (%s attendu)...", parser.GetPath().c_str(),
-                       tag);
-        return false;
-    }
-    return true;
+    return m_Host.ReadScriptFile(parser.GetPath(), text) && parser.ParseText(tag, text);
 }
 
 void CInterp::FillScope(int scope, CScriptParser& parser, uint32_t base) {
@@ -347,8 +346,9 @@ bool CInterp::RequestCtr(uint32_t id, bool waitForStreams) {
     bool found = false;
     for (const auto& ctr : m_Scopes[2]->ctrs) found = found || ctr->id == id;
     if (!found) return false;
-    // The LOOP starts again from its top once the sequence ends.
-    m_pResume = nullptr;
+    // The LOOP goes on after its first node once the sequence ends.
+    CNodeList& loop = m_Scopes[2]->loop;
+    m_pResume = loop.empty() ? nullptr : loop.front().get();
     m_RequestedCtr = id;
     m_bCtrStartPending = true;
     m_bWaitForStreams = waitForStreams;
@@ -398,7 +398,6 @@ int CInterp::EndCtr() {
     CScriptNode* resume = m_pResume;
     m_pResume = nullptr;
     m_bCtrEnded = true;
-    if (!resume) return RunBlock(m_Scopes[2]->loop);
     return ResumeBlock(m_Scopes[2]->loop, resume);
 }
 

@@ -9,16 +9,28 @@
 
 namespace {
 
-// Keys are written without the padding blanks some writers used: readers take a key as the
-// line's first word, and the archive writer refuses keys with blanks.
-bool WriteHandler(const char* className, uint32_t id, const uint32_t* sub, bool done,
+// The keys of a handler's block, padded as each block always wrote them; a reader takes the
+// first word. An "OnFight" block has no Count.
+struct CHandlerKeys {
+    const char* className;
+    const char* classKey;
+    const char* id;
+    const char* sub;
+    const char* done;
+    const char* count;
+};
+constexpr CHandlerKeys kOnEventKeys{"OnEvent", "Class", "ID   ", nullptr, "Done ", "Count"};
+constexpr CHandlerKeys kOnDialKeys{"OnDial", "Class", "ID  ", "Sub  ", "Done", "Count"};
+constexpr CHandlerKeys kOnFightKeys{"OnFight", "Class ", "ID    ", nullptr, "Done  ", nullptr};
+
+bool WriteHandler(const CHandlerKeys& keys, uint32_t id, const uint32_t* sub, bool done,
                   uint32_t count) {
     bool ok = CArchiveWriter::BeginBlock();
-    ok = CArchiveWriter::WriteString("Class", className) && ok;
-    ok = CArchiveWriter::WriteUInt("ID", id) && ok;
-    if (sub) ok = CArchiveWriter::WriteUInt2("Sub", sub[0], sub[1]) && ok;
-    ok = CArchiveWriter::WriteBool("Done", done) && ok;
-    ok = CArchiveWriter::WriteUInt("Count", count) && ok;
+    ok = CArchiveWriter::WriteString(keys.classKey, keys.className) && ok;
+    ok = CArchiveWriter::WriteUInt(keys.id, id) && ok;
+    if (keys.sub) ok = CArchiveWriter::WriteUInt2(keys.sub, sub[0], sub[1]) && ok;
+    ok = CArchiveWriter::WriteBool(keys.done, done) && ok;
+    if (keys.count) ok = CArchiveWriter::WriteUInt(keys.count, count) && ok;
     return CArchiveWriter::EndBlock() && ok;
 }
 
@@ -38,37 +50,47 @@ bool CScriptNode::Save(CInterp&) {
 }
 
 bool COnEventNode::Save(CInterp& interp) {
-    return WriteHandler("OnEvent", m_pFirst->Evaluate(interp, m_Scope, m_Line), nullptr, m_bDone,
+    return WriteHandler(kOnEventKeys, m_pFirst->Evaluate(interp, m_Scope, m_Line), nullptr, m_bDone,
                         m_Count);
 }
 
 bool COnDialogNode::Save(CInterp& interp) {
     uint32_t sub[2] = {static_cast<uint32_t>(m_Topic),
                        m_pSecond->Evaluate(interp, m_Scope, m_Line)};
-    return WriteHandler("OnDial", m_pFirst->Evaluate(interp, m_Scope, m_Line), sub, m_bDone,
+    return WriteHandler(kOnDialKeys, m_pFirst->Evaluate(interp, m_Scope, m_Line), sub, m_bDone,
                         m_Count);
 }
 
-// The count is saved too: without it a PERM handler would run again for every earlier combat.
 bool COnFightNode::Save(CInterp& interp) {
-    return WriteHandler("OnFight", m_pFirst->Evaluate(interp, m_Scope, m_Line), nullptr, m_bDone,
-                        m_Count);
+    return WriteHandler(kOnFightKeys, m_pFirst->Evaluate(interp, m_Scope, m_Line), nullptr, m_bDone,
+                        0);
 }
 
-bool CHandlerNode::Restore() {
+namespace {
+
+bool RestoreDone(bool& done) {
     CArchiveReader* reader = GetCurrentArchive();
-    CKeywordArg done[1];
+    CKeywordArg value[1];
     int count = 0;
-    if (!reader || !reader->FindKeyValues("Done", "b", done, count) || count != 1) return false;
-    m_bDone = done[0].m_UInt != 0;
-    uint32_t saved = 0;
-    if (ReadUInt(*reader, "Count", "u", &saved)) m_Count = saved;
+    if (!reader || !reader->FindKeyValues("Done", "b", value, count) || count != 1) return false;
+    done = value[0].m_UInt != 0;
     return true;
 }
 
+} // namespace
+
+bool CHandlerNode::Restore() {
+    if (!RestoreDone(m_bDone)) return false;
+    uint32_t saved = 0;
+    if (ReadUInt(*GetCurrentArchive(), "Count", "u", &saved)) m_Count = saved;
+    return true;
+}
+
+// The Count of a fight handler is not saved: it starts at 0, so a PERM handler whose combat is
+// done runs its block again after a restore.
 bool COnFightNode::Restore() {
     m_Count = 0;
-    return CHandlerNode::Restore();
+    return RestoreDone(m_bDone);
 }
 
 CInterp::CInterp(CScriptHost& host, std::string folder)

@@ -19,7 +19,11 @@ TEST(ExternalRegistry, TableHoldsEveryRegistration) {
     EXPECT_EQ(commands, 218);
     EXPECT_EQ(distinct.size(), 247u);
 
-    CExternalRegistry registry;
+    // Every interpreter registers the whole table once, as it is constructed.
+    CRecordingScriptHost host;
+    CInterp interp(host, "S\\", 0);
+    const CExternalRegistry& registry = interp.GetRegistry();
+    EXPECT_EQ(registry.GetCount(), 248);
     const auto& cam = registry.List(kCam, kCommand);
     ASSERT_EQ(cam.size(), 12u);
     EXPECT_STREQ(cam[3]->GetName(), "FIX");
@@ -32,6 +36,13 @@ TEST(ExternalRegistry, TableHoldsEveryRegistration) {
     EXPECT_EQ(registry.Find(kSnd, kExpression, "STRVOL")->GetArgCount(), 0);
     EXPECT_EQ(FindRegistration("dec", "pushparent", kCommand), static_cast<int>(rows.size()) - 1);
     EXPECT_EQ(FindRegistration("DEC", "PUSHPARENT", kExpression), -1);
+
+    // Registering again appends behind the first registrations, which lookups keep finding.
+    const CExternal* fix = registry.Find(kCam, kCommand, "FIX");
+    EXPECT_TRUE(interp.RegisterExternals());
+    EXPECT_EQ(registry.GetCount(), 496);
+    EXPECT_EQ(cam.size(), 24u);
+    EXPECT_EQ(registry.Find(kCam, kCommand, "FIX"), fix);
 }
 
 class ExternalCallTest : public ScriptTest {};

@@ -112,10 +112,10 @@ TEST_F(InterpTest, RunSuspendsTheLoopUntilEveryProgramHasFinished) {
     EXPECT_EQ(Var("after"), 2u);
 }
 
-TEST_F(InterpTest, SequenceRequestedFromOutsideRestartsTheLoopFromItsTop) {
-    ASSERT_EQ(Load("SECTION DECLARE\n$first\nSECTION END\nSECTION LOOP\nADD $first, 1\n"
-                   "SECTION END\nSECTION CTR\nCTR\n{\nID 2\nPROG\n{\nSYNCCOMM\n}\n}\n"
-                   "SECTION END\n"),
+TEST_F(InterpTest, SequenceRequestedFromOutsideWaitsForTheStreams) {
+    ASSERT_EQ(Load("SECTION DECLARE\n$first\n$second\nSECTION END\nSECTION LOOP\n"
+                   "ADD $first, 1\nADD $second, 1\nSECTION END\nSECTION CTR\nCTR\n{\nID 2\n"
+                   "PROG\n{\nSYNCCOMM\n}\n}\nSECTION END\n"),
               0);
     EXPECT_FALSE(m_pInterp->RequestCtr(3, false));
     EXPECT_EQ(Step(), 0);
@@ -131,7 +131,44 @@ TEST_F(InterpTest, SequenceRequestedFromOutsideRestartsTheLoopFromItsTop) {
     m_Host.m_bStreamPlaying = false;
     Step();
     EXPECT_FALSE(m_pInterp->IsCtrRunning());
-    EXPECT_EQ(Var("first"), 2u);
+    EXPECT_EQ(Var("first"), 1u);
+    EXPECT_EQ(Var("second"), 2u);
+}
+
+// The LOOP resumes after its first node once a sequence requested from outside ends: that pass
+// skips the first statement (a whole condition when the LOOP starts with one).
+TEST_F(InterpTest, SequenceRequestedFromOutsideSkipsTheLoopsFirstStatement) {
+    struct Case {
+        const char* loop;
+        uint32_t a; // after the pass that ends the sequence
+        uint32_t b;
+    };
+    const Case cases[] = {
+        {"ADD $a, 1\nADD $b, 1\n", 1, 2},
+        {"IF $a < 9\n{\nADD $a, 1\n}\nADD $b, 1\n", 1, 2},
+        {"ONEVENT 4 PERM\n{\nADD $a, 1\n}\nADD $b, 1\n", 1, 2},
+        {"", 0, 0},
+    };
+    for (const Case& c : cases) {
+        m_Host.m_Events.clear();
+        ASSERT_EQ(Load(std::string("SECTION DECLARE\n$a\n$b\nSECTION END\nSECTION LOOP\n") +
+                       c.loop +
+                       "SECTION END\nSECTION CTR\nCTR\n{\nID 2\nPROG\n{\nSET $a, $a\n}\n}\n"
+                       "SECTION END\n"),
+                  0)
+            << c.loop;
+        m_Host.m_Events[4] = {1, false};
+        Step(); // the LOOP runs whole once
+        ASSERT_TRUE(m_pInterp->RequestCtr(2, false)) << c.loop;
+        Step(); // starts
+        Step(); // the program runs to its end
+        EXPECT_TRUE(m_pInterp->IsCtrRunning()) << c.loop;
+        m_Host.m_Events[4] = {2, false};
+        Step(); // ends; the LOOP resumes after its first node
+        EXPECT_FALSE(m_pInterp->IsCtrRunning()) << c.loop;
+        EXPECT_EQ(Var("a"), c.a) << c.loop;
+        EXPECT_EQ(Var("b"), c.b) << c.loop;
+    }
 }
 
 TEST_F(InterpTest, PendingExitSuspendsAfterTheStatementThatCausedIt) {
@@ -172,24 +209,32 @@ TEST_F(InterpTest, PublishedVariables) {
     EXPECT_EQ(m_pInterp->GetPublished(3), 16u);
 }
 
-TEST_F(InterpTest, MissingFilesAreReportedWithTheirNames) {
+// A file that cannot be opened or lacks its tag is not loaded, and the interpreter says nothing:
+// its caller decides what the player is told.
+TEST_F(InterpTest, MissingAndUntaggedFilesFailToLoadWithoutAMessage) {
     struct Case {
-        const char* remove;
-    } cases[] = {{kGame}, {kQuest}, {"S\\Q01C01_C.snr"}};
+        const char* file;
+        const char* text; // null: missing
+    } cases[] = {
+        {kGame, nullptr},
+        {kQuest, nullptr},
+        {"S\\Q01C01_C.snr", nullptr},
+        {kGame, "SCRIPT_QHEAD\n"},
+        {kQuest, "// SCRIPT_QHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\n_AREA 1\nSECTION END\n"},
+        {"S\\Q01C01_C.snr", "\n\nscript_chapter\n"},
+    };
     for (const Case& c : cases) {
         SetGame("");
         SetQuest(1, "");
         SetChapter(1, 1, "");
-        m_Host.m_Files.erase(c.remove);
+        if (c.text)
+            m_Host.m_Files[c.file] = c.text;
+        else
+            m_Host.m_Files.erase(c.file);
         Warnings().clear();
-        EXPECT_EQ(LoadAll(), 2) << c.remove;
-        ASSERT_EQ(Warnings().size(), 1u);
-        EXPECT_EQ(Warnings()[0], std::string(c.remove) + ":\nscript narratif introuvable...");
+        EXPECT_EQ(LoadAll(), 2) << c.file;
+        EXPECT_TRUE(Warnings().empty()) << c.file << ": " << Warnings().front();
     }
-    m_Host.m_Files[kGame] = "SCRIPT_QHEAD\n";
-    Warnings().clear();
-    EXPECT_EQ(LoadAll(), 2);
-    EXPECT_EQ(Warnings().size(), 1u);
 }
 
 TEST_F(InterpTest, QuestHooksOrderFilterAndRefusal) {

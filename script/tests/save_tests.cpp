@@ -48,12 +48,22 @@ TEST_F(SaveTest, WritesTheSectionAsSpecified) {
     std::string expected = "[Int]\r\n\r\n    Side\t\t0\r\n    Quest\t\t1\r\n    Chapt\t\t1\r\n"
                            "    Area\t\t-5\r\n";
     EXPECT_NE(text.find(expected), std::string::npos) << text;
+    // Handler blocks hold their keys padded as they were always written.
     const char* blocks[] = {
         "        Class\t\t\"Vars\"\r\n            g\t\t4\r\n",
-        "                Class\t\t\"OnEvent\"\r\n                ID\t\t5\r\n"
-        "                Done\t\tfalse\r\n                Count\t\t0\r\n",
-        "                ID\t\t7\r\n                Sub\t\t3 3\r\n",
-        "                Class\t\t\"OnFight\"\r\n                ID\t\t8\r\n",
+        "\r\n            {\r\n"
+        "                Class\t\t\"OnEvent\"\r\n                ID   \t\t5\r\n"
+        "                Done \t\tfalse\r\n                Count\t\t0\r\n"
+        "            }\r\n",
+        "\r\n            {\r\n"
+        "                Class\t\t\"OnDial\"\r\n                ID  \t\t7\r\n"
+        "                Sub  \t\t3 3\r\n                Done\t\tfalse\r\n"
+        "                Count\t\t0\r\n"
+        "            }\r\n",
+        "\r\n            {\r\n"
+        "                Class \t\t\"OnFight\"\r\n                ID    \t\t8\r\n"
+        "                Done  \t\tfalse\r\n"
+        "            }\r\n",
     };
     for (const char* block : blocks) EXPECT_NE(text.find(block), std::string::npos) << block;
     // Handler order is depth first: the dialog handler nested in the IF comes before ONFIGHT.
@@ -88,17 +98,64 @@ TEST_F(SaveTest, RestoresPositionVariablesAndHandlers) {
     EXPECT_EQ(Var("c"), 1u);
     EXPECT_EQ(m_pInterp->GetVar(0), 2u); // INIT set 1, the saved value 2 replaces it
     EXPECT_EQ(m_pInterp->GetVar(1), 2u);
-    // Nothing new happened: no handler runs again.
+    // Nothing new happened: no event handler runs again. A fight handler's Count is not saved:
+    // the PERM ONFIGHT whose combat is done runs its block again.
     m_pInterp->Step(true);
     EXPECT_EQ(Var("once"), 1u);
     EXPECT_EQ(Var("p1"), 1u);
     EXPECT_EQ(Var("p2"), 1u);
-    EXPECT_EQ(Var("fights"), 1u);
+    EXPECT_EQ(Var("fights"), 2u);
+    m_pInterp->Step(true);
+    EXPECT_EQ(Var("fights"), 2u);
     // The second PERM handler of event 6 was restored from its own block.
     m_pRestoredHost->m_Events[6] = {2, false};
     m_pInterp->Step(true);
     EXPECT_EQ(Var("p1"), 2u);
     EXPECT_EQ(Var("p2"), 2u);
+}
+
+// A fight handler saves Class, ID and Done only; its Count starts at 0 after a restore, even
+// from a block that holds one.
+TEST_F(SaveTest, FightHandlersRestoreWithoutTheirCount) {
+    struct Case {
+        const char* what;
+        const char* handler;
+        bool combatDone;
+        const char* edit; // replaces the saved Done line, with the Count of an older save
+        uint32_t beforeSave;
+        uint32_t afterRestore; // after one more tick
+    };
+    const Case cases[] = {
+        {"perm, combat done", "ONFIGHT 8 PERM", true, nullptr, 1, 2},
+        {"perm, saved count ignored", "ONFIGHT 8 PERM", true,
+         "Done  \t\tfalse\r\n                Count\t\t1\r\n", 1, 2},
+        {"once, combat done", "ONFIGHT 8", true, nullptr, 1, 1},
+        {"perm, combat not done", "ONFIGHT 8 PERM", false, nullptr, 0, 0},
+    };
+    for (const Case& c : cases) {
+        m_Host.m_Combats.clear();
+        ASSERT_EQ(Load(std::string("SECTION DECLARE\n$fights\nSECTION END\nSECTION LOOP\n") +
+                       c.handler + "\n{\nADD $fights, 1\n}\nSECTION END\n"),
+                  0)
+            << c.what;
+        m_Host.m_Combats[8] = {c.combatDone, 1};
+        Step();
+        Step();
+        EXPECT_EQ(Var("fights"), c.beforeSave) << c.what;
+        SaveAndReopen();
+        std::string text = SavedText();
+        EXPECT_EQ(text.find("Count"), std::string::npos) << c.what;
+        if (c.edit) {
+            size_t done = text.find("Done  \t\tfalse\r\n");
+            ASSERT_NE(done, std::string::npos) << c.what;
+            text.replace(done, 15, c.edit);
+            WriteFile("Profiles\\USER01\\G03C.SAV", text);
+            ASSERT_TRUE(ReadSaveHeader("Profiles\\", 1, 3, 'C', false));
+        }
+        ASSERT_EQ(Restore(), 0) << c.what;
+        m_pInterp->Step(true);
+        EXPECT_EQ(Var("fights"), c.afterRestore) << c.what;
+    }
 }
 
 TEST_F(SaveTest, SameIdHandlersEachReadTheirOwnBlock) {

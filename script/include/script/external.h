@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -75,9 +76,11 @@ private:
 };
 
 // The 18 expression lists and the 18 command lists of one interpreter, in registration order.
+// They start empty; CInterp::RegisterExternals fills them.
 class CExternalRegistry {
 public:
-    CExternalRegistry();
+    // Appends the external of a registration row at the end of the list of its domain and kind.
+    void Append(int index);
     // First external of that domain and kind whose name equals the text, ignoring case.
     const CExternal* Find(int domain, EExternalKind kind, std::string_view name) const;
     const std::vector<const CExternal*>& List(int domain, EExternalKind kind) const {
@@ -86,6 +89,6 @@ public:
     int GetCount() const { return static_cast<int>(m_All.size()); }
 
 private:
-    std::vector<CExternal> m_All;
+    std::deque<CExternal> m_All; // the lists point into it
     std::array<std::array<std::vector<const CExternal*>, kDomainCount>, 2> m_Lists;
 };

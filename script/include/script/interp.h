@@ -86,6 +86,10 @@ public:
     bool IsCtrRunning() const { return !m_Cursors.empty(); }
     uint32_t GetRequestedCtr() const { return m_RequestedCtr; }
 
+    // Creates every external of the registration table, in table order, each appended to the
+    // list of its domain and kind; true. Each constructor calls it once, before any compile.
+    bool RegisterExternals();
+
     // Services of the nodes and the builders.
     uint32_t GetVar(uint32_t number) const;
     void SetVar(uint32_t number, uint32_t value);
