@@ -1,0 +1,111 @@
+#pragma once
+
+#include "foundation/string.h"
+
+class CSoundVoicePort;
+
+// A character's placement as the object manager copies it: world position and orientation.
+struct CEntityFrame {
+    float m_Position[3] = {0.0f, 0.0f, 0.0f};
+    float m_Rotation[4] = {0.0f, 0.0f, 0.0f, 1.0f};
+};
+
+// What the adventure engine asks of the world of the current game: the world object, its decor
+// manager and its object manager. The world library implements it; tests use the scriptable fake.
+// Entity id -1 names the controlled character. Answers are false when the named entity, box,
+// trigger or effect is missing.
+class CWorldServices {
+public:
+    virtual ~CWorldServices() = default;
+
+    // World.
+    virtual bool HasCamera() = 0;
+    virtual int Step() = 0;
+    virtual bool LoadDecor(unsigned quest, bool enter) = 0;
+    virtual bool EnterArea(unsigned area, bool firstModule, bool immediate) = 0;
+    virtual int GetPlayerID() = 0;
+    virtual bool SetPlayer(int entity) = 0;
+    virtual bool GetFirstEntryBox(unsigned module, unsigned& box) = 0;
+    virtual bool TrackEntity(int entity) = 0;
+    virtual void SetActionFlag() = 0;
+    virtual void SetAreaEnteredFlag() = 0;
+
+    // Decor manager.
+    virtual bool GetAreaID(unsigned& area) = 0;
+    virtual void SetKeepArea(bool keep) = 0;
+    virtual void NotifyAreaEntered() = 0;
+    virtual bool IsVirtTrigActive(unsigned id) = 0;
+    virtual bool SetColliObjActive(unsigned id, bool on) = 0;
+    virtual bool IsColliObjActive(unsigned id) = 0;
+    virtual bool SetDecorSoundActive(unsigned id, bool on) = 0;
+    virtual bool IsDecorSoundActive(unsigned id) = 0;
+    virtual bool EnableZITrigger(unsigned id, bool on) = 0;
+    virtual bool EnableModuleTrigger(unsigned id, bool on) = 0;
+    virtual bool EnableLandTrigger(unsigned id, bool on) = 0;
+    virtual bool EnableTeleportTrigger(unsigned id, bool on) = 0;
+    virtual bool IsZITriggerEnabled(unsigned id) = 0;
+    virtual bool IsModuleTriggerEnabled(unsigned id) = 0;
+    virtual bool IsLandTriggerEnabled(unsigned id) = 0;
+    virtual bool IsTeleportTriggerEnabled(unsigned id) = 0;
+
+    // Object manager: entities.
+    virtual bool FindEntity(int entity) = 0;
+    virtual bool LoadPerso(unsigned id, unsigned box, unsigned area, int flag) = 0;
+    virtual bool LoadObjet(unsigned id, int box, int flag) = 0;
+    virtual bool UnloadEntity(int list, int entity) = 0;
+    virtual bool HasAlterEgo(int entity) = 0;
+    virtual bool GetEntityName(int entity, CString& name) = 0;
+    virtual bool GetEntityArea(int entity, unsigned& area) = 0;
+    virtual bool GetEntityModule(int entity, unsigned& module) = 0;
+    virtual bool GetEntityFrame(int entity, CEntityFrame& frame) = 0;
+    virtual bool SaveEntityFrame(int entity) = 0;
+    virtual bool PlaceAtEntity(int entity, int target, bool flag) = 0;
+    virtual bool MoveToBox(int entity, unsigned box, int flag) = 0;
+    virtual bool IsActive(int entity) = 0;
+    virtual bool SetActive(int entity, bool on) = 0;
+    virtual bool IsVisible(int entity) = 0;
+    virtual bool SetVisible(int entity, bool on) = 0;
+    virtual bool SetCollideDecor(int entity, bool on) = 0;
+    virtual bool SetCollideEntities(int entity, bool on) = 0;
+    virtual bool SetCollideBoxes(int entity, bool on) = 0;
+    virtual bool SetDead(int entity) = 0;
+    virtual bool IsLocked(int entity) = 0;
+    virtual bool GetStateName(int entity, CString& state) = 0;
+    virtual bool SetState(int entity, const char* state) = 0;
+    virtual bool SendEvent(int event, int entity) = 0;
+    // The number of the pulse named so (ignoring case, whole name); -1 when none.
+    virtual int FindPulseId(const char* name) = 0;
+    virtual bool IsTurning(int entity) = 0;
+    virtual bool TargetObj(int entity, unsigned target, int flag, int speed) = 0;
+    virtual bool AttachObject(int entity, unsigned object, int index) = 0;
+    virtual bool DetachObject(int entity, int index) = 0;
+    virtual bool SetDecorActive(unsigned id, bool on) = 0;
+    virtual bool IsDecorActive(unsigned id) = 0;
+    virtual void RequestExitToZI(unsigned zone, unsigned entryBox, bool restore) = 0;
+    virtual bool TravelToDestination(unsigned destination) = 0;
+    // The object manager's clock starts again: accumulated time 0, last mark now.
+    virtual void ResetObjectClock() = 0;
+
+    // Object manager: doors.
+    virtual bool LockDoor(unsigned door, bool locked) = 0;
+    virtual bool OpenDoor(unsigned door, bool open, bool immediate) = 0;
+
+    // Object manager: effects.
+    virtual bool LoadFXAtBox(unsigned fx, unsigned box, unsigned area, bool active) = 0;
+    virtual bool LoadFXOnEntity(unsigned fx, int entity, int flag) = 0;
+    virtual bool LoadLinkedFX(unsigned fx, int entity, const char* frame, bool flag) = 0;
+    virtual bool LoadFloatingFX(unsigned fx) = 0;
+    virtual void UnloadFX(unsigned fx) = 0;
+    virtual bool LinkFX(unsigned fx, int entity, const char* frame, int flag) = 0;
+    virtual bool UnlinkFX(unsigned fx) = 0;
+    virtual bool StartFX(unsigned fx) = 0;
+    virtual bool StopFX(unsigned fx) = 0;
+    virtual bool PauseFX(unsigned fx) = 0;
+    virtual bool ResumeFX(unsigned fx) = 0;
+    virtual bool IsFXLoaded(unsigned fx) = 0;
+    virtual bool IsFXDone(unsigned fx) = 0;
+    virtual bool GetFXArea(unsigned fx, unsigned& area) = 0;
+
+    // Object manager: a positional voice placed at a box of the current area.
+    virtual bool PlaceSound3D(CSoundVoicePort* voice, unsigned box, bool flag) = 0;
+};

@@ -1,0 +1,272 @@
+#pragma once
+
+#include "adventure/audio_services.h"
+#include "adventure/event_server.h"
+#include "adventure/link.h"
+#include "adventure/world_services.h"
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+// A world the tests script: areas, entities, doors, effects, decor elements and triggers kept in
+// tables, every call recorded as "Name arg arg ...". Entity -1 is the controlled character.
+class CFakeWorld : public CWorldServices {
+public:
+    struct Entity {
+        int m_List = 0;
+        unsigned m_Area = 0;
+        unsigned m_Module = 1;
+        bool m_Active = true;
+        bool m_Visible = true;
+        bool m_Dead = false;
+        bool m_Turning = false;
+        bool m_Locked = false;
+        bool m_AlterEgo = false;
+        std::string m_Name;
+        std::string m_State = "stand";
+        std::map<int, unsigned> m_Attached; // attachment index -> object
+    };
+    struct Effect {
+        unsigned m_Area = 0;
+        int m_Entity = -2; // -2: none (at a box or floating)
+        std::string m_Frame;
+        bool m_Started = false;
+        bool m_Done = false;
+        bool m_Paused = false;
+    };
+
+    // The calls recorded since the last ClearCalls.
+    std::vector<std::string> m_Calls;
+    void ClearCalls() { m_Calls.clear(); }
+    // The recorded calls that start with the prefix (a call's name and its first arguments).
+    std::vector<std::string> Calls(const std::string& prefix) const;
+    bool Called(const std::string& call) const;
+    // Index of the first recorded call equal to the text, -1 when none.
+    int IndexOf(const std::string& call) const;
+
+    // Makes the world enter an area at once (as a completed exit would).
+    void SetArea(unsigned area) {
+        m_HasArea = true;
+        m_Area = area;
+    }
+    // Entities created by the tests or by the loads.
+    Entity& AddEntity(int id, int list, unsigned area);
+
+    bool m_Camera = true;
+    bool m_HasArea = false;
+    unsigned m_Area = 0;
+    int m_Player = -1;
+    // The result of the next Step; an area queued here is entered by that step (result 1).
+    int m_StepResult = 0;
+    std::vector<unsigned> m_StepAreas;
+    int m_Steps = 0;
+    std::set<unsigned> m_KnownAreas;    // EnterArea refuses the others
+    std::set<unsigned> m_MissingDecors; // LoadDecor refuses these quests
+    std::set<int> m_RefusedLoads;       // LoadPerso / LoadObjet refuse these ids
+    std::set<int> m_RefusedPlayers;     // SetPlayer refuses these ids
+    std::map<unsigned, bool> m_ColliObjs, m_DecorSounds, m_DecorObjects;
+    std::map<unsigned, bool> m_ZITriggers, m_ModTriggers, m_LandTriggers, m_TelTriggers;
+    std::map<unsigned, bool> m_VirtTriggers;
+    std::map<unsigned, unsigned> m_Destinations;       // virtual trigger -> landscape
+    std::map<unsigned, unsigned> m_EntryBoxes;         // module -> first entry box
+    std::map<std::string, int> m_Pulses;               // upper-case name -> number
+    std::map<unsigned, std::pair<bool, bool>> m_Doors; // locked, open
+    std::map<int, Entity> m_Entities;
+    std::map<unsigned, Effect> m_Effects;
+    std::set<unsigned> m_RefusedEffects; // loads of these effects fail
+    bool m_ActionFlag = false;
+    bool m_AreaEntered = false;
+    bool m_KeepArea = false;
+    int m_Notified = 0;
+    int m_ClockResets = 0;
+
+    bool HasCamera() override;
+    int Step() override;
+    bool LoadDecor(unsigned quest, bool enter) override;
+    bool EnterArea(unsigned area, bool firstModule, bool immediate) override;
+    int GetPlayerID() override { return m_Player; }
+    bool SetPlayer(int entity) override;
+    bool GetFirstEntryBox(unsigned module, unsigned& box) override;
+    bool TrackEntity(int entity) override;
+    void SetActionFlag() override;
+    void SetAreaEnteredFlag() override { m_AreaEntered = true; }
+    bool GetAreaID(unsigned& area) override;
+    void SetKeepArea(bool keep) override;
+    void NotifyAreaEntered() override { ++m_Notified; }
+    bool IsVirtTrigActive(unsigned id) override;
+    bool SetColliObjActive(unsigned id, bool on) override;
+    bool IsColliObjActive(unsigned id) override;
+    bool SetDecorSoundActive(unsigned id, bool on) override;
+    bool IsDecorSoundActive(unsigned id) override;
+    bool EnableZITrigger(unsigned id, bool on) override;
+    bool EnableModuleTrigger(unsigned id, bool on) override;
+    bool EnableLandTrigger(unsigned id, bool on) override;
+    bool EnableTeleportTrigger(unsigned id, bool on) override;
+    bool IsZITriggerEnabled(unsigned id) override;
+    bool IsModuleTriggerEnabled(unsigned id) override;
+    bool IsLandTriggerEnabled(unsigned id) override;
+    bool IsTeleportTriggerEnabled(unsigned id) override;
+    bool FindEntity(int entity) override;
+    bool LoadPerso(unsigned id, unsigned box, unsigned area, int flag) override;
+    bool LoadObjet(unsigned id, int box, int flag) override;
+    bool UnloadEntity(int list, int entity) override;
+    bool HasAlterEgo(int entity) override;
+    bool GetEntityName(int entity, CString& name) override;
+    bool GetEntityArea(int entity, unsigned& area) override;
+    bool GetEntityModule(int entity, unsigned& module) override;
+    bool GetEntityFrame(int entity, CEntityFrame& frame) override;
+    bool SaveEntityFrame(int entity) override;
+    bool PlaceAtEntity(int entity, int target, bool flag) override;
+    bool MoveToBox(int entity, unsigned box, int flag) override;
+    bool IsActive(int entity) override;
+    bool SetActive(int entity, bool on) override;
+    bool IsVisible(int entity) override;
+    bool SetVisible(int entity, bool on) override;
+    bool SetCollideDecor(int entity, bool on) override;
+    bool SetCollideEntities(int entity, bool on) override;
+    bool SetCollideBoxes(int entity, bool on) override;
+    bool SetDead(int entity) override;
+    bool IsLocked(int entity) override;
+    bool GetStateName(int entity, CString& state) override;
+    bool SetState(int entity, const char* state) override;
+    bool SendEvent(int event, int entity) override;
+    int FindPulseId(const char* name) override;
+    bool IsTurning(int entity) override;
+    bool TargetObj(int entity, unsigned target, int flag, int speed) override;
+    bool AttachObject(int entity, unsigned object, int index) override;
+    bool DetachObject(int entity, int index) override;
+    bool SetDecorActive(unsigned id, bool on) override;
+    bool IsDecorActive(unsigned id) override;
+    void RequestExitToZI(unsigned zone, unsigned entryBox, bool restore) override;
+    bool TravelToDestination(unsigned destination) override;
+    void ResetObjectClock() override { ++m_ClockResets; }
+    bool LockDoor(unsigned door, bool locked) override;
+    bool OpenDoor(unsigned door, bool open, bool immediate) override;
+    bool LoadFXAtBox(unsigned fx, unsigned box, unsigned area, bool active) override;
+    bool LoadFXOnEntity(unsigned fx, int entity, int flag) override;
+    bool LoadLinkedFX(unsigned fx, int entity, const char* frame, bool flag) override;
+    bool LoadFloatingFX(unsigned fx) override;
+    void UnloadFX(unsigned fx) override;
+    bool LinkFX(unsigned fx, int entity, const char* frame, int flag) override;
+    bool UnlinkFX(unsigned fx) override;
+    bool StartFX(unsigned fx) override;
+    bool StopFX(unsigned fx) override;
+    bool PauseFX(unsigned fx) override;
+    bool ResumeFX(unsigned fx) override;
+    bool IsFXLoaded(unsigned fx) override;
+    bool IsFXDone(unsigned fx) override;
+    bool GetFXArea(unsigned fx, unsigned& area) override;
+    bool PlaceSound3D(CSoundVoicePort* voice, unsigned box, bool flag) override;
+
+private:
+    void Log(const std::string& call) { m_Calls.push_back(call); }
+    int Resolve(int entity) const { return entity == -1 ? m_Player : entity; }
+    Entity* Find(int entity);
+    bool SwitchDecor(std::map<unsigned, bool>& table, const char* name, unsigned id, bool on);
+    bool QueryDecor(std::map<unsigned, bool>& table, unsigned id);
+};
+
+// The sound system with scripted stream states: a stream opened in a slot plays until the test
+// ends it (SetStreamState). Banks and voices record what is asked of them.
+class CFakeAudio : public CAudioServices {
+public:
+    struct Voice : CSoundVoicePort {
+        unsigned m_Id = 0;
+        std::string m_Sample;
+        bool m_Positional = false;
+        bool m_Playing = false;
+        bool m_Loop = false;
+        int m_Volume = 0;
+        bool Play(bool loop) override;
+        void SetVolume(int volume) override { m_Volume = volume; }
+        void Stop() override { m_Playing = false; }
+        bool IsPlaying() override { return m_Playing; }
+    };
+    struct Bank : CSoundBankPort {
+        CFakeAudio* m_pOwner = nullptr;
+        std::string m_Folder;
+        std::vector<std::unique_ptr<Voice>> m_Voices;
+        ~Bank() override;
+        CSoundVoicePort* AddVoice(const char* sample, unsigned id) override;
+        CSoundVoicePort* AddVoice3D(const char* sample, unsigned id) override;
+        void RemoveVoice(CSoundVoicePort* voice) override;
+        CSoundVoicePort* Make(const char* sample, unsigned id, bool positional);
+    };
+
+    bool m_Sound = true;
+    bool m_Streaming = true;
+    int m_State[2] = {-1, -1};
+    std::string m_Path[2];
+    int m_Volume[2] = {0, 0};
+    bool m_OpenFails = false;
+    std::set<std::string> m_MissingSamples; // voices of these samples cannot be made
+    std::vector<std::string> m_Calls;
+    std::vector<Bank*> m_Banks; // the live banks
+
+    void SetStreamState(int slot, int state) { m_State[slot] = state; }
+
+    bool SoundAvailable() override { return m_Sound; }
+    bool StreamingWorks() override { return m_Streaming; }
+    int StreamState(int slot) override { return m_State[slot]; }
+    bool OpenSoundStream(int slot, const char* path, int loops, int volume, int flags) override;
+    bool PlayStream(int slot) override;
+    bool StopStream(int slot, bool fade) override;
+    void DeleteStream(int slot) override;
+    bool SetStreamVolume(int slot, int volume, bool fade) override;
+    int GetStreamBaseVolume(int slot) override { return m_Volume[slot]; }
+    float GetStreamVolume(int slot) override { return static_cast<float>(m_Volume[slot]) + 0.75f; }
+    std::unique_ptr<CSoundBankPort> CreateBank(const char* folder) override;
+};
+
+// An event server whose update answers scripted results and posts scripted messages; dialog
+// lines come from a table.
+class CFakeEventServer : public CEventServer {
+public:
+    ~CFakeEventServer() override;
+
+    CObjectList m_Messages;
+    std::vector<int> m_Results; // consumed one per update; 0 afterwards
+    std::function<void(CFakeEventServer&)> m_OnUpdate;
+    bool m_Forced = false;
+    bool m_VoicePlaying = false;
+    unsigned m_CurrentEvent = kAdvNone;
+    unsigned m_NamedFighter = kAdvNone;
+    unsigned m_Quest = kAdvNone;
+    unsigned m_Chapter = kAdvNone;
+    unsigned m_Area = kAdvNone;
+    float m_LastElapsed = 0.0f;
+    bool m_LastAction = false;
+    bool m_LastConfirm = false;
+    int m_Updates = 0;
+    bool m_SaveFails = false;
+    bool m_RestoreFails = false;
+    bool m_LinesLoad = true;
+    std::map<int, std::string> m_Lines;
+    std::vector<std::string> m_Calls;
+
+    CObjectList& GetMessages() override { return m_Messages; }
+    int Update(Perso* player, CDialLinesReader* lines, float elapsed, bool action, bool confirm,
+               int itemId, int itemKind) override;
+    bool HasForcedEvent() override { return m_Forced; }
+    void SetVoicePlaying(bool playing) override { m_VoicePlaying = playing; }
+    unsigned GetCurrentEventId() override { return m_CurrentEvent; }
+    bool DialogCommandById(int command, unsigned event) override;
+    bool DialogCommand(int command, unsigned area, unsigned event, int index, int value) override;
+    unsigned GetNamedFighter(unsigned event) override;
+    bool SetEventActive(unsigned event, bool active) override;
+    void SetQuest(unsigned quest) override { m_Quest = quest; }
+    void SetChapter(unsigned chapter) override { m_Chapter = chapter; }
+    void SetArea(unsigned area) override { m_Area = area; }
+    void SetInventoryKinds(int first, int second, int third) override;
+    void DropQuest() override { m_Calls.push_back("DropQuest"); }
+    void DropChapter() override { m_Calls.push_back("DropChapter"); }
+    bool RegisterAction(unsigned scope, unsigned id, unsigned area, unsigned distance,
+                        unsigned entity, int orient) override;
+    bool Save() override;
+    bool Restore(CArchiveReader& reader) override;
+    std::unique_ptr<CDialLinesReader> MakeDialLines(const char* path) override;
+};
