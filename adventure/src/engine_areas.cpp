@@ -68,16 +68,14 @@ void CAEngine::CloseScope(unsigned scope) {
         m_pServer->DropQuest();
     else
         m_pServer->DropChapter();
+    // A selected fight or running combat filed at this scope goes with it: the pointers are
+    // checked by id against what remains, never read once their object may be gone.
+    unsigned fightId = m_pSelectedFight ? m_pSelectedFight->GetID() : kAdvNone;
+    unsigned combatId = m_pRunningCombat ? m_pRunningCombat->GetID() : kAdvNone;
     drop(m_Fights);
-    // A running or selected fight filed at this scope goes with it.
-    if (m_pRunningCombat && !FindCombat(m_pRunningCombat->GetID())) m_pRunningCombat = nullptr;
     drop(m_Combats);
-    if (m_pRunningCombat && FindCombat(m_pRunningCombat->GetID()) != m_pRunningCombat) {
-        m_pRunningCombat = nullptr;
-    }
-    if (m_pSelectedFight && FindFight(m_pSelectedFight->GetID()) != m_pSelectedFight) {
-        m_pSelectedFight = nullptr;
-    }
+    if (m_pSelectedFight && FindFight(fightId) != m_pSelectedFight) m_pSelectedFight = nullptr;
+    if (m_pRunningCombat && FindCombat(combatId) != m_pRunningCombat) m_pRunningCombat = nullptr;
     drop(m_ColliLinks);
     drop(m_FXLinks);
     UnloadFloatList(scope);

@@ -364,6 +364,29 @@ TEST_F(CombatTest, EndKillsTheDeadAndWakesTheRequestingEvent) {
     EXPECT_EQ(m_pEngine->m_RequestingEvent, kAdvNone);
 }
 
+TEST_F(CombatTest, ClosingTheChapterOfARunningCombatEndsIt) {
+    Post(11, 9, 1);
+    m_pEngine->Run();
+    ASSERT_TRUE(m_pEngine->IsCombatRunning(60));
+    m_pEngine->CloseChapter();
+    EXPECT_FALSE(m_pEngine->IsCombatRunning(60));
+    unsigned id = 0;
+    EXPECT_FALSE(m_pEngine->GetCurrentCombat(id));
+    m_pEngine->OpenChapter(2);
+    m_pEngine->Run();
+    // A fight selected but not begun goes with its chapter too.
+    ASSERT_TRUE(m_pEngine->AddFight(2, 9, 10, std::vector<CEventObjNode>{{50, 60, 61}}));
+    m_pEngine->m_CombatTarget = 9;
+    m_pEngine->m_FightRequest = true;
+    m_pEngine->Run();
+    ASSERT_NE(m_pEngine->GetSelectedFight(), nullptr);
+    m_pEngine->CloseChapter();
+    EXPECT_EQ(m_pEngine->GetSelectedFight(), nullptr);
+    m_pEngine->m_SelectedItem = 50;
+    m_pEngine->m_SelectedKind = 0;
+    m_pEngine->Run();
+}
+
 TEST_F(CombatTest, ResultsAndFightDone) {
     unsigned count = 0;
     EXPECT_FALSE(m_pEngine->GetCombatResult(60, count));
