@@ -27,16 +27,28 @@ template <CRoutineFamily Family, uint32_t Key> void PairWalker() {
     ProcessorSets::CSetupWalker<Family, Key>::Walker();
 }
 
-// Explicit instantiations of the spans of `n` rows from row r on.
-#define RASTER_ROW_SPANS_1(r) template void RowSpan<(r)>();
-#define RASTER_ROW_SPANS_2(r) RASTER_ROW_SPANS_1(r) RASTER_ROW_SPANS_1((r) + 1)
-#define RASTER_ROW_SPANS_4(r) RASTER_ROW_SPANS_2(r) RASTER_ROW_SPANS_2((r) + 2)
-#define RASTER_ROW_SPANS_8(r) RASTER_ROW_SPANS_4(r) RASTER_ROW_SPANS_4((r) + 4)
-#define RASTER_ROW_SPANS_16(r) RASTER_ROW_SPANS_8(r) RASTER_ROW_SPANS_8((r) + 8)
+// Explicit instantiations of the spans of `n` rows from row r on; each use ends with a semicolon.
+#define RASTER_ROW_SPANS_1(r) template void RowSpan<(r)>()
+#define RASTER_ROW_SPANS_2(r)                                                                      \
+    RASTER_ROW_SPANS_1(r);                                                                         \
+    RASTER_ROW_SPANS_1((r) + 1)
+#define RASTER_ROW_SPANS_4(r)                                                                      \
+    RASTER_ROW_SPANS_2(r);                                                                         \
+    RASTER_ROW_SPANS_2((r) + 2)
+#define RASTER_ROW_SPANS_8(r)                                                                      \
+    RASTER_ROW_SPANS_4(r);                                                                         \
+    RASTER_ROW_SPANS_4((r) + 4)
+#define RASTER_ROW_SPANS_16(r)                                                                     \
+    RASTER_ROW_SPANS_8(r);                                                                         \
+    RASTER_ROW_SPANS_8((r) + 8)
 // A group of a processor set (26 rows) and of the reference set (24 rows).
 #define RASTER_PROCESSOR_GROUP_SPANS(r)                                                            \
-    RASTER_ROW_SPANS_16(r) RASTER_ROW_SPANS_8((r) + 16) RASTER_ROW_SPANS_2((r) + 24)
-#define RASTER_REFERENCE_GROUP_SPANS(r) RASTER_ROW_SPANS_16(r) RASTER_ROW_SPANS_8((r) + 16)
+    RASTER_ROW_SPANS_16(r);                                                                        \
+    RASTER_ROW_SPANS_8((r) + 16);                                                                  \
+    RASTER_ROW_SPANS_2((r) + 24)
+#define RASTER_REFERENCE_GROUP_SPANS(r)                                                            \
+    RASTER_ROW_SPANS_16(r);                                                                        \
+    RASTER_ROW_SPANS_8((r) + 16)
 static_assert(RoutineRows::ProcessorGroupRows == 16 + 8 + 2);
 static_assert(RoutineRows::ReferenceGroupRows == 16 + 8);
 
@@ -44,14 +56,14 @@ static_assert(RoutineRows::ReferenceGroupRows == 16 + 8);
 // pairs with or without perspective, light and depth test.
 #define RASTER_PAIR(family, key)                                                                   \
     template void PairSetup<family, (key)>();                                                      \
-    template void PairWalker<family, (key)>();
+    template void PairWalker<family, (key)>()
 #define RASTER_TEXTURED_PAIRS(family, depth)                                                       \
-    RASTER_PAIR(family, 2 | (depth))                                                               \
-    RASTER_PAIR(family, 2 | 4 | (depth))                                                           \
-    RASTER_PAIR(family, 2 | 8 | (depth))                                                           \
+    RASTER_PAIR(family, 2 | (depth));                                                              \
+    RASTER_PAIR(family, 2 | 4 | (depth));                                                          \
+    RASTER_PAIR(family, 2 | 8 | (depth));                                                          \
     RASTER_PAIR(family, 2 | 4 | 8 | (depth))
 #define RASTER_PAIRS(family)                                                                       \
-    RASTER_PAIR(family, 1)                                                                         \
-    RASTER_PAIR(family, 16)                                                                        \
-    RASTER_TEXTURED_PAIRS(family, 0)                                                               \
+    RASTER_PAIR(family, 1);                                                                        \
+    RASTER_PAIR(family, 16);                                                                       \
+    RASTER_TEXTURED_PAIRS(family, 0);                                                              \
     RASTER_TEXTURED_PAIRS(family, 16)

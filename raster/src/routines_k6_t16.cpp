@@ -1,4 +1,4 @@
 // The K6 set's spans for 16-bit texels.
 #include "routine_instances.h"
 
-RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::K6, 3))
+RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::K6, 3));

@@ -1,4 +1,4 @@
 // The K6 set's spans for 8-bit texels.
 #include "routine_instances.h"
 
-RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::K6, 1))
+RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::K6, 1));

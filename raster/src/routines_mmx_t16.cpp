@@ -1,4 +1,4 @@
 // The MMX set's spans for 16-bit texels.
 #include "routine_instances.h"
 
-RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::Mmx, 3))
+RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::Mmx, 3));

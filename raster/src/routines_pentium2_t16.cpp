@@ -1,4 +1,4 @@
 // The Pentium II/III set's spans for 16-bit texels.
 #include "routine_instances.h"
 
-RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::PentiumII, 3))
+RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::PentiumII, 3));

@@ -1,4 +1,4 @@
 // The Pentium II/III set's spans for 8-bit texels.
 #include "routine_instances.h"
 
-RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::PentiumII, 1))
+RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::PentiumII, 1));

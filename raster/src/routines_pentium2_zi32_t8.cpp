@@ -1,4 +1,4 @@
 // The Pentium II/III set's spans for 8-bit texels with 32-bit depth.
 #include "routine_instances.h"
 
-RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::PentiumII, 0))
+RASTER_PROCESSOR_GROUP_SPANS(RoutineRows::FirstGroupRow(CRoutineFamily::PentiumII, 0));

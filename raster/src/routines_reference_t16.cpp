@@ -3,6 +3,7 @@
 
 using namespace RoutineRows;
 
-RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(2))
-RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(3))
-RASTER_ROW_SPANS_2(AppendedReferenceRow(2)) RASTER_ROW_SPANS_2(AppendedReferenceRow(3))
+RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(2));
+RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(3));
+RASTER_ROW_SPANS_2(AppendedReferenceRow(2));
+RASTER_ROW_SPANS_2(AppendedReferenceRow(3));

@@ -3,7 +3,10 @@
 
 using namespace RoutineRows;
 
-RASTER_ROW_SPANS_4(1) RASTER_ROW_SPANS_1(5) static_assert(FirstReferenceGroupRow(0) == 6);
-RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(0))
-RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(1))
-RASTER_ROW_SPANS_2(AppendedReferenceRow(0)) RASTER_ROW_SPANS_2(AppendedReferenceRow(1))
+static_assert(FirstReferenceGroupRow(0) == 6);
+RASTER_ROW_SPANS_4(1);
+RASTER_ROW_SPANS_1(5);
+RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(0));
+RASTER_REFERENCE_GROUP_SPANS(FirstReferenceGroupRow(1));
+RASTER_ROW_SPANS_2(AppendedReferenceRow(0));
+RASTER_ROW_SPANS_2(AppendedReferenceRow(1));
