@@ -51,19 +51,19 @@ TEST_F(SaveTest, WritesTheSectionAsSpecified) {
     // Handler blocks hold their keys padded as they were always written.
     const char* blocks[] = {
         "        Class\t\t\"Vars\"\r\n            g\t\t4\r\n",
-        "\r\n            {\r\n"
-        "                Class\t\t\"OnEvent\"\r\n                ID   \t\t5\r\n"
-        "                Done \t\tfalse\r\n                Count\t\t0\r\n"
-        "            }\r\n",
-        "\r\n            {\r\n"
-        "                Class\t\t\"OnDial\"\r\n                ID  \t\t7\r\n"
-        "                Sub  \t\t3 3\r\n                Done\t\tfalse\r\n"
-        "                Count\t\t0\r\n"
-        "            }\r\n",
-        "\r\n            {\r\n"
-        "                Class \t\t\"OnFight\"\r\n                ID    \t\t8\r\n"
-        "                Done  \t\tfalse\r\n"
-        "            }\r\n",
+        ("\r\n            {\r\n"
+         "                Class\t\t\"OnEvent\"\r\n                ID   \t\t5\r\n"
+         "                Done \t\tfalse\r\n                Count\t\t0\r\n"
+         "            }\r\n"),
+        ("\r\n            {\r\n"
+         "                Class\t\t\"OnDial\"\r\n                ID  \t\t7\r\n"
+         "                Sub  \t\t3 3\r\n                Done\t\tfalse\r\n"
+         "                Count\t\t0\r\n"
+         "            }\r\n"),
+        ("\r\n            {\r\n"
+         "                Class \t\t\"OnFight\"\r\n                ID    \t\t8\r\n"
+         "                Done  \t\tfalse\r\n"
+         "            }\r\n"),
     };
     for (const char* block : blocks) EXPECT_NE(text.find(block), std::string::npos) << block;
     // Handler order is depth first: the dialog handler nested in the IF comes before ONFIGHT.
