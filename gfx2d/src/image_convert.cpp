@@ -120,7 +120,9 @@ void ConvertPaletted(CImage& destination, const CImage& source, const CImage& pa
         const uint32_t entry = LoadPixel<EntryBytes>(palette.m_pPixels + n * EntryBytes);
         entries[n] = sameFormat ? entry : transfer.Rgb(entry) | alpha;
     }
-    if (keyed && key < 256) entries[key] = 0;
+    // Every converting copy compares the index with the key, and an unkeyed copy passes 0: index
+    // 0 is the transparent colour of the pictures made for the game.
+    if (!sameFormat && key < 256) entries[key] = 0;
     for (uint32_t y = 0; y < area.height; ++y) {
         const uint8_t* in = source.Row(int32_t(y));
         uint8_t* out = destination.Row(int32_t(y));

@@ -68,39 +68,50 @@ TEST(ConvertImageTest, EveryPairOfRgbDepthsKeepsWhiteAndBlack) {
 }
 
 TEST(ConvertImageTest, PalettedSources) {
-    CMemoryImage picture;
-    ASSERT_TRUE(picture.CreatePaletted(3, 1, Format(132), 4, 1, Format(138)));
-    CImageView& palette = picture.GetPalette();
-    const uint16_t entries[4] = {0xF800, 0x07E0, 0x001F, 0xFFFF};
-    std::memcpy(palette.m_pPixels, entries, sizeof entries);
-    const uint8_t indices[3] = {0, 2, 200}; // 200 has no entry
-    std::memcpy(picture.m_pPixels, indices, 3);
-
+    // Palette entries red, green, blue, white; the picture's indices 0, 2 and 200 (no entry).
     struct Case {
-        uint32_t code;
+        uint32_t palette, destination;
         bool keyed;
         uint32_t key;
         uint32_t pixels[3];
     };
     const Case cases[] = {
-        // Unkeyed, index 0 keeps its colour whatever the destination.
-        {138, false, 0, {0xF800, 0x001F, 0}},
-        {136, false, 0, {0x7C00, 0x001F, 0}},
-        {154, false, 0, {0xFFF80000, 0xFF0000F8, 0}},
-        {136, true, 0, {0, 0x001F, 0}},
-        {142, true, 2, {0xFC00, 0, 0}},
+        // Any conversion compares the index with the key, 0 when unkeyed: index 0 gives 0.
+        {148, 138, false, 0, {0, 0x001F, 0}},
+        {138, 136, false, 0, {0, 0x001F, 0}},
+        {138, 154, false, 0, {0, 0xFF0000F8, 0}},
+        // Into the palette's own format an unkeyed copy takes the entries as they are.
+        {138, 138, false, 0, {0xF800, 0x001F, 0}},
+        {148, 148, false, 0, {0xFF0000, 0x0000FF, 0}},
+        // Keyed, only the key index gives 0, whatever the destination.
+        {138, 136, true, 0, {0, 0x001F, 0}},
+        {138, 142, true, 2, {0xFC00, 0, 0}},
+        {138, 138, true, 2, {0xF800, 0, 0}},
+        {138, 138, true, 300, {0xF800, 0x001F, 0}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.destination << " <- palette " << c.palette
+                                        << (c.keyed ? " keyed " : " ") << c.key);
+        CMemoryImage picture;
+        ASSERT_TRUE(picture.CreatePaletted(3, 1, Format(132), 4, 1, Format(c.palette)));
+        CImageView& palette = picture.GetPalette();
+        const uint32_t colours[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFFFFFFFF};
+        for (uint32_t n = 0; n < 4; ++n)
+            SetPixel(palette, n, 0, CPixelFormat::ColorToPixel(palette.m_Format, colours[n]));
+        const uint8_t indices[3] = {0, 2, 200};
+        std::memcpy(picture.m_pPixels, indices, 3);
         CMemoryImage destination;
-        ASSERT_TRUE(destination.Create(3, 1, Format(c.code), 0, 1));
+        ASSERT_TRUE(destination.Create(3, 1, Format(c.destination), 0, 1));
         FillAll(destination, 0x1111);
         if (c.keyed)
             CopyImagePalKeyed(destination, picture, palette, c.key);
         else
             CopyImagePal(destination, picture, palette);
-        EXPECT_EQ(Pixels(destination), (std::vector<uint32_t>(c.pixels, c.pixels + 3))) << c.code;
+        EXPECT_EQ(Pixels(destination), (std::vector<uint32_t>(c.pixels, c.pixels + 3)));
     }
 
+    CMemoryImage picture;
+    ASSERT_TRUE(picture.CreatePaletted(3, 1, Format(132), 4, 1, Format(138)));
     // Without a palette, or from a luminance picture, nothing changes.
     CMemoryImage destination, luminance;
     ASSERT_TRUE(destination.Create(3, 1, Format(138), 0, 1));
@@ -131,9 +142,11 @@ TEST(ConvertImageTest, EveryPaletteDepthIntoEveryRgbDepth) {
             CopyImagePal(destination, picture, picture.GetPalette());
             for (uint32_t x = 0; x < 2; ++x) {
                 const uint32_t entry = GetPixel(picture.GetPalette(), 1 - x, 0);
+                // Index 0 (at x = 1) is the key of an unkeyed conversion.
                 const uint32_t expected =
-                    destinationFormat.IsEqual(paletteFormat)
-                        ? entry
+                    destinationFormat.IsEqual(paletteFormat) ? entry
+                    : x == 1
+                        ? 0
                         : (CPixelFormat::ConvertPixel(destinationFormat, paletteFormat, entry) &
                            ~destinationFormat.m_Masks[3]) |
                               destinationFormat.m_Masks[3];

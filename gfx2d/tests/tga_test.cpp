@@ -268,12 +268,17 @@ TEST(TgaTest, ReadsPicturesMadeByImageMagick) {
         CMemoryImage colours;
         ASSERT_TRUE(colours.Create(2, 3, Format(154), 0, 1));
         FillAll(colours, 0x12345678);
-        if (image.m_Format.HasFlag(CPixelFormat::Paletted))
+        const uint32_t* picture = c.upsideDown ? bottom : top;
+        std::vector<uint32_t> expected(picture, picture + 6);
+        if (image.m_Format.HasFlag(CPixelFormat::Paletted)) {
             CopyImagePal(colours, image, palette);
-        else
+            // The copy turns index 0, wherever the tool put it, into 0.
+            for (uint32_t i = 0; i < 6; ++i)
+                if (GetPixel(image, i % 2, i / 2) == 0) expected[i] = 0;
+        } else {
             CopyImage(colours, image);
-        const uint32_t* expected = c.upsideDown ? bottom : top;
-        EXPECT_EQ(Pixels(colours), std::vector<uint32_t>(expected, expected + 6)) << c.options;
+        }
+        EXPECT_EQ(Pixels(colours), expected) << c.options;
         file.clear();
         file.seekg(2);
         EXPECT_EQ(file.get(), c.type) << c.options;

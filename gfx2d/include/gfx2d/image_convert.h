@@ -8,7 +8,9 @@
 // Converts the common area (top-left aligned) of two addressable images: a row copy for equal
 // formats, a channel shift between RGB layouts, a palette lookup for 8-bit paletted sources, a
 // depth transform between depth images. Other pairs leave the destination untouched. With
-// `keyed`, source pixels (or palette indices) equal to the key become 0.
+// `keyed`, source pixels (or palette indices) equal to the key become 0. A palette lookup into
+// another format than the palette's always compares the index with the key, so that an unkeyed
+// one (key 0) turns index 0 into 0.
 void ConvertImage(CImage& destination, const CImage& source, const CImage* palette, bool keyed,
                   uint32_t key);
 
