@@ -90,9 +90,6 @@ void Validate(const CDbMesh& record, uint32_t flags) {
             if (vertex >= r) Refuse(record, "corner render vertex out of range");
         if (record.renderVertexNormals.size() != r)
             Refuse(record, "render vertex normal count differs");
-        for (uint16_t normal : record.renderVertexNormals)
-            if (normal >= record.splitNormals.size())
-                Refuse(record, "render vertex normal out of range");
         for (uint16_t position : record.renderVertexPositions)
             if (position >= v) Refuse(record, "render vertex position out of range");
         if (!record.groupRenderVertices.empty() && Sum(record.groupRenderVertices) != r)
@@ -375,6 +372,8 @@ void BuildMesh(CMesh& mesh, const CDbMesh& record, uint32_t flags) {
             mesh.m_RenderVertexPositions = record.renderVertexPositions;
             mesh.m_RenderVertexNormals = record.renderVertexNormals;
             normals = record.splitNormals;
+            for (uint16_t normal : mesh.m_RenderVertexNormals)
+                if (normal >= normals.size()) DebugStream() << "Error\n";
         } else {
             mesh.m_CornerRenderVertices = std::move(split.cornerRenderVertices);
             mesh.m_GroupRenderVertices = std::move(split.groupRenderVertices);
@@ -390,6 +389,10 @@ void BuildMesh(CMesh& mesh, const CDbMesh& record, uint32_t flags) {
                 mesh.m_CornerNormals.push_back(mesh.m_RenderVertexNormals[vertex]);
             mesh.m_CornerNormals.push_back(CMesh::kIndexEnd);
             for (uint16_t normal : mesh.m_RenderVertexNormals) {
+                if (normal >= normals.size()) {
+                    mesh.m_Normals.push_back(CMesh::kMissingNormal);
+                    continue;
+                }
                 const CVector3& n = normals[normal];
                 mesh.m_Normals.push_back({n.x, n.y, n.z, 0.0f});
             }

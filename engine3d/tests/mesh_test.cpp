@@ -3,6 +3,7 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -248,14 +249,20 @@ TEST(Mesh, OneNormalInTwoMaterialGroupsGivesTwoRenderVerticesSharingTheNormal) {
     EXPECT_EQ(mesh.m_CornerNormals, (std::vector<uint16_t>{0, 3, 1, 0, 1, 2, 0xFFFF}));
 }
 
-TEST(Mesh, PrecomputedSplitIsCopied) {
+// One triangle with a precomputed split of three render vertices over two normals.
+CDbMesh PrecomputedSplit(std::vector<uint16_t> renderVertexNormals) {
     CDbBuilder builder;
     CDbMesh record = builder.AddMesh("pre", {{0, 0, 0}, {1, 0, 0}, {1, 1, 0}}, {0, 1, 2});
     record.cornerRenderVertices = {2, 1, 0};
     record.groupRenderVertices = {3};
     record.renderVertexPositions = {2, 1, 0};
-    record.renderVertexNormals = {1, 1, 0};
+    record.renderVertexNormals = std::move(renderVertexNormals);
     record.splitNormals = {{1, 0, 0}, {0, 1, 0}};
+    return record;
+}
+
+TEST(Mesh, PrecomputedSplitIsCopied) {
+    const CDbMesh record = PrecomputedSplit({1, 1, 0});
     CMesh mesh;
     BuildMesh(mesh, record, CMesh::kBuildTextureData);
     EXPECT_EQ(mesh.m_RenderVertexCount, 3u);
@@ -264,6 +271,33 @@ TEST(Mesh, PrecomputedSplitIsCopied) {
     ASSERT_EQ(mesh.m_Normals.size(), 3u);
     EXPECT_EQ(mesh.m_Normals[0].y, 1.0f);
     EXPECT_EQ(mesh.m_Normals[2].x, 1.0f);
+}
+
+std::vector<std::string> g_DebugLines;
+
+// A split normal number past the normals: one "Error" line per such render vertex, and the mesh
+// is built as read, that vertex lit with the stated normal.
+TEST(Mesh, SplitNormalPastTheNormalsWritesErrorAndTheMeshIsKept) {
+    const CDbMesh record = PrecomputedSplit({1, 2, 0});
+    g_DebugLines.clear();
+    SetDebugSink(+[](const char* text) { g_DebugLines.emplace_back(text); });
+    CMesh mesh;
+    BuildMesh(mesh, record, CMesh::kBuildTextureData);
+    SetDebugSink(nullptr);
+    EXPECT_EQ(g_DebugLines, (std::vector<std::string>{"Error\n"}));
+    EXPECT_EQ(mesh.m_Name, "pre");
+    EXPECT_EQ(mesh.m_Flags, CMesh::kTextureData | CMesh::kSplit | CMesh::kTexCoords);
+    EXPECT_EQ(mesh.m_RenderVertexCount, 3u);
+    EXPECT_EQ(mesh.m_NormalCount, 3u);
+    EXPECT_EQ(mesh.m_RenderVertexNormals, (std::vector<uint16_t>{1, 2, 0}));
+    EXPECT_EQ(mesh.m_CornerNormals, (std::vector<uint16_t>{0, 2, 1, 0xFFFF}));
+    ASSERT_EQ(mesh.m_Normals.size(), 3u);
+    EXPECT_EQ(mesh.m_Normals[0].y, 1.0f);
+    EXPECT_EQ(mesh.m_Normals[1].x, CMesh::kMissingNormal.x);
+    EXPECT_EQ(mesh.m_Normals[1].y, CMesh::kMissingNormal.y);
+    EXPECT_EQ(mesh.m_Normals[1].z, 1.0f);
+    EXPECT_EQ(mesh.m_Normals[2].x, 1.0f);
+    EXPECT_EQ(mesh.m_VertexBlocks.size(), 3u);
 }
 
 // Records that would lead the build outside their arrays are refused, naming the mesh, and the
@@ -295,14 +329,6 @@ TEST(Mesh, BrokenRecordsAreRefused) {
         {"corner normals", [](CDbMesh& m) { m.cornerNormals.pop_back(); },
          CMesh::kBuildTextureData},
         {"texture coordinates", [](CDbMesh& m) { m.texCoords.resize(3); },
-         CMesh::kBuildTextureData},
-        {"split normal",
-         [](CDbMesh& m) {
-             m.cornerRenderVertices.assign(m.cornerCount, 0);
-             m.renderVertexPositions = {0};
-             m.renderVertexNormals = {1};
-             m.splitNormals = {{0, 0, 1}};
-         },
          CMesh::kBuildTextureData},
         {"split corner",
          [](CDbMesh& m) {

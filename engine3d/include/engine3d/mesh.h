@@ -62,6 +62,9 @@ public:
     enum : uint32_t { kBuildFaceData = 0x1, kBuildTextureData = 0x2, kBuildVertexMarks = 0x10 };
     static constexpr uint32_t kEndMarker = 0xFFFFFFFF;
     static constexpr uint16_t kIndexEnd = 0xFFFF;
+    // The normal of a render vertex whose normal number lies past the record's normals (the
+    // build writes "Error" to the debug output and goes on): the degenerate face's normal.
+    static constexpr CMeshNormal kMissingNormal = {0.0f, 0.0f, 1.0f, 0.0f};
 
     CMesh() = default;
     CMesh(const CMesh&) = delete;
@@ -112,5 +115,7 @@ public:
 
 // Fills the mesh from a record with the optional arrays the build flags ask for. A record whose
 // indices, counts, material bytes, bone numbers or split would lead outside its arrays is refused
-// with an error naming the mesh; the mesh is then left as it was.
+// with an error naming the mesh; the mesh is then left as it was. A split normal number past the
+// normals is no reason to refuse: it writes "Error" to the debug output, is kept as read, and its
+// render vertex gets CMesh::kMissingNormal.
 void BuildMesh(CMesh& mesh, const CDbMesh& record, uint32_t flags);
