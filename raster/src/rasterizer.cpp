@@ -2,6 +2,7 @@
 
 #include "routine_table.h"
 
+#include "foundation/errors.h"
 #include "foundation/numeric.h"
 #include "gfx2d/image.h"
 
@@ -48,13 +49,36 @@ bool IsPaletteTable(const CImage& image) {
            image.m_Height >= 35 && image.m_pPixels != nullptr;
 }
 
-// Colour textures are addressed as rows of 2^lw texels wrapping at a power-of-two size.
+// Colour textures are addressed as rows of 2^lw texels wrapping after 2^lh rows, whatever their
+// sides: the spans read any of the first 2^(lw + lh) texels from the pixel address on, so the
+// image must hold that many (a 100 x 64 texture holds rows of 128 texels). Rows run forward from
+// the pixel address only when the pitch is positive. The scales leave no room past 2^26 texels.
 bool IsAddressableTexture(const CImage& image) {
-    const uint32_t bpp = image.m_Format.m_Bpp;
-    const uint32_t w = image.m_Width;
-    const uint32_t h = image.m_Height;
-    return (bpp == 8 || bpp == 16) && std::has_single_bit(w) && std::has_single_bit(h) &&
-           image.m_Pitch == static_cast<int32_t>(w) && CeilLog2(w) + CeilLog2(h) <= 26;
+    const uint32_t lw = CeilLog2(image.m_Width);
+    const uint32_t lh = CeilLog2(image.m_Height);
+    if (image.m_Width == 0 || image.m_Height == 0 || lw + lh > 26) return false;
+    const int64_t pitch = image.m_Pitch;
+    const int64_t held = pitch > 0 ? pitch * int64_t(image.m_Height) : -pitch;
+    return held >= (int64_t(1) << (lw + lh));
+}
+
+// Told once for a run of the same refused texture: the drawers set their textures again for
+// every face group.
+void ReportUnaddressableTexture(const CImage& image) {
+    static struct {
+        const CImage* image;
+        uint32_t width, height;
+        int32_t pitch;
+    } last = {nullptr, 0, 0, 0};
+    if (last.image == &image && last.width == image.m_Width && last.height == image.m_Height &&
+        last.pitch == image.m_Pitch)
+        return;
+    last = {&image, image.m_Width, image.m_Height, image.m_Pitch};
+    const uint32_t lw = CeilLog2(image.m_Width), lh = CeilLog2(image.m_Height);
+    DebugStream() << "CRasterizer::SetTexture(): a texture of " << image.m_Width << " x "
+                  << image.m_Height << " texels in rows of " << image.m_Pitch
+                  << " is not drawn: it must hold " << (lh < 32 ? 1u << lh : 0u) << " rows of "
+                  << (lw < 32 ? 1u << lw : 0u) << " texels (at most 2^26)\n";
 }
 
 // Depth maps are read inside their width and height only, at any size.
@@ -269,6 +293,7 @@ void CRasterizer::SetTexture(CImage* image) {
     const bool z16 = format.IsEqual(CPixelFormat::FromCode(CPixelFormat::CodeZ16));
     const bool z32 = format.IsEqual(CPixelFormat::FromCode(CPixelFormat::CodeZ32));
     if (z16 || z32 ? !IsReadableDepthMap(*image) : !IsAddressableTexture(*image)) {
+        if (!z16 && !z32) ReportUnaddressableTexture(*image);
         Texture = nullptr;
         Capabilities &= ~RasterCap::Texture;
         ClearTexture();

@@ -1,8 +1,12 @@
 #include "raster_fixture.h"
 
+#include "foundation/errors.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -106,66 +110,125 @@ TEST(Rasterizer, ColoursAndKeysArePublishedInTheirFormats) {
 TEST(Rasterizer, SetTexturePublishesTheAddressingValues) {
     struct CCase {
         uint32_t width, height, code;
+        int32_t pitch;
         float scaleU, scaleV;
         uint32_t shift, maskU, pitchShift, widthMask, heightMask;
     };
     const CCase cases[] = {
-        {256, 256, CPixelFormat::CodeR5G6B5, 1024.0f * 256.0f, 67108864.0f, 16, 0x00FFFFFF, 9,
+        {256, 256, CPixelFormat::CodeR5G6B5, 256, 1024.0f * 256.0f, 67108864.0f, 16, 0x00FFFFFF, 9,
          0xFFFFFF00, 0xFFFFFF00},
-        {64, 16, CPixelFormat::CodePalette8, std::ldexp(64.0f, 16), std::ldexp(16.0f, 22), 22,
+        {64, 16, CPixelFormat::CodePalette8, 64, std::ldexp(64.0f, 16), std::ldexp(16.0f, 22), 22,
          0x0FFFFFFF, 6, 0xFFFFFFC0, 0xFFFFFFF0},
-        {1, 1, CPixelFormat::CodeR5G5B5, 67108864.0f, 67108864.0f, 32, 0xFFFFFFFF, 1, 0xFFFFFFFF,
+        {1, 1, CPixelFormat::CodeR5G5B5, 1, 67108864.0f, 67108864.0f, 32, 0xFFFFFFFF, 1, 0xFFFFFFFF,
          0xFFFFFFFF},
-        // A depth map may have any size: 100 counts as 128 in the scales.
-        {100, 64, CPixelFormat::CodeZ16, std::ldexp(100.0f, 26 - 6 - 7), std::ldexp(64.0f, 20), 19,
-         0x03FFFFFF, 7, 0xFFFFFF9C, 0xFFFFFFC0},
+        // A side that is not a power of two counts as the next one: 100 as 128 (lw = 7).
+        {100, 64, CPixelFormat::CodeR5G6B5, 128, 819200.0f, 67108864.0f, 19, 0x03FFFFFF, 8,
+         0xFFFFFF9C, 0xFFFFFFC0},
+        {100, 64, CPixelFormat::CodeZ16, 100, std::ldexp(100.0f, 26 - 6 - 7), std::ldexp(64.0f, 20),
+         19, 0x03FFFFFF, 7, 0xFFFFFF9C, 0xFFFFFFC0},
+        // Rows longer than the width are read as rows of 2^lw texels, and 32-bit texels are
+        // published too (no span draws them).
+        {16, 16, CPixelFormat::CodeR5G6B5, 32, 67108864.0f / 16.0f, 67108864.0f, 24, 0x0FFFFFFF, 6,
+         0xFFFFFFF0, 0xFFFFFFF0},
+        {16, 16, CPixelFormat::CodeX8R8G8B8, 16, 67108864.0f / 16.0f, 67108864.0f, 24, 0x0FFFFFFF,
+         6, 0xFFFFFFF0, 0xFFFFFFF0},
     };
     for (const CCase& c : cases) {
-        SCOPED_TRACE(c.width);
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " code " << c.code);
         CRasterizer rasterizer(kPortableWord);
-        auto texture = MakeImage(c.width, c.height, c.code);
-        rasterizer.SetTexture(texture.get());
+        CMemoryImage texture;
+        ASSERT_TRUE(texture.Create(c.width, c.height, CPixelFormat::FromCode(c.code), c.pitch, 1));
+        rasterizer.SetTexture(&texture);
         const CRasterState& st = RasterState;
-        EXPECT_EQ(st.TexturePixels, texture->m_pPixels);
-        EXPECT_EQ(st.TexturePitch, int32_t(c.width));
+        EXPECT_EQ(rasterizer.Texture, &texture);
+        EXPECT_NE(rasterizer.Capabilities & (RasterCap::Texture | RasterCap::DepthTexture16), 0u);
+        EXPECT_EQ(st.TexturePixels, texture.m_pPixels);
+        EXPECT_EQ(st.TexturePitch, c.pitch);
         EXPECT_EQ(st.TexelScaleU, c.scaleU);
         EXPECT_EQ(st.TexelScaleV, c.scaleV);
         EXPECT_EQ(st.TexelShift, c.shift);
         EXPECT_EQ(st.TexelMaskU.Low, c.maskU);
         EXPECT_EQ(st.TexelMaskU.High, c.maskU);
         EXPECT_EQ(st.TexelMaskV.Low, ~c.maskU);
+        EXPECT_EQ(st.TexelMaskV.High, ~c.maskU);
         EXPECT_EQ(st.TexturePitchShift, c.pitchShift);
         EXPECT_EQ(st.TextureWidthMask, c.widthMask);
         EXPECT_EQ(st.TextureHeightMask, c.heightMask);
     }
 }
 
-TEST(Rasterizer, TexturesTheSpansCannotAddressAreRefused) {
+// A 100 x 64 texture held in rows of 128 texels: U = 1.0 spans its 100 columns, and each row
+// is read 128 texels after the one above it.
+TEST(Rasterizer, TexturesOfOtherSidesDrawFromRowsOfThePowerOfTwo) {
+    for (uint32_t word : {kPortableWord, kMmxWord, kPentiumIIWord}) {
+        SCOPED_TRACE(word);
+        CTestScene scene(112, 72, CPixelFormat::CodeR5G6B5, false, word);
+        CMemoryImage texture;
+        ASSERT_TRUE(
+            texture.Create(100, 64, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 128, 1));
+        uint16_t* texels = reinterpret_cast<uint16_t*>(texture.m_pPixels);
+        for (uint32_t i = 0; i < 128 * 64; ++i) texels[i] = uint16_t(i + 1);
+        scene.Rasterizer.SetTexture(&texture);
+        scene.Rasterizer.Select(RasterMode::Texture);
+        ASSERT_NE(scene.Rasterizer.CurrentRow, &RoutineTable[0]);
+        scene.Draw(
+            {{0, 0, 0.5f, 0, 0}, {100, 0, 0.5f, 1, 0}, {100, 64, 0.5f, 1, 1}, {0, 64, 0.5f, 0, 1}});
+        int drawn = 0;
+        for (int y = 0; y < 64; ++y)
+            for (int x = 0; x < 100; ++x) {
+                const uint16_t pixel = scene.Pixel(x, y);
+                if (pixel == 0) continue;
+                ++drawn;
+                const int column = (pixel - 1) % 128, row = (pixel - 1) / 128;
+                EXPECT_LE(std::abs(column - x), 1) << x << ", " << y;
+                EXPECT_LE(std::abs(row - y), 1) << x << ", " << y;
+            }
+        EXPECT_EQ(drawn, 100 * 64);
+    }
+}
+
+std::vector<std::string> g_DebugLines;
+
+TEST(Rasterizer, TexturesTooSmallForTheirMasksAreRefused) {
     CRasterizer rasterizer(kPortableWord);
     auto good = MakeImage(16, 16, CPixelFormat::CodeR5G6B5);
     struct CCase {
         const char* what;
-        std::unique_ptr<CMemoryImage> image;
+        uint32_t width, height;
+        int32_t pitch;
     };
-    CCase cases[] = {
-        {"width 100", MakeImage(100, 64, CPixelFormat::CodeR5G6B5)},
-        {"height 3", MakeImage(16, 3, CPixelFormat::CodeR5G6B5)},
-        {"32-bit texels", MakeImage(16, 16, CPixelFormat::CodeX8R8G8B8)},
-        {"empty", std::make_unique<CMemoryImage>()},
+    const CCase cases[] = {
+        {"100 x 64 in rows of 100, read as rows of 128", 100, 64, 100},
+        {"100 x 50, read as 64 rows", 100, 50, 128},
+        {"64 x 100, read as 128 rows", 64, 100, 64},
+        {"height 3, read as 4 rows", 16, 3, 16},
+        {"bottom-up rows, read forward", 16, 16, -16},
+        {"empty", 0, 0, 0},
+        {"more than 2^26 texels", 8192, 16384, 8192},
     };
-    auto padded = std::make_unique<CMemoryImage>();
-    padded->Create(16, 16, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 32, 1);
-    for (CCase& c : cases) {
+    g_DebugLines.clear();
+    SetDebugSink(+[](const char* text) { g_DebugLines.emplace_back(text); });
+    for (const CCase& c : cases) {
         SCOPED_TRACE(c.what);
+        // Described only: the check needs no pixels.
+        CImageView image;
+        image.Setup(c.width, c.height, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), c.pitch, 0,
+                    1);
         rasterizer.SetTexture(good.get());
         ASSERT_NE(rasterizer.Capabilities & RasterCap::Texture, 0u);
-        rasterizer.SetTexture(c.image.get());
+        const size_t lines = g_DebugLines.size();
+        rasterizer.SetTexture(&image);
         EXPECT_EQ(rasterizer.Capabilities & RasterCap::Texture, 0u);
         EXPECT_EQ(rasterizer.Texture, nullptr);
         EXPECT_EQ(RasterState.TexturePixels, nullptr);
+        // Set again for the next face group, the same texture is not reported again.
+        rasterizer.SetTexture(&image);
+        ASSERT_EQ(g_DebugLines.size(), lines + 1);
     }
-    rasterizer.SetTexture(padded.get());
-    EXPECT_EQ(rasterizer.Capabilities & RasterCap::Texture, 0u);
+    SetDebugSink(nullptr);
+    EXPECT_EQ(g_DebugLines[0],
+              "CRasterizer::SetTexture(): a texture of 100 x 64 texels in rows of 100 is not "
+              "drawn: it must hold 64 rows of 128 texels (at most 2^26)\n");
 }
 
 TEST(Rasterizer, CapabilitiesFollowTheAttachedImages) {

@@ -44,9 +44,11 @@ public:
     void SetColorKey(uint32_t colour);
     void SetColorKeyIndex(uint32_t index);
     void SetTransparency(float red, float green, float blue, float alpha);
-    // Refuses (clears the texture capability and publishes nothing) a colour texture that the
-    // spans cannot address: sides not powers of two, rows longer than the width, more than 2^26
-    // texels, or texels other than 8 or 16 bits.
+    // A colour texture is addressed as rows of 2^lw texels and 2^lh rows (lw, lh: the base-2
+    // logarithms of its sides, taken upwards), whatever its pitch and texel size; the spans draw
+    // only 8 and 16-bit texels. An image that holds fewer texels than that, or more than 2^26,
+    // is refused (the texture capability is cleared, nothing is published) with a line on the
+    // debug output.
     void SetTexture(CImage* image);
     // Refuses a palette that is not 35 rows of 256 16-bit entries.
     void SetPalette(CImage* image);
