@@ -74,6 +74,12 @@ template <CRoutineFamily Family> struct CArithmetic {
     }
 };
 
+// A value stored as a float the way the truncating x87 unit stores it: toward zero.
+inline float StoreTowardZero(double value) {
+    const float stored = static_cast<float>(value);
+    return std::fabs(double(stored)) > std::fabs(value) ? std::nextafter(stored, 0.0f) : stored;
+}
+
 inline uint8_t* RowAddress(uint8_t* base, int32_t row, int32_t pitch) {
     return base != nullptr ? base + std::ptrdiff_t(row) * pitch : nullptr;
 }
@@ -569,8 +575,9 @@ template <CRoutineFamily Family, uint32_t Mode, bool Wide> struct CTexturedSpan 
         if constexpr (Tested) {
             DZ = uint32_t(t.DepthStep);
             if constexpr (Perspective) {
-                // The start is formed from 1/w held as a float, times 2^31 (exponent + 31).
-                const float q = float(Real(left.Q) + Real(t.DqDx) * p);
+                // The start is formed from 1/w held as a float (truncated, as the x87 unit
+                // stores it), times 2^31 (exponent + 31).
+                const float q = StoreTowardZero(double(Real(left.Q) + Real(t.DqDx) * p));
                 Z = uint32_t(TruncateToInt32(double(q) * Depth31));
             } else {
                 Z = uint32_t(A::Trunc(Real(left.Q) + Real(t.DqDx) * p));

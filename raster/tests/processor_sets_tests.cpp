@@ -417,6 +417,39 @@ std::vector<int> PerspectiveColumns(uint32_t word, int n) {
     return columns;
 }
 
+// The perspective rows start their depth from 1/w stored as a float truncated toward zero:
+// here 1/w = 0.5 + 0.75 of a float step, which a rounding store would carry up to the next float
+// (0x40000080 once times 2^31).
+TEST(ProcessorSets, PerspectiveDepthStartsFromOneOverWTruncatedToAFloat) {
+    for (uint32_t word : {kMmxWord, kPentiumIIWord, kPentiumIIIWord}) {
+        SCOPED_TRACE(word);
+        CColumnTexture texture;
+        CTestScene scene(16, 1, CPixelFormat::CodeR5G6B5, true, word);
+        scene.Rasterizer.SetTexture(texture.image.get());
+        scene.Rasterizer.Select(Texture | FastPerspective | InterpolateQ | DepthTest);
+        ASSERT_NE(RasterState.CurrentMode & Depth32, 0u);
+        CTriangleSetup& t = RasterState.Triangle;
+        static CRasterEdge left;
+        left = CRasterEdge{};
+        left.X = 2.0f; // three pixels from pixel 4's biased centre
+        left.Q = 0.5f;
+        t.SpanLeftEdge = &left;
+        t.DqDx = std::ldexp(1.0f, -26);
+        t.DqDxStep = t.DqDx * 32;
+        t.DuDx = t.DvDx = t.DuDxStep = t.DvDxStep = 0;
+        t.DepthStep = 0;
+        t.SpanStartX = 4;
+        t.SpanEndX = 5;
+        t.RowPixels = scene.Target->PixelAddress(0, 0);
+        t.DepthRowPixels = scene.Depth->PixelAddress(0, 0);
+        ASSERT_NE(float(0.5 + 3 * std::ldexp(1.0, -26)), 0.5f);
+        RasterState.SpanRoutine();
+        EXPECT_EQ(scene.DepthAt(4, 0), 0x40000000u);
+        EXPECT_EQ(scene.DepthAt(3, 0), 0u);
+        EXPECT_EQ(scene.DepthAt(5, 0), 0u);
+    }
+}
+
 int ExactColumn(int pixel) {
     const double p = pixel + 1.5; // from the edge at -0.5 to the centre of the pixel, +0.5 biased
     const double q = 1.0 + (-0.75 / 128) * p;
