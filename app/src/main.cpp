@@ -1,11 +1,13 @@
 #include "foundation/application.h"
 #include "shell/host_shell_system.h"
+#include "shell/shell_processes.h"
 #include "shell/startup.h"
 
 // Fills the three entry hooks with the shell's start-up, shutdown and error report, on the
 // machine layer of the platform.
 static void RegisterEntryHooks() {
     UseHostShellSystem();
+    InstallShellProcesses();
     SetInitHook(CInitHook(&OnAppInit));
     SetExitHook(CExitHook(&OnAppExit));
     SetExceptionHook(CExceptionHook(&OnAppException));

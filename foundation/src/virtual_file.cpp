@@ -160,6 +160,20 @@ bool IsBigFileMode() {
     return g_BigFileMode;
 }
 
+std::FILE* OpenArchiveMember(int root, const char* path) {
+    if (!g_BigFileMode || !path) return nullptr;
+    CBigFile::CChannel* channel = FindChannel(root);
+    CBigFileRecord record;
+    if (!channel || !channel->FindEntry(path, record)) return nullptr;
+    std::FILE* file = channel->GetFile();
+    if (file && std::fseek(file, static_cast<long>(channel->GetDataOffset()) + record.m_Offset,
+                           SEEK_SET) != 0) {
+        std::fclose(file);
+        return nullptr;
+    }
+    return file;
+}
+
 void SetBigFileMode(bool on) {
     if (on == g_BigFileMode) return;
     if (!on) {

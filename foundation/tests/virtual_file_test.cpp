@@ -165,6 +165,32 @@ TEST_F(BigFileModeTest, ArchiveMemberWinsUnlessDiskIsForced) {
     EXPECT_EQ(ReadWhole(onDisc), "disc");
 }
 
+// A reader on another thread gets a file of its own, at the member's data.
+TEST_F(BigFileModeTest, ArchiveMemberFileOfItsOwn) {
+    EXPECT_EQ(OpenArchiveMember(0, "Data\\ten.bin"), nullptr); // not in BigFile mode
+    SetBigFileMode(true);
+    const struct {
+        int root;
+        const char* path;
+        const char* start; // null: not found
+    } cases[] = {{0, "data\\TEN.bin", "ABCDEFGHIJ"}, {1, "Disc\\d.txt", "disc"},
+                 {1, "Data\\ten.bin", nullptr},      {0, "Data\\none.bin", nullptr},
+                 {2, "Data\\ten.bin", nullptr},      {-1, "Data\\ten.bin", nullptr}};
+    for (const auto& c : cases) {
+        std::FILE* file = OpenArchiveMember(c.root, c.path);
+        if (!c.start) {
+            EXPECT_EQ(file, nullptr) << c.root << " " << c.path;
+            continue;
+        }
+        ASSERT_NE(file, nullptr) << c.path;
+        char bytes[16] = {};
+        const size_t length = std::strlen(c.start);
+        EXPECT_EQ(std::fread(bytes, 1, length, file), length);
+        EXPECT_EQ(std::string(bytes, length), c.start);
+        std::fclose(file);
+    }
+}
+
 TEST_F(BigFileModeTest, ArchiveMembersAreReadOnly) {
     SetBigFileMode(true);
     const std::uint32_t refused[] = {kVfWrite | kVfShareRead, kVfReadWrite | kVfShareRead,

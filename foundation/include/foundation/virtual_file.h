@@ -3,6 +3,7 @@
 #include "foundation/string_list.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 // Open flags of CVirtualFile::Open.
@@ -76,6 +77,10 @@ void ClearDataRoots();
 // "OVL_CD.BF" on root 1) and throws when one cannot be opened (the mode is then unchanged).
 void SetBigFileMode(bool on);
 bool IsBigFileMode();
+// In BigFile mode, a file of the caller's own on the root's archive, positioned at the named
+// member's data (for a reader on another thread, which must not share the channel's file); null
+// when the root has no archive or the archive no such member. The caller closes it.
+std::FILE* OpenArchiveMember(int root, const char* path);
 
 // Maps a data path to the host path of an existing file or folder under a root folder (for a
 // missing last component when mayCreate is set); false when refused or not found.
