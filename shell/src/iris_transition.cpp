@@ -3,6 +3,7 @@
 #include "foundation/task.h"
 #include "gfx2d/image.h"
 #include "gfx2d/pixel_format.h"
+#include "gfx2d/primitives.h"
 
 #include <cmath>
 #include <cstring>
@@ -58,10 +59,8 @@ void CIrisTransition::DrawOpening(CImage& target, CImage& source, uint32_t colou
         target.m_Format.m_Bpp != 16 || source.m_Format.m_Bpp != 16)
         return;
     const auto fill = static_cast<uint16_t>(CPixelFormat::ColorToPixel(target.m_Format, colour));
-    for (int32_t y = 0; y < static_cast<int32_t>(target.m_Height); ++y) {
-        auto* row = reinterpret_cast<uint16_t*>(target.Row(y));
-        for (uint32_t x = 0; x < target.m_Width; ++x) row[x] = fill;
-    }
+    FillRect16(reinterpret_cast<uint16_t*>(target.Row(0)), target.m_Pitch, target.m_Width,
+               target.m_Height, fill);
     const uint16_t mask = target.m_Format.GetCode() == CPixelFormat::CodeR5G5B5 ? 0x7BDE : 0xF7DE;
 
     const auto diagonal =
