@@ -1,6 +1,7 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/icons_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
 
@@ -10,6 +11,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -179,6 +181,49 @@ std::vector<std::pair<std::string, std::string>> PointerSprites() {
     };
 }
 
+// A plain picture: a vertical blend between two colours with a frame, for the screens that only
+// need to be there (the cover behind the copy bar, the area title, the map).
+std::string PlainPicture(int width, int height, uint32_t top, uint32_t bottom) {
+    CTgaWriterPicture picture;
+    picture.width = static_cast<uint16_t>(width);
+    picture.height = static_cast<uint16_t>(height);
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            uint32_t pixel = 0xFF000000u;
+            for (int shift = 0; shift < 24; shift += 8) {
+                const uint32_t a = top >> shift & 0xFF, b = bottom >> shift & 0xFF;
+                pixel |= (a + (b - a) * static_cast<uint32_t>(y) / static_cast<uint32_t>(height))
+                         << shift;
+            }
+            if (x < 8 || y < 8 || x >= width - 8 || y >= height - 8) pixel = 0xFF202020;
+            picture.pixels[static_cast<size_t>(y) * width + x] = pixel;
+        }
+    return BuildTga(picture);
+}
+
+// The map's sixteen arrows of a side: a ring with a mark towards each of the eight headings,
+// outdoors in the side's colour, inside a ZI in white.
+std::vector<std::pair<std::string, std::string>> MapArrowSprites(char side, uint16_t colour) {
+    std::vector<std::pair<std::string, std::string>> files;
+    const int dx[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+    const int dy[8] = {-1, -1, 0, 1, 1, 1, 0, -1};
+    for (int i = 0; i < 16; ++i) {
+        std::vector<std::string> rows(9, std::string(9, '.'));
+        for (int y = 2; y <= 6; ++y)
+            for (int x = 2; x <= 6; ++x)
+                rows[y][x] = (x == 2 || x == 6 || y == 2 || y == 6) ? 'X' : 'o';
+        for (int step = 1; step <= 4; ++step)
+            rows[4 + dy[i % 8] * step][4 + dx[i % 8] * step] = 'X';
+        const std::vector<uint8_t> file =
+            WriteSprFile({ArtSprite(rows, i < 8 ? colour : uint16_t(0x7FFF))});
+        char name[16];
+        std::snprintf(name, sizeof name, "map%02d%c", i, side);
+        files.emplace_back(name, std::string(file.begin(), file.end()));
+    }
+    return files;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -204,6 +249,24 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "Movies", error);
     ok &= WriteFile(root / "Screens" / "800x600" / "Couv.tga", CoverPicture(800, 600));
     ok &= WriteFile(root / "Screens" / "640x480" / "Couv.tga", CoverPicture(640, 480));
+    // The demo landscape is area 1: its title and its map, with the arrows of both sides.
+    for (const auto& [folder, width, height] :
+         {std::tuple{"800x600", 800, 600}, std::tuple{"640x480", 640, 480}}) {
+        ok &= WriteFile(root / "Screens" / folder / "CouvBar.tga",
+                        PlainPicture(width, height, 0x302850, 0x101018));
+        ok &= WriteFile(root / "Screens" / folder / "Area001.tga",
+                        PlainPicture(width, height, 0x604020, 0x100800));
+        ok &= WriteFile(root / "Screens" / folder / "Map001.tga",
+                        PlainPicture(width, height, 0xC8B48C, 0x8C7850));
+    }
+    for (const auto& [side, colour] :
+         {std::pair{'p', uint16_t(0x7C63)}, std::pair{'c', uint16_t(0x23E8)}})
+        for (const auto& [name, bytes] : MapArrowSprites(side, colour))
+            ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
+    // Icons of the demo's items for both sides: two objects, a clue and a destination.
+    const std::string icons = BuildIconsFile({{0, 1, 0}, {1, 2, 0}}, {{0, 1}}, {{0, 1}});
+    ok &= WriteFile(root / "Interface" / "IconsP.cfg", icons);
+    ok &= WriteFile(root / "Interface" / "IconsC.cfg", icons);
 
     fs::create_directories(root / "Fonts", error);
     if (fs::exists(font)) {

@@ -138,6 +138,15 @@ void CMouse::SetBusy(bool on) {
     }
 }
 
+void CMouse::GetPictureSize(int& width, int& height) const {
+    width = height = 0;
+    if (!m_pSprite || !m_pSprite->GetFile() || m_pSprite->GetFile()->GetCount() < 1) return;
+    int32_t size[2] = {0, 0};
+    m_pSprite->GetFile()->GetSize(m_pSprite->m_Current, size);
+    width = size[0];
+    height = size[1];
+}
+
 bool CMouse::Draw() {
     CImage* screen = GetShellSystem().GetScreenImage();
     if (!m_bVisible || !m_pSprite || !screen) return true;

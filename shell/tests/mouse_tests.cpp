@@ -48,6 +48,10 @@ TEST_F(MouseTest, BeginsOnThePlainPointer) {
     EXPECT_EQ(m_pMouse->m_Shape, 103);
     EXPECT_EQ(m_pMouse->m_Remembered, 103);
     EXPECT_STREQ(SpriteName(), "pointoff");
+    int width = 0, height = 0;
+    m_pMouse->GetPictureSize(width, height);
+    EXPECT_EQ(width, 2);
+    EXPECT_EQ(height, 2);
     EXPECT_EQ(m_pMouse->m_DrawLayer, 30200);
     EXPECT_STREQ(m_pMouse->GetName(), "Mouse");
     // Nine of the ten sprites load; every one animates at 30 a second.

@@ -27,6 +27,8 @@ public:
 
     void SetCursor(int shape);
     void SetBusy(bool on);
+    // The size of the picture shown (0 x 0 without one): tooltips are placed below it.
+    void GetPictureSize(int& width, int& height) const;
 
     // The sprite's name for a shape; null outside 100 to 109.
     static const char* GetShapeSprite(int shape);
