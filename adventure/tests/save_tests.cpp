@@ -134,6 +134,20 @@ TEST_F(RestoreTest, CharactersComeBackInTheirSavedArea) {
     EXPECT_EQ(m_pEngine->FindPerso(4)->m_ApplyFlags, 7u);
 }
 
+TEST_F(RestoreTest, AMoveTheSavedAreaRefusesKeepsTheRecord) {
+    StartGame();
+    ASSERT_TRUE(m_pEngine->AddPerso(1, 2, 1, 20, kAdvNone, kAdvNone, true, true, true));
+    ASSERT_TRUE(m_pEngine->AddPerso(1, 2, 1, 30, kAdvNone, kAdvNone, true, true, true));
+    Perso* first = m_pEngine->FindPersoInArea(2, 20);
+    std::string persos = "{\nClass \"Perso\"\nID 2\nScope 1\nArea 30\nVisible false\n}\n}\n";
+    ASSERT_TRUE(Restore(Head(10) + "{\nClass \"PLinker\"\n" + persos + kEmptyLinkers +
+                        "{\nClass \"FXLinker\"\n}\n"));
+    EXPECT_EQ(m_pEngine->FindPersoInArea(2, 20), first);
+    EXPECT_EQ(first->GetArea(), 20u);
+    EXPECT_FALSE(first->m_Visible) << "its saved state is restored where it stays";
+    EXPECT_EQ(AdvWarnings().size(), 1u);
+}
+
 TEST_F(RestoreTest, FloatingEffectSavedAsBoundIsBoundAgain) {
     StartGame();
     ASSERT_TRUE(m_pEngine->LoadFloatFX(2, 820));
