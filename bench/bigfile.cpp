@@ -5,6 +5,8 @@
 #include "testing/bigfile_writer.h"
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <cstdio>
 #include <fcntl.h>
 #include <filesystem>
@@ -98,35 +100,6 @@ void ArchiveStream(benchmark::State& state) {
     SetBytes(state);
 }
 
-// Keeps each run's time so that the ratios to the plain file can be printed at the end.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const char* sizes[] = {"4096", "65536"};
-        for (const char* size : sizes) {
-            double plain = Time("PlainFile/" + std::string(size));
-            for (const char* kind : {"ArchiveMember", "ArchiveStream"}) {
-                double time = Time(std::string(kind) + "/" + size);
-                if (plain > 0 && time > 0) {
-                    std::printf("ratio %s/%s to PlainFile/%s: %.2f\n", kind, size, size,
-                                time / plain);
-                }
-            }
-        }
-    }
-
-private:
-    double Time(const std::string& name) const {
-        auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0 : found->second;
-    }
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 BENCHMARK(PlainFile)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
@@ -134,11 +107,12 @@ BENCHMARK(ArchiveMember)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 BENCHMARK(ArchiveStream)->Arg(4096)->Arg(65536)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     Fixture(); // written once, outside the timed runs
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    RunBenchmarks(argc, argv, reporter);
+    for (const char* size : {"4096", "65536"})
+        for (const char* kind : {"ArchiveMember", "ArchiveStream"})
+            reporter.PrintRatio(std::string(kind) + "/" + size, std::string("PlainFile/") + size);
     benchmark::Shutdown();
     return 0;
 }

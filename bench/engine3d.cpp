@@ -8,6 +8,8 @@
 #include "testing/db_writer.h"
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -153,29 +155,6 @@ void PoseDirect(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kBones);
 }
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        Ratio("LoadScene", "ReadBytes");
-        Ratio("LoadAndBuild/1", "ReadBytes");
-        Ratio("LoadAndBuild/18", "ReadBytes");
-        Ratio("PoseSkeleton", "PoseDirect");
-    }
-
-private:
-    void Ratio(const std::string& name, const std::string& base) const {
-        const auto a = m_Times.find(name), b = m_Times.find(base);
-        if (a != m_Times.end() && b != m_Times.end() && b->second > 0)
-            std::printf("ratio %s to %s: %.2f\n", name.c_str(), base.c_str(),
-                        a->second / b->second);
-    }
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 BENCHMARK(ReadBytes)->Unit(benchmark::kMillisecond);
@@ -185,12 +164,14 @@ BENCHMARK(PoseSkeleton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(PoseDirect)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     std::printf("scene: %d meshes of %d faces, %zu bytes\n", kMeshes, 2 * kColumns * kRows,
                 Scene().m_Size);
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    RunBenchmarks(argc, argv, reporter);
+    reporter.PrintRatio("LoadScene", "ReadBytes");
+    reporter.PrintRatio("LoadAndBuild/1", "ReadBytes");
+    reporter.PrintRatio("LoadAndBuild/18", "ReadBytes");
+    reporter.PrintRatio("PoseSkeleton", "PoseDirect");
     benchmark::Shutdown();
     return 0;
 }

@@ -6,6 +6,8 @@
 #include "testing/tgp_writer.h"
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -114,35 +116,6 @@ void Unpack(benchmark::State& state) {
     SetBytes(state, out.size());
 }
 
-// Keeps each run's time so that the ratios to memcpy can be printed at the end.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"Convert16To32", "Memcpy/4"},    {"Convert32To16", "Memcpy/2"},
-            {"Convert16To16", "Memcpy/2"},    {"Fill16", "Memcpy/2"},
-            {"Blend16", "Memcpy/2"},          {"TransitionStep/0", "Memcpy/2"},
-            {"TransitionStep/1", "Memcpy/2"}, {"Unpack", "Memcpy/2"},
-        };
-        for (const auto& [name, base] : pairs) {
-            const double time = Time(name), reference = Time(base);
-            if (time > 0 && reference > 0)
-                std::printf("ratio %s to %s: %.2f\n", name, base, time / reference);
-        }
-    }
-
-private:
-    double Time(const std::string& name) const {
-        auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0 : found->second;
-    }
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 BENCHMARK(Memcpy)->Arg(2)->Arg(4)->Unit(benchmark::kMicrosecond);
@@ -155,10 +128,15 @@ BENCHMARK(TransitionStep)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 BENCHMARK(Unpack)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    RunBenchmarks(argc, argv, reporter);
+    const std::pair<const char*, const char*> pairs[] = {
+        {"Convert16To32", "Memcpy/4"},    {"Convert32To16", "Memcpy/2"},
+        {"Convert16To16", "Memcpy/2"},    {"Fill16", "Memcpy/2"},
+        {"Blend16", "Memcpy/2"},          {"TransitionStep/0", "Memcpy/2"},
+        {"TransitionStep/1", "Memcpy/2"}, {"Unpack", "Memcpy/2"},
+    };
+    for (const auto& [name, base] : pairs) reporter.PrintRatio(name, base);
     benchmark::Shutdown();
     return 0;
 }

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -80,4 +82,10 @@ BENCHMARK(WideToNarrowLine);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    CRatioReporter reporter;
+    RunBenchmarks(argc, argv, reporter);
+    reporter.PrintRatio("FlipFrame", "CopyFrame");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -10,6 +10,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -107,19 +109,6 @@ const CFamily kFamilies[] = {
     {"Zi32Texture8LinearVarGouraudmono", 0x1010810E},
 };
 
-// Keeps each run's rate so that the ratios to the memory limit can be printed at the end.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("items_per_second");
-            if (it != run.counters.end()) Rates[run.benchmark_name()] = it->second.value;
-        }
-    }
-    std::map<std::string, double> Rates;
-};
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -128,19 +117,10 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(
             family.name, [mode = family.mode](benchmark::State& state) { Fill(state, mode); });
     }
-    benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto limit = reporter.Rates.find("MemsetLimit");
-    if (limit == reporter.Rates.end()) return 0;
-    std::printf("\n%-36s %12s %14s\n", "family (800x600 r5g6b5)", "Mpixel/s", "memset/span");
-    std::printf("%-36s %12.1f %14s\n", "MemsetLimit", limit->second / 1e6, "1.0");
-    for (const CFamily& family : kFamilies) {
-        const auto it = reporter.Rates.find(family.name);
-        if (it == reporter.Rates.end()) continue;
-        std::printf("%-36s %12.1f %14.1f\n", family.name, it->second / 1e6,
-                    limit->second / it->second);
-    }
+    RunBenchmarks(argc, argv, reporter);
+    // Each family's time for the frame against filling the frame with memset.
+    for (const CFamily& family : kFamilies) reporter.PrintRatio(family.name, "MemsetLimit");
     benchmark::Shutdown();
     return 0;
 }

@@ -12,6 +12,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -112,8 +114,6 @@ struct CScene {
     }
 };
 
-std::map<std::string, double> g_Rates; // "family/set" -> items per second
-
 void BM_Spans(benchmark::State& state, CSet set, CFamily family) {
     CScene scene(set.word, family.mode);
     for (auto _ : state) {
@@ -148,21 +148,6 @@ void BM_Triangles(benchmark::State& state, CSet set, float size) {
 }
 
 // Keeps the best rate of each benchmark over its repetitions: on a shared machine the slower runs
-// measure the neighbours, not the code.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            if (run.run_type != Run::RT_Iteration) continue;
-            const double seconds =
-                run.GetAdjustedCPUTime() / 1e9; // CPU time: steadier on a busy machine
-            if (seconds <= 0) continue;
-            double& best = g_Rates[run.run_name.str()];
-            best = std::max(best, 1.0 / seconds);
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 } // namespace
 
@@ -180,25 +165,17 @@ int main(int argc, char** argv) {
             benchmark::RegisterBenchmark(
                 (std::string("Triangles/") + label + "/" + set.name).c_str(), BM_Triangles, set,
                 size);
-    // Five interleaved repetitions of each unless the command line says otherwise.
-    std::vector<char*> arguments(argv, argv + argc);
-    std::string repetitions = "--benchmark_repetitions=5";
-    std::string interleaving = "--benchmark_enable_random_interleaving=true";
-    arguments.insert(arguments.begin() + 1, {repetitions.data(), interleaving.data()});
-    int count = int(arguments.size());
-    benchmark::Initialize(&count, arguments.data());
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    RunBenchmarks(argc, argv, reporter);
     std::printf("\nRatios, processor set / reference set (higher is faster):\n");
-    auto ratios = [](const std::string& prefix) {
-        const auto reference = g_Rates.find(prefix + "/reference");
-        if (reference == g_Rates.end()) return;
+    auto ratios = [&reporter](const std::string& prefix) {
+        const double reference = reporter.Best(prefix + "/reference");
+        if (reference <= 0) return;
         std::printf("  %-52s", prefix.c_str());
         for (const CSet& set : kSets) {
             if (set.word == 0) continue;
-            const auto it = g_Rates.find(prefix + "/" + set.name);
-            if (it != g_Rates.end())
-                std::printf(" %s %.2f", set.name, it->second / reference->second);
+            const double time = reporter.Best(prefix + "/" + set.name);
+            if (time > 0) std::printf(" %s %.2f", set.name, reference / time);
         }
         std::printf("\n");
     };

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <string>
 
 namespace {
@@ -108,4 +110,10 @@ BENCHMARK(BM_LoopTicks);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    CRatioReporter reporter;
+    RunBenchmarks(argc, argv, reporter);
+    reporter.PrintRatio("BM_CompileChapter", "BM_ReadLines");
+    benchmark::Shutdown();
+    return 0;
+}

@@ -7,6 +7,8 @@
 #include "testing/spr_writer.h"
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -138,34 +140,6 @@ void WrapParagraph(benchmark::State& state) {
     }
 }
 
-// Keeps each run's time so that the ratios can be printed at the end.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        const std::pair<const char*, const char*> pairs[] = {
-            {"DrawSprite", "CopyPixels"},
-            {"ReadSpriteFile", "CopyFileBytes"},
-            {"WrapParagraph", "MeasureParagraph"},
-        };
-        for (const auto& [name, base] : pairs) {
-            const double time = Time(name), reference = Time(base);
-            if (time > 0 && reference > 0)
-                std::printf("ratio %s to %s: %.2f\n", name, base, time / reference);
-        }
-    }
-
-private:
-    double Time(const std::string& name) const {
-        auto found = m_Times.find(name);
-        return found == m_Times.end() ? 0 : found->second;
-    }
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 BENCHMARK(CopyPixels)->Unit(benchmark::kMicrosecond);
@@ -176,10 +150,11 @@ BENCHMARK(MeasureParagraph)->Unit(benchmark::kMicrosecond);
 BENCHMARK(WrapParagraph)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    RunBenchmarks(argc, argv, reporter);
+    reporter.PrintRatio("DrawSprite", "CopyPixels");
+    reporter.PrintRatio("ReadSpriteFile", "CopyFileBytes");
+    reporter.PrintRatio("WrapParagraph", "MeasureParagraph");
     benchmark::Shutdown();
     return 0;
 }

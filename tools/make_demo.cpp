@@ -1,6 +1,7 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/demo_panorama.h"
 #include "testing/icons_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
@@ -267,6 +268,10 @@ int main(int argc, char** argv) {
     const std::string icons = BuildIconsFile({{0, 1, 0}, {1, 2, 0}}, {{0, 1}}, {{0, 1}});
     ok &= WriteFile(root / "Interface" / "IconsP.cfg", icons);
     ok &= WriteFile(root / "Interface" / "IconsC.cfg", icons);
+
+    // The generated room, as loose faces and as one packed file.
+    for (const auto& [name, bytes] : BuildDemoPanorama("salle", "sallez"))
+        ok &= WriteFile(root / "Warps" / name, bytes);
 
     fs::create_directories(root / "Fonts", error);
     if (fs::exists(font)) {
