@@ -238,6 +238,11 @@ void CWarpRenderer::Select(uint32_t mode) {
     const uint32_t c = m_Capabilities & 0xA03E;
     const bool colour = c == kColourPass;
     // The colour spans write 16-bit pixels: any other target is not drawn.
+    // A texture without texels has nothing to clamp a coordinate to.
+    if (WarpState.TextureWidth == 0 || WarpState.TextureHeight == 0) {
+        st.SetupRoutine = nullptr;
+        return;
+    }
     const bool colourDrawable = colour && st.TargetImage != nullptr &&
                                 st.TargetImage->BytesPerPixel() == 2 && m_Texture != nullptr &&
                                 m_Texture->BytesPerPixel() == 2;
