@@ -9,6 +9,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <memory>
 #include <string>
 
@@ -132,4 +134,10 @@ BENCHMARK(BM_Restore);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    CRatioReporter reporter;
+    RunBenchmarks(argc, argv, reporter);
+    reporter.PrintRatio("BM_Restore", "BM_ReadSectionLines");
+    benchmark::Shutdown();
+    return 0;
+}
