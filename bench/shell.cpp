@@ -11,6 +11,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "ratio_reporter.h"
+
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -65,26 +67,6 @@ void TooltipDarken(benchmark::State& state) {
     SetScreenPixelFormatSource(nullptr);
 }
 
-// Keeps each run's time so that the ratios to memcpy can be printed at the end.
-class CShellRatios : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void Print() const {
-        const auto found = m_Times.find("Memcpy");
-        if (found == m_Times.end() || found->second <= 0) return;
-        for (const auto& [name, time] : m_Times)
-            if (name != "Memcpy")
-                std::printf("ratio %s to Memcpy of a frame: %.2f\n", name.c_str(),
-                            time / found->second);
-    }
-
-private:
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 BENCHMARK(Memcpy)->Unit(benchmark::kMicrosecond);
@@ -92,10 +74,12 @@ BENCHMARK(DrawOpening)->ArgsProduct({{0, 1}, {0, 50, 100}})->Unit(benchmark::kMi
 BENCHMARK(TooltipDarken)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    CShellRatios reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.Print();
+    CRatioReporter reporter;
+    RunBenchmarks(argc, argv, reporter);
+    for (const char* name :
+         {"DrawOpening/0/0", "DrawOpening/0/50", "DrawOpening/0/100", "DrawOpening/1/0",
+          "DrawOpening/1/50", "DrawOpening/1/100", "TooltipDarken/0", "TooltipDarken/1"})
+        reporter.PrintRatio(name, "Memcpy");
     benchmark::Shutdown();
     return 0;
 }

@@ -303,3 +303,30 @@ TEST(WarpSpansTest, DepthCopyWritesTheFaceDepth) {
 }
 
 } // namespace
+
+namespace {
+
+// Coordinates past the face's edges read its edge texels: no read leaves the face, in any class.
+TEST(WarpSpansTest, CoordinatesOutsideTheFaceReadItsEdge) {
+    CLocked target(64, 1, CPixelFormat::CodeR5G6B5), face(128, 128, CPixelFormat::CodeR5G6B5);
+    FillFace(face);
+    for (uint32_t features : {0u, 1u, kPII, (1u << 31)}) {
+        for (bool bilinear : {false, true}) {
+            CWarpRenderer renderer(features);
+            renderer.SetTarget(&target.image);
+            renderer.SetTexture(&face.image);
+            renderer.Select(bilinear ? 0x8022000A : 0x8020000A);
+            const float scale = renderer.ProcessorClass() <= 2 ? 256.0f : 2097152.0f;
+            // From column 120 to far beyond 127, on row 140 (below the face).
+            CSpanRig(120.0f * scale, 140.0f * scale, 1.0f, 3.0f * scale, 0, 0)
+                .Run(0, 40, target.image.m_pPixels, nullptr);
+            // The portable bilinear blend drops red's lowest bit.
+            const bool dropsRedBit = bilinear && renderer.ProcessorClass() == 1;
+            EXPECT_EQ(target.At<uint16_t>(39, 0),
+                      Texel(127, 127) & (dropsRedBit ? ~0x0800 : 0xFFFF))
+                << features << bilinear;
+        }
+    }
+}
+
+} // namespace
