@@ -330,3 +330,61 @@ TEST(WarpSpansTest, CoordinatesOutsideTheFaceReadItsEdge) {
 }
 
 } // namespace
+
+namespace {
+
+// The x87 span's arithmetic, pixel by pixel: texel x 256 coordinates, 32-pixel segments stepped
+// by (end - start) >> 5, the final segment ending on its own last pixel.
+std::vector<std::pair<int32_t, int32_t>> P5Model(const CSpanRig& rig, int32_t x0, int32_t x1) {
+    const double s = Stored(double(x0 + 1) - double(rig.left.X));
+    float U = Stored(rig.left.U + s * rig.dudx), V = Stored(rig.left.V + s * rig.dvdx);
+    float Q = Stored(rig.left.Q + s * rig.dqdx);
+    const int32_t n = x1 - x0;
+    const int32_t full = n <= 32 ? 0 : (n % 32 == 0 ? n / 32 - 1 : n / 32), last = n - 32 * full;
+    std::vector<std::pair<int32_t, int32_t>> out;
+    for (int seg = 0; seg < full; ++seg) {
+        const int32_t u = TruncateToInt32(double(U) / double(Q));
+        const int32_t v = TruncateToInt32(double(V) / double(Q));
+        U = Stored(double(U) + double(Stored(rig.dudx * 32.0)));
+        V = Stored(double(V) + double(Stored(rig.dvdx * 32.0)));
+        Q = Stored(double(Q) + double(Stored(rig.dqdx * 32.0)));
+        const int32_t du = (TruncateToInt32(double(U) / double(Q)) - u) >> 5;
+        const int32_t dv = (TruncateToInt32(double(V) / double(Q)) - v) >> 5;
+        for (int i = 0; i < 32; ++i) out.push_back({u + i * du, v + i * dv});
+    }
+    const int32_t u = TruncateToInt32(double(U) / double(Q));
+    const int32_t v = TruncateToInt32(double(V) / double(Q));
+    int32_t du = 0, dv = 0;
+    if (last > 1) {
+        const float m1 = float(last - 1);
+        const double q = Stored(Q + double(m1) * rig.dqdx);
+        const double f = float(1.0 / (last - 1));
+        du = TruncateToInt32((Stored(U + double(m1) * rig.dudx) / q - u) * f);
+        dv = TruncateToInt32((Stored(V + double(m1) * rig.dvdx) / q - v) * f);
+    }
+    for (int i = 0; i < last; ++i) out.push_back({u + i * du, v + i * dv});
+    return out;
+}
+
+TEST(WarpSpansTest, X87ColourSpanMatchesTheModel) {
+    CLocked target(200, 1, CPixelFormat::CodeR5G6B5), face(128, 128, CPixelFormat::CodeR5G6B5);
+    FillFace(face);
+    CWarpRenderer renderer(1u);
+    renderer.SetTarget(&target.image);
+    renderer.SetTexture(&face.image);
+    renderer.Select(0x8020000A);
+    ASSERT_STREQ(WarpState.RoutineName, "warpP5");
+    const CSpanRig rig(0.5f * 2000.0f, 0.5f * 9000.0f, 0.5f, 37.0f, 11.0f, 0.0013f);
+    for (int32_t length : {70, 32, 5, 64, 1}) {
+        rig.Run(3, 3 + length, target.image.m_pPixels, nullptr);
+        const auto model = P5Model(rig, 3, 3 + length);
+        ASSERT_EQ(model.size(), size_t(length));
+        for (int32_t i = 0; i < length; ++i)
+            EXPECT_EQ(target.At<uint16_t>(3 + i, 0),
+                      Texel(std::clamp(model[size_t(i)].first >> 8, 0, 127),
+                            std::clamp(model[size_t(i)].second >> 8, 0, 127)))
+                << length << " pixel " << i;
+    }
+}
+
+} // namespace
