@@ -1,10 +1,13 @@
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "engine3d/db_file.h"
 #include "engine3d/geom_pipeline.h"
+#include "engine3d/light.h"
 #include "pipeline_fixture.h"
 #include "test_helpers.h"
 
@@ -216,6 +219,109 @@ TEST(Pipeline, SkinnedMeshTakesBoneRuns) {
                 pipeline.m_CameraVertices[7].z},
                {2, 2, 22});
     EXPECT_EQ(pipeline.m_Meshes, 0);
+}
+
+} // namespace
+
+namespace {
+
+// After a first mesh, a second of the same size reuses every array: no storage is allocated.
+TEST(Pipeline, SecondMeshOfTheSameSizeAllocatesNothing) {
+    CCamera camera;
+    ScreenView(camera);
+    CMesh first, second;
+    CDbBuilder b;
+    BuildMesh(first, b.AddGrid("a", 20, 10), 0x13);
+    BuildMesh(second, b.AddGrid("b", 20, 10), 0x13);
+    CFrame frame(RootFrame(), {-10, -5, 30}, CQuat::FromAxisAngle({0, 1, 0}, 3.14159265f), 1.0f);
+    CPipelineMaterial material;
+    CLight lamp;
+    lamp.m_Kind = CLight::kPoint;
+    CGeomPipeline pipeline(64, 64, 4);
+    pipeline.m_Materials = {&material};
+    pipeline.AddLight(&lamp);
+    const auto draw = [&](const CMesh& mesh) {
+        uint32_t flags = GeomPass::Transform;
+        pipeline.ProcessMesh(camera, frame, mesh, flags);
+        pipeline.PrepareLights(camera, frame, mesh, flags);
+        pipeline.LightDiffuse(camera, frame, mesh, flags);
+        pipeline.m_TexGenMode[0] = 1;
+        pipeline.GenerateTexCoords(camera, frame, mesh, flags);
+        pipeline.ResetDrawState();
+    };
+    const auto arrays = [&pipeline] {
+        return std::vector<const void*>{
+            pipeline.m_CameraVertices.data(), pipeline.m_ScreenVertices.data(),
+            pipeline.m_VertexCodes.data(),    pipeline.m_FaceFlags.data(),
+            pipeline.m_FaceNormals.data(),    pipeline.m_NormalSums.data(),
+            pipeline.m_DiffuseArray.data(),   pipeline.m_SecondArray.data(),
+            pipeline.m_CornerUv[0].data(),    pipeline.m_PreparedLights.data(),
+            pipeline.m_TurnedNormals.data()};
+    };
+    draw(first);
+    const std::vector<const void*> before = arrays();
+    draw(second);
+    const std::vector<const void*> after = arrays();
+    EXPECT_EQ(before, after);
+    EXPECT_EQ(pipeline.m_FaceCapacity, 2048u);
+}
+
+// A scene file's meshes and lights, read back and run through every pass.
+TEST(Pipeline, SceneFileSmoke) {
+    CDbBuilder b;
+    b.AddCube("cube", "stone", 2.0f, {0, 0, 0});
+    b.AddGrid("floor", 8, 8, "stone");
+    b.AddLight("sun", 0x2 | 0x1, 0xFFFFFFFF, {0, 5, 0});
+    b.AddLight("lamp", 0x8, 0xFF806040, {1, 1, -3});
+    CDbFile db;
+    db.Load(b.Write(), "smoke.db");
+    std::vector<std::unique_ptr<CMesh>> meshes;
+    for (const auto& entry : db.meshes) {
+        meshes.push_back(std::make_unique<CMesh>());
+        BuildMesh(*meshes.back(), entry.second, 0x13);
+    }
+    std::vector<std::unique_ptr<CLight>> lights;
+    for (const auto& entry : db.lights) {
+        lights.push_back(std::make_unique<CLight>());
+        ConvertDbLight(entry.second, *lights.back());
+    }
+    ASSERT_EQ(meshes.size(), 2u);
+    ASSERT_EQ(lights.size(), 2u);
+    CCamera camera;
+    ScreenView(camera);
+    CFrame frame(RootFrame(), {0, 0, 12}, CQuat::FromAxisAngle({1, 1, 0}, 0.6f), 1.0f);
+    CPipelineMaterial material;
+    material.diffuse = {1, 1, 1, 1};
+    material.ambient = {0.3f, 0.3f, 0.3f, 1};
+    for (uint32_t features : {0u, 0x8000u, 0x2000000u}) {
+        CGeomPipeline pipeline(2048, 2048, 16);
+        pipeline.SetCpuFeatures(features);
+        pipeline.m_Materials = {&material};
+        for (const auto& light : lights) pipeline.AddLight(light.get());
+        for (const auto& mesh : meshes) {
+            for (uint32_t extra : {0u, GeomPass::Deformable}) {
+                uint32_t flags = GeomPass::Transform | extra;
+                const uint8_t* faces = pipeline.ProcessMesh(camera, frame, *mesh, flags);
+                ASSERT_EQ(pipeline.m_ClipIntersection & 0x3F, 0u);
+                int kept = 0;
+                for (uint32_t f = 0; f < mesh->m_FaceCount; ++f) kept += !(faces[f] & 0x40);
+                if (mesh->m_Name == "cube") {
+                    EXPECT_GT(kept, 0); // closed: some side faces us
+                }
+                pipeline.PrepareLights(camera, frame, *mesh, flags);
+                pipeline.LightSpecular(camera, frame, *mesh, flags);
+                const uint32_t* colours = pipeline.LightDiffuse(camera, frame, *mesh, flags);
+                EXPECT_NE(colours, nullptr);
+                pipeline.m_TexGenMode[0] = 1;
+                pipeline.m_TexGenMode[1] = 16;
+                EXPECT_EQ(pipeline.GenerateTexCoords(camera, frame, *mesh, flags), 3u);
+                pipeline.m_FogMode = 2;
+                EXPECT_EQ(pipeline.ComputeVertexFog(camera, frame, *mesh, flags),
+                          GeomPass::SecondColours);
+                pipeline.ResetDrawState();
+            }
+        }
+    }
 }
 
 } // namespace
