@@ -12,8 +12,10 @@
 #include "testing/db_writer.h"
 
 #include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
+
 #include <cstdio>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -191,30 +193,6 @@ void TestBoxes(benchmark::State& state) {
     }
 }
 
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        for (const char* scenario : {"0", "1", "2", "3"}) {
-            const std::string base = std::string("Process/") + scenario;
-            Ratio(base + "/1", base + "/0");
-        }
-        Ratio("TestBoxes/1", "TestBoxes/0");
-    }
-
-private:
-    void Ratio(const std::string& name, const std::string& base) const {
-        const auto a = m_Times.find(name), b = m_Times.find(base);
-        if (a != m_Times.end() && b != m_Times.end() && b->second > 0)
-            std::printf("ratio %s to %s: %.2f\n", name.c_str(), base.c_str(),
-                        a->second / b->second);
-    }
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 // Scenario (0 inside, 1 clipped, 2 deformable, 3 skinned), set (0 reference, 1 default).
@@ -225,10 +203,13 @@ BENCHMARK(FitBox)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TestBoxes)->Arg(0)->Arg(1)->Unit(benchmark::kNanosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    RunBenchmarks(argc, argv, reporter);
+    for (const char* scenario : {"0", "1", "2", "3"}) {
+        const std::string base = std::string("Process/") + scenario;
+        reporter.PrintRatio(base + "/1", base + "/0");
+    }
+    reporter.PrintRatio("TestBoxes/1", "TestBoxes/0");
     benchmark::Shutdown();
     return 0;
 }
