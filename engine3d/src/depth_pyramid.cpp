@@ -18,7 +18,7 @@ CClamped Clamp(const CDepthPyramid& p, float x0, float y0, float x1, float y1, f
     const float sx0 = x0 * p.scaleX, sy0 = y0 * p.scaleY;
     const float sx1 = x1 * p.scaleX, sy1 = y1 * p.scaleY;
     // Wholly off the face (or not a number): nothing of it can be seen there.
-    c.off = !(sx1 >= 0.0f && sy1 >= 0.0f && sx0 <= p.lastX && sy0 <= p.lastY);
+    c.off = !(sx1 >= 0.0f && sy1 >= 0.0f && sx0 < p.lastX + 1.0f && sy0 < p.lastY + 1.0f);
     if (c.off) return c;
     c.x0 = TruncateToInt32(std::max(sx0, 0.0f));
     c.y0 = TruncateToInt32(std::max(sy0, 0.0f));
