@@ -10,6 +10,7 @@
 #include "engine3d/mesh.h"
 #include "platform/cpu_info.h"
 #include "testing/db_writer.h"
+#include "testing/depth_pyramid_builder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -137,48 +138,15 @@ void FitBox(benchmark::State& state) {
     for (auto _ : state) benchmark::DoNotOptimize(FitOrientedBox(quad));
 }
 
+// A 512 x 512 face of varied depths.
 struct CPyramid {
-    std::vector<uint16_t> level0;
-    std::vector<std::vector<uint32_t>> levels;
-    CDepthPyramid pyramid;
-    CPyramid() {
-        const int n = 512;
-        level0.resize(size_t(n) * n);
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x)
-                level0[size_t(y) * n + size_t(x)] = uint16_t(1000 + ((x * 7 + y * 13) % 4000));
-        pyramid.scaleX = pyramid.scaleY = 1.0f;
-        pyramid.lastX = pyramid.lastY = float(n - 1);
-        pyramid.levels[0] = {level0.data(), n, 9};
-        std::vector<uint32_t> below;
-        for (int l = 1, size = n / 2; size >= 1; ++l, size /= 2) {
-            std::vector<uint32_t> level(size_t(size) * size);
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x) {
-                    uint32_t hi = 0, lo = 0xFFFF;
-                    for (int k = 0; k < 4; ++k) {
-                        const int sx = 2 * x + (k & 1), sy = 2 * y + (k >> 1);
-                        uint32_t vmax, vmin;
-                        if (l == 1) {
-                            vmax = vmin = level0[size_t(sy) * n + size_t(sx)];
-                        } else {
-                            const uint32_t t = below[size_t(sy) * size_t(size * 2) + size_t(sx)];
-                            vmax = t & 0xFFFF;
-                            vmin = ~(t >> 16) & 0xFFFF;
-                        }
-                        hi = std::max(hi, vmax);
-                        lo = std::min(lo, vmin);
-                    }
-                    level[size_t(y) * size + size_t(x)] = hi | ((~lo & 0xFFFF) << 16);
-                }
-            levels.push_back(level);
-            below = level;
-            pyramid.levelCount = l + 1;
-        }
-        for (size_t l = 0; l < levels.size(); ++l) {
-            const int size = n >> (l + 1);
-            pyramid.levels[l + 1] = {levels[l].data(), size, uint8_t(8 - l)};
-        }
+    CDepthPyramidBuilder builder{512, 0};
+    const CDepthPyramid& pyramid;
+    CPyramid() : pyramid(Fill(builder)) {}
+    static const CDepthPyramid& Fill(CDepthPyramidBuilder& b) {
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x) b.At(x, y) = uint16_t(1000 + ((x * 7 + y * 13) % 4000));
+        return b.Build();
     }
 };
 

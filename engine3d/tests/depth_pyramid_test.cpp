@@ -7,56 +7,9 @@
 #include "engine3d/depth_pyramid.h"
 #include "engine3d/geom_pipeline.h"
 #include "pipeline_fixture.h"
+#include "testing/depth_pyramid_builder.h"
 
 namespace {
-
-// An n x n pyramid over level-0 depths (larger is nearer), packed as the panorama packs it.
-struct CTestPyramid {
-    int n;
-    std::vector<uint16_t> level0;
-    std::vector<std::vector<uint32_t>> levels;
-    CDepthPyramid pyramid;
-
-    explicit CTestPyramid(int size, uint16_t fill) : n(size), level0(size_t(size) * size, fill) {}
-    uint16_t& At(int x, int y) { return level0[size_t(y) * n + size_t(x)]; }
-
-    const CDepthPyramid& Build() {
-        levels.clear();
-        pyramid = CDepthPyramid{};
-        pyramid.lastX = pyramid.lastY = float(n - 1);
-        int shift = 0;
-        while ((1 << shift) < n) ++shift;
-        pyramid.levels[0] = {level0.data(), n, uint8_t(shift)};
-        pyramid.levelCount = 1;
-        for (int size = n / 2, l = 1; size >= 1; size /= 2, ++l) {
-            std::vector<uint32_t> level(size_t(size) * size);
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x) {
-                    uint32_t hi = 0, lo = 0xFFFF;
-                    for (int k = 0; k < 4; ++k) {
-                        const int sx = 2 * x + (k & 1), sy = 2 * y + (k >> 1);
-                        uint32_t vmax, vmin;
-                        if (l == 1) {
-                            vmax = vmin = At(sx, sy);
-                        } else {
-                            const uint32_t t =
-                                levels.back()[size_t(sy) * size_t(2 * size) + size_t(sx)];
-                            vmax = t & 0xFFFF;
-                            vmin = ~(t >> 16) & 0xFFFF;
-                        }
-                        hi = std::max(hi, vmax);
-                        lo = std::min(lo, vmin);
-                    }
-                    level[size_t(y) * size + size_t(x)] = hi | ((~lo & 0xFFFFu) << 16);
-                }
-            levels.push_back(std::move(level));
-            pyramid.levelCount = l + 1;
-        }
-        for (size_t l = 0; l < levels.size(); ++l)
-            pyramid.levels[l + 1] = {levels[l].data(), n >> (l + 1), uint8_t(shift - int(l) - 1)};
-        return pyramid;
-    }
-};
 
 // Every form gives the same answer.
 int AllForms(const CDepthPyramid& p, float x0, float y0, float x1, float y1, float w) {
@@ -67,36 +20,36 @@ int AllForms(const CDepthPyramid& p, float x0, float y0, float x1, float y1, flo
 }
 
 TEST(DepthPyramid, SingleTexel) {
-    CTestPyramid t(8, 100);
+    CDepthPyramidBuilder t(8, 100);
     t.At(3, 2) = 4096; // D for w = 0.125
     const CDepthPyramid& p = t.Build();
     EXPECT_EQ(AllForms(p, 3.2f, 2.1f, 3.9f, 2.8f, 0.125f), 1);
     t.At(3, 2) = 4097;
     t.Build();
-    EXPECT_EQ(AllForms(t.pyramid, 3.2f, 2.1f, 3.9f, 2.8f, 0.125f), 0);
+    EXPECT_EQ(AllForms(t.Pyramid(), 3.2f, 2.1f, 3.9f, 2.8f, 0.125f), 0);
 }
 
 TEST(DepthPyramid, CoarseAnswersAndRefinement) {
-    CTestPyramid t(8, 3000);
+    CDepthPyramidBuilder t(8, 3000);
     const CDepthPyramid& p = t.Build();
     // One level-2 texel (0..3) whose largest value is below D: seen at once.
     EXPECT_EQ(AllForms(p, 0.5f, 0.5f, 3.5f, 3.5f, 0.125f), 1);
     // The scenery nearer everywhere: hidden.
     EXPECT_EQ(AllForms(p, 0.5f, 0.5f, 3.5f, 3.5f, 0.05f), 0);
     // The start texel straddles D, but the level-1 texels inside the rectangle are all nearer.
-    CTestPyramid s(8, 5000);
+    CDepthPyramidBuilder s(8, 5000);
     s.At(0, 0) = 10; // a far texel outside the rectangle's level-1 texels
     s.Build();
-    EXPECT_EQ(AllForms(s.pyramid, 2.0f, 2.0f, 3.5f, 3.5f, 0.125f), 0);
+    EXPECT_EQ(AllForms(s.Pyramid(), 2.0f, 2.0f, 3.5f, 3.5f, 0.125f), 0);
     // A refinement that reaches level 0 answers visible.
-    CTestPyramid r(8, 5000);
+    CDepthPyramidBuilder r(8, 5000);
     r.At(2, 2) = 10;
     r.Build();
-    EXPECT_EQ(AllForms(r.pyramid, 2.0f, 2.0f, 3.5f, 3.5f, 0.125f), 1);
+    EXPECT_EQ(AllForms(r.Pyramid(), 2.0f, 2.0f, 3.5f, 3.5f, 0.125f), 1);
 }
 
 TEST(DepthPyramid, ClampsAndOffTheFace) {
-    CTestPyramid t(8, 5000);
+    CDepthPyramidBuilder t(8, 5000);
     t.At(0, 0) = 10;
     t.At(7, 7) = 10;
     const CDepthPyramid& p = t.Build();
@@ -115,7 +68,7 @@ TEST(DepthPyramid, MeshOcclusionInTheStage) {
     CDbBuilder b;
     BuildMesh(cube, b.AddCube("cube", "m", 2.0f), 0x13);
     // Scenery at depth 1/5 everywhere; the cube lies 20 units away: hidden.
-    CTestPyramid t(512, uint16_t(32768 / 5));
+    CDepthPyramidBuilder t(512, uint16_t(32768 / 5));
     const CDepthPyramid& p = t.Build();
     for (uint32_t features : {0u, 0x8000u, 0x2000000u}) {
         SCOPED_TRACE(features);
