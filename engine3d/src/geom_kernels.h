@@ -36,7 +36,8 @@ CSetup MakeSetup(CCamera& camera, CFrame& frame, const CMesh* mesh);
 // The box code of the set-up's box: six bits of the planes it straddles, or 0x40 alone.
 uint32_t ClassifyBox(const CCamera& camera, const CSetup& s);
 // The occlusion test of the processor sets, on the set-up's box; off the viewport is not hidden.
-bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s);
+// A corner nearer than the near plane (or, on the SSE set, exactly at it) is never hidden.
+bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s, bool nearInclusive);
 // The camera position in the mesh frame's space, as the reference computes it.
 CVector3 EyeInMesh(CCamera& camera, CFrame& frame);
 

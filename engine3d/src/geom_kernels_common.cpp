@@ -46,14 +46,14 @@ uint32_t ClassifyBox(const CCamera& camera, const CSetup& s) {
     return code;
 }
 
-bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s) {
+bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s, bool nearInclusive) {
     float minX = 3.4028235e38f, maxX = -3.4028235e38f, minY = 3.4028235e38f, maxY = -3.4028235e38f,
           maxW = -3.4028235e38f;
     for (int i = 0; i < 8; ++i) {
         const CVector3 q = s.centre.Add(s.axes[0].Scale(i & 1 ? 1.0f : -1.0f))
                                .Add(s.axes[1].Scale(i & 2 ? 1.0f : -1.0f))
                                .Add(s.axes[2].Scale(i & 4 ? 1.0f : -1.0f));
-        if (q.z < camera.m_Near) return false;
+        if (q.z < camera.m_Near || (nearInclusive && q.z == camera.m_Near)) return false;
         const float w = 1.0f / q.z;
         minX = std::min(minX, q.x * w);
         maxX = std::max(maxX, q.x * w);
@@ -69,7 +69,9 @@ bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s) {
     // Off the viewport the clip codes decide, not the panorama.
     if (x1 < float(v.left) || x0 > float(v.right) || y1 < float(v.top) || y0 > float(v.bottom))
         return false;
-    return TestBoxX87(*p.m_pDepthPyramid, x0, y0, x1, y1, maxW) == 0;
+    const CDepthPyramid& pyramid = *p.m_pDepthPyramid;
+    return (nearInclusive ? TestBoxSSE(pyramid, x0, y0, x1, y1, maxW)
+                          : TestBoxX87(pyramid, x0, y0, x1, y1, maxW)) == 0;
 }
 
 CVector3 EyeInMesh(CCamera& camera, CFrame& frame) {

@@ -131,7 +131,7 @@ void TransformMeshSSE(CGeomPipeline& p, CCamera& camera, CFrame& frame, const CM
     }
     if (p.m_pDepthPyramid != nullptr && (flags & GeomPass::Occlusion)) {
         p.m_OcclusionTimer.start = GetClockTime();
-        if (BoxHidden(p, camera, s)) {
+        if (BoxHidden(p, camera, s, true)) {
             p.m_ClipIntersection = 63;
             return;
         }

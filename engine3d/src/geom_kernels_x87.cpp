@@ -100,7 +100,7 @@ void TransformMeshX87(CGeomPipeline& p, CCamera& camera, CFrame& frame, const CM
     }
     if (p.m_pDepthPyramid != nullptr && (flags & GeomPass::Occlusion) && rigid) {
         p.m_OcclusionTimer.start = GetClockTime();
-        if (BoxHidden(p, camera, s)) {
+        if (BoxHidden(p, camera, s, false)) {
             p.m_ClipIntersection = 63;
             return;
         }

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -89,6 +90,22 @@ TEST(DepthPyramid, MeshOcclusionInTheStage) {
         flags = GeomPass::Transform | GeomPass::Occlusion;
         pipeline.ProcessMesh(camera, straddling, cube, flags);
         EXPECT_NE(pipeline.m_ClipIntersection, 63u);
+    }
+    // A corner exactly at the near plane, scenery nearer than the whole box: the reference and
+    // the SSE set leave the box to the clip codes, the x87 set (strict test) hides it.
+    CDepthPyramidBuilder close(512, uint16_t(32768 / 1.5));
+    const CDepthPyramid& nearer = close.Build();
+    camera.SetNear(2.0f);
+    CFrame touching(RootFrame(), {0, 0, 3}, {}, 1.0f); // the near face at z = 2
+    for (const auto& [features, hidden] :
+         {std::pair{0u, false}, {0x8000u, true}, {0x2000000u, false}}) {
+        SCOPED_TRACE(features);
+        CGeomPipeline pipeline(64, 64, 0);
+        pipeline.SetCpuFeatures(features);
+        pipeline.m_pDepthPyramid = &nearer;
+        uint32_t flags = GeomPass::Transform | GeomPass::Occlusion;
+        pipeline.ProcessMesh(camera, touching, cube, flags);
+        EXPECT_EQ(pipeline.m_ClipIntersection == 63u, hidden);
     }
 }
 
