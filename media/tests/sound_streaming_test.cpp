@@ -1,0 +1,189 @@
+#include "sound_fixture.h"
+
+namespace {
+
+// 22050 Hz 16-bit mono: chunks of 1380 bytes, a ring of 44160 bytes (22080 frames), 1001 ms.
+constexpr int kRingFrames = 22080;
+
+std::vector<int16_t> Ramp(size_t frames) {
+    std::vector<int16_t> ramp(frames);
+    for (size_t i = 0; i < frames; ++i)
+        ramp[i] = static_cast<int16_t>(static_cast<int>(i * 7 % 60000) - 30000);
+    return ramp;
+}
+
+class SoundStreamingTest : public CSoundFixture {
+protected:
+    StreamRecord* Open(CPcmSource& source, int flags) {
+        StreamRecord* stream = nullptr;
+        EXPECT_EQ(m_pManager->OpenStream("ramp", flags, &stream, &CPcmSource::Open,
+                                         &CPcmSource::Read, &CPcmSource::Seek, &CPcmSource::Close,
+                                         &source),
+                  1);
+        return stream;
+    }
+};
+
+TEST_F(SoundStreamingTest, ChunkingOfTheRing) {
+    ASSERT_TRUE(OpenManager());
+    CPcmSource source = CPcmSource::Samples(Ramp(3 * kRingFrames));
+    StreamRecord* stream = Open(source, 0);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->chunkSize, 1380);
+    EXPECT_EQ(stream->chunkCount, 32);
+    EXPECT_EQ(stream->ringDuration, 1001u);
+    EXPECT_EQ(stream->passesLeft, 3);
+    EXPECT_EQ(stream->dataStart, 0);
+    EXPECT_TRUE(stream->ring->flags & (kBufferRing | kBufferReserved));
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+    EXPECT_EQ(source.closes, 1);
+}
+
+TEST_F(SoundStreamingTest, PlaysExactlyTheTotalAndStops) {
+    ASSERT_TRUE(OpenManager());
+    // 2.5 rings: the rest of the last chunk is zeros and the ring stops at the total.
+    for (size_t frames :
+         {size_t{kRingFrames} * 5 / 2, size_t{kRingFrames} * 2, size_t{kRingFrames} + 1}) {
+        m_pDevice->Output().clear();
+        const std::vector<int16_t> ramp = Ramp(frames);
+        CPcmSource source = CPcmSource::Samples(ramp);
+        StreamRecord* stream = Open(source, 0);
+        ASSERT_NE(stream, nullptr);
+        ASSERT_TRUE(m_pDevice->Advance(static_cast<int>(frames) + 3000));
+        std::vector<int16_t> expected = ramp;
+        expected.resize(frames + 3000, 0);
+        EXPECT_EQ(Left(), expected) << frames;
+        EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 0);
+        EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+        EXPECT_EQ(source.opens, source.closes);
+    }
+}
+
+TEST_F(SoundStreamingTest, ALoopContinuesWithoutASeam) {
+    ASSERT_TRUE(OpenManager());
+    const size_t frames = kRingFrames * 5 / 2 + 7;
+    const std::vector<int16_t> ramp = Ramp(frames);
+    CPcmSource source = CPcmSource::Samples(ramp);
+    StreamRecord* stream = Open(source, kStreamLoop);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(m_pDevice->Advance(static_cast<int>(3 * frames)));
+    std::vector<int16_t> expected;
+    for (int i = 0; i < 3; ++i) expected.insert(expected.end(), ramp.begin(), ramp.end());
+    EXPECT_EQ(Left(), expected);
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 1);
+    // Pausing keeps the thread; resuming goes on from the same frame.
+    ASSERT_EQ(m_pManager->PauseStream(stream), 1);
+    ASSERT_TRUE(m_pDevice->Advance(100));
+    ASSERT_EQ(m_pManager->ResumeStream(stream), 1);
+    ASSERT_TRUE(m_pDevice->Advance(5));
+    const std::vector<int16_t> left = Left(3 * frames);
+    EXPECT_EQ(std::vector<int16_t>(left.begin(), left.begin() + 100), std::vector<int16_t>(100, 0));
+    EXPECT_EQ(std::vector<int16_t>(left.begin() + 100, left.end()),
+              std::vector<int16_t>(ramp.begin(), ramp.begin() + 5));
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1); // while playing
+    EXPECT_EQ(source.closes, source.opens);
+}
+
+TEST_F(SoundStreamingTest, AShortSoundPlaysAsOneSample) {
+    ASSERT_TRUE(OpenManager());
+    const std::vector<int16_t> ramp = Ramp(1000);
+    CPcmSource source = CPcmSource::Samples(ramp);
+    StreamRecord* stream = Open(source, kStreamLoop);
+    ASSERT_NE(stream, nullptr);
+    EXPECT_EQ(stream->ring, nullptr);
+    ASSERT_NE(stream->wholeSample, nullptr);
+    const int reads = source.reads;
+    ASSERT_TRUE(m_pDevice->Advance(2500));
+    EXPECT_EQ(source.reads, reads); // looping reads nothing again
+    std::vector<int16_t> expected;
+    while (expected.size() < 2500) expected.insert(expected.end(), ramp.begin(), ramp.end());
+    expected.resize(2500);
+    EXPECT_EQ(Left(), expected);
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 1);
+    EXPECT_EQ(m_pManager->SetStreamVolume(stream, 0), 1);
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+    EXPECT_EQ(source.opens, 2);
+    EXPECT_EQ(source.closes, 2);
+}
+
+TEST_F(SoundStreamingTest, AStalledCallerMovesThePlayCursorToTheNotification) {
+    ASSERT_TRUE(OpenManager());
+    const std::vector<int16_t> ramp = Ramp(4 * kRingFrames);
+    CPcmSource source = CPcmSource::Samples(ramp);
+    StreamRecord* stream = Open(source, 0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(m_pDevice->Advance(1000));
+    // Longer than the ring since the last chunk: the next chunk notification puts the cursor
+    // right after its chunk and playback goes on with fresh data.
+    m_Clock.m_Seconds += 2.0;
+    ASSERT_TRUE(m_pDevice->Advance(380));
+    uint32_t position = 0;
+    stream->ring->buffer->GetCurrentPosition(&position, nullptr);
+    EXPECT_EQ(position, 2760u);
+    EXPECT_EQ(stream->lastChunkTime, SoundTimeMs());
+    ASSERT_TRUE(m_pDevice->Advance(2 * kRingFrames));
+    EXPECT_EQ(Left(), std::vector<int16_t>(ramp.begin(), ramp.begin() + 1380 + 2 * kRingFrames));
+    m_pManager->CloseStream(stream);
+}
+
+TEST_F(SoundStreamingTest, OpenFailuresCloseWhatWasOpened) {
+    ASSERT_TRUE(OpenManager());
+    CPcmSource source = CPcmSource::Samples(Ramp(2 * kRingFrames));
+    source.rate = 0;
+    StreamRecord* stream = reinterpret_cast<StreamRecord*>(1);
+    EXPECT_EQ(m_pManager->OpenStream("x", 0, &stream, &CPcmSource::Open, &CPcmSource::Read,
+                                     &CPcmSource::Seek, &CPcmSource::Close, &source),
+              0);
+    EXPECT_EQ(m_pManager->GetLastError(), kSndUserInfo);
+    EXPECT_EQ(stream, nullptr);
+    EXPECT_EQ(source.closes, 1);
+    source.rate = kMixRate;
+    source.failRead = true;
+    EXPECT_EQ(m_pManager->OpenStream("x", 0, &stream, &CPcmSource::Open, &CPcmSource::Read,
+                                     &CPcmSource::Seek, &CPcmSource::Close, &source),
+              0);
+    EXPECT_EQ(m_pManager->GetLastError(), kSndReadFile);
+    EXPECT_EQ(source.closes, 2);
+    EXPECT_EQ(m_pManager->GetPoolBuffer(0), nullptr); // the ring is gone again
+    EXPECT_EQ(m_pManager->OpenStream("x", 0, &stream, nullptr, &CPcmSource::Read, &CPcmSource::Seek,
+                                     &CPcmSource::Close, &source),
+              0);
+    EXPECT_EQ(m_pManager->GetLastErrorDetail(), 4);
+}
+
+TEST_F(SoundStreamingTest, ClosingTheDeviceUnderAnOpenStream) {
+    ASSERT_TRUE(OpenManager());
+    CPcmSource source = CPcmSource::Samples(Ramp(3 * kRingFrames));
+    StreamRecord* stream = Open(source, kStreamLoop);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(m_pDevice->Advance(3000));
+    ASSERT_EQ(m_pManager->CloseDevice(), 1);
+    EXPECT_EQ(stream->ring, nullptr);
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+    EXPECT_EQ(source.closes, source.opens);
+}
+
+TEST_F(SoundStreamingTest, NotificationsOnASample) {
+    ASSERT_TRUE(OpenManager());
+    CPcmSource source = CPcmSource::Samples(std::vector<int16_t>(100, 3));
+    SoundSample sample;
+    ASSERT_TRUE(Load(sample, source));
+    PoolBuffer* buffer = m_pManager->GetBufferForSample(&sample, kKind2D | kKindNotify);
+    ASSERT_NE(buffer, nullptr);
+    static std::vector<int> offsets;
+    offsets.clear();
+    auto handler = [](SoundManager*, PoolBuffer*, int offset) { offsets.push_back(offset); };
+    NotifyEntry entries[] = {{kNotifyPercent, 50, handler, nullptr},
+                             {kNotifyBytes, 10, handler, nullptr},
+                             {kNotifyBytes, 0, handler, nullptr}};
+    ASSERT_EQ(m_pManager->SetNotifications(buffer, 3, entries), 1);
+    EXPECT_EQ(entries[0].position, 0); // sorted in place
+    ASSERT_EQ(m_pManager->PlayBuffer(buffer, 0, 0), 1);
+    ASSERT_TRUE(m_pDevice->Advance(120));
+    EXPECT_EQ(offsets, (std::vector<int>{0, 10, 98})); // 50 % of 200 bytes, less a frame
+    EXPECT_EQ(m_pManager->SetNotifications(buffer, 0, entries), 0);
+    EXPECT_EQ(m_pManager->GetLastErrorDetail(), 2);
+    m_pManager->FreeSample(&sample);
+}
+
+} // namespace
