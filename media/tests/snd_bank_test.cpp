@@ -1,0 +1,301 @@
+#include "sound_fixture.h"
+
+#include "engine3d/frame.h"
+#include "foundation/errors.h"
+#include "foundation/virtual_file.h"
+#include "media/snd_bank.h"
+#include "media/sound_setup.h"
+#include "testing/wave_writer.h"
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<std::string> g_Warnings;
+
+// The game's sound set-up on a virtual device, with a data root holding WAVE files.
+class SoundGameTest : public CSoundFixture {
+protected:
+    void SetUp() override {
+        CSoundFixture::SetUp();
+        g_Warnings.clear();
+        SetWarningBoxHook([](const char* text) { g_Warnings.emplace_back(text); });
+        m_Root = fs::temp_directory_path() / ("oathvale_sound_" + std::to_string(::getpid()));
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root / "Sounds" / "Other");
+        ClearDataRoots();
+        GetDataRoots().Add((m_Root.string() + "\\").c_str());
+    }
+    void TearDown() override {
+        ShutdownSound();
+        ClearDataRoots();
+        fs::remove_all(m_Root);
+        SetWarningBoxHook(nullptr);
+        CSoundFixture::TearDown();
+    }
+
+    void WriteWave(const std::string& path, const CWaveWriterFile& file) {
+        std::ofstream out(m_Root / path, std::ios::binary);
+        const std::string bytes = BuildWave(file);
+        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    }
+    void WriteSamples(const std::string& path, const std::vector<int16_t>& samples) {
+        CWaveWriterFile file;
+        file.data = PcmBytes(samples.data(), samples.size());
+        WriteWave(path, file);
+    }
+
+    bool Start(bool want3D = true) {
+        return SetupSound(3.0f, 30.0f, 1.0f) && SelectSoundDriver(&g_SoundWindow, 0, want3D);
+    }
+
+    fs::path m_Root;
+};
+
+TEST_F(SoundGameTest, DriverChoiceOnADeviceWithoutHardware3D) {
+    ASSERT_TRUE(SetupSound(3.0f, 30.0f, 2.0f));
+    ASSERT_EQ(GetSoundDriverCount(), 1);
+    EXPECT_EQ(GetSoundDriver(0)->description, "Primary Sound Driver");
+    EXPECT_FALSE(GetSoundDriver(0)->hardware3D);
+    EXPECT_TRUE(GetSoundDriver(0)->certified);
+    EXPECT_FALSE(IsSoundOn());
+    EXPECT_FALSE(SelectSoundDriver(&g_SoundWindow, 1, true));
+    EXPECT_FALSE(IsSoundOn());
+    SetStereoInvert(true); // lost when the device opens
+    ASSERT_TRUE(SelectSoundDriver(&g_SoundWindow, 0, true));
+    EXPECT_FALSE(GetSoundManager()->GetStereoInvert());
+    EXPECT_EQ(GetSoundManager()->GetOpenFlags(), 0x25);
+    EXPECT_TRUE(IsSoundOn());
+    EXPECT_TRUE(IsSound3DOn());
+    EXPECT_TRUE(IsSoundEmulated3D());
+    EXPECT_EQ(GetSelectedSoundDriver(), "Primary Sound Driver");
+    EXPECT_EQ(GetSoundManager()->GetListener().flRolloffFactor, 2.0f);
+    ASSERT_TRUE(SetSoundRolloff(5.0f, false));
+    EXPECT_EQ(GetSoundManager()->GetListener().flRolloffFactor, 5.0f);
+    ASSERT_TRUE(SetSoundRolloff(-1.0f, true));
+    EXPECT_EQ(GetSoundManager()->GetListener().flRolloffFactor, 2.0f);
+
+    // A camera along +Z with its local -Y up: front (0, 0, 1), top (0, -1, 0), given to
+    // DirectSound with Y negated.
+    CFrame camera(RootFrame(), CVector3(1, 2, 3), CQuat(), 1.0f);
+    ASSERT_TRUE(SetSoundListener(camera, true));
+    const DS3DLISTENER& listener = GetSoundManager()->GetListener();
+    EXPECT_EQ(listener.vPosition.y, -2.0f);
+    EXPECT_EQ(listener.vOrientFront.z, 1.0f);
+    EXPECT_EQ(listener.vOrientTop.y, 1.0f);
+    EXPECT_TRUE(CommitSound3D());
+
+    CloseSoundDevice();
+    EXPECT_FALSE(IsSoundOn());
+    EXPECT_FALSE(CommitSound3D());
+    ASSERT_TRUE(SelectSoundDriver(&g_SoundWindow, 0, false));
+    EXPECT_EQ(GetSoundManager()->GetOpenFlags(), 2);
+    EXPECT_TRUE(IsSoundEmulated3D());
+    EXPECT_FALSE(SetSoundListener(camera, true)); // 3D is off
+    ShutdownSound();
+    EXPECT_EQ(GetSoundDriverCount(), 0);
+    EXPECT_EQ(GetSoundManager(), nullptr);
+    EXPECT_FALSE(SelectSoundDriver(&g_SoundWindow, 0, true));
+    EXPECT_EQ(GetSelectedSoundDriver(), "");
+}
+
+TEST_F(SoundGameTest, AManagerThatCannotOpenLeavesSoundOff) {
+    m_pDevice->Profile().fileVersion = "4.03";
+    EXPECT_FALSE(SetupSound(3.0f, 30.0f, 1.0f));
+    EXPECT_EQ(GetSoundDriverCount(), 0);
+    EXPECT_NE(GetSoundManager(), nullptr);
+    EXPECT_FALSE(SelectSoundDriver(&g_SoundWindow, 0, true));
+}
+
+TEST_F(SoundGameTest, BanksShareBuffersAmongVoices) {
+    ASSERT_TRUE(Start());
+    WriteSamples("Sounds/click.wav", {1000, 2000, 3000});
+    CSndBank bank("Sounds\\", "");
+    CSndVoice* first = bank.AddVoice("click", 1, false);
+    CSndVoice* second = bank.AddVoice("CLICK", 2, false);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->GetBuffer(), second->GetBuffer());
+    EXPECT_EQ(first->GetBuffer()->m_UseCount, 2);
+    EXPECT_EQ(bank.m_Buffers.GetCount(), 1);
+    EXPECT_FALSE(first->Stop()); // never played
+    ASSERT_TRUE(first->Play(0));
+    ASSERT_TRUE(m_pDevice->Advance(4));
+    EXPECT_EQ(Left(), (std::vector<int16_t>{1000, 2000, 3000, 0}));
+    EXPECT_FALSE(first->IsPlaying());
+    EXPECT_TRUE(bank.RemoveVoice(1));
+    EXPECT_EQ(bank.m_Buffers.GetCount(), 1);
+    EXPECT_TRUE(bank.RemoveVoice(2));
+    EXPECT_EQ(bank.m_Buffers.GetCount(), 0);
+    EXPECT_FALSE(bank.RemoveVoice(2));
+}
+
+TEST_F(SoundGameTest, MissingSoundsWarnOnlyWithASecondaryFolder) {
+    ASSERT_TRUE(Start());
+    WriteSamples("Sounds/Other/door.wav", {5, 5});
+    CSndBank plain("Sounds\\", "");
+    EXPECT_EQ(plain.AddVoice("nothing", 1, false), nullptr);
+    EXPECT_TRUE(g_Warnings.empty());
+    CSndBank both("Sounds\\", "Sounds\\Other\\");
+    EXPECT_NE(both.AddVoice("door", 1, false), nullptr); // found in the secondary folder
+    EXPECT_EQ(both.AddVoice("nothing", 2, true), nullptr);
+    EXPECT_TRUE(g_Warnings.empty());
+    EXPECT_EQ(both.AddVoice("nothing", 3, false), nullptr);
+    ASSERT_EQ(g_Warnings.size(), 1u);
+    EXPECT_EQ(g_Warnings[0], "Echec CSndBuffer[nothing]::Load (Sounds\\Other\\) :\nfichier "
+                             "introuvable ou invalide...\n");
+}
+
+TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
+    ASSERT_TRUE(Start());
+    const int16_t samples[] = {100, -100, 200, -200};
+    struct Case {
+        const char* name;
+        CWaveWriterFile file;
+        bool loads;
+        int warnings;
+        std::vector<int16_t> played;
+    };
+    CWaveWriterFile plain;
+    plain.data = PcmBytes(samples, 4);
+    CWaveWriterFile eighteen = plain;
+    eighteen.formatChunkSize = 18;
+    CWaveWriterFile listed = plain;
+    listed.chunksBeforeData = BuildRiffChunk("LIST", "INFOxx") + BuildRiffChunk("fact", "1234");
+    CWaveWriterFile upper = plain;
+    upper.dataId = "DATA";
+    CWaveWriterFile cut = plain;
+    cut.dataSizeField = 1000;
+    CWaveWriterFile noData = plain;
+    noData.withData = false;
+    CWaveWriterFile tagged = plain;
+    tagged.formatTag = 3; // not examined
+    CWaveWriterFile threeChannels = plain;
+    threeChannels.channels = 3;
+    CWaveWriterFile twelveBits = plain;
+    twelveBits.bits = 12;
+    CWaveWriterFile empty = plain;
+    empty.data.clear();
+    Case cases[] = {
+        {"plain", plain, true, 0, {100, -100, 200, -200}},
+        {"eighteen", eighteen, true, 0, {100, -100, 200, -200}},
+        {"listed", listed, true, 0, {100, -100, 200, -200}},
+        {"upper", upper, true, 0, {100, -100, 200, -200}},
+        {"cut", cut, true, 1, {100, -100, 200, -200}},
+        {"tagged", tagged, true, 0, {100, -100, 200, -200}},
+        {"nodata", noData, false, 0, {}},
+        {"three", threeChannels, false, 0, {}},
+        {"twelve", twelveBits, false, 0, {}},
+        {"empty", empty, false, 0, {}},
+    };
+    for (const Case& c : cases) {
+        g_Warnings.clear();
+        m_pDevice->Output().clear();
+        WriteWave(std::string("Sounds/") + c.name + ".wav", c.file);
+        CSndBank bank("Sounds\\", "");
+        CSndVoice* voice = bank.AddVoice(c.name, 1, true);
+        EXPECT_EQ(voice != nullptr, c.loads) << c.name;
+        EXPECT_EQ(static_cast<int>(g_Warnings.size()), c.warnings) << c.name;
+        if (c.warnings) {
+            EXPECT_NE(g_Warnings[0].find("Sounds\\cut.wav"), std::string::npos);
+        }
+        if (!voice) continue;
+        ASSERT_TRUE(voice->Play(0));
+        ASSERT_TRUE(m_pDevice->Advance(static_cast<int>(c.played.size())));
+        EXPECT_EQ(Left(), c.played) << c.name;
+    }
+    // A file that ends inside its header fails without a warning.
+    std::ofstream(m_Root / "Sounds" / "short.wav", std::ios::binary) << "RIFF\x10";
+    CSndBank bank("Sounds\\", "");
+    EXPECT_EQ(bank.AddVoice("short", 1, true), nullptr);
+}
+
+TEST_F(SoundGameTest, GroupsAndStops) {
+    ASSERT_TRUE(Start());
+    WriteSamples("Sounds/hum.wav", {10, 10});
+    CSndBank bank("Sounds\\", "");
+    EXPECT_TRUE(bank.AddGroup("Game", 0));
+    EXPECT_EQ(bank.AddGroupVoice(7, "hum", 1, true), nullptr);
+    CSndVoice* grouped = bank.AddGroupVoice(0, "hum", 1, true);
+    CSndVoice* plain = bank.AddVoice("hum", 2, true);
+    ASSERT_NE(grouped, nullptr);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_TRUE(grouped->Play(1));
+    ASSERT_TRUE(plain->Play(1));
+    bank.StopAll();
+    EXPECT_TRUE(grouped->IsPlaying());
+    EXPECT_FALSE(plain->IsPlaying());
+    EXPECT_TRUE(bank.StopGroup(0));
+    EXPECT_FALSE(grouped->IsPlaying());
+    EXPECT_FALSE(bank.StopGroup(3));
+    EXPECT_TRUE(bank.RemoveGroup(0));
+    EXPECT_EQ(bank.m_Buffers.GetCount(), 1); // the plain voice still uses it
+    EXPECT_FALSE(bank.RemoveGroup(0));
+}
+
+TEST_F(SoundGameTest, FireAndForgetVoicesKeepThePoolBounded) {
+    ASSERT_TRUE(Start());
+    WriteSamples("Sounds/step.wav", {1, 2, 3, 4});
+    CSndBank bank("Sounds\\", "");
+    CSndVoice* voice = bank.AddVoice("step", 1, true);
+    ASSERT_NE(voice, nullptr);
+    for (int i = 0; i < 10; ++i) {
+        ASSERT_TRUE(voice->Play(0));
+        ASSERT_TRUE(m_pDevice->Advance(8));
+    }
+    EXPECT_EQ(GetSoundManager()->GetPoolCount(), 1);
+    // Played again while the last play sounds: the last play goes on, in another buffer.
+    ASSERT_TRUE(voice->Play(1));
+    const int looping = voice->GetInstance();
+    ASSERT_TRUE(voice->Play(0));
+    EXPECT_NE(voice->GetInstance(), looping);
+    EXPECT_TRUE(GetSoundManager()->IsBufferPlaying(GetSoundManager()->GetPoolBuffer(looping)));
+    EXPECT_EQ(GetSoundManager()->GetPoolCount(), 2);
+    // A removed voice leaves its sound playing while another voice holds the buffer.
+    CSndVoice* other = bank.AddVoice("step", 2, true);
+    ASSERT_TRUE(other->Play(1));
+    const int kept = other->GetInstance();
+    EXPECT_TRUE(bank.RemoveVoice(2));
+    EXPECT_TRUE(GetSoundManager()->IsBufferPlaying(GetSoundManager()->GetPoolBuffer(kept)));
+    EXPECT_FALSE(GetSoundManager()->GetPoolBuffer(kept)->flags & kBufferReserved);
+}
+
+TEST_F(SoundGameTest, PositionalVoices) {
+    ASSERT_TRUE(Start(true));
+    WriteSamples("Sounds/bird.wav", {1000, 1000, 1000, 1000});
+    CSndBank bank("Sounds\\", "");
+    CSndVoice3D* voice = bank.AddVoice3D("bird", 1, true);
+    ASSERT_NE(voice, nullptr);
+    ASSERT_NE(voice->GetSource(), nullptr);
+    EXPECT_EQ(voice->GetSource()->params.flMinDistance, 30.0f / 32);
+    EXPECT_TRUE(voice->SetMinDistance(320, false));
+    EXPECT_EQ(voice->GetSource()->params.flMinDistance, 10.0f);
+    EXPECT_FALSE(voice->Update3D()); // not played yet
+    ASSERT_TRUE(voice->SetPosition(CVector3(20, 0, 0), false));
+    EXPECT_EQ(voice->GetSource()->params.vPosition.x, 20.0f);
+    ASSERT_TRUE(voice->Play(1));
+    PoolBuffer* buffer = GetSoundManager()->GetPoolBuffer(voice->GetInstance());
+    int32_t volume = 0;
+    buffer->buffer->GetVolume(&volume);
+    EXPECT_EQ(volume, SoundManager::ToHundredthsDb(0, 100, 50)); // 10 * 100 / 20
+    ASSERT_TRUE(voice->SetPosition(CVector3(5, 0, 0), true));
+    buffer->buffer->GetVolume(&volume);
+    EXPECT_EQ(volume, 0);
+
+    // Without 3D the positional voice plays in 2D and takes no position.
+    CloseSoundDevice();
+    ASSERT_TRUE(SelectSoundDriver(&g_SoundWindow, 0, false));
+    CSndBank flat("Sounds\\", "");
+    CSndVoice3D* plain = flat.AddVoice3D("bird", 1, true);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetSource(), nullptr);
+    EXPECT_FALSE(plain->SetPosition(CVector3(1, 2, 3), true));
+    EXPECT_TRUE(plain->Play(0));
+    bank.m_Voices.DeleteAll();
+}
+
+} // namespace
