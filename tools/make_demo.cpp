@@ -3,9 +3,12 @@
 #include "testing/catalog_writer.h"
 #include "testing/demo_panorama.h"
 #include "testing/icons_writer.h"
+#include "testing/qms_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
+#include "testing/wave_writer.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -225,6 +228,45 @@ std::vector<std::pair<std::string, std::string>> MapArrowSprites(char side, uint
     return files;
 }
 
+// Tones of our own: notes of equal length with short fades, mono at 22050 Hz.
+std::vector<int16_t> Notes(const std::vector<double>& frequencies, double seconds, double level) {
+    constexpr int kRate = 22050;
+    const int length = static_cast<int>(seconds * kRate);
+    std::vector<int16_t> pcm;
+    for (double frequency : frequencies) {
+        for (int i = 0; i < length; ++i) {
+            const double fade = std::min({1.0, i / 400.0, (length - i) / 400.0});
+            const double t = static_cast<double>(i) / kRate;
+            const double wave = std::sin(6.283185307 * frequency * t) +
+                                0.3 * std::sin(6.283185307 * 2 * frequency * t);
+            pcm.push_back(static_cast<int16_t>(level * 32767 * fade * wave / 1.3));
+        }
+    }
+    return pcm;
+}
+
+std::string Wave(const std::vector<int16_t>& pcm) {
+    CWaveWriterFile file;
+    file.data = PcmBytes(pcm.data(), pcm.size());
+    return BuildWave(file);
+}
+
+// The interface's sounds (WAVE), the home music "ACCUEIL2" and the test voice "foul7183" (QMS).
+bool WriteSounds(const fs::path& root) {
+    bool ok = WriteFile(root / "Interface" / "Sounds" / "clic.wav", Wave(Notes({880}, 0.06, 0.5)));
+    ok &= WriteFile(root / "Interface" / "Sounds" / "survol.wav", Wave(Notes({1320}, 0.04, 0.3)));
+    ok &= WriteFile(root / "Interface" / "Sounds" / "bascule.wav",
+                    Wave(Notes({660, 990}, 0.05, 0.5)));
+    const std::vector<double> melody = {261.6, 329.6, 392.0, 523.3, 392.0, 329.6, 293.7, 349.2,
+                                        440.0, 349.2, 293.7, 246.9, 261.6, 392.0, 261.6, 196.0};
+    ok &= WriteFile(root / "Interface" / "Sounds" / "ACCUEIL2.QMS",
+                    EncodeQms(Notes(melody, 0.5, 0.35), 22050, false).file);
+    const std::vector<double> voice = {220, 247, 262, 247, 220, 196};
+    ok &= WriteFile(root / "Locale" / "english" / "Voices" / "foul7183.QMS",
+                    EncodeQms(Notes(voice, 0.25, 0.5), 22050, false).file);
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -247,6 +289,7 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "Interface", error);
     for (const auto& [name, bytes] : PointerSprites())
         ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
+    ok &= WriteSounds(root);
     fs::create_directories(root / "Movies", error);
     ok &= WriteFile(root / "Screens" / "800x600" / "Couv.tga", CoverPicture(800, 600));
     ok &= WriteFile(root / "Screens" / "640x480" / "Couv.tga", CoverPicture(640, 480));
