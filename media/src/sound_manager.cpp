@@ -104,6 +104,8 @@ SoundManager::SoundManager() {
 }
 
 SoundManager::~SoundManager() {
+    // Streams nobody closed close their files now, before their rings go.
+    while (!m_Streams.empty()) CloseStream(m_Streams.back());
     if (m_bDeviceOpen) CloseDevice();
     for (DeviceRecord* record : m_Devices) FreeDevice(record);
     m_Devices.clear();
