@@ -366,6 +366,11 @@ TEST_F(SoundManagerTest, ListenerConversionAndCommit) {
     Source3D bad;
     EXPECT_EQ(m_pManager->SetSourceMinDistance(&bad, 1), 0);
     EXPECT_EQ(m_pManager->GetLastErrorDetail(), 1);
+    StreamRecord notAStream;
+    notAStream.marker = 0;
+    EXPECT_EQ(m_pManager->SetStreamSource(&notAStream, &source), 0);
+    EXPECT_EQ(m_pManager->GetLastError(), kSndBadArgument);
+    EXPECT_EQ(m_pManager->GetLastErrorDetail(), 1);
     // A 2D instance takes no source, without an error.
     CPcmSource pcm = CPcmSource::Samples({1, 1});
     SoundSample sample;
