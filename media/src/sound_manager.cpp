@@ -347,18 +347,19 @@ int SoundManager::CloseDevice() {
         if (stream->ring) JoinThread(stream->ring);
         stream->ring = nullptr;
     }
+    // The pool goes: no sample may name its slots any more.
+    for (PoolBuffer* buffer : m_Pool)
+        if (buffer && IsSample(buffer->owner)) {
+            buffer->owner->list.clear();
+            buffer->owner->listLength = 0;
+            buffer->owner->inUse = 0;
+        }
     for (PoolBuffer* buffer : m_Pool) {
         if (!buffer) continue;
         ReleaseBuffer(buffer);
         delete buffer;
     }
     m_Pool.clear();
-    // The pool is gone: no sample may name its slots any more.
-    for (SoundSample* sample : m_Samples) {
-        sample->list.clear();
-        sample->listLength = 0;
-        sample->inUse = 0;
-    }
     m_bListenerChanged = false;
     ReleaseDevice();
     return Succeed();
@@ -448,7 +449,6 @@ int LoadSoundUser(SoundManager* manager, const char* path, SoundSample* sample,
     const int readOk = read(sample->data.data(), bytes, user);
     close(user);
     if (!readOk) return fail(kSndUserRead, 2);
-    manager->m_Samples.push_back(sample);
     return 1;
 }
 
@@ -470,7 +470,6 @@ int SoundManager::FreeSample(SoundSample* sample) {
     sample->data = std::vector<uint8_t>();
     sample->name.clear();
     sample->marker = 0;
-    std::erase(m_Samples, sample);
     return 1;
 }
 

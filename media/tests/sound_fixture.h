@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -94,6 +95,8 @@ protected:
         m_pManager = std::make_unique<SoundManager>();
     }
     void TearDown() override {
+        for (SoundSample& sample : m_Samples)
+            if (sample.marker == kSampleMarker) m_pManager->FreeSample(&sample);
         m_pManager.reset();
         SetVirtualSoundDevice(nullptr);
         m_pDevice.reset();
@@ -111,6 +114,9 @@ protected:
         return m_pManager->Open(kSoundManagerVersion, 1) == 1 &&
                m_pManager->OpenDevice(&g_SoundWindow, m_pManager->GetDevice(0), flags) == 1;
     }
+
+    // A sample record that lives until the manager has freed it.
+    SoundSample& NewSample() { return m_Samples.emplace_back(); }
 
     bool Load(SoundSample& sample, CPcmSource& source, const char* name = "sound") {
         return LoadSoundUser(m_pManager.get(), name, &sample, &CPcmSource::Open, &CPcmSource::Read,
@@ -140,4 +146,5 @@ protected:
     CHeadlessHost* m_pHost = nullptr;
     std::unique_ptr<CVirtualSoundDevice> m_pDevice;
     std::unique_ptr<SoundManager> m_pManager;
+    std::deque<SoundSample> m_Samples;
 };

@@ -150,7 +150,7 @@ TEST_F(SoundManagerTest, LoadSoundUserRefusesWhatCannotPlayAndClosesOnce) {
         source.bits = c.bits;
         source.channels = c.channels;
         source.failRead = c.failRead;
-        SoundSample sample;
+        SoundSample& sample = NewSample();
         EXPECT_EQ(Load(sample, source) ? 1 : 0, c.result);
         EXPECT_EQ(m_pManager->GetLastError(), c.error);
         EXPECT_EQ(source.opens, 1);
@@ -158,7 +158,7 @@ TEST_F(SoundManagerTest, LoadSoundUserRefusesWhatCannotPlayAndClosesOnce) {
         EXPECT_EQ(sample.marker, c.result ? kSampleMarker : 0);
         if (c.result) m_pManager->FreeSample(&sample);
     }
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     EXPECT_EQ(LoadSoundUser(m_pManager.get(), "x", &sample, &CPcmSource::Open, &CPcmSource::Read,
                             nullptr, nullptr, 0),
               0);
@@ -169,7 +169,7 @@ TEST_F(SoundManagerTest, PanAndFrequencyLaws) {
     ASSERT_TRUE(OpenManager());
     CPcmSource source = CPcmSource::Samples({1, 2, 3, 4});
     source.rate = 11025;
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, source));
     int instance = -1;
     ASSERT_EQ(m_pManager->PlaySound2D(&sample, 0, &instance), 1);
@@ -213,7 +213,7 @@ TEST_F(SoundManagerTest, PanAndFrequencyLaws) {
 TEST_F(SoundManagerTest, PlaysWithTheNextPlayParameters) {
     ASSERT_TRUE(OpenManager());
     CPcmSource source = CPcmSource::Samples({10000, 10000, 10000, -8000});
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, source));
     m_pManager->SetNextPlayParams(-100, 50, 0, 2);
     int instance = -1;
@@ -229,7 +229,7 @@ TEST_F(SoundManagerTest, PlaysWithTheNextPlayParameters) {
 TEST_F(SoundManagerTest, InstancesEndTheirReservationWhenFoundFinished) {
     ASSERT_TRUE(OpenManager());
     CPcmSource source = CPcmSource::Samples({1, 2});
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, source));
     int first = -1;
     int second = -1;
@@ -306,7 +306,7 @@ TEST_F(SoundManagerTest, DuplicatesShareTheSampleAndAddNoBytes) {
     ASSERT_TRUE(OpenManager());
     EXPECT_TRUE(m_pManager->IsSoftwareBufferMode());
     CPcmSource source = CPcmSource::Samples({100, 200, 300});
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, source));
     int first = -1;
     ASSERT_EQ(m_pManager->PlaySound2D(&sample, kPlayLoop, &first), 1);
@@ -323,7 +323,7 @@ TEST_F(SoundManagerTest, DuplicatesShareTheSampleAndAddNoBytes) {
 TEST_F(SoundManagerTest, ClosingTheDeviceEmptiesEverySamplesList) {
     ASSERT_TRUE(OpenManager());
     CPcmSource source = CPcmSource::Samples({7, 7});
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, source));
     int instance = -1;
     ASSERT_EQ(m_pManager->PlaySound2D(&sample, 0, &instance), 1);
@@ -373,7 +373,7 @@ TEST_F(SoundManagerTest, ListenerConversionAndCommit) {
     EXPECT_EQ(m_pManager->GetLastErrorDetail(), 1);
     // A 2D instance takes no source, without an error.
     CPcmSource pcm = CPcmSource::Samples({1, 1});
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, pcm));
     int instance = -1;
     ASSERT_EQ(m_pManager->PlaySound2D(&sample, kPlayLoop, &instance), 1);
@@ -389,7 +389,7 @@ TEST_F(SoundManagerTest, ListenerConversionAndCommit) {
 TEST_F(SoundManagerTest, SoftwareThreeDVolumeAndPan) {
     ASSERT_TRUE(OpenManager(0x25));
     CPcmSource pcm = CPcmSource::Samples({1000, 1000});
-    SoundSample sample;
+    SoundSample& sample = NewSample();
     ASSERT_TRUE(Load(sample, pcm));
     struct Case {
         D3DVECTOR position;

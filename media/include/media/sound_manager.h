@@ -380,7 +380,6 @@ private:
     int64_t m_MemoryBudget = 2097152;
     bool m_bSoftwareBuffers = false;
     bool m_bIoProcedure = false;
-    std::vector<SoundSample*> m_Samples; // loaded, so that closing the device can empty their lists
     std::vector<StreamRecord*> m_Streams; // open, so that closing the device can drop their rings
 };
 
