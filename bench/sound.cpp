@@ -4,12 +4,10 @@
 #include "platform/direct_sound.h"
 #include "testing/qms_writer.h"
 
-#include <benchmark/benchmark.h>
+#include "ratio_reporter.h"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -111,33 +109,6 @@ void CopyDecoded(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * kFrames * 4);
 }
 
-// Keeps each run's time so that the ratios to the copies can be printed at the end.
-class CRatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) m_Times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    void PrintRatios() const {
-        for (const char* voices : {"8", "16", "32", "64"}) {
-            const std::string mix = std::string("Mix/") + voices;
-            const std::string copy = std::string("CopyVoices/") + voices;
-            Print(mix, copy);
-        }
-        Print("QmsDecode", "CopyDecoded");
-    }
-
-private:
-    void Print(const std::string& name, const std::string& base) const {
-        auto time = m_Times.find(name);
-        auto reference = m_Times.find(base);
-        if (time != m_Times.end() && reference != m_Times.end() && reference->second > 0)
-            std::printf("ratio %s to %s: %.2f\n", name.c_str(), base.c_str(),
-                        time->second / reference->second);
-    }
-    std::map<std::string, double> m_Times;
-};
-
 } // namespace
 
 BENCHMARK(Mix)->Arg(8)->Arg(16)->Arg(32)->Arg(64)->Unit(benchmark::kMicrosecond);
@@ -146,10 +117,11 @@ BENCHMARK(QmsDecode)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CopyDecoded)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
     CRatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    reporter.PrintRatios();
+    RunBenchmarks(argc, argv, reporter);
+    for (const char* voices : {"8", "16", "32", "64"})
+        reporter.PrintRatio(std::string("Mix/") + voices, std::string("CopyVoices/") + voices);
+    reporter.PrintRatio("QmsDecode", "CopyDecoded");
     benchmark::Shutdown();
     return 0;
 }
