@@ -1,3 +1,4 @@
+#include <cfenv>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -5,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <xmmintrin.h>
 
 #include "engine3d/geom_pipeline.h"
 #include "pipeline_fixture.h"
@@ -236,6 +238,31 @@ TEST(Kernels, SilhouetteNormalsOnTheSets) {
     const uint16_t n3 = mesh.m_CornerNormals[5];
     EXPECT_EQ(ref.pipeline.m_NormalSums[n3].used, 0u);
     EXPECT_NE(set.pipeline.m_NormalSums[n3].used, 0u);
+}
+
+} // namespace
+
+namespace {
+
+// No stage loads the SSE control word or changes the rounding mode: conversions truncate
+// explicitly, and the caller's floating-point state is left as it was.
+TEST(Kernels, FloatingPointStateIsLeftAlone) {
+    CCamera camera;
+    ScreenView(camera);
+    CMesh grid;
+    BuildWavyGrid(grid, 1.0f);
+    CFrame frame(RootFrame(), {0.3f, 0.2f, 30}, {}, 1.0f);
+    const unsigned before = _mm_getcsr();
+    const int rounding = std::fegetround();
+    for (uint32_t features : {0u, kX87, kSse})
+        for (uint32_t flags : {GeomPass::Transform, GeomPass::Transform | GeomPass::Deformable}) {
+            CRun run;
+            Process(run, features, camera, frame, grid, flags);
+            run.pipeline.m_FogMode = 1;
+            run.pipeline.ComputeVertexFog(camera, frame, grid, run.flags);
+            EXPECT_EQ(_mm_getcsr(), before);
+            EXPECT_EQ(std::fegetround(), rounding);
+        }
 }
 
 } // namespace
