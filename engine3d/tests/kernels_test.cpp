@@ -245,14 +245,16 @@ TEST(Kernels, SilhouetteNormalsOnTheSets) {
 namespace {
 
 // No stage loads the SSE control word or changes the rounding mode: conversions truncate
-// explicitly, and the caller's floating-point state is left as it was.
+// explicitly, and the caller's control bits are left as they were (the sticky status flags
+// record what the arithmetic met and are not compared).
 TEST(Kernels, FloatingPointStateIsLeftAlone) {
     CCamera camera;
     ScreenView(camera);
     CMesh grid;
     BuildWavyGrid(grid, 1.0f);
     CFrame frame(RootFrame(), {0.3f, 0.2f, 30}, {}, 1.0f);
-    const unsigned before = _mm_getcsr();
+    constexpr unsigned kControlBits = ~0x3Fu;
+    const unsigned before = _mm_getcsr() & kControlBits;
     const int rounding = std::fegetround();
     for (uint32_t features : {0u, kX87, kSse})
         for (uint32_t flags : {GeomPass::Transform, GeomPass::Transform | GeomPass::Deformable}) {
@@ -260,7 +262,7 @@ TEST(Kernels, FloatingPointStateIsLeftAlone) {
             Process(run, features, camera, frame, grid, flags);
             run.pipeline.m_FogMode = 1;
             run.pipeline.ComputeVertexFog(camera, frame, grid, run.flags);
-            EXPECT_EQ(_mm_getcsr(), before);
+            EXPECT_EQ(_mm_getcsr() & kControlBits, before);
             EXPECT_EQ(std::fegetround(), rounding);
         }
 }
