@@ -39,7 +39,9 @@ function(oathvale_test_headers target)
         set(source ${CMAKE_BINARY_DIR}/oathvale_test_pch.cpp)
         file(CONFIGURE OUTPUT ${source} CONTENT "// The shared precompiled header's own unit.\n")
         add_library(oathvale_test_pch OBJECT ${source})
-        target_link_libraries(oathvale_test_pch PRIVATE GTest::gtest GTest::gmock)
+        # The same usage requirements as every test program (defines such as SDL's _REENTRANT
+        # included), or g++ refuses the header.
+        target_link_libraries(oathvale_test_pch PRIVATE testing GTest::gtest_main GTest::gmock)
         target_precompile_headers(oathvale_test_pch PRIVATE
             <gtest/gtest.h> <gmock/gmock.h>
             <algorithm> <array> <cstdint> <cstring> <functional> <map> <memory> <random>
