@@ -10,13 +10,13 @@
 // pieces of similar size on every core.
 
 template <int Row> void RowSpan() {
-    constexpr RoutineRows::CRowSpec spec = RoutineRows::kRowSpecs[Row];
-    constexpr uint32_t drawn = spec.Mode & ~RasterMode::Adaptive;
+    constexpr RoutineRows::CRowSpec row = RoutineRows::kRowSpecs[Row];
+    constexpr uint32_t drawn = row.Mode & ~RasterMode::Adaptive;
     static_assert(drawn != RasterMode::Wireframe, "the wireframe row has no span");
-    if constexpr (spec.Family == CRoutineFamily::Reference)
+    if constexpr (row.Family == CRoutineFamily::Reference)
         ReferenceSpan<drawn>();
     else
-        ProcessorSets::Span<spec.Family, drawn>();
+        ProcessorSets::Span<row.Family, drawn>();
 }
 
 template <CRoutineFamily Family, uint32_t Key> void PairSetup() {

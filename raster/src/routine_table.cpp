@@ -16,18 +16,18 @@ static_assert(sizeof(RoutineLabels) / sizeof(RoutineLabels[0]) == RoutineCount);
 // instantiated in the routines_*.cpp files, a few groups of rows apiece, so that no one file
 // compiles the whole family.
 template <size_t Row> constexpr CRasterRoutine MakeRow() {
-    constexpr CRowSpec spec = kRowSpecs[Row];
-    constexpr uint32_t drawn = spec.Mode & ~Adaptive;
+    constexpr CRowSpec row = kRowSpecs[Row];
+    constexpr uint32_t drawn = row.Mode & ~Adaptive;
     constexpr const char* name = RoutineLabels[Row];
     if constexpr (drawn == Wireframe) {
-        return CRasterRoutine{spec.Kind, spec.Mode, &WireframeSetup, nullptr, nullptr, name};
-    } else if constexpr (spec.Family == CRoutineFamily::Reference) {
-        return CRasterRoutine{spec.Kind,        spec.Mode,     &ReferenceSetup,
+        return CRasterRoutine{row.Kind, row.Mode, &WireframeSetup, nullptr, nullptr, name};
+    } else if constexpr (row.Family == CRoutineFamily::Reference) {
+        return CRasterRoutine{row.Kind,         row.Mode,      &ReferenceSetup,
                               &ReferenceWalker, &RowSpan<Row>, name};
     } else {
         constexpr uint32_t key = PairKeyOf(drawn);
         return CRasterRoutine{
-            spec.Kind,     spec.Mode, &PairSetup<spec.Family, key>, &PairWalker<spec.Family, key>,
+            row.Kind,      row.Mode, &PairSetup<row.Family, key>, &PairWalker<row.Family, key>,
             &RowSpan<Row>, name};
     }
 }
