@@ -331,7 +331,7 @@ const uint32_t* CGeomPipeline::LightDiffuse(CCamera&, CFrame&, const CMesh& mesh
             CVector3 p, n;
             if (deformable) {
                 const CVector4f& c = m_CameraVertices[vertex];
-                const CNormalSum& s = m_NormalSums[mesh.m_RenderVertexNormals[r]];
+                const CNormalSum& s = RebuiltNormal(mesh, mesh.m_RenderVertexNormals[r]);
                 p = {c.x, c.y, c.z};
                 n = {s.x, s.y, s.z};
             } else {
@@ -378,7 +378,7 @@ const uint32_t* CGeomPipeline::LightSpecular(CCamera&, CFrame&, const CMesh& mes
             CVector3 p, n;
             if (deformable) {
                 const CVector4f& c = m_CameraVertices[vertex];
-                const CNormalSum& s = m_NormalSums[mesh.m_RenderVertexNormals[r]];
+                const CNormalSum& s = RebuiltNormal(mesh, mesh.m_RenderVertexNormals[r]);
                 p = {c.x, c.y, c.z};
                 n = {s.x, s.y, s.z};
             } else {

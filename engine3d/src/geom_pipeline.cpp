@@ -268,6 +268,13 @@ void CGeomPipeline::ResetDrawState() {
     m_ColourMode = m_FogMode = 0x10000000;
 }
 
+const CNormalSum& CGeomPipeline::RebuiltNormal(const CMesh& mesh, uint16_t normal) const {
+    static constexpr CNormalSum kMissing{CMesh::kMissingNormal.x, CMesh::kMissingNormal.y,
+                                         CMesh::kMissingNormal.z, 1};
+    if (normal >= std::min<size_t>(mesh.m_NormalCount, m_NormalSums.size())) return kMissing;
+    return m_NormalSums[normal];
+}
+
 void CGeomPipeline::RebuildNormals(const CMesh& mesh) {
     switch (ChooseKernels()) {
     case EGeomKernels::SSE:

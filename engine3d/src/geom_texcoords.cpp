@@ -56,7 +56,7 @@ uint32_t CGeomPipeline::GenerateTexCoords(CCamera& camera, CFrame& frame, const 
                 for (uint32_t f = 0; f < faces; ++f) {
                     if (drawn[f] & 0x40) continue;
                     for (uint32_t c = 3 * f; c < 3 * f + 3; ++c) {
-                        const CNormalSum& n = m_NormalSums[mesh.m_CornerNormals[c]];
+                        const CNormalSum& n = RebuiltNormal(mesh, mesh.m_CornerNormals[c]);
                         corners[c] = EnvironmentUv(n.x, n.y);
                     }
                 }

@@ -110,6 +110,25 @@ TEST(Lighting, DeformableOnlyLights) {
     ExpectColour(deformable.Centre(&lamp), 0xFFFFFFFFu);
 }
 
+// A scene file's split may name a normal past the mesh's own (the mesh keeps it, with an "Error"
+// line): a deformed mesh lights that vertex with the missing normal (0, 0, 1), which faces away
+// from a lamp in front, instead of reading past the rebuilt normals.
+TEST(Lighting, DeformedVertexNamingNoNormalIsLitWithTheMissingNormal) {
+    CLight lamp;
+    Place(lamp, CLight::kPoint, 4);
+    CLitScene own;
+    own.flags = GeomPass::Deformable | GeomPass::Transform;
+    own.pipeline.ProcessMesh(own.camera, own.frame, own.mesh, own.flags);
+    ExpectColour(own.Centre(&lamp), 0xFFFFFFFFu);
+    for (const uint16_t normal : {uint16_t(500), uint16_t(0xFFFF)}) {
+        CLitScene s;
+        s.flags = GeomPass::Deformable | GeomPass::Transform;
+        s.mesh.m_RenderVertexNormals[0] = normal;
+        s.pipeline.ProcessMesh(s.camera, s.frame, s.mesh, s.flags);
+        EXPECT_EQ(s.Centre(&lamp) & 0x00FFFFFFu, 0u) << normal;
+    }
+}
+
 TEST(Lighting, VertexAtTheLightSkipsIt) {
     CLitScene s;
     CLight lamp;

@@ -33,6 +33,23 @@ TEST(TexCoords, EnvironmentMapOfRigidNormals) {
     EXPECT_EQ(pipeline.m_pStageUv[1], nullptr);
 }
 
+// A corner naming a normal past the mesh's own maps through the missing normal (0, 0, 1): the
+// centre of the environment map, as a normal facing the viewer does.
+TEST(TexCoords, EnvironmentMapOfACornerNamingNoNormal) {
+    CCamera camera;
+    ScreenView(camera);
+    CMesh mesh;
+    BuildFacingSquare(mesh);
+    for (size_t c = 0; c < 3; ++c) mesh.m_CornerNormals[c] = c == 0 ? 0xFFFF : 700;
+    CGeomPipeline pipeline(64, 64, 0);
+    pipeline.m_TexGenMode[0] = 1;
+    CFrame frame(RootFrame(), {0, 0, 10}, {}, 1.0f);
+    uint32_t flags = GeomPass::Deformable | GeomPass::Transform;
+    pipeline.ProcessMesh(camera, frame, mesh, flags);
+    EXPECT_EQ(pipeline.GenerateTexCoords(camera, frame, mesh, flags), 1u);
+    for (size_t c = 0; c < 3; ++c) ExpectUv(pipeline.m_pStageUv[0][c], 0.5f, 0.5f);
+}
+
 TEST(TexCoords, ScaledSourceAndOwnCoordinates) {
     CCamera camera;
     CMesh mesh;

@@ -191,6 +191,9 @@ private:
     void CullWith(const CMesh& mesh, bool unclipped, const Facing& facing);
     template <bool Parallel> void CullDeformed(const CMesh& mesh, bool unclipped);
     void RebuildNormals(const CMesh& mesh);
+    // The rebuilt normal a render vertex or corner names; a number past the mesh's normals (the
+    // scene file's split may name one) reads the mesh's missing-normal value.
+    const CNormalSum& RebuiltNormal(const CMesh& mesh, uint16_t normal) const;
     void RunTransform(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t& flags,
                       EGeomKernels kernels);
     void RunCulling(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t mode,
