@@ -6,6 +6,7 @@
 namespace {
 
 CInputDispatchInstaller g_pInstaller = nullptr;
+CKeyPressWatch g_KeyPressWatch;
 
 struct CModifierKey {
     int keyIndex;
@@ -74,7 +75,12 @@ bool OnPumpKeyUp() {
     return BroadcastKey(kInputReleased);
 }
 
+void SetKeyPressWatch(CKeyPressWatch watch) {
+    g_KeyPressWatch = std::move(watch);
+}
+
 bool OnPumpKeyDown() {
+    if (g_KeyPressWatch) g_KeyPressWatch(GetShellSystem().GetLastKeyIndex());
     return BroadcastKey(kInputPressed);
 }
 

@@ -5,9 +5,11 @@
 #include "gfx2d/image.h"
 #include "gfx2d/image_convert.h"
 #include "shell/audio_link.h"
+#include "shell/input_dispatch.h"
 #include "shell/shell_services.h"
 #include "shell/shell_system.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <memory>
@@ -117,22 +119,22 @@ void ClearSurface(CImage& surface) {
         std::memset(surface.Row(static_cast<int32_t>(y)), 0, rowBytes);
 }
 
-// Pumps the window until the movie ends; a stop key pressed during it stops the player. A key
-// already held when the movie starts counts only once released and pressed again.
+// Pumps the window until the movie ends; a press of a stop key stops the player, and every key
+// press is still passed on to the processes. A key already held when the movie starts is no press.
 void WaitForMovie(CMovieState& state, CMoviePlayer& player) {
+    struct CWatchScope {
+        explicit CWatchScope(CKeyPressWatch watch) { SetKeyPressWatch(std::move(watch)); }
+        ~CWatchScope() { SetKeyPressWatch(nullptr); }
+    } watch([&state, &player](int keyIndex) {
+        if (state.ended ||
+            std::find(std::begin(kStopKeys), std::end(kStopKeys), keyIndex) == std::end(kStopKeys))
+            return;
+        player.Stop();
+        state.ended = true;
+    });
     CShellSystem& system = GetShellSystem();
-    bool held[std::size(kStopKeys)];
-    for (size_t i = 0; i < std::size(kStopKeys); ++i) held[i] = system.IsKeyDown(kStopKeys[i]);
     while (!state.ended) {
         system.PumpInput();
-        for (size_t i = 0; i < std::size(kStopKeys); ++i) {
-            const bool down = system.IsKeyDown(kStopKeys[i]);
-            if (down && !held[i] && !state.ended) {
-                player.Stop();
-                state.ended = true;
-            }
-            held[i] = down;
-        }
         system.Sleep(0);
     }
     player.WaitEnd();

@@ -1,6 +1,7 @@
 #include "foundation/errors.h"
 #include "gfx2d/pixel_format.h"
 #include "shell/audio_link.h"
+#include "shell/input_dispatch.h"
 #include "shell/movie.h"
 #include "shell_fixture.h"
 #include "testing/catalog_writer.h"
@@ -128,6 +129,11 @@ protected:
         g_ArchiveLookups.clear();
         g_ArchiveBytes = "headMOVIEDATA";
     }
+    // A key press as the pump delivers it.
+    void Press(int keyIndex) {
+        m_System.m_LastKeyIndex = keyIndex;
+        OnPumpKeyDown();
+    }
     void TearDown() override {
         GetMovieHooks() = m_SavedHooks;
         SetAudioLink(nullptr);
@@ -239,30 +245,39 @@ TEST_F(MovieTest, BigFileModeReadsTheArchiveThroughAFileOfItsOwn) {
 TEST_F(MovieTest, StopKeysEndTheMovie) {
     m_System.m_HostFolders.insert("/game/movies\\intro.zqv");
     m_bHold = true;
-    for (int key : {1, 28, 57}) {
+    std::vector<std::string> log;
+    ASSERT_TRUE(AddProcess(new CLogProcess(log, "listener", 100, 100), false, false, false));
+    for (int key : {1, 28, 57, 156}) {
         m_Record->stopped = false;
-        m_System.m_KeysDown.clear();
         m_System.m_PumpCount = 0;
-        // Another key is passed over; the stop key ends the movie at once.
+        log.clear();
+        // Another key is passed over; the stop key ends the movie at once. Both reach the
+        // processes.
         m_System.m_OnPump = [this, key] {
-            if (m_System.m_PumpCount == 3) m_System.m_KeysDown.insert(30);
-            if (m_System.m_PumpCount == 10) m_System.m_KeysDown.insert(key);
+            if (m_System.m_PumpCount == 3) Press(30);
+            if (m_System.m_PumpCount == 10) Press(key);
         };
         ASSERT_TRUE(Play()) << key;
         EXPECT_TRUE(m_Record->stopped) << key;
         EXPECT_EQ(m_System.m_PumpCount, 10) << key;
+        EXPECT_EQ(log,
+                  (std::vector<std::string>{"key down listener 30 0 0",
+                                            "key down listener " + std::to_string(key) + " 0 0"}))
+            << key;
     }
-    // A stop key already held when the movie starts must be pressed again.
+    // A stop key already held when the movie starts is no press: only a new press stops it.
     m_Record->stopped = false;
     m_System.m_KeysDown = {28};
     m_System.m_PumpCount = 0;
     m_System.m_OnPump = [this] {
         if (m_System.m_PumpCount == 5) m_System.m_KeysDown.clear();
-        if (m_System.m_PumpCount == 8) m_System.m_KeysDown.insert(28);
+        if (m_System.m_PumpCount == 8) Press(28);
     };
     ASSERT_TRUE(Play());
     EXPECT_EQ(m_System.m_PumpCount, 8);
     m_System.m_OnPump = nullptr;
+    // After the movie a press reaches nobody's watch.
+    Press(1);
 }
 
 TEST_F(MovieTest, LogoMoviesGoThroughTheService) {

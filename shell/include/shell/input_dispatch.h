@@ -2,6 +2,8 @@
 
 #include "foundation/process.h"
 
+#include <functional>
+
 // Input events of the shell: kind 1 key, 2 left, 3 right, 4 middle button, 5 mouse move.
 enum : int { kInputKey = 1 };
 // Modifier bits, and the buttons held during a move.
@@ -30,6 +32,11 @@ bool OnPumpKeyDown();
 bool OnPumpButtonDown(int button);
 bool OnPumpButtonUp(int button);
 bool OnPumpMouseMove();
+
+// Sees the key index of every key press the pump delivers, before it is offered to the processes
+// (a movie pumps the window itself and stops on some keys). One watch at a time; null for none.
+using CKeyPressWatch = std::function<void(int keyIndex)>;
+void SetKeyPressWatch(CKeyPressWatch watch);
 
 // Installs the five handlers into the pump; the platform binding sets it.
 using CInputDispatchInstaller = void (*)();
