@@ -1,0 +1,4 @@
+SCRIPT_DECOR
+SECTION LAND
+[mod,1]
+OBJ 1 "a" 2
