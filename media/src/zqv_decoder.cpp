@@ -1,17 +1,13 @@
 #include "media/zqv_decoder.h"
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 
 #include "foundation/errors.h"
 
-namespace ZqvKeyPicture {
-
-bool IsOurs(std::span<const uint8_t> payload) {
-    return payload.size() >= kHeaderSize && std::memcmp(payload.data(), kTag, 4) == 0;
-}
-
 namespace {
+
 void Put16(std::vector<uint8_t>& out, uint32_t value) {
     out.push_back(uint8_t(value));
     out.push_back(uint8_t(value >> 8));
@@ -19,7 +15,53 @@ void Put16(std::vector<uint8_t>& out, uint32_t value) {
 uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
+
+// The packets of both picture kinds. Bytes from 128 are runs (up to runLimit) and, for a delta
+// picture, copies from the reference above them.
+bool DecodePackets(std::span<const uint8_t> payload, const char* tag, uint32_t width,
+                   uint32_t height, uint32_t bitsPerPixel, const uint16_t* reference,
+                   uint16_t* destination) {
+    if (payload.size() < 8 || std::memcmp(payload.data(), tag, 4) != 0 ||
+        Get16(payload.data() + 4) != width || Get16(payload.data() + 6) != height)
+        return false;
+    const size_t count = size_t(width) * height;
+    auto convert = [bitsPerPixel](uint16_t p) {
+        return bitsPerPixel == 15 ? uint16_t(((p >> 1) & 0x7FE0) | (p & 0x1F)) : p;
+    };
+    const unsigned copyFrom = reference ? 192 : 256;
+    size_t at = 8, written = 0;
+    while (written < count) {
+        if (at >= payload.size()) return false;
+        const uint8_t n = payload[at++];
+        if (n < 128) {
+            const size_t literal = size_t(n) + 1;
+            if (literal > count - written || payload.size() - at < literal * 2) return false;
+            for (size_t k = 0; k < literal; ++k, at += 2)
+                destination[written++] = convert(Get16(payload.data() + at));
+        } else if (n < copyFrom) {
+            const size_t run = size_t(n) - 126;
+            if (run > count - written || payload.size() - at < 2) return false;
+            const uint16_t value = convert(Get16(payload.data() + at));
+            at += 2;
+            for (size_t k = 0; k < run; ++k) destination[written++] = value;
+        } else {
+            const size_t copy = size_t(n) - 191;
+            if (copy > count - written) return false;
+            // The reference may be the destination itself (a decoder with one picture).
+            std::memmove(destination + written, reference + written, copy * sizeof(uint16_t));
+            written += copy;
+        }
+    }
+    return true;
+}
+
 } // namespace
+
+namespace ZqvKeyPicture {
+
+bool IsOurs(std::span<const uint8_t> payload) {
+    return payload.size() >= kHeaderSize && std::memcmp(payload.data(), kTag, 4) == 0;
+}
 
 std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uint16_t> pixels) {
     std::vector<uint8_t> out(kTag, kTag + 4);
@@ -49,34 +91,60 @@ std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uin
 
 bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
             uint32_t bitsPerPixel, uint16_t* destination) {
-    if (!IsOurs(payload) || Get16(payload.data() + 4) != width ||
-        Get16(payload.data() + 6) != height)
-        return false;
-    const size_t count = size_t(width) * height;
-    auto convert = [bitsPerPixel](uint16_t p) {
-        return bitsPerPixel == 15 ? uint16_t(((p >> 1) & 0x7FE0) | (p & 0x1F)) : p;
-    };
-    size_t at = kHeaderSize, written = 0;
-    while (written < count) {
-        if (at >= payload.size()) return false;
-        const uint8_t n = payload[at++];
-        if (n < 128) {
-            const size_t literal = size_t(n) + 1;
-            if (literal > count - written || payload.size() - at < literal * 2) return false;
-            for (size_t k = 0; k < literal; ++k, at += 2)
-                destination[written++] = convert(Get16(payload.data() + at));
-        } else {
-            const size_t run = size_t(n) - 126;
-            if (run > count - written || payload.size() - at < 2) return false;
-            const uint16_t value = convert(Get16(payload.data() + at));
-            at += 2;
-            for (size_t k = 0; k < run; ++k) destination[written++] = value;
-        }
-    }
-    return true;
+    return DecodePackets(payload, kTag, width, height, bitsPerPixel, nullptr, destination);
 }
 
 } // namespace ZqvKeyPicture
+
+namespace ZqvDeltaPicture {
+
+bool IsOurs(std::span<const uint8_t> payload) {
+    return payload.size() >= ZqvKeyPicture::kHeaderSize &&
+           std::memcmp(payload.data(), kTag, 4) == 0;
+}
+
+std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uint16_t> pixels,
+                            std::span<const uint16_t> reference) {
+    std::vector<uint8_t> out(kTag, kTag + 4);
+    Put16(out, width);
+    Put16(out, height);
+    const size_t count = std::min<size_t>(pixels.size(), size_t(width) * height);
+    auto same = [&](size_t i) { return i < reference.size() && reference[i] == pixels[i]; };
+    size_t i = 0;
+    while (i < count) {
+        size_t copy = 0;
+        while (i + copy < count && copy < 64 && same(i + copy)) ++copy;
+        if (copy > 0) {
+            out.push_back(uint8_t(191 + copy));
+            i += copy;
+            continue;
+        }
+        size_t run = 1;
+        while (i + run < count && run < 65 && pixels[i + run] == pixels[i] && !same(i + run)) ++run;
+        if (run >= 2) {
+            out.push_back(uint8_t(126 + run));
+            Put16(out, pixels[i]);
+            i += run;
+            continue;
+        }
+        size_t literal = 1;
+        while (i + literal < count && literal < 128 && !same(i + literal) &&
+               !(i + literal + 1 < count && pixels[i + literal] == pixels[i + literal + 1]))
+            ++literal;
+        out.push_back(uint8_t(literal - 1));
+        for (size_t k = 0; k < literal; ++k) Put16(out, pixels[i + k]);
+        i += literal;
+    }
+    return out;
+}
+
+bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
+            uint32_t bitsPerPixel, const uint16_t* reference, uint16_t* destination) {
+    return reference != nullptr &&
+           DecodePackets(payload, kTag, width, height, bitsPerPixel, reference, destination);
+}
+
+} // namespace ZqvDeltaPicture
 
 namespace {
 
@@ -150,16 +218,20 @@ int ZQVPI_Init(int bitsPerPixel, int height, int width, const void* header) {
     g_LastInit = library;
     return 1;
 }
-int ZQVPI_DecodeFrame(const void* payload, size_t payloadSize, const void* /*previous*/,
+int ZQVPI_DecodeFrame(const void* payload, size_t payloadSize, const void* previous,
                       void* destination) {
     // The picture size is the one initialised: a payload of another size is refused.
     if (payload == nullptr || destination == nullptr || g_LastInit.width == 0) return 0;
-    return ZqvKeyPicture::Decode(std::span(static_cast<const uint8_t*>(payload), payloadSize),
-                                 uint32_t(g_LastInit.width), uint32_t(g_LastInit.height),
-                                 uint32_t(g_LastInit.bitsPerPixel),
-                                 static_cast<uint16_t*>(destination))
-               ? 1
-               : 0;
+    const std::span bytes(static_cast<const uint8_t*>(payload), payloadSize);
+    const auto width = uint32_t(g_LastInit.width), height = uint32_t(g_LastInit.height);
+    const auto depth = uint32_t(g_LastInit.bitsPerPixel);
+    auto* out = static_cast<uint16_t*>(destination);
+    if (ZqvDeltaPicture::IsOurs(bytes))
+        return ZqvDeltaPicture::Decode(bytes, width, height, depth,
+                                       static_cast<const uint16_t*>(previous), out)
+                   ? 1
+                   : 0;
+    return ZqvKeyPicture::Decode(bytes, width, height, depth, out) ? 1 : 0;
 }
 int ZQVPI_Cleanup() {
     return 1;

@@ -25,6 +25,25 @@ bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
             uint32_t bitsPerPixel, uint16_t* destination);
 } // namespace ZqvKeyPicture
 
+// Movie pictures after the first may be delta pictures, which take runs from the previous
+// decoded picture (the reference) so that a decoder given the wrong reference shows it:
+//   "OVD1", u16 width, u16 height, then packets until width x height pixels are given:
+//   a byte n < 128 is followed by n + 1 literal u16 pixels; 128 <= n < 192 by one u16 pixel
+//   repeated n - 126 times; n >= 192 copies n - 191 pixels from the reference at the same place.
+// Literal and repeated pixels are r5g6b5 (converted for a 15-bit decoder); copied ones are taken
+// as the reference holds them.
+namespace ZqvDeltaPicture {
+inline constexpr char kTag[4] = {'O', 'V', 'D', '1'};
+bool IsOurs(std::span<const uint8_t> payload);
+// Encodes pixels against the reference (both r5g6b5, rows from the top).
+std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uint16_t> pixels,
+                            std::span<const uint16_t> reference);
+// False for another size or encoding, a payload that ends early or a missing reference; nothing
+// is written past the picture.
+bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
+            uint32_t bitsPerPixel, const uint16_t* reference, uint16_t* destination);
+} // namespace ZqvDeltaPicture
+
 // The three entry points of a decoder library as the built-in one provides them. The payload
 // size travels beside the address, which the original entry points did not need to know.
 extern "C" {
