@@ -18,10 +18,11 @@ struct CMovieSubtitle {
     int m_End = 0;
 };
 
-// Reads a ".tmc" timing file: whitespace-separated decimal words across lines (empty lines and
-// "//" comments skipped), three an entry (text id, start, end). A last entry short of three
-// numbers is dropped; a word that is no number makes the whole file unusable (false).
-bool ReadMovieTiming(std::string_view bytes, std::vector<CMovieSubtitle>& entries);
+// Reads a ".tmc" timing file to its end with the token reader: words across lines (empty lines and
+// "//" comments skipped), three an entry (text id, start, end). A word counts by its leading run
+// of letters, digits and '_' read as a decimal number, so "-1" and "x" read as 0 and "20o0" as 20;
+// a last entry short of three words is dropped.
+std::vector<CMovieSubtitle> ReadMovieTiming(std::string_view bytes);
 
 // Which subtitle a presented frame shows. Entries are in time order; a frame past the current
 // entry's end moves on to the next one and shows nothing itself.
