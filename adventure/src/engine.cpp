@@ -444,12 +444,18 @@ bool CAEngine::IsFightDone(unsigned fight, unsigned combat) {
 
 bool CAEngine::AddFight(unsigned scope, unsigned id, unsigned area,
                         std::vector<CEventObjNode> participants) {
-    auto* fight = new AdvFight(scope, id, area, std::move(participants));
+    auto* fight = new AdvFight(&m_World, scope, id, area, std::move(participants));
     if (!GetLinkArea(m_Fights, area).Root().Place(fight, m_Quest, m_Chapter)) {
         delete fight;
         return false;
     }
     return true;
+}
+
+bool CAEngine::AddCombat(unsigned scope, unsigned id, unsigned area,
+                         std::vector<CCombatFighter> fighters, unsigned camera, unsigned target) {
+    return FileCombat(new CCombat(m_World, m_pAudio, scope, id, area, std::move(fighters), camera,
+                                  target, m_SoundFolder.c_str()));
 }
 
 bool CAEngine::FileCombat(CCombat* combat) {
@@ -514,15 +520,15 @@ void CAEngine::AddGameBaseEntry(unsigned entry, unsigned event, unsigned sub, bo
         event = chosen->GetID();
     }
     auto info = std::make_unique<BJInfo>();
-    info->m_Event = event;
-    info->m_Sub = sub;
-    info->m_Player = GetPlayer();
+    info->SetEvent(event);
+    info->SetSub(sub);
+    info->m_Player = static_cast<unsigned>(GetPlayer());
     info->m_PlayerFrame = frame;
     info->m_Fight = fight;
     info->m_CTR = ctr;
-    info->m_Scenario = m_Paladin;
-    info->m_Quest = m_Quest;
-    info->m_Chapter = m_Chapter;
+    info->m_Scenario[0] = m_Paladin ? 1u : 0u;
+    info->m_Scenario[1] = m_Quest;
+    info->m_Scenario[2] = m_Chapter;
     auto* message = new CSrvEvtMsg(6, entry, 0, 0);
     message->m_pInfo = std::move(info);
     m_GameBaseEntries.Insert(message);

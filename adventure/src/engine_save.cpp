@@ -3,6 +3,7 @@
 #include "adventure/decor_links.h"
 #include "adventure/door.h"
 #include "adventure/effect_link.h"
+#include "adventure/fight.h"
 #include "adventure/perso.h"
 #include "archive_util.h"
 
@@ -77,6 +78,13 @@ bool CAEngine::Save() {
     ok = OpenLinker("FXLinker") && ok;
     ok = SaveLinks(m_FXLinks,
                    [](const AdvLink* link) { return static_cast<const AdvFX*>(link)->Save(); }) &&
+         ok;
+    ok = CArchiveWriter::EndBlock() && ok;
+
+    // Combats keep whether they were fought and how often; the scripts test it after a load.
+    ok = OpenLinker("Combats") && ok;
+    ok = SaveLinks(m_Combats,
+                   [](const AdvLink* link) { return static_cast<const CCombat*>(link)->Save(); }) &&
          ok;
     ok = CArchiveWriter::EndBlock() && ok;
     return ok;
@@ -219,6 +227,30 @@ bool CAEngine::Restore(CArchiveReader& reader) {
         if (className == "AdvFX" && ReadArchiveUInt(reader, "ID", id)) {
             if (AdvFX* link = FindFX(id)) link->Restore(reader);
         }
+        return true;
+    });
+    reader.PopMark();
+    if (!ok || !reader.SkipBlock()) return false;
+
+    // Older saves end here and keep the combats as the scripts built them.
+    reader.PushMark();
+    if (!EnterBlock(reader, "Combats")) {
+        reader.PopMark();
+        return true;
+    }
+    reader.PopMark();
+    EnterBlock(reader, "Combats");
+    reader.PushMark();
+    ok = ForEachNestedBlock(reader, [&](const CString& className) {
+        unsigned id = 0;
+        if (!(className == "Combat") || !ReadArchiveUInt(reader, "ID", id)) return true;
+        CCombat* combat = FindCombat(id);
+        if (!combat) return true;
+        bool done = combat->IsDone();
+        unsigned count = combat->GetCount();
+        ReadArchiveBool(reader, "Done", done);
+        ReadArchiveUInt(reader, "Count", count);
+        combat->RestoreState(done, count);
         return true;
     });
     reader.PopMark();

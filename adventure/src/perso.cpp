@@ -44,6 +44,15 @@ bool Inventaire::Save() const {
     return CArchiveWriter::EndBlock() && ok;
 }
 
+bool Inventaire::Restore(CArchiveReader& reader) {
+    m_Items.DeleteAll();
+    return ForEachNestedBlock(reader, [&](const CString& nodeClass) {
+        unsigned item = 0;
+        if (nodeClass == "Node" && ReadArchiveUInt(reader, "ID", item)) Add(item);
+        return true;
+    });
+}
+
 Perso::Perso(unsigned scope, unsigned id, unsigned area, unsigned box, unsigned accessG,
              unsigned accessD, bool active, bool visible, bool colliD, CWorldServices& world)
     : AdvLink(scope, id, area), m_Box(box), m_AccessG(accessG), m_AccessD(accessD),
@@ -362,14 +371,7 @@ bool Perso::Restore(CArchiveReader& reader) {
                 m_Inventories.Insert(made);
                 if (n++ == index) inventory = made;
             }
-            inventory->Items().DeleteAll();
-            return ForEachNestedBlock(reader, [&](const CString& nodeClass) {
-                unsigned item = 0;
-                if (nodeClass == "Node" && ReadArchiveUInt(reader, "ID", item)) {
-                    inventory->Add(item);
-                }
-                return true;
-            });
+            return inventory->Restore(reader);
         }
         if (className == "FX") {
             // The effect id is written signed.

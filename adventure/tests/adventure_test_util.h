@@ -3,12 +3,17 @@
 #include "adventure/engine.h"
 #include "adventure/message.h"
 #include "adventure/perso.h"
+#include "foundation/archive.h"
 #include "foundation/errors.h"
 #include "foundation/task.h"
+#include "foundation/virtual_file.h"
 #include "testing/adventure_fakes.h"
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +22,26 @@ inline std::vector<std::string>& AdvWarnings() {
     static std::vector<std::string> warnings;
     return warnings;
 }
+
+// A temporary data root with "Profiles\\USER01\\" for saves written through the real writer;
+// the only data root while it lives.
+class CTempSaveRoot {
+public:
+    explicit CTempSaveRoot(const char* tag)
+        : m_Root(std::filesystem::temp_directory_path() /
+                 (std::string("oathvale_") + tag + "_" + std::to_string(::getpid()))) {
+        std::filesystem::create_directories(m_Root / "Profiles" / "USER01");
+        ClearDataRoots();
+        GetDataRoots().Add((m_Root.string() + "/").c_str());
+    }
+    ~CTempSaveRoot() {
+        CArchiveWriter::CloseIfOpen();
+        ReleaseSaveReader();
+        ClearDataRoots();
+        std::filesystem::remove_all(m_Root);
+    }
+    std::filesystem::path m_Root;
+};
 
 class CAdvClock : public CClockSource {
 public:

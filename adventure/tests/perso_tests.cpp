@@ -218,17 +218,17 @@ TEST_F(EngineTest, GameBaseEntryOwnsItsRecord) {
     auto* message = static_cast<CSrvEvtMsg*>(m_pEngine->m_GameBaseEntries.GetHead());
     ASSERT_NE(message->m_pInfo, nullptr);
     EXPECT_EQ(message->m_Arg[0], 40u);
-    EXPECT_EQ(message->m_pInfo->m_Event, 3u);
-    EXPECT_EQ(message->m_pInfo->m_Player, 1);
+    EXPECT_EQ(message->m_pInfo->GetEvent(), 3u);
+    EXPECT_EQ(message->m_pInfo->m_Player, 1u);
     EXPECT_TRUE(message->m_pInfo->m_CTR);
-    EXPECT_EQ(message->m_pInfo->m_Quest, 5u);
+    EXPECT_EQ(message->m_pInfo->m_Scenario[1], 5u);
     EXPECT_EQ(message->m_pInfo->m_NPC, kAdvNone);
     // The FIGHT form: the first fight of the area with that combat.
     m_pEngine->AddFight(2, 9, 10, std::vector<CEventObjNode>{{50, 60, 61}});
     m_pEngine->AddGameBaseEntry(41, 60, kAdvNone, true, false);
     message = static_cast<CSrvEvtMsg*>(m_pEngine->m_GameBaseEntries.GetTail());
-    EXPECT_EQ(message->m_pInfo->m_Event, 9u);
-    EXPECT_EQ(message->m_pInfo->m_Sub, 60u);
+    EXPECT_EQ(message->m_pInfo->GetEvent(), 9u);
+    EXPECT_EQ(message->m_pInfo->GetSub(), 60u);
     m_pEngine->AddGameBaseEntry(42, 61, kAdvNone, true, false);
     EXPECT_EQ(m_pEngine->m_GameBaseEntries.GetCount(), 2) << "no fight with that combat";
 }

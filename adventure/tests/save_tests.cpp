@@ -225,17 +225,11 @@ class SaveTest : public RestoreTest {
 protected:
     void SetUp() override {
         RestoreTest::SetUp();
-        m_Root =
-            std::filesystem::temp_directory_path() / ("oathvale_adv_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(m_Root / "Profiles" / "USER01");
-        ClearDataRoots();
-        GetDataRoots().Add((m_Root.string() + "/").c_str());
+        m_pSaveRoot = std::make_unique<CTempSaveRoot>("adv");
+        m_Root = m_pSaveRoot->m_Root;
     }
     void TearDown() override {
-        CArchiveWriter::CloseIfOpen();
-        ReleaseSaveReader();
-        ClearDataRoots();
-        std::filesystem::remove_all(m_Root);
+        m_pSaveRoot.reset();
         RestoreTest::TearDown();
     }
     bool Save() {
@@ -256,6 +250,7 @@ protected:
         CArchiveWriter::CloseIfOpen();
         return ok;
     }
+    std::unique_ptr<CTempSaveRoot> m_pSaveRoot;
     std::filesystem::path m_Root;
 };
 

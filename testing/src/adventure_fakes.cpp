@@ -498,6 +498,140 @@ bool CFakeWorld::PlaceSound3D(CSoundVoicePort*, unsigned box, bool flag) {
     return true;
 }
 
+bool CFakeWorld::PlaceVoiceAt(CSoundVoicePort*, int entity, int flag) {
+    Log(Join({"PlaceVoiceAt", N(entity), N(flag)}));
+    return Find(entity) != nullptr;
+}
+
+int CFakeWorld::FireState(int entity, const std::string& state) {
+    int id = Resolve(entity);
+    if (Entity* found = Find(id)) found->m_State = state;
+    // Watchers may file new ones while they run: take the matching ones out first.
+    std::vector<std::unique_ptr<CAnimMarkerCallback>> fired;
+    for (auto it = m_Watches.begin(); it != m_Watches.end();) {
+        const char* name = it->second->GetName();
+        if (it->first == id && state == (name ? name : "")) {
+            fired.push_back(std::move(it->second));
+            it = m_Watches.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (auto& watcher : fired) watcher->Call(id, "", 0);
+    return static_cast<int>(fired.size());
+}
+
+std::vector<std::string> CFakeWorld::Watched(int entity) const {
+    std::vector<std::string> names;
+    int id = Resolve(entity);
+    for (const auto& [owner, watcher] : m_Watches) {
+        if (owner == id) names.push_back(watcher->GetName() ? watcher->GetName() : "");
+    }
+    return names;
+}
+
+bool CFakeWorld::GetTargetID(int& entity) {
+    entity = m_Target;
+    return true;
+}
+
+bool CFakeWorld::EnableCamera(unsigned camera, int set) {
+    Log(Join({"EnableCamera", N(camera), N(set)}));
+    return !m_MissingCameras.count(camera);
+}
+
+bool CFakeWorld::DisableCamera(unsigned camera, int set) {
+    Log(Join({"DisableCamera", N(camera), N(set)}));
+    return !m_MissingCameras.count(camera);
+}
+
+bool CFakeWorld::ForceCamera(unsigned camera, int set, bool reaim) {
+    Log(Join({"ForceCamera", N(camera), N(set), B(reaim)}));
+    return !m_MissingCameras.count(camera);
+}
+
+bool CFakeWorld::UnlockCamera() {
+    Log("UnlockCamera");
+    return m_Camera;
+}
+
+bool CFakeWorld::FixCamera() {
+    Log("FixCamera");
+    return m_Camera;
+}
+
+bool CFakeWorld::Lock(int entity, bool on) {
+    Log(Join({"Lock", N(entity), B(on)}));
+    Entity* found = Find(entity);
+    if (!found) return false;
+    found->m_LockCount += on ? 1 : -1;
+    found->m_Locked = found->m_LockCount != 0;
+    return true;
+}
+
+bool CFakeWorld::IsDead(int entity) {
+    Entity* found = Find(entity);
+    return found && found->m_Dead;
+}
+
+bool CFakeWorld::IsStandby(int entity) {
+    Entity* found = Find(entity);
+    return found && found->m_Standby;
+}
+
+bool CFakeWorld::ClearEvents(int entity) {
+    Log(Join({"ClearEvents", N(entity)}));
+    return Find(entity) != nullptr;
+}
+
+bool CFakeWorld::AddStateWatch(CAnimMarkerCallback* watcher, int entity) {
+    std::unique_ptr<CAnimMarkerCallback> owned(watcher);
+    const char* name = watcher->GetName();
+    Log(Join({"AddStateWatch", N(entity), name ? name : "", N(watcher->GetCode())}));
+    if (!Find(entity)) return false;
+    m_Watches.emplace_back(Resolve(entity), std::move(owned));
+    return true;
+}
+
+bool CFakeWorld::IsInTrigger(int entity, unsigned trigger) {
+    Entity* found = Find(entity);
+    return found && found->m_Triggers.count(trigger);
+}
+
+bool CFakeWorld::GetDistance(int entity, int other, float& distance) {
+    Entity* a = Find(entity);
+    Entity* b = Find(other);
+    if (!a || !b || !a->m_Active || !b->m_Active) return false;
+    Entity* measured = Resolve(entity) == m_Player ? b : a;
+    if (measured->m_Distance < 0.0f) return false;
+    distance = measured->m_Distance;
+    return true;
+}
+
+bool CFakeWorld::IsOrientedAs(int entity, int other, float, float) {
+    Entity* a = Find(entity);
+    Entity* b = Find(other);
+    return a && b && (Resolve(entity) == m_Player ? b : a)->m_OrientedAs;
+}
+
+bool CFakeWorld::IsOrientedTo(int entity, int other, float, float) {
+    Entity* a = Find(entity);
+    Entity* b = Find(other);
+    return a && b && (Resolve(entity) == m_Player ? b : a)->m_OrientedTo;
+}
+
+bool CFakeWorld::IsFaceToFace(int entity, int other, float) {
+    Entity* a = Find(entity);
+    Entity* b = Find(other);
+    return a && b && (Resolve(entity) == m_Player ? b : a)->m_FaceToFace;
+}
+
+bool CFakeWorld::IsInContact(int entity, int other) {
+    Entity* a = Find(entity);
+    Entity* b = Find(other);
+    return a && b && (Resolve(entity) == m_Player ? b : a)->m_InContact;
+}
+
 bool CFakeAudio::Voice::Play(bool loop) {
     m_Playing = true;
     m_Loop = loop;

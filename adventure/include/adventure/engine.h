@@ -19,6 +19,7 @@ class CCombat;
 class CSrvEvtMsg;
 class LinkSwitch;
 class Perso;
+struct CCombatFighter;
 struct CEventObjNode;
 
 // The game-rule state of the running game: what the story scripts switched on or off for the
@@ -158,7 +159,9 @@ public:
     // Fights and combats.
     bool AddFight(unsigned scope, unsigned id, unsigned area,
                   std::vector<CEventObjNode> participants);
-    // Files a combat built by the combat system; false (combat deleted) when filing fails.
+    bool AddCombat(unsigned scope, unsigned id, unsigned area, std::vector<CCombatFighter> fighters,
+                   unsigned camera, unsigned target);
+    // Files a combat already built; false (combat deleted) when filing fails.
     bool FileCombat(CCombat* combat);
     void RequestFight(unsigned fight);
     void SelectCombat(unsigned object, bool keep);

@@ -19,6 +19,9 @@ public:
     CObjectList& Items() { return m_Items; }
     const CObjectList& Items() const { return m_Items; }
     bool Save() const;
+    // Empties the inventory and refills it from the "Node" blocks of the current "Inventaire"
+    // block, in file order; false when a block cannot be skipped.
+    bool Restore(CArchiveReader& reader);
 
 private:
     CObjectList m_Items;

@@ -2,6 +2,7 @@
 
 #include "foundation/string.h"
 
+class CAnimMarkerCallback;
 class CSoundVoicePort;
 
 // A character's placement as the object manager copies it: world position and orientation.
@@ -29,6 +30,13 @@ public:
     virtual bool TrackEntity(int entity) = 0;
     virtual void SetActionFlag() = 0;
     virtual void SetAreaEnteredFlag() = 0;
+    // The camera tracker: the followed entity and the cameras of a set (-1 the first set).
+    virtual bool GetTargetID(int& entity) = 0;
+    virtual bool EnableCamera(unsigned camera, int set) = 0;
+    virtual bool DisableCamera(unsigned camera, int set) = 0;
+    virtual bool ForceCamera(unsigned camera, int set, bool reaim) = 0;
+    virtual bool UnlockCamera() = 0;
+    virtual bool FixCamera() = 0;
 
     // Decor manager.
     virtual bool GetAreaID(unsigned& area) = 0;
@@ -70,6 +78,23 @@ public:
     virtual bool SetCollideBoxes(int entity, bool on) = 0;
     virtual bool SetDead(int entity) = 0;
     virtual bool IsLocked(int entity) = 0;
+    // Adds 1 to (true) or takes 1 from (false) the entity's lock counter.
+    virtual bool Lock(int entity, bool on) = 0;
+    virtual bool IsDead(int entity) = 0;
+    // The automaton is in a standby state (or the entity has none).
+    virtual bool IsStandby(int entity) = 0;
+    virtual bool ClearEvents(int entity) = 0;
+    // Files a watcher called once when the entity's automaton enters the state the watcher is
+    // named after. The world owns the watcher from the call on, whatever the answer.
+    virtual bool AddStateWatch(CAnimMarkerCallback* watcher, int entity) = 0;
+    virtual bool IsInTrigger(int entity, unsigned trigger) = 0;
+    // Both entities active in one module: the distance between them in world units.
+    virtual bool GetDistance(int entity, int other, float& distance) = 0;
+    // A maximum distance of 0 sets no limit.
+    virtual bool IsOrientedAs(int entity, int other, float maxDistance, float tolerance) = 0;
+    virtual bool IsOrientedTo(int entity, int other, float maxDistance, float degrees) = 0;
+    virtual bool IsFaceToFace(int entity, int other, float maxDistance) = 0;
+    virtual bool IsInContact(int entity, int other) = 0;
     virtual bool GetStateName(int entity, CString& state) = 0;
     virtual bool SetState(int entity, const char* state) = 0;
     virtual bool SendEvent(int event, int entity) = 0;
@@ -108,4 +133,6 @@ public:
 
     // Object manager: a positional voice placed at a box of the current area.
     virtual bool PlaceSound3D(CSoundVoicePort* voice, unsigned box, bool flag) = 0;
+    // Sets the voice's source position to the entity's world position.
+    virtual bool PlaceVoiceAt(CSoundVoicePort* voice, int entity, int flag) = 0;
 };

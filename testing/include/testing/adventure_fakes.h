@@ -4,6 +4,7 @@
 #include "adventure/event_server.h"
 #include "adventure/link.h"
 #include "adventure/world_services.h"
+#include "foundation/anim_marker_callback.h"
 
 #include <functional>
 #include <map>
@@ -25,6 +26,12 @@ public:
         bool m_Dead = false;
         bool m_Turning = false;
         bool m_Locked = false;
+        int m_LockCount = 0;
+        bool m_Standby = true;
+        bool m_InContact = false;      // with the player
+        std::set<unsigned> m_Triggers; // trigger boxes the entity stands in
+        float m_Distance = 0.0f;       // to the player; negative: not measurable
+        bool m_OrientedAs = true, m_OrientedTo = true, m_FaceToFace = true;
         bool m_AlterEgo = false;
         std::string m_Name;
         std::string m_State = "stand";
@@ -47,6 +54,12 @@ public:
     bool Called(const std::string& call) const;
     // Index of the first recorded call equal to the text, -1 when none.
     int IndexOf(const std::string& call) const;
+
+    // Fires the watchers of the entity named after the state (each once), in filing order; the
+    // number fired. The entity's state becomes that state.
+    int FireState(int entity, const std::string& state);
+    // The states watched on the entity, in filing order.
+    std::vector<std::string> Watched(int entity) const;
 
     // Makes the world enter an area at once (as a completed exit would).
     void SetArea(unsigned area) {
@@ -83,6 +96,10 @@ public:
     bool m_KeepArea = false;
     int m_Notified = 0;
     int m_ClockResets = 0;
+    int m_Target = -1;
+    std::set<unsigned> m_MissingCameras; // EnableCamera and ForceCamera refuse these
+    // Filed state watchers: entity (resolved) and watcher.
+    std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_Watches;
 
     bool HasCamera() override;
     int Step() override;
@@ -94,6 +111,12 @@ public:
     bool TrackEntity(int entity) override;
     void SetActionFlag() override;
     void SetAreaEnteredFlag() override { m_AreaEntered = true; }
+    bool GetTargetID(int& entity) override;
+    bool EnableCamera(unsigned camera, int set) override;
+    bool DisableCamera(unsigned camera, int set) override;
+    bool ForceCamera(unsigned camera, int set, bool reaim) override;
+    bool UnlockCamera() override;
+    bool FixCamera() override;
     bool GetAreaID(unsigned& area) override;
     void SetKeepArea(bool keep) override;
     void NotifyAreaEntered() override { ++m_Notified; }
@@ -131,6 +154,17 @@ public:
     bool SetCollideBoxes(int entity, bool on) override;
     bool SetDead(int entity) override;
     bool IsLocked(int entity) override;
+    bool Lock(int entity, bool on) override;
+    bool IsDead(int entity) override;
+    bool IsStandby(int entity) override;
+    bool ClearEvents(int entity) override;
+    bool AddStateWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool IsInTrigger(int entity, unsigned trigger) override;
+    bool GetDistance(int entity, int other, float& distance) override;
+    bool IsOrientedAs(int entity, int other, float maxDistance, float tolerance) override;
+    bool IsOrientedTo(int entity, int other, float maxDistance, float degrees) override;
+    bool IsFaceToFace(int entity, int other, float maxDistance) override;
+    bool IsInContact(int entity, int other) override;
     bool GetStateName(int entity, CString& state) override;
     bool SetState(int entity, const char* state) override;
     bool SendEvent(int event, int entity) override;
@@ -161,6 +195,7 @@ public:
     bool IsFXDone(unsigned fx) override;
     bool GetFXArea(unsigned fx, unsigned& area) override;
     bool PlaceSound3D(CSoundVoicePort* voice, unsigned box, bool flag) override;
+    bool PlaceVoiceAt(CSoundVoicePort* voice, int entity, int flag) override;
 
 private:
     void Log(const std::string& call) { m_Calls.push_back(call); }
