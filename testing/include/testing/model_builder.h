@@ -1,0 +1,39 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "testing/db_writer.h"
+
+// Builds the scene file of a model for tests, tools and benchmarks: bones of the animated
+// skeleton, mesh parts on nodes, materials with their textures, and animations of the nodes.
+class CModelFileBuilder {
+public:
+    // A skeleton node (a bone that animations move).
+    CDbNode& AddBone(const char* name, const char* parent = "", const CVector3& position = {});
+    // A mesh node carrying a cube "<name>Mesh" of one material; with a bone name the cube's
+    // vertices all belong to that bone, so that it binds to the skeleton.
+    CDbNode& AddPart(const char* name, const char* parent, const char* material, float size = 1.0f,
+                     const CVector3& position = {}, const char* bone = nullptr);
+    // A plain node without mesh that is no skeleton node.
+    CDbNode& AddNode(const char* name, const char* parent = "", const CVector3& position = {});
+    CDbMaterial& AddMaterial(const char* name, const char* texture = "",
+                             uint32_t colour = 0xFFFFFFFF, float transparency = 0.0f,
+                             uint32_t flags = 0);
+    // An animation record of a node: a rotation key and a position key at frame 0 and at the
+    // last frame, moving from one position to the other.
+    CDbAnimation& AddAnimation(const char* node, uint32_t frames, const CVector3& from = {},
+                               const CVector3& to = {});
+    // A chain of `count` bones "bone0", "bone1", ... each 1 unit above the one before, each with
+    // a part "part<n>" skinned to it; the character of the benchmarks and the demo.
+    void AddCharacter(int count, const char* material = "skin");
+
+    std::vector<uint8_t> Write() const { return db.Write(); }
+    void WriteFile(const std::string& path) const { db.WriteFile(path); }
+
+    CDbBuilder db{11};
+};
+
+// A true-colour TGA picture of one colour.
+std::string SolidTgaTexture(uint16_t width, uint16_t height, uint32_t colour);
