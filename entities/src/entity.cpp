@@ -41,6 +41,7 @@ CEntite::CEntite(CDecorQueries* decorManager, const char* name, int id, GModelBa
 }
 
 CEntite::~CEntite() {
+    if (m_pOwnAutomaton) m_pOwnAutomaton->Clear();
     delete m_pOwnAutomaton;
     m_pOwnAutomaton = nullptr;
     for (int slot = 0; slot < kSlotCount; ++slot) DetachSlot(slot);

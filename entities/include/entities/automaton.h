@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 
 #include "foundation/string.h"
 
@@ -35,6 +37,18 @@ public:
     CAutomate(const CAutomate&) = delete;
     CAutomate& operator=(const CAutomate&) = delete;
     ~CAutomate();
+
+    // Reads folder + name + ".aut" and asks the owner's animation cache for every state's
+    // animation. A missing file, an animation that cannot be loaded or broken syntax shows its
+    // warning and fails; an unknown event name only warns.
+    bool Load(CAutomateRes* owner, uint8_t skeletonFlag);
+    // The same over text already read (path only names it in the warnings); the loader gives
+    // the frame count of a state's animation or fails.
+    using AnimationLoader =
+        std::function<bool(const char* state, const char* file, int32_t& frameCount)>;
+    bool Parse(std::string_view text, const char* path, const AnimationLoader& loader);
+    // Lowers the use count of every state's cached animation, then forgets the states.
+    void Clear();
 
     CAutomateState* FindState(const char* name);
     // The state the event leads to, or null. With random set, equal events pick one of their
