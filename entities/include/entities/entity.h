@@ -14,6 +14,9 @@
 #include "foundation/string.h"
 
 class CAnimMarkerCallback;
+class CCamera;
+class CImage;
+class CPolygonMask;
 class CAutomate;
 class CDecorQueries;
 class CProjShadow;
@@ -99,6 +102,23 @@ public:
     void InvalidateBounds();
     void UpdateFootprint();
     void TestShadowMap();
+    // Registers the entity's shape with its module's collision scene for this frame.
+    void RegisterCollision();
+    // Moves a decor-colliding entity through its module's collision scene.
+    void ResolveCollision();
+    // Cached until InvalidateBounds: the world box of the bones' boxes, and the collision box
+    // with the frame it is expressed in.
+    const CBox& GetWorldBox();
+    const CBox& GetCollisionBox(CFrame& frame);
+    // The box fitted to the footprint corners carried from the frame into the world.
+    CBox GetFootprintBox(CFrame& frame);
+    // The renderer's detail level from the world box's screen height.
+    void SelectDetailLevel(CCamera& camera);
+    // Turns the "x_spr" bones to face the camera.
+    void OrientSpriteBones(CFrame& cameraFrame);
+    // Aims the projected shadow at the entity for this frame and marks its footprint.
+    void PrepareShadow(CCamera& view, CCamera& projector, CPolygonMask& mask, CImage* target,
+                       CImage* depth);
 
     // Sounds.
     void StopSounds();
