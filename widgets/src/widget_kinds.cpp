@@ -1,0 +1,11 @@
+#include "widgets/widget_bouton.h"
+#include "widgets/widget_interface.h"
+#include "widgets/widget_statique.h"
+
+// The kinds that the template parser can build; a kind joins the table when it lands.
+void RegisterStandardWidgetKinds() {
+    RegisterWidgetKind(kWidgetBouton,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetBouton(bank); });
+    RegisterWidgetKind(kWidgetStatique,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetStatique(bank); });
+}

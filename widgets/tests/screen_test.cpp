@@ -1,0 +1,165 @@
+#include "widget_fixture.h"
+
+#include "gfx2d/primitives.h"
+#include "shell/mouse.h"
+#include "widgets/widget_interface.h"
+
+namespace {
+
+// A screen that records what reaches its listener and what OnCreate saw.
+class CLogScreen : public CWidgetInterface {
+public:
+    CLogScreen(const char* name, std::vector<std::string>& log, int forced = -1)
+        : CWidgetInterface(name, forced), m_Log(log) {}
+    void OnCreate() override {
+        m_Log.push_back("create " + std::to_string(GetWidgetToolkit().m_Width));
+        if (m_OnCreate) m_OnCreate();
+    }
+    bool OnEvent(CWidgetObjet* sender, int type, int a, int b) override {
+        m_Log.push_back("event " + std::to_string(type) + " " + std::to_string(a) + " " +
+                        std::to_string(b) + " " + (sender ? sender->GetName() : ""));
+        return true;
+    }
+    using CWidgetInterface::EndModal;
+    std::vector<std::string>& m_Log;
+    std::function<void()> m_OnCreate;
+};
+
+class ScreenTest : public WidgetTest {
+protected:
+    void SetUp() override {
+        WidgetTest::SetUp();
+        // A 100 x 100 root at (600, 440) whose first 20 columns are magenta, the right half 0x4444.
+        std::filesystem::create_directories(m_Root + "/640X480");
+        CSprFixtureSprite sprite;
+        sprite.width = sprite.height = 100;
+        for (int y = 0; y < 100; ++y)
+            for (int x = 0; x < 100; ++x) sprite.pixels.push_back(x < 20 ? 0xF81F : 0x4444);
+        ASSERT_TRUE(WriteSprFixture(m_Root + "/640X480/coin.spr", WriteSprFile({sprite}, 0)));
+        PutSprite("touche", 20, 20, 0x5555);
+        PutTemplate("coin", {{"MAIN", {"coin", "600", "440", "100", "100", "BITMAPS", "coin"}},
+                             {"STATIQUE",
+                              {"s",        "1",   "60",    "10",  "20", "20", "BITMAPS", "touche",
+                               "ROLLOVER", "104", "BULLE", "600", "0",  "0",  "0",       "0",
+                               "0",        "0",   "0",     "0",   "0",  "1",  "0",       "0",
+                               "1",        "0",   "9",     "9",   "9",  "0",  "0",       "0"}}});
+    }
+    std::vector<std::string> m_Log;
+};
+
+TEST_F(ScreenTest, TheKeyedBlitIsCutAtTheRightAndBottom) {
+    CLogScreen screen("coin", m_Log);
+    ClearImage(m_System.m_Screen, 0xFF0000FF);
+    ASSERT_TRUE(screen.Begin());
+    ASSERT_TRUE(screen.Render(&m_System.m_Screen));
+    EXPECT_EQ(ScreenPixel(599, 450), 0x001F);
+    EXPECT_EQ(ScreenPixel(610, 450), 0x001F); // magenta leaves the screen as it was
+    EXPECT_EQ(ScreenPixel(620, 450), 0x4444);
+    EXPECT_EQ(ScreenPixel(639, 479), 0x4444);
+    // Shifted off the top-left: the source moves with the cut.
+    screen.SetPosition({-600, -440});
+    ClearImage(m_System.m_Screen, 0);
+    screen.Render(&m_System.m_Screen);
+    EXPECT_EQ(ScreenPixel(19, 0), 0);
+    EXPECT_EQ(ScreenPixel(20, 0), 0x4444);
+    EXPECT_EQ(ScreenPixel(39, 39), 0x4444);
+    EXPECT_EQ(ScreenPixel(40, 0), 0); // past the surface's right edge
+}
+
+TEST_F(ScreenTest, ADisabledScreenDrawsButTakesNoInputTooltipOrRollover) {
+    CLogScreen screen("coin", m_Log);
+    ASSERT_TRUE(screen.Begin());
+    screen.SetDisabled(true);
+    EXPECT_FALSE(screen.OnMouseMove(665, 455, 0));
+    EXPECT_FALSE(screen.OnLButtonUp(665, 455, 0));
+    EXPECT_FALSE(screen.OnKeyUp(1, 0, 0));
+    m_Clock.m_Now += 1.0;
+    screen.Run();
+    EXPECT_EQ(GetWidgetState().m_pRollover, nullptr);
+    EXPECT_FALSE(GetBulleBox().m_bShown);
+    screen.Render(&m_System.m_Screen);
+    EXPECT_EQ(ScreenPixel(639, 479), 0x4444);
+    // Enabled again, the same pointer brings rollover and tooltip.
+    screen.SetDisabled(false);
+    screen.OnMouseMove(665, 455, 0);
+    m_Clock.m_Now += 1.0;
+    screen.Run();
+    EXPECT_NE(GetWidgetState().m_pRollover, nullptr);
+    EXPECT_TRUE(GetBulleBox().m_bShown);
+    EXPECT_EQ(m_Log.back(), "event 0 104 1 s");
+}
+
+TEST_F(ScreenTest, SuspendingTwiceCountsOnce) {
+    CLogScreen screen("coin", m_Log);
+    ASSERT_TRUE(screen.Begin());
+    screen.SetActive(false);
+    screen.SetActive(false);
+    EXPECT_EQ(screen.m_InputLock, 1);
+    EXPECT_TRUE(screen.m_bSuspended && screen.m_bHidden);
+    screen.SetActive(true);
+    EXPECT_EQ(screen.m_InputLock, 0);
+    EXPECT_FALSE(screen.m_bSuspended || screen.m_bHidden);
+    screen.SetActive(true);
+    EXPECT_EQ(screen.m_InputLock, 0);
+}
+
+TEST_F(ScreenTest, ADestroyedScreenDeliversNoEventAndLeavesNoGlobal) {
+    auto* screen = new CLogScreen("coin", m_Log);
+    ASSERT_TRUE(screen->Begin());
+    screen->OnMouseMove(665, 455, 0);
+    m_Clock.m_Now += 1.0;
+    screen->Run();
+    ASSERT_NE(GetWidgetState().m_pRollover, nullptr);
+    ASSERT_TRUE(GetBulleBox().m_bShown);
+    m_Log.clear();
+    delete screen;
+    EXPECT_TRUE(m_Log.empty());
+    EXPECT_EQ(GetWidgetState().m_pRollover, nullptr);
+    EXPECT_EQ(GetWidgetState().m_pBulleOwner, nullptr);
+    EXPECT_FALSE(GetBulleBox().m_bShown);
+    EXPECT_EQ(GetWidgetToolkit().m_Interfaces.GetCount(), 0);
+}
+
+TEST_F(ScreenTest, AForcedResolutionIsRestoredAfterEveryRun) {
+    std::filesystem::copy(m_Root + "/640X480", m_Root + "/800X600");
+    CLogScreen screen("coin", m_Log, 800);
+    int runs = 0;
+    m_System.m_OnPump = [&] {
+        if (CProcess* top = static_cast<CProcess*>(GetModalList().GetTail())) {
+            top->m_ModalResult = 7;
+            top->m_bModalDone = true;
+        }
+    };
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_EQ(screen.RunModal(), 7);
+        ++runs;
+        EXPECT_EQ(GetWidgetToolkit().m_Width, 640) << runs;
+        EXPECT_EQ(GetWidgetToolkit().m_SpriteDir, CString("640X480\\")) << runs;
+    }
+    EXPECT_EQ(m_Log, (std::vector<std::string>{"create 800", "create 800"}));
+    // An error thrown while building restores it too.
+    CLogScreen failing("coin", m_Log, 1024);
+    failing.m_OnCreate = [] { ThrowError("panne"); };
+    EXPECT_THROW(failing.Begin(), std::exception);
+    EXPECT_EQ(GetWidgetToolkit().m_Width, 640);
+}
+
+TEST_F(ScreenTest, RightToLeftReachesAModalScreen) {
+    CLogScreen screen("coin", m_Log);
+    m_System.m_OnPump = [&] {
+        SetRightToLeft(true);
+        screen.EndModal(1);
+    };
+    EXPECT_EQ(screen.RunModal(), 1);
+    EXPECT_TRUE(IsRightToLeft());
+    auto* label = screen.FindWidget(1);
+    ASSERT_NE(label, nullptr);
+    EXPECT_EQ(label->GetAlignment(), 1); // centred stays centred
+    EXPECT_EQ(screen.GetRoot()->FindById(1), label);
+    // The same value again does nothing; the screen kept it.
+    SetRightToLeft(true);
+    SetRightToLeft(false);
+    EXPECT_FALSE(IsRightToLeft());
+}
+
+} // namespace
