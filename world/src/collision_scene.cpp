@@ -1,6 +1,5 @@
 #include "world/collision_scene.h"
 
-#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -197,12 +196,12 @@ bool CMeshScene::IsSegmentClear(CFrame& a, CFrame& b) {
     return true;
 }
 
-void CCollisionScene::AddEntityBox(int owner, const CFrame& frame, const CBox& box) {
+void CCollisionScene::AddEntityBox(int owner, const CBox& box, const CFrame& frame) {
     m_Boxes.push_back({owner, std::make_unique<CFrame>(frame), box});
 }
 
-void CCollisionScene::AddEntityCylinder(int owner, float radius, const CFrame& frame) {
-    m_Cylinders.push_back({owner, radius, std::make_unique<CFrame>(frame)});
+void CCollisionScene::AddEntityCylinder(int owner, float radius, CFrame& frame) {
+    m_Cylinders.push_back({owner, radius, &frame});
 }
 
 void CCollisionScene::ResetCollisionContacts() {
@@ -313,13 +312,11 @@ bool CCollisionScene::PushOutOfBoxes(CFrame& frame, const CVector3& p, float r1,
             frame.UpdateWorld();
             const float gap = Length(space.position.Sub(frame.GetWorldPosition()));
             const int thousandths = TruncateToInt32(static_cast<double>(gap * 1000.0f));
-            auto record =
-                std::find_if(m_Contacts.begin(), m_Contacts.end(),
-                             [&](const CContactRecord& c) { return c.id == entry.owner; });
-            if (record == m_Contacts.end())
-                m_Contacts.push_back({entry.owner, thousandths});
+            auto* record = static_cast<CCollisionContact*>(m_Contacts.FindById(entry.owner));
+            if (record == nullptr)
+                m_Contacts.Insert(new CCollisionContact(entry.owner, thousandths));
             else
-                record->distance = thousandths;
+                record->m_Distance = thousandths;
         }
     }
     return pushed;
@@ -347,7 +344,7 @@ bool CCollisionScene::MoveBody(const CVector3& start, CFrame& frame, float radiu
                                int ownId, bool entityTest, int& floorResult) {
     const float r = radius;
     const float r1 = r == 0.0f ? 1.0f : r;
-    m_Contacts.clear();
+    m_Contacts.DeleteAll();
     frame.Translate(frame, {0.0f, -kLift, 0.0f});
     const CVector3 from = start.Sub({0.0f, kLift, 0.0f});
 

@@ -48,7 +48,7 @@ CWaypoint* WaypointNetwork::Find(std::string_view name) {
     return it == m_Waypoints.end() ? nullptr : &it->second;
 }
 
-std::string WaypointNetwork::WaypointNearest(const CVector3& point) const {
+CString WaypointNetwork::WaypointNearest(const CVector3& point) {
     float best = FLT_MAX;
     const CWaypoint* nearest = nullptr;
     for (const auto& [name, waypoint] : m_Waypoints) {
@@ -58,10 +58,11 @@ std::string WaypointNetwork::WaypointNearest(const CVector3& point) const {
             nearest = &waypoint;
         }
     }
-    return nearest ? nearest->name : std::string();
+    return nearest ? CString(nearest->name) : CString();
 }
 
-bool WaypointNetwork::WaypointRoute(std::string_view startName, std::string_view goalName) {
+bool WaypointNetwork::WaypointRoute(const char* startName, const char* goalName) {
+    if (startName == nullptr || goalName == nullptr) return false;
     CWaypoint* start = Find(startName);
     CWaypoint* goal = Find(goalName);
     if (start == nullptr || goal == nullptr) return false;
@@ -104,9 +105,17 @@ bool WaypointNetwork::WaypointRoute(std::string_view startName, std::string_view
     return false;
 }
 
-std::string WaypointNetwork::WaypointPredecessor(std::string_view name) const {
-    const CWaypoint* waypoint = Find(name);
-    return waypoint ? waypoint->previous : std::string();
+CString WaypointNetwork::WaypointPredecessor(const char* name) {
+    const CWaypoint* waypoint = name ? Find(name) : nullptr;
+    return waypoint ? CString(waypoint->previous) : CString();
+}
+
+bool WaypointNetwork::GetWaypoint(const char* name, CVector3& position, float& tolerance) {
+    const CWaypoint* waypoint = name ? Find(name) : nullptr;
+    if (waypoint == nullptr) return false;
+    position = waypoint->position;
+    tolerance = waypoint->tolerance;
+    return true;
 }
 
 std::vector<const CWaypoint*> WaypointNetwork::GetRoute(std::string_view goal) const {

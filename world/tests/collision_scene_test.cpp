@@ -1,10 +1,12 @@
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "engine3d/frame.h"
 #include "testing/db_writer.h"
+#include "world/collision_object.h"
 #include "world/collision_scene.h"
 
 namespace {
@@ -217,15 +219,36 @@ TEST(CollisionScene, WallsStopTheBodyAndDisabledPolytopesDoNot) {
     EXPECT_FALSE(scene.IsSegmentClear(inside, outside));
     EXPECT_TRUE(scene.IsSegmentClear(inside, along));
 
-    // Switched off, the wall lets the body through but still blocks the line of sight; the
-    // floor switched off gives no floor.
-    scene.GetNodes()["Col_wall_001"].enabled = 0;
+    // Switched off by its collision object, the wall lets the body through but still blocks the
+    // line of sight; the floor switched off gives no floor.
+    CColliObj wall(31, 1, scene, 4, true);
+    EXPECT_EQ(wall.GetKey(), 1);
+    EXPECT_EQ(wall.m_Module, 4);
+    EXPECT_EQ(wall.m_pNode, &scene.GetNodes()["Col_wall_001"]);
+    wall.SetActive(false);
+    EXPECT_EQ(wall.m_Active, 0);
     EXPECT_NEAR(MoveTo(scene, {0, -1, 0}, {6, -1, 0}, 1.0f).end.x, 6.0f, 1e-5f);
     EXPECT_FALSE(scene.IsSegmentClear(inside, outside));
     scene.GetNodes()["Col_floor"].enabled = 0;
     const Move m = MoveTo(scene, {0, -2, 0}, {1, -2, 0}, 2.0f);
     EXPECT_EQ(m.floor, 1);
     EXPECT_FALSE(m.result);
+    // Switched on again, it blocks again.
+    wall.SetActive(true);
+    EXPECT_LT(MoveTo(scene, {0, -1, 0}, {6, -1, 0}, 1.0f).end.x, 4.05f);
+}
+
+TEST(CollisionScene, CollisionObjectOfAMissingPolytopeIsAnError) {
+    Room room;
+    // Built inactive, the node is switched off at once.
+    CColliObj wall(7, 1, *room.scene, 4, false);
+    EXPECT_EQ(room.scene->GetNodes()["Col_wall_001"].enabled, 0);
+    try {
+        CColliObj missing(7, 2, *room.scene, 4, true);
+        FAIL() << "no error";
+    } catch (const std::domain_error& error) {
+        EXPECT_STREQ(error.what(), "CColliObj::CColliObj (7, true) failed...\n");
+    }
 }
 
 TEST(CollisionScene, EntityShapes) {
@@ -233,7 +256,7 @@ TEST(CollisionScene, EntityShapes) {
     CCollisionScene& scene = *room.scene;
     const CBox box = AxisBoundsOf({{-1, -1, -1}, {1, 1, 1}});
     CFrame boxFrame(RootFrame(), {3, -1, 0}, {}, 1.0f);
-    scene.AddEntityBox(5, boxFrame, box);
+    scene.AddEntityBox(5, box, boxFrame);
     CFrame cylinderFrame(RootFrame(), {-3, -1, 0}, {}, 1.0f);
     scene.AddEntityCylinder(6, 0.5f, cylinderFrame);
 
@@ -243,14 +266,15 @@ TEST(CollisionScene, EntityShapes) {
         const Move m = MoveTo(scene, {1.5f, -1, 0}, {1.6f, -1, 0}, 1.0f, 1);
         EXPECT_TRUE(m.result);
         EXPECT_NEAR(m.end.x, 1.6f - 0.606f, 1e-4f);
-        ASSERT_EQ(scene.GetContacts().size(), 1u);
-        EXPECT_EQ(scene.GetContacts()[0].id, 5);
-        EXPECT_NEAR(scene.GetContacts()[0].distance, 2006, 1);
+        ASSERT_EQ(scene.GetContacts().GetCount(), 1);
+        const auto* contact = static_cast<CCollisionContact*>(scene.GetContacts().GetHead());
+        EXPECT_EQ(contact->GetId(), 5);
+        EXPECT_NEAR(contact->m_Distance, 2006, 1);
         EXPECT_EQ(scene.GetEntityBoxes()[0].frame->GetPosition(RootFrame()), CVector3(3, -1, 0));
     }
     // Its own box never pushes; the entity test off ignores every shape.
     EXPECT_EQ(MoveTo(scene, {1.5f, -1, 0}, {1.6f, -1, 0}, 1.0f, 5).end.x, 1.6f);
-    EXPECT_TRUE(scene.GetContacts().empty());
+    EXPECT_TRUE(scene.GetContacts().IsEmpty());
     EXPECT_EQ(MoveTo(scene, {1.5f, -1, 0}, {1.6f, -1, 0}, 1.0f, 1, false).end.x, 1.6f);
 
     // A cylinder pushes horizontally to r + its radius from its axis and records no contact.
@@ -258,8 +282,12 @@ TEST(CollisionScene, EntityShapes) {
     EXPECT_TRUE(side.result);
     EXPECT_NEAR(side.end.x, -1.5f, 1e-5f);
     EXPECT_NEAR(side.end.y, -1.0f, 1e-5f);
-    EXPECT_TRUE(scene.GetContacts().empty());
+    EXPECT_TRUE(scene.GetContacts().IsEmpty());
     EXPECT_EQ(MoveTo(scene, {-2, -1, 0}, {-2.5f, -1, 0}, 1.0f, 6).end.x, -2.5f);
+    // The cylinder is where its entity's frame stands when the body moves.
+    cylinderFrame.SetPosition(RootFrame(), {-30, -1, 0});
+    EXPECT_EQ(MoveTo(scene, {-2, -1, 0}, {-2.5f, -1, 0}, 1.0f, 1).end.x, -2.5f);
+    cylinderFrame.SetPosition(RootFrame(), {-3, -1, 0});
     // A body on the cylinder's axis parts along +x, never along 0 / 0.
     const Move axis = MoveTo(scene, {-3, -4, 0}, {-3, -4, 0}, 1.0f, 1);
     EXPECT_TRUE(Finite(axis.end));

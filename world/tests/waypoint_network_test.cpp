@@ -51,7 +51,7 @@ TEST(WaypointNetwork, RecordsAndLinks) {
 
 TEST(WaypointNetwork, NearestByWeightedDistanceFirstInNameOrder) {
     WaypointNetwork network;
-    EXPECT_EQ(network.WaypointNearest({1, 2, 3}), "");
+    EXPECT_STREQ(network.WaypointNearest({1, 2, 3}).c_str(), "");
 
     network.AddWaypoint("pp_02", {-2, 0, 0});
     network.AddWaypoint("pp_01", {2, 0, 0});
@@ -66,11 +66,11 @@ TEST(WaypointNetwork, NearestByWeightedDistanceFirstInNameOrder) {
         {{0, 4, 0}, "pp_03"},    //
         {{1e15f, 0, 0}, "pp_01"} // far away still finds one
     };
-    for (const Case& c : cases) EXPECT_EQ(network.WaypointNearest(c.point), c.nearest);
+    for (const Case& c : cases) EXPECT_STREQ(network.WaypointNearest(c.point).c_str(), c.nearest);
 
     // The weight multiplies the distance.
     network.Find("pp_01")->weight = 3.0f;
-    EXPECT_EQ(network.WaypointNearest({0.5f, 0, 0}), "pp_02");
+    EXPECT_STREQ(network.WaypointNearest({0.5f, 0, 0}).c_str(), "pp_02");
 }
 
 TEST(WaypointNetwork, StartEqualToGoalIsTheRouteAlone) {
@@ -79,7 +79,7 @@ TEST(WaypointNetwork, StartEqualToGoalIsTheRouteAlone) {
     network.AddWaypoint("b", {1, 0, 0});
     Link(network, "a", "b");
     EXPECT_TRUE(network.WaypointRoute("b", "b"));
-    EXPECT_EQ(network.WaypointPredecessor("b"), "OK");
+    EXPECT_STREQ(network.WaypointPredecessor("b").c_str(), "OK");
     EXPECT_EQ(RouteNames(network, "b"), std::vector<std::string>{"b"});
 }
 
@@ -125,8 +125,14 @@ TEST(WaypointNetwork, ShortestRouteAndASecondSearchWithoutReset) {
     const std::vector<std::string> expected{"a", "c", "d", "g"};
     ASSERT_TRUE(network.WaypointRoute("a", "g"));
     EXPECT_EQ(RouteNames(network, "g"), expected);
-    EXPECT_EQ(network.WaypointPredecessor("g"), "d");
-    EXPECT_EQ(network.WaypointPredecessor("zz"), "");
+    EXPECT_STREQ(network.WaypointPredecessor("g").c_str(), "d");
+    EXPECT_STREQ(network.WaypointPredecessor("zz").c_str(), "");
+    CVector3 position;
+    float tolerance = -1.0f;
+    EXPECT_FALSE(network.GetWaypoint("zz", position, tolerance));
+    ASSERT_TRUE(network.GetWaypoint("d", position, tolerance));
+    EXPECT_EQ(position, CVector3(8, 3, 0));
+    EXPECT_EQ(tolerance, 0.0f);
 
     // Another search in between, then the first one again: the records are reused as they are.
     ASSERT_TRUE(network.WaypointRoute("f", "b"));
@@ -151,7 +157,7 @@ TEST(WaypointNetwork, EqualEstimatesTakeTheFirstPutOnTheList) {
         network.AddLink("u", "g");
         network.AddLink("l", "g");
         ASSERT_TRUE(network.WaypointRoute("s", "g"));
-        EXPECT_EQ(network.WaypointPredecessor("g"), upperFirst ? "u" : "l");
+        EXPECT_STREQ(network.WaypointPredecessor("g").c_str(), upperFirst ? "u" : "l");
     }
 }
 
@@ -184,7 +190,7 @@ TEST(WaypointNetwork, WeightsOneGiveShortestRoutesOnRandomNetworks) {
 
         for (int i = 0; i < count; i += 3)
             for (int j = 0; j < count; j += 2) {
-                const bool found = network.WaypointRoute(names[i], names[j]);
+                const bool found = network.WaypointRoute(names[i].c_str(), names[j].c_str());
                 ASSERT_EQ(found, best[i][j] != inf) << seed << " " << i << " " << j;
                 if (!found) continue;
                 const auto route = RouteNames(network, names[j]);

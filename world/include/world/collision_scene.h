@@ -12,7 +12,9 @@
 #include "engine3d/face_tree.h"
 #include "engine3d/frame.h"
 #include "engine3d/mesh.h"
+#include "entities/world_link.h"
 #include "foundation/named_object.h"
+#include "foundation/object_list.h"
 
 // out = a x b, or 1 when the product is 0.
 float& MulOrOne(float& out, float a, float b);
@@ -72,7 +74,7 @@ protected:
 
 // The collision scene of a module: the decor's collision meshes and, for the current frame, the
 // shapes the entities registered. Answers the game's one movement query.
-class CCollisionScene : public CMeshScene {
+class CCollisionScene : public CMeshScene, public CCollisionWorld {
 public:
     // Moves longer than this many steps take longer steps: a bound on the work, not a rule.
     static constexpr int kMaxSteps = 65536;
@@ -86,18 +88,15 @@ public:
     struct CEntityCylinder {
         int owner;
         float radius;
-        std::unique_ptr<CFrame> frame;
-    };
-    struct CContactRecord {
-        int id;
-        int distance; // thousandths
+        CFrame* frame; // the entity's reference frame, read where it stands when a body moves
     };
 
     CCollisionScene(const CDbFile& scene, int module) : CMeshScene("Col", scene, module) {}
 
-    // The shapes are copied with their frames (linked beside the originals).
-    void AddEntityBox(int owner, const CFrame& frame, const CBox& box);
-    void AddEntityCylinder(int owner, float radius, const CFrame& frame);
+    // A box's frame is copied (linked beside the original); a cylinder's frame must live until
+    // the shapes are emptied.
+    void AddEntityBox(int owner, const CBox& box, const CFrame& frame) override;
+    void AddEntityCylinder(int owner, float radius, CFrame& frame) override;
     // Empties the registered shapes: once at the start of every object manager update.
     void ResetCollisionContacts();
 
@@ -106,12 +105,12 @@ public:
     // the body's final place; floorResult is 0 when it stands on a floor, else 1. True when a
     // floor was found or anything pushed the body.
     bool MoveBody(const CVector3& start, CFrame& frame, float radius, bool floorTest, int ownId,
-                  bool entityTest, int& floorResult);
+                  bool entityTest, int& floorResult) override;
 
     const std::vector<CEntityBox>& GetEntityBoxes() const { return m_Boxes; }
     const std::vector<CEntityCylinder>& GetEntityCylinders() const { return m_Cylinders; }
-    // The contacts of the last movement query, one per box owner touched.
-    const std::vector<CContactRecord>& GetContacts() const { return m_Contacts; }
+    // The contacts (CCollisionContact) of the last movement query, one per box owner touched.
+    CObjectList& GetContacts() override { return m_Contacts; }
     // The number of steps of the last movement query.
     int GetLastStepCount() const { return m_LastSteps; }
 
@@ -128,7 +127,7 @@ private:
 
     std::vector<CEntityBox> m_Boxes;
     std::vector<CEntityCylinder> m_Cylinders;
-    std::vector<CContactRecord> m_Contacts;
+    CObjectList m_Contacts;
     std::vector<CCandidate> m_Candidates;
     int m_LastSteps = 0;
 };

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine3d/vector3.h"
+#include "entities/world_link.h"
 
 // One waypoint and the bookkeeping of the route searches that reach it. The search fields are
 // valid only while their marks equal the current search number, so nothing is reset between
@@ -35,7 +36,7 @@ struct CWaypoint {
 // names in byte order. Answers the walk planner's two questions: which waypoint is nearest to a
 // point, and which route joins two waypoints (an A* search with a per-waypoint weighted
 // heuristic).
-class WaypointNetwork {
+class WaypointNetwork : public CWaypointRoutes {
 public:
     static constexpr const char* kStartMark = "OK";
 
@@ -52,13 +53,14 @@ public:
 
     // The name of the nearest waypoint by weighted distance, the first in name order among
     // equals; empty when the network is empty.
-    std::string WaypointNearest(const CVector3& point) const;
+    CString WaypointNearest(const CVector3& point) override;
     // True when a route joins the two waypoints; it then runs back from the goal through the
     // previous names to the waypoint whose previous is "OK". A name that no waypoint has gives
     // false.
-    bool WaypointRoute(std::string_view start, std::string_view goal);
+    bool WaypointRoute(const char* start, const char* goal) override;
     // The previous name that the last search recorded for a waypoint; empty when it is missing.
-    std::string WaypointPredecessor(std::string_view name) const;
+    CString WaypointPredecessor(const char* name) override;
+    bool GetWaypoint(const char* name, CVector3& position, float& tolerance) override;
     // The waypoints of the last route found, start first, ending at the goal; empty when the
     // chain from the goal does not reach a start mark.
     std::vector<const CWaypoint*> GetRoute(std::string_view goal) const;
