@@ -261,38 +261,38 @@ void CWarpRenderer::Select(uint32_t mode) {
     uint32_t cls = ProcessorClass();
     switch (cls) {
     case WarpClass::Pentium:
-        r = colour ? CWarpRoutines{&WarpSetupC, &WarpWalkerC, &WarpSpanP5, "warpP5"}
+        r = colour ? CWarpRoutines{&WarpSetupPII, &WarpWalkerC, &WarpSpanP5, "warpP5"}
                    : CWarpRoutines{&WarpSetupC, &WarpWalkerC,
                                    wide ? &WarpSpanDepth32C : &WarpSpanDepth16C, "warpZC"};
         break;
     case WarpClass::MMX:
-        r = colour ? CWarpRoutines{&WarpSetupC, &WarpWalkerC, &WarpSpanMMX, "warpMMX"}
-                   : CWarpRoutines{&WarpSetupC, cellOr,
+        r = colour ? CWarpRoutines{&WarpSetupPII, &WarpWalkerC, &WarpSpanMMX, "warpMMX"}
+                   : CWarpRoutines{&WarpSetupPII, cellOr,
                                    wide ? &WarpSpanDepth32MMX : &WarpSpanDepth16MMX, "warpZMMX"};
         break;
     case WarpClass::PentiumII:
     case WarpClass::Pentium4:
         if (colour) {
             r = bilinear
-                    ? CWarpRoutines{&WarpSetupC, &WarpWalkerC, &WarpSpanBilinearMMX, "warpBFPII"}
-                    : CWarpRoutines{&WarpSetupC, &WarpWalkerC, &WarpSpanMMX, "warpPII"};
+                    ? CWarpRoutines{&WarpSetupPII, &WarpWalkerC, &WarpSpanBilinearMMX, "warpBFPII"}
+                    : CWarpRoutines{&WarpSetupPII, &WarpWalkerC, &WarpSpanMMX, "warpPII"};
         } else if (wide) {
-            r = {&WarpSetupC, cellOr,
+            r = {&WarpSetupPII, cellOr,
                  (mode & WarpMode::DepthCopy) != 0 ? &WarpSpanDepthCopy : &WarpSpanDepth32MMX,
                  "warpZPII"};
         } else {
-            r = {&WarpSetupC, cellOr, &WarpSpanDepth16MMX,
+            r = {&WarpSetupPII, cellOr, &WarpSpanDepth16MMX,
                  cls == WarpClass::Pentium4 ? "warpZPIV" : "warpZPII"};
         }
         break;
     case WarpClass::K6:
     case WarpClass::K7:
         if (colour && bilinear && cls == WarpClass::K7)
-            r = {&WarpSetupC, &WarpWalkerC, &WarpSpanBilinearMMX, "warpBFPII(OnK7)"};
+            r = {&WarpSetupPII, &WarpWalkerC, &WarpSpanBilinearMMX, "warpBFPII(OnK7)"};
         else if (colour)
-            r = {&WarpSetupC, &WarpWalkerC, &WarpSpanK6, "warpK63D"};
+            r = {&WarpSetupK6, &WarpWalkerC, &WarpSpanK6, "warpK63D"};
         else
-            r = {&WarpSetupC, cellOr, wide ? &WarpSpanDepth32K6 : &WarpSpanDepth16K6, "warpZK63D"};
+            r = {&WarpSetupK6, cellOr, wide ? &WarpSpanDepth32K6 : &WarpSpanDepth16K6, "warpZK63D"};
         break;
     default:
         r = colour ? CWarpRoutines{&WarpSetupC, &WarpWalkerC,

@@ -12,8 +12,11 @@ void WarpSpanBilinearC();
 void WarpSpanDepth32C();
 void WarpSpanDepth16C();
 
-// The processor-style sets realise the same set-up and walker; the cell walker draws only the
-// runs of dirty cells of each row.
+// The processor-style sets: the rasteriser's integer-row triangle set-up (the Pentium II style
+// serves the x87 classes too), the same walker, and the cell walker that draws only the runs of
+// dirty cells of each row.
+void WarpSetupPII();
+void WarpSetupK6();
 void WarpCellWalker();
 
 // x87 style: coordinates texel x 256, the last segment ends on the last pixel.

@@ -6,105 +6,19 @@
 
 #include "foundation/numeric.h"
 #include "panorama/warp_renderer.h"
+#include "raster/row_setup.h"
 #include "warp_routines.h"
 
-// The warp's set-up and walkers: the rasteriser's reference triangle set-up and walker, carrying
-// only 1/w and the perspective-divided u and v. Every value is stored as a float and products
-// and sums are formed in double precision in between; conversions truncate.
+// The warp's set-ups and walkers. The set-ups are the rasteriser's own for rows of 1/w and the
+// perspective-divided u and v; the walker is its reference walker for those rows, with the depth
+// row kept in step in every pass and, in mask mode, only the dirty cells of each row drawn. Every
+// value is stored as a float and products and sums are formed in double precision in between;
+// conversions truncate.
 
 namespace {
 
-constexpr float EmptyEdge = std::numeric_limits<float>::max();
-
 float Stored(double value) {
     return static_cast<float>(value);
-}
-
-void PrepareVertex(CRasterVertex& v) {
-    v.X = Stored(double(v.X) + 0.5);
-    v.Y = Stored(double(v.Y) + 0.5);
-    v.U = Stored(double(v.U) * double(RasterState.TexelScaleU));
-    v.V = Stored(double(v.V) * double(RasterState.TexelScaleV));
-    v.U = Stored(double(v.U) * double(v.Q));
-    v.V = Stored(double(v.V) * double(v.Q));
-}
-
-bool BuildEdge(CRasterEdge& e, const CRasterVertex& a, const CRasterVertex& c, bool carry) {
-    const CRasterState& st = RasterState;
-    e.DxDy = EmptyEdge;
-    e.FirstRow = e.EndRow = 0;
-    if (TruncateToInt32(a.Y) == TruncateToInt32(c.Y)) return false;
-    const CRasterVertex& p = c.Y < a.Y ? c : a;
-    const CRasterVertex& q = c.Y < a.Y ? a : c;
-    const int32_t ys = TruncateToInt32(p.Y);
-    if (ys >= st.ClipBottom) return false;
-    const int32_t ye = TruncateToInt32(q.Y);
-    if (ye <= st.ClipTop) return false;
-    const double r = Stored(1.0 / (double(q.Y) - double(p.Y)));
-    e.DxDy = Stored((double(q.X) - double(p.X)) * r);
-    e.FirstRow = std::max(ys, st.ClipTop);
-    e.EndRow = std::min(ye, st.ClipBottom);
-    const double s = Stored(double(e.FirstRow + 1) - double(p.Y));
-    e.X = Stored(double(p.X) + s * double(e.DxDy));
-    if (carry) {
-        auto attribute = [&](float pa, float qa, float& value, float& step) {
-            step = Stored((double(qa) - double(pa)) * r);
-            value = Stored(double(pa) + s * double(step));
-        };
-        attribute(p.Q, q.Q, e.Q, e.DqDy);
-        attribute(p.U, q.U, e.U, e.DuDy);
-        attribute(p.V, q.V, e.V, e.DvDy);
-    }
-    return true;
-}
-
-void DrawTriangle(const CRasterVertex* a, const CRasterVertex* b, const CRasterVertex* c) {
-    const CRasterVertex *top, *mid, *bot;
-    if (a->Y > b->Y) {
-        if (b->Y > c->Y)
-            top = c, mid = b, bot = a;
-        else if (c->Y > a->Y)
-            top = b, mid = a, bot = c;
-        else
-            top = b, mid = c, bot = a;
-    } else {
-        if (b->Y < c->Y)
-            top = a, mid = b, bot = c;
-        else if (c->Y < a->Y)
-            top = c, mid = a, bot = b;
-        else
-            top = a, mid = c, bot = b;
-    }
-    if (mid->Y == top->Y && mid->X < top->X) std::swap(top, mid);
-    if (mid->Y == bot->Y && mid->X < bot->X) std::swap(mid, bot);
-    const double area = (double(mid->X) - double(top->X)) * (double(bot->Y) - double(top->Y)) -
-                        (double(bot->X) - double(top->X)) * (double(mid->Y) - double(top->Y));
-    if (!std::isfinite(area) || area == 0.0) return;
-
-    CTriangleSetup& t = RasterState.Triangle;
-    if (!BuildEdge(t.LongEdge, *top, *bot, true)) return;
-    if (!BuildEdge(t.UpperEdge, *top, *mid, true)) {
-        if (!BuildEdge(t.LowerEdge, *mid, *bot, true)) return;
-        const bool longLeft = t.LongEdge.X < t.LowerEdge.X;
-        t.LeftEdge = longLeft ? &t.LongEdge : &t.LowerEdge;
-        t.RightEdge = longLeft ? &t.LowerEdge : &t.LongEdge;
-        t.NextLeftEdge = t.NextRightEdge = nullptr;
-    } else {
-        const bool longLeft = t.LongEdge.DxDy < t.UpperEdge.DxDy;
-        t.LeftEdge = longLeft ? &t.LongEdge : &t.UpperEdge;
-        t.RightEdge = longLeft ? &t.UpperEdge : &t.LongEdge;
-        const bool rightOnly = mid->X > top->X && mid->X > bot->X;
-        if (!BuildEdge(t.LowerEdge, *mid, *bot, !rightOnly)) {
-            t.NextLeftEdge = t.NextRightEdge = nullptr;
-        } else if (t.LeftEdge->EndRow > t.RightEdge->EndRow) {
-            t.NextLeftEdge = t.LeftEdge;
-            t.NextRightEdge = &t.LowerEdge;
-        } else {
-            t.NextLeftEdge = &t.LowerEdge;
-            t.NextRightEdge = t.RightEdge;
-        }
-    }
-    RasterState.WalkerRoutine();
 }
 
 uint8_t* RowAddress(uint8_t* base, int32_t row, int32_t pitch) {
@@ -216,16 +130,15 @@ void Walk(bool cells) {
 } // namespace
 
 void WarpSetupC() {
-    CRasterState& st = RasterState;
-    if (!RasterPolygonReady()) return;
-    CRasterVertex* v = st.Vertices;
-    const std::ptrdiff_t count = st.VertexEnd - v;
-    PrepareVertex(v[0]);
-    PrepareVertex(v[1]);
-    for (std::ptrdiff_t k = 2; k < count; ++k) {
-        PrepareVertex(v[k]);
-        DrawTriangle(&v[0], &v[k - 1], &v[k]);
-    }
+    if (RasterPolygonReady()) RasterPerspectiveRowSetup(CRowSetupStyle::Reference);
+}
+
+void WarpSetupPII() {
+    if (RasterPolygonReady()) RasterPerspectiveRowSetup(CRowSetupStyle::PentiumII);
+}
+
+void WarpSetupK6() {
+    if (RasterPolygonReady()) RasterPerspectiveRowSetup(CRowSetupStyle::K6);
 }
 
 void WarpWalkerC() {

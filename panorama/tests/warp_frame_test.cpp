@@ -270,6 +270,67 @@ TEST(WarpCellWalkerTest, DirtyCellsMatchThePlainWalker) {
     masked.Unlock();
 }
 
+// A sliver whose two lower corners share a row, the right one by slope being the left one by x.
+// The processor classes order a triangle by its integer rows and choose the edges of a flat bottom
+// by the corners' x, as the rasteriser's own sets do, so they draw none of it; the portable class
+// orders by y and chooses by slope.
+std::vector<std::pair<int32_t, int32_t>> SliverSpans(uint32_t features, bool warp) {
+    CMemoryImage target, face;
+    EXPECT_TRUE(target.Create(64, 64, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 0, 1));
+    EXPECT_TRUE(face.Create(64, 64, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 0, 1));
+    target.Lock(0);
+    face.Lock(0);
+    const float corners[3][2] = {{0.0f, 0.0f}, {9.5f, 9.5f}, {9.7f, 9.95f}};
+    auto queue = [&corners] {
+        RasterState.VertexEnd = RasterState.Vertices;
+        for (auto& c : corners) {
+            CRasterVertex& v = *RasterState.VertexEnd++;
+            v = {};
+            v.X = c[0], v.Y = c[1], v.Q = 1.0f;
+        }
+    };
+    g_Calls.clear();
+    if (warp) {
+        CWarpRenderer renderer(features);
+        renderer.SetTarget(&target);
+        renderer.SetTexture(&face);
+        renderer.SetViewport(CRect(0, 0, 63, 63));
+        renderer.Begin();
+        renderer.Select(0x8020000A);
+        RasterState.SpanRoutine = &RecordSpan;
+        queue();
+        renderer.DrawPolygon();
+        renderer.End();
+    } else {
+        CRasterizer rasterizer(features);
+        rasterizer.SetTarget(&target);
+        rasterizer.SetTexture(&face);
+        rasterizer.SetViewport(CRect(0, 0, 63, 63));
+        rasterizer.Begin();
+        rasterizer.Select(RasterMode::Texture | RasterMode::FastPerspective |
+                          RasterMode::InterpolateQ);
+        RasterState.SpanRoutine = &RecordSpan;
+        queue();
+        rasterizer.DrawPolygon();
+        rasterizer.End();
+    }
+    target.Unlock();
+    face.Unlock();
+    return g_Calls;
+}
+
+TEST(WarpSetupTest, ProcessorClassesSetUpTrianglesAsTheRasteriserSets) {
+    const auto portable = SliverSpans(0, true);
+    EXPECT_EQ(portable.size(), 10u);
+    for (const auto& [x0, x1] : portable) EXPECT_EQ(x1 - x0, 1);
+    constexpr uint32_t kK6 = 1u << 31;
+    for (uint32_t features : {kPII, kPII | (1u << 26), 1u << 23, 1u, kK6}) {
+        EXPECT_TRUE(SliverSpans(features, true).empty()) << std::hex << features;
+        EXPECT_EQ(SliverSpans(features, true), SliverSpans(features, false))
+            << std::hex << features;
+    }
+}
+
 TEST(WarpRasterTest, TriangleAfterAWarpPassIsUnchanged) {
     CMemoryImage before, after, face;
     for (CMemoryImage* image : {&before, &after, &face})

@@ -219,8 +219,13 @@ template <CRoutineFamily Family, uint32_t Key> struct CSetupWalker {
     }
 
     static void Setup() {
+        if (!PolygonDrawable(RasterState.CurrentMode)) return;
+        SetupRows();
+    }
+
+    // The set-up proper, for a caller that checked the published state itself.
+    static void SetupRows() {
         CRasterState& st = RasterState;
-        if (!PolygonDrawable(st.CurrentMode)) return;
         if (st.ClipTop >= st.ClipBottom || st.ClipLeft >= st.ClipRight) return;
         if (P::Perspective && st.ClipRight - st.ClipLeft > MaxPerspectiveSpan) return;
         CRasterVertex* v = st.Vertices;

@@ -180,6 +180,20 @@ void ReferenceSetup() {
     }
 }
 
+void ReferencePerspectiveRowSetup() {
+    CRasterState& st = RasterState;
+    constexpr uint32_t mode = Texture | InterpolateQ | FastPerspective;
+    CRasterVertex* v = st.Vertices;
+    const std::ptrdiff_t count = st.VertexEnd - v;
+    if (count < 3) return;
+    PrepareVertex(v[0], mode);
+    PrepareVertex(v[1], mode);
+    for (std::ptrdiff_t k = 2; k < count; ++k) {
+        PrepareVertex(v[k], mode);
+        DrawTriangle(&v[0], &v[k - 1], &v[k], mode);
+    }
+}
+
 void ReferenceWalker() {
     CRasterState& st = RasterState;
     CTriangleSetup& t = st.Triangle;

@@ -11,6 +11,8 @@
 void WireframeSetup();
 void ReferenceSetup();
 void ReferenceWalker();
+// The reference set-up for rows of perspective u and v without intensity (row_setup.h).
+void ReferencePerspectiveRowSetup();
 
 // The span of one row: the reference span of the row's mode, or the span of the row's processor
 // set. Bit 30 only lets DrawAdaptive swap rows and changes no pixel.
