@@ -7,6 +7,8 @@
 
 #include "engine3d/db_file.h"
 #include "engine3d/mesh.h"
+#include "entities/anim_cache.h"
+#include "entities/automaton.h"
 #include "entities/texture_manager.h"
 
 namespace {
@@ -51,10 +53,43 @@ GModelBase::~GModelBase() {
     m_Textures.clear();
 }
 
-GModel::~GModel() = default;
+GModel::~GModel() {
+    if (m_pAutomate) m_pAutomate->Clear();
+    delete m_pAutomate;
+}
 
 CAutomate* GModel::GetAutomate() const {
-    return nullptr;
+    if (m_pAutomate) return m_pAutomate;
+    return m_pAutomateRes ? m_pAutomateRes->m_pAutomaton : nullptr;
+}
+
+bool GModel::LoadWithDefaultAnimation(const char* modelFolder, const char* textureFolder,
+                                      const char* animationFile) {
+    if (!Build(modelFolder, textureFolder)) return false;
+    if (m_pAutomateRes) {
+        int32_t frameCount = 0;
+        m_pDefaultAnimation =
+            CAnimCache::Get(*m_pAutomateRes, "pause", animationFile ? animationFile : GetName(),
+                            GetId() + 100, frameCount, m_AnimatedSkeleton.GetBoneCount() > 0);
+    }
+    return true;
+}
+
+bool GModel::LoadWithAutomate(const char* modelFolder, const char* textureFolder,
+                              const char* automatonFolder, const char* automatonName,
+                              const CObjectList* eventTable) {
+    if (!Build(modelFolder, textureFolder)) return false;
+    if (!automatonName) return true;
+    if (m_pAutomate) m_pAutomate->Clear();
+    delete m_pAutomate;
+    m_pAutomate = new CAutomate(automatonName, automatonFolder ? automatonFolder : "", eventTable,
+                                GetId() + 1000);
+    // An automaton that did not load is not kept: the entities would play a broken one.
+    if (m_pAutomate->Load(m_pAutomateRes, m_AnimatedSkeleton.GetBoneCount() > 0 ? 1 : 0))
+        return true;
+    delete m_pAutomate;
+    m_pAutomate = nullptr;
+    return false;
 }
 
 void GModel::BuildMaterial(const CDbMaterial& record, CModelMaterial& material,

@@ -5,9 +5,13 @@
 #include <cmath>
 #include <string>
 
+#include "anim_fixture.h"
 #include "engine3d/mesh.h"
+#include "entities/anim_cache.h"
+#include "entities/automaton.h"
 #include "entities/texture_manager.h"
 #include "model_data_roots.h"
+#include "testing/automaton_writer.h"
 #include "testing/model_builder.h"
 
 namespace {
@@ -287,6 +291,68 @@ TEST_F(Models, SpritePartsAndTheVirtualAnswers) {
     EXPECT_EQ(object.m_TextureHeight, 256);
     EXPECT_EQ(object.m_MaterialsUnfaded, 0);
     EXPECT_EQ(object.m_FrameFlag, 1);
+}
+
+// Object models play the cached "pause" animation of their own file under id + 100; a second
+// model of the file shares the entry.
+TEST_F(Models, ObjectModelsTakeTheirPauseAnimationFromTheCache) {
+    CModelFileBuilder b;
+    b.AddMaterial("m");
+    b.AddBone("bassin");
+    b.AddPart("p", "bassin", "m", 1.0f, {}, "bassin");
+    b.AddAnimation("bassin", 10);
+    PutModel("lamp", b);
+    CAutomateRes resource("lamp", 0, "models\\", 0);
+    GObjModel first("lamp", 3, 100, &resource, 0, 0, 1, 0, true, 0);
+    ASSERT_TRUE(first.LoadWithDefaultAnimation("models\\", nullptr, nullptr));
+    ASSERT_NE(first.m_pDefaultAnimation, nullptr);
+    EXPECT_FALSE(first.HasNoOwnAnimation());
+    EXPECT_EQ(first.m_pDefaultAnimation->GetKey(), 103);
+    GObjModel second("lamp", 4, 100, &resource, 0, 0, 1, 0, true, 0);
+    ASSERT_TRUE(second.LoadWithDefaultAnimation("models\\", nullptr, "lamp"));
+    EXPECT_EQ(second.m_pDefaultAnimation, first.m_pDefaultAnimation);
+    EXPECT_EQ(first.m_pDefaultAnimation->m_UseCount, 2);
+
+    // No animation file: the model loads without an animation of its own.
+    GObjModel still("lamp", 5, 100, &resource, 0, 0, 1, 0, true, 0);
+    EXPECT_TRUE(still.LoadWithDefaultAnimation("models\\", nullptr, "nothing"));
+    EXPECT_TRUE(still.HasNoOwnAnimation());
+    GObjModel none("ghost", 6, 100, &resource, 0, 0, 1, 0, true, 0);
+    EXPECT_FALSE(none.LoadWithDefaultAnimation("models\\", nullptr, nullptr));
+}
+
+TEST_F(Models, AModelsOwnAutomatonComesBeforeItsFamilys) {
+    CModelFileBuilder b;
+    b.AddMaterial("m");
+    b.AddBone("bassin");
+    b.AddBone("tete", "bassin");
+    PutModel("hero", b);
+    Put("anims\\pause.db", TwoBoneAnimation(10));
+    Put("auto\\perso.aut", WriteAutomaton({{"pause", "pause", {"break"}, {}}}));
+    CObjectList events;
+    events.Insert(new CNamedObject("default", 0, 0));
+    CAutomateRes resource("hero", 1, "anims\\", 1);
+
+    GModel model("hero", 5, 100, &resource, 0, 0, 1, 0, true, 0);
+    ASSERT_TRUE(model.LoadWithAutomate("models\\", nullptr, "auto\\", "perso", &events));
+    ASSERT_NE(model.m_pAutomate, nullptr);
+    EXPECT_EQ(model.GetAutomate(), model.m_pAutomate);
+    EXPECT_EQ(model.m_pAutomate->m_CacheId, 1005);
+    EXPECT_EQ(model.m_pAutomate->m_SkeletonFlag, 1);
+    EXPECT_NE(model.m_pAutomate->FindState("pause"), nullptr);
+
+    // An automaton that does not load is not kept: the family's answers.
+    GModel broken("hero", 6, 100, &resource, 0, 0, 1, 0, true, 0);
+    EXPECT_FALSE(broken.LoadWithAutomate("models\\", nullptr, "auto\\", "absent", &events));
+    EXPECT_EQ(broken.m_pAutomate, nullptr);
+    EXPECT_EQ(broken.GetAutomate(), nullptr);
+    ASSERT_TRUE(resource.Load("perso", "auto\\", &events, 1));
+    EXPECT_EQ(broken.GetAutomate(), resource.m_pAutomaton);
+    EXPECT_FALSE(Warnings().empty());
+
+    GModel plain("hero", 7, 100, &resource, 0, 0, 1, 0, true, 0);
+    EXPECT_TRUE(plain.LoadWithAutomate("models\\", nullptr, "auto\\", nullptr, &events));
+    EXPECT_EQ(plain.m_pAutomate, nullptr);
 }
 
 } // namespace

@@ -91,11 +91,25 @@ public:
     bool GetPartColor(uint32_t part, CModelColour& colour) const;
     bool GetPartTransparency(uint32_t part, float& transparency) const;
 
+    // Build, then the cached animation "pause" of the animation file (the model's name when
+    // null) under the key id + 100. False only when the build failed.
+    bool LoadWithDefaultAnimation(const char* modelFolder, const char* textureFolder,
+                                  const char* animationFile);
+    // Build, then with an automaton name the model's own automaton (key id + 1000) read from the
+    // automaton folder through the resource: that load's result. False when the build failed.
+    bool LoadWithAutomate(const char* modelFolder, const char* textureFolder,
+                          const char* automatonFolder, const char* automatonName,
+                          const CObjectList* eventTable);
+
     static void BuildMaterial(const CDbMaterial& record, CModelMaterial& material,
                               CModelTexture* texture);
 
     float m_TurnRate = 1.5707964f;
     float m_TurnRateC = 0.5235988f;
+    // The animation source: an automaton of its own (owned), or the cached "pause" animation,
+    // which stays in the cache when the model goes.
+    CAutomate* m_pAutomate = nullptr;
+    CAnimCacheEntry* m_pDefaultAnimation = nullptr;
 
 private:
     void BuildSkeleton(const class CDbFile& db, CSkeleton& skeleton, bool skeletonNodes);
@@ -114,7 +128,4 @@ public:
     int GetAnimKey() const override { return GetId() + 100; }
     float GetRotation() const override { return 1.5707964f; }
     float GetRotationC() const override { return 0.5235988f; }
-
-    // Stays in the animation cache when the model goes.
-    CAnimCacheEntry* m_pDefaultAnimation = nullptr;
 };
