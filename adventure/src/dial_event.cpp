@@ -272,9 +272,9 @@ void EvtDial::TalkAnimations(CDialLinesReader* lines, SubDial& topic, bool objec
 void EvtDial::BeginTopic(Perso* player, CDialLinesReader* lines, SubDial* topic) {
     if (!topic) topic = FirstActive(m_Mode);
     if (!topic) {
-        // A list with no active topic starts nothing: the conversation stays open.
+        // A list with no active topic starts nothing: the conversation stays open, and the
+        // player, not locked for a topic here, stays free.
         m_Status = 1;
-        m_World.Lock(-1, false);
         return;
     }
     m_Status = 5;
