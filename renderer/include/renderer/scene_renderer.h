@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+
+#include "engine3d/camera.h"
+#include "engine3d/geom_pipeline.h"
+#include "foundation/named_object.h"
+#include "foundation/object_list.h"
+#include "gfx2d/memory_image.h"
+#include "gfx2d/pixel_format.h"
+#include "gfx2d/rect.h"
+#include "raster/rasterizer.h"
+#include "renderer/material.h"
+#include "renderer/mesh_drawer.h"
+#include "renderer/scene_links.h"
+
+class CWarpScene;
+
+// A darkened rectangle of the screen (inclusive pixels); the world adds and removes them.
+class CDarkRect : public CNamedObject {
+public:
+    CDarkRect(int32_t id, int32_t key, int32_t left, int32_t top, int32_t right, int32_t bottom)
+        : CNamedObject(id, key), m_Left(left), m_Top(top), m_Right(right), m_Bottom(bottom) {}
+    int32_t m_Left, m_Top, m_Right, m_Bottom;
+};
+
+// One blob shadow of a frame.
+class CBlobShadow : public CNamedObject {
+public:
+    CBlobShadow() : CNamedObject(0, 0) {}
+    CVector3 m_Corners[4];
+    CVector3 m_Position;
+    uint32_t m_Colour = 0;
+};
+
+// The shadow modes of the renderer's life.
+enum : int32_t { kShadowNone = 0, kShadowBlob = 1, kShadowProjected = 2 };
+
+// Draws a module's 3D scene: the panorama, the entities and effect instances in front of it,
+// their shadows and the darkened rectangles. One per world; everything a frame needs from frame
+// to frame lives here. Meshes are drawn in software; a Direct3D back end is not built, and on a
+// display that would draw meshes through it the software path draws them all.
+class CSceneRenderer {
+public:
+    CSceneRenderer(CWarpScene* panorama, CRenderObjects* objects, CRenderDecor* decor,
+                   const CRect* rect, int32_t shadowMode, CTextureLoader* loader = nullptr);
+    CSceneRenderer(const CSceneRenderer&) = delete;
+    CSceneRenderer& operator=(const CSceneRenderer&) = delete;
+    ~CSceneRenderer();
+
+    void AttachPanorama(CWarpScene* panorama);
+    // The rectangle is kept as given; each draw clips it to its target.
+    void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
+    void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
+    void SetViewRect(int32_t x, int32_t y, int32_t width, int32_t height);
+    void GetViewRect(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
+
+    // One frame of the current camera's view into the target.
+    void Draw(CRenderCamera* camera, CImage* target, CImage* depth);
+    // The same, in software only, into an image of the viewport's size (captures).
+    void DrawSoftware(CRenderCamera* camera, CImage* target);
+
+    // The parts of a frame.
+    CCamera MakeViewCamera(const CRenderCamera& camera) const;
+    void CollectEntities(CCamera& view, int32_t module, CDecorScene* decor, bool shadow,
+                         CObjectList& blobs);
+    void MarkVisible(CRenderEntity& object, CCamera& view);
+    void BakeIntoPanorama(CRenderEntity& entity);
+    void DarkenRects(CImage& target);
+    void SetupLights(int32_t module);
+    void DrawMeshes(CCamera& view, CImage* target, CImage* depth, int32_t module, bool shadow,
+                    CObjectList& blobs);
+    void CollectShadow(CRenderEntity& entity, CCamera& view, int32_t module, CDecorScene* decor,
+                       bool shadow, CObjectList& blobs);
+    void DrawBlobShadows(CCamera& view, CObjectList& blobs);
+    void DrawEntityDepth(CRenderEntity& entity);
+    void DrawSilhouette(CRenderEntity& entity);
+    void DrawEntityShadows(int32_t module);
+
+    CWarpScene* Panorama = nullptr;
+    CRenderObjects* Objects = nullptr;
+    CRenderDecor* Decor = nullptr;
+    CTextureLoader* Loader = nullptr;
+    CPixelFormat DepthFormat;
+    CCamera ShadowCamera;
+    CGeomPipeline ShadowDrawer;
+    CMeshDrawer Drawer;
+    CMeshDrawer Direct3DDrawer;
+    CBatchSettings BatchSettings;
+    CRasterizer Rasterizer;
+    CRect Viewport;
+    CModelTexture BlobTexture;
+    CMaterial BlobMaterial;
+    CMemoryImage ShadowSurface; // 256 x 256 "a4r4g4b4" projected shadows of the view
+    CMemoryImage ShadowDepth;   // 256 x 256 "z32" depth of the view seen by ShadowViewCamera
+    CCamera ShadowViewCamera;
+    int32_t ShadowMode = 0;
+    int32_t ViewRect[4] = {0, 0, 0, 0}; // x, y, width, height
+    CModelTexture PlateTexture;
+    CObjectList DarkRects;
+    CMaterial PlateMaterial;
+
+private:
+    void InitShadows();
+    void DarkenRectsAt(CImage& target, int32_t dx, int32_t dy);
+    void InitPlateMaterial();
+    // One frame: the panorama drawn by `drawPanorama`, composed in the scene images.
+    template <typename PanoramaDraw>
+    void DrawFrame(CRenderCamera& camera, CImage& target, bool wholeScreenCopy,
+                   PanoramaDraw drawPanorama);
+    void RunSkinned(CRenderEntity& entity, CMesh& mesh, CCamera& camera, uint32_t level,
+                    uint32_t base);
+    void RunRigid(CMesh& mesh, CFrame& frame, CCamera& camera, uint32_t level, uint32_t base);
+    void DrawEntity(CRenderEntity& entity, CCamera& view, int32_t module, CDecorScene* decor,
+                    bool& lampAdded, bool& transformSet);
+    void DrawInstance(CRenderEntity& instance, CCamera& view);
+    void MarkMeshVisibility(CRenderEntity& object, CCamera& view);
+    void BeginMeshDrawing(CImage* target, CImage* depth);
+};

@@ -1,0 +1,231 @@
+#include "foundation/task.h"
+#include "gfx2d/primitives.h"
+#include "panorama/warp_scene.h"
+#include "renderer/scene_renderer.h"
+
+namespace {
+
+bool IsHiddenNode(const CRenderEntity& entity, const CRenderNode& node) {
+    return entity.m_pModel->m_HidePositionNode && node.frame == entity.m_pPositionFrame;
+}
+
+} // namespace
+
+void CSceneRenderer::SetupLights(int32_t module) {
+    Drawer.ClearLights();
+    if (Decor == nullptr) return;
+    if (CLight* ambient = Decor->GetAmbientLamp(-1)) Drawer.AddLight(ambient);
+    for (CLight* lamp = Decor->FirstLamp(module); lamp != nullptr; lamp = Decor->NextLamp(module))
+        Drawer.AddLight(lamp);
+}
+
+void CSceneRenderer::BeginMeshDrawing(CImage* target, CImage* depth) {
+    Rasterizer.SetTarget(target);
+    Rasterizer.SetDepthBuffer(depth);
+    Rasterizer.SetViewport(Viewport);
+    CMeshDrawer::StartSharedVertices();
+    Rasterizer.Begin();
+    Drawer.ClearPass();
+}
+
+void CSceneRenderer::DrawMeshes(CCamera& view, CImage* target, CImage* depth, int32_t module,
+                                bool shadow, CObjectList& blobs) {
+    if (target == nullptr || depth == nullptr || Objects == nullptr) return;
+    CImageLock targetLock(*target, 0x30000000);
+    CImageLock depthLock(*depth, 0x30000000);
+    CDecorScene* decorScene = Decor != nullptr ? Decor->GetDecorMesh(module) : nullptr;
+    SetupLights(module);
+    Rasterizer.SetTarget(target);
+    Rasterizer.SetDepthBuffer(depth);
+    Rasterizer.SetViewport(Viewport);
+    BatchSettings.depthTest = 0;
+    if (shadow && ShadowMode == kShadowBlob) DrawBlobShadows(view, blobs);
+    BeginMeshDrawing(target, depth);
+    Drawer.m_TexGenMode[0] = 0;
+    bool transformSet = false, lampAdded = false;
+    for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false); entity != nullptr;
+         entity = Objects->NextEntity(-1, true, true, false))
+        if (entity->m_VisibleFaces != 0 && entity->m_pModel != nullptr)
+            DrawEntity(*entity, view, module, decorScene, lampAdded, transformSet);
+    if (shadow && ShadowMode == kShadowProjected) {
+        // The entities' translucent faces go before their shadows darken the scene.
+        Drawer.FlushDeferred();
+        Rasterizer.End();
+        for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false);
+             entity != nullptr; entity = Objects->NextEntity(-1, true, true, false)) {
+            if (entity->m_VisibleFaces == 0 || entity->m_pModel == nullptr) continue;
+            for (const CRenderNode& node : entity->m_Nodes)
+                if (node.mesh != nullptr && node.visible && !IsHiddenNode(*entity, node))
+                    DrawEntityDepth(*entity);
+        }
+        DrawEntityShadows(module);
+        const CDirtyMask& mask = Panorama->m_ShadowMask;
+        CDirtyCells cells;
+        cells.rows = mask.m_Rows.data();
+        cells.rowCount = uint32_t(mask.m_Rows.size());
+        cells.minRow = mask.m_MinRow;
+        cells.maxRow = mask.m_MaxRow;
+        cells.cellWidth = mask.m_CellWidth;
+        DarkenByMask(*target, ShadowSurface, cells);
+        ClearImage(ShadowSurface, 0xFFFFFFFF);
+        BeginMeshDrawing(target, depth);
+    }
+    for (CRenderEntity* fx = Objects->FirstFXInstance(module); fx != nullptr;
+         fx = Objects->NextFXInstance(-1))
+        if (fx->m_VisibleFaces != 0 && fx->m_pModel != nullptr) DrawInstance(*fx, view);
+    Drawer.FlushDeferred();
+    Rasterizer.End();
+}
+
+void CSceneRenderer::MarkMeshVisibility(CRenderEntity& object, CCamera& view) {
+    for (CRenderNode& node : object.m_Nodes) {
+        if (node.mesh == nullptr) continue;
+        uint32_t codes;
+        if (object.m_pModel->m_Skinned)
+            codes =
+                view.ClipBox(object.m_pModelFrame != nullptr ? *object.m_pModelFrame : RootFrame(),
+                             object.GetWorldBox());
+        else
+            codes = node.frame != nullptr ? view.ClipBox(*node.frame, node.mesh->m_Bounds) : 0x40;
+        node.visible = !(codes & 0x40);
+    }
+}
+
+void CSceneRenderer::DrawEntity(CRenderEntity& entity, CCamera& view, int32_t module,
+                                CDecorScene* decor, bool& lampAdded, bool& transformSet) {
+    MarkMeshVisibility(entity, view);
+    if (entity.m_MaterialStateIndex >= 0) {
+        Drawer.m_TexGenMode[0] = 2;
+        Drawer.m_UvScale[0] = entity.m_TexScale;
+        Drawer.m_UvOffset[0] = entity.m_TexOffsets.empty() ? CDbUv{} : entity.m_TexOffsets[0];
+        transformSet = true;
+    } else if (transformSet) {
+        Drawer.m_TexGenMode[0] = 0;
+        transformSet = false;
+    }
+    BatchSettings.depthTest = entity.m_DepthTest;
+    entity.SelectTextureLevel(view);
+    CRenderModel& model = *entity.m_pModel;
+    int32_t index = 0;
+    for (CRenderNode& node : entity.m_Nodes) {
+        if (node.mesh == nullptr) continue;
+        if (!node.visible || IsHiddenNode(entity, node)) {
+            ++index;
+            continue;
+        }
+        if (Decor != nullptr && (Decor->HasShadowMap(-1) || decor != nullptr)) {
+            const CVector4 tint = UnpackColor(entity.m_Tint);
+            for (CLight* lamp = Decor->FirstSLight(module); lamp != nullptr;
+                 lamp = Decor->NextSLight(module)) {
+                lamp->m_ColourB = {tint.x, tint.y, tint.z, tint.w};
+                if (!lampAdded) {
+                    Drawer.AddLight(lamp);
+                    lampAdded = true;
+                }
+            }
+        }
+        if (entity.m_MaterialStateIndex >= 0)
+            entity.ApplyMeshMaterial(index);
+        else
+            model.RestoreMeshFade(index);
+        ++index;
+        const uint32_t level = model.m_TextureLevels ? entity.m_TextureLevel : 0;
+        if (model.m_Skinned)
+            RunSkinned(entity, *node.mesh, view, level, model.m_TextureLevels ? 0x17000 : 0x77000);
+        else if (node.frame != nullptr)
+            RunRigid(*node.mesh, *node.frame, view, level,
+                     model.m_TextureLevels ? 0x7000 : 0x67000);
+    }
+}
+
+void CSceneRenderer::DrawInstance(CRenderEntity& instance, CCamera& view) {
+    MarkMeshVisibility(instance, view);
+    const auto offset = [&](size_t i) {
+        return i < instance.m_TexOffsets.size() ? instance.m_TexOffsets[i] : CDbUv{};
+    };
+    Drawer.m_TexGenMode[0] = 2;
+    Drawer.m_UvScale[0] = instance.m_TexScale;
+    Drawer.m_UvOffset[0] = offset(0);
+    BatchSettings.depthTest = instance.m_DepthTest;
+    CRenderModel& model = *instance.m_pModel;
+    if (instance.m_MaterialStateIndex >= 0)
+        instance.ApplyAllMeshMaterials();
+    else
+        model.RestoreAllMeshFades();
+    int32_t index = 0;
+    for (CRenderNode& node : instance.m_Nodes) {
+        if (node.mesh == nullptr) continue;
+        if (!node.visible || IsHiddenNode(instance, node)) {
+            ++index;
+            continue;
+        }
+        if (instance.m_MaterialStateIndex >= 0)
+            instance.ApplyMeshMaterial(index);
+        else
+            model.RestoreMeshFade(index);
+        ++index;
+        Drawer.m_TexGenMode[0] = 2;
+        Drawer.m_UvScale[0] = instance.m_TexScale;
+        Drawer.m_UvOffset[0] = offset(size_t(index - 1));
+        if (model.m_Skinned)
+            RunSkinned(instance, *node.mesh, view, 0, 0x77000);
+        else if (node.frame != nullptr)
+            Drawer.DrawMesh(view, *node.frame, *node.mesh, 0x6700000, 0);
+    }
+}
+
+void CSceneRenderer::RunSkinned(CRenderEntity& entity, CMesh& mesh, CCamera& camera, uint32_t level,
+                                uint32_t base) {
+    Drawer.m_TextureLevel = level;
+    uint32_t mode = (uint32_t(camera.Kind() & 6) | base) << 8;
+    if (Drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
+    uint32_t pipelineFlags = mode;
+    Drawer.ProcessSkinnedMesh(camera, entity.m_Skeleton, mesh, pipelineFlags);
+    if ((Drawer.m_ClipIntersection & 0x3F) == 0) {
+        Drawer.BuildMaterialList(mesh, mode);
+        mode |= Drawer.GenerateTexCoords(camera, RootFrame(), mesh, mode);
+        if (mesh.m_Flags & 0x20) {
+            CFrame& reference = !entity.m_Skeleton.empty() && entity.m_Skeleton[0].frame != nullptr
+                                    ? *entity.m_Skeleton[0].frame
+                                    : RootFrame();
+            if (mode & RenderFlag::Lighting) {
+                Drawer.m_LightingTime.start = GetClockTime();
+                Drawer.PrepareLights(camera, reference, mesh, mode);
+                if (mode & RenderFlag::Specular) {
+                    Drawer.m_pSecondColours = Drawer.m_SecondArray.data();
+                    mode |= RenderFlag::Second;
+                }
+                Drawer.m_pDiffuseColours = Drawer.LightDiffuse(camera, reference, mesh, mode);
+                mode |= RenderFlag::Diffuse;
+                Drawer.m_LightingTime.total += GetClockTime() - Drawer.m_LightingTime.start;
+            } else if (Drawer.m_pDiffuseColours != nullptr) {
+                mode |= RenderFlag::Diffuse;
+            } else if (mode & RenderFlag::StoredColours) {
+                Drawer.m_pDiffuseColours = Drawer.m_DiffuseArray.data();
+                mode |= RenderFlag::Diffuse;
+            }
+            mode |= Drawer.ComputeVertexFog(camera, reference, mesh, mode);
+        }
+        Drawer.Dispatch(camera, mesh, mode);
+    }
+    Drawer.ResetDrawState();
+}
+
+void CSceneRenderer::RunRigid(CMesh& mesh, CFrame& frame, CCamera& camera, uint32_t level,
+                              uint32_t base) {
+    Drawer.m_TextureLevel = level;
+    uint32_t mode = ((uint32_t(camera.Kind() & 6) | base) << 8) |
+                    ((mesh.m_Flags & 0x10) ? RenderFlag::AltLayout : 0);
+    if (Drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
+    uint32_t pipelineFlags = mode;
+    Drawer.ProcessMesh(camera, frame, mesh, pipelineFlags);
+    if ((Drawer.m_ClipIntersection & 0x3F) == 0) {
+        Drawer.BuildMaterialList(mesh, mode);
+        mode |= Drawer.GenerateTexCoords(camera, frame, mesh, mode);
+    }
+    if ((Drawer.m_ClipIntersection & 0x3F) == 0) {
+        mode = Drawer.ColourPasses(camera, frame, mesh, mode);
+        Drawer.Dispatch(camera, mesh, mode);
+    }
+    Drawer.ResetDrawState();
+}

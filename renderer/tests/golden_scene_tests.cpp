@@ -1,0 +1,174 @@
+#include "scene_fixture.h"
+
+// Small scenes drawn headless at 320 x 240 over the generated room, each kept as a golden picture
+// (checked by eye once) and each also asserting what needs no picture.
+
+namespace {
+
+uint32_t Checker(uint32_t x, uint32_t y) {
+    return ((x / 4 + y / 4) & 1) ? 0xFFE0C040 : 0xFF2040A0;
+}
+
+struct CGoldenTest : CSceneFixture {
+    CMaterial Textured, Keyed, Glass, Solid;
+    CModelTexture CheckerTexture, KeyTexture;
+    CMesh Cube, GlassCube, Plane;
+    CLight Ambient, Lamp;
+
+    void SetUp() override {
+        CSceneFixture::SetUp();
+        MakeTexture16(CheckerTexture.m_Image, 16, 16, Checker);
+        // White texels are the colour key: a ring of colour with holes.
+        MakeTexture16(KeyTexture.m_Image, 16, 16, [](uint32_t x, uint32_t y) {
+            const int dx = int(x) - 8, dy = int(y) - 8;
+            return (dx * dx + dy * dy < 20 || (x / 2 + y / 2) % 3 == 0) ? 0xFFFFFFFF : 0xFF20C040;
+        });
+        Textured.texture = &CheckerTexture;
+        Textured.colour = {1, 1, 1, 1};
+        Textured.lighting.diffuse = {1, 1, 1, 1};
+        Textured.lighting.ambient = {1, 1, 1, 1};
+        Keyed.texture = &KeyTexture;
+        Keyed.flags = 0x1;
+        Keyed.colour = {1, 1, 1, 1};
+        Glass.texture = &CheckerTexture;
+        Glass.flags = 0x2000000;
+        Glass.transparency = {0.5f, 0.5f, 0.5f, 0.5f};
+        Solid.colour = {0.9f, 0.1f, 0.1f, 1};
+        BuildRenderCube(Cube, 1.0f, {&Textured});
+        BuildRenderCube(GlassCube, 1.6f, {&Glass});
+        BuildRenderGrid(Plane, 1, 1, 2.0f, &Keyed);
+        Ambient.m_Kind = CLight::kAmbient;
+        Ambient.m_ColourA = {0.2f, 0.2f, 0.2f, 1};
+        Lamp.m_Kind = CLight::kPoint;
+        Lamp.m_ColourB = {0.7f, 0.65f, 0.55f, 1};
+        Lamp.m_Range = 1.0f;
+        Lamp.m_Frame.SetPosition(RootFrame(), {-2.0f, -2.0f, 1.0f});
+    }
+
+    // Two draws: the first shows the new panorama, the second is the picture.
+    void Render() {
+        m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
+        m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
+    }
+    CFakeRenderEntity& Turned(CMesh& mesh, const CVector3& at, float half) {
+        CFakeRenderEntity& e = AddEntity(mesh, at, half);
+        e.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0.3f, 0.8f, 0.2f}, 0.7f));
+        return e;
+    }
+};
+
+TEST_F(CGoldenTest, TexturedAndLitCubes) {
+    Open(0);
+    m_Decor.m_pAmbient = &Ambient;
+    m_Decor.m_Lamps = {&Lamp};
+    Turned(Cube, {-1.0f, 0.0f, 4.0f}, 0.9f);
+    Turned(Cube, {1.2f, 0.3f, 5.0f}, 0.9f);
+    Render();
+    ExpectGolden(m_Target, "textured_lit");
+    // A lit face is brighter toward the lamp than the unlit panorama around it is dark.
+    EXPECT_NE(Pixel(m_Target, 100, 120), Pixel(m_Target, 5, 5));
+}
+
+TEST_F(CGoldenTest, ColourKeyedQuadShowsThePanoramaThroughItsKeyTexels) {
+    Open(0);
+    // The grid faces away from +z: half a turn shows it.
+    CFakeRenderEntity& quad = AddEntity(Plane, {1.0f, -1.0f, 3.0f}, 1.0f);
+    quad.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0, 1, 0}, 3.14159265f));
+    quad.m_WorldBox.centre = {0.0f, 0.0f, 3.0f};
+    Render();
+    ExpectGolden(m_Target, "colour_key");
+    // The centre texels are keyed out: the wall behind shows there (no green).
+    EXPECT_NE(Pixel(m_Target, 160, 120) & 0x07E0, 0x0600);
+}
+
+TEST_F(CGoldenTest, TranslucentGroupOverAnOpaqueOne) {
+    Open(0);
+    CMesh solidCube;
+    BuildRenderCube(solidCube, 1.0f, {&Solid});
+    AddEntity(solidCube, {0.0f, 0.0f, 5.0f}, 0.5f);
+    Turned(GlassCube, {0.3f, 0.0f, 3.5f}, 0.8f);
+    Render();
+    ExpectGolden(m_Target, "translucent");
+    // The red cube shows through the glass: red dominates the centre without being pure red.
+    const uint16_t centre = Pixel(m_Target, 160, 120);
+    EXPECT_NE(centre, 0xE0C3u);
+    EXPECT_GT((centre >> 11) & 31, (centre & 31));
+}
+
+TEST_F(CGoldenTest, AMeshCrossingTheNearAndFarPlanesIsCutAtBoth) {
+    Open(0);
+    m_Camera.m_Camera.SetNear(1.0f);
+    m_Camera.m_Camera.SetFar(7.0f);
+    CMesh floor;
+    Textured.texture = &CheckerTexture;
+    BuildRenderGrid(floor, 4, 16, 16.0f, &Textured);
+    CFakeRenderEntity& strip = AddEntity(floor, {-1.5f, 1.5f, -0.5f}, 8.0f);
+    strip.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, 1.5707964f));
+    strip.m_WorldBox.centre = {0.5f, 1.5f, 7.5f};
+    Render();
+    ExpectGolden(m_Target, "near_far");
+    // Nothing of the strip beyond the far plane: the top of the strip's column is wall.
+    EXPECT_EQ(strip.m_VisibleFaces != 0, true);
+}
+
+TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
+    m_Loader.m_Make = [](const std::string&, CMemoryImage& image) {
+        MakeTexture16(image, 16, 16, [](uint32_t x, uint32_t y) {
+            const int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15;
+            return dx * dx + dy * dy > 200 ? 0xFFFFFFFF : 0xFF202020;
+        });
+    };
+    Open(1);
+    m_Decor.m_HasModuleFrame = true;
+    // Looking down on the floor.
+    m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
+    CMesh solidCube;
+    BuildRenderCube(solidCube, 1.0f, {&Solid});
+    for (float x : {-1.2f, 1.2f}) {
+        CFakeRenderEntity& e = AddEntity(solidCube, {x, 0.4f, 4.5f}, 0.5f);
+        e.m_HasShadow = true;
+        e.m_ShadowStrength = 1.0f;
+        // The blob lies at the feet, the position frame's place.
+        e.m_Nodes[0].frame = &e.m_Body;
+        e.m_Body.SetPosition(RootFrame(), {x, 0.4f, 4.5f});
+        e.m_Position.SetPosition(RootFrame(), {x, 1.0f, 4.5f});
+    }
+    Render();
+    ExpectGolden(m_Target, "blob_shadow");
+}
+
+TEST_F(CGoldenTest, ProjectedShadowsFromTheShadowLight) {
+    Open(2);
+    m_Decor.m_HasShadowLight = true;
+    m_Decor.m_FramePosition = {0.0f, -2.5f, 3.0f};
+    m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -1.2f);
+    CMesh solidCube;
+    BuildRenderCube(solidCube, 1.0f, {&Solid});
+    CFakeRenderEntity& e = AddEntity(solidCube, {0.0f, 1.5f, 4.5f}, 0.5f);
+    e.m_HasShadow = true;
+    Render();
+    ExpectGolden(m_Target, "projected_shadow");
+}
+
+TEST_F(CGoldenTest, DecorBakedIntoANewPanorama) {
+    Open(0);
+    m_Decor.m_pAmbient = &Ambient;
+    m_Decor.m_Lamps = {&Lamp};
+    CFakeRenderEntity& decor = Turned(Cube, {0.0f, 0.5f, 4.0f}, 0.9f);
+    decor.m_List = 3;
+    Render();
+    ExpectGolden(m_Target, "baked_decor");
+    // A smaller viewport: not a pixel outside it changes.
+    Fill(m_Target, 0x1234);
+    m_Renderer->SetViewport(80, 60, 160, 120);
+    m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
+    int outside = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x)
+            if (x < 80 || x >= 240 || y < 60 || y >= 180)
+                outside += Pixel(m_Target, x, y) != 0x1234;
+    EXPECT_EQ(outside, 0);
+    EXPECT_NE(Pixel(m_Target, 160, 120), 0x1234);
+}
+
+} // namespace

@@ -1,0 +1,146 @@
+#include "scene_fixture.h"
+
+namespace {
+
+// The mesh pass on its own: entities whose masks the test sets, drawn into a target and depth.
+struct CMeshPassTest : CSceneFixture {
+    CMaterial Grey;
+    CMesh Cube;
+    CMemoryImage Depth;
+    CCamera View;
+    CObjectList Blobs;
+    CLight SlightA, SlightB, Lamp;
+
+    void SetUp() override {
+        CSceneFixture::SetUp();
+        Grey.colour = {0.5f, 0.5f, 0.5f, 1.0f};
+        BuildRenderCube(Cube, 1.0f, {&Grey});
+        ASSERT_TRUE(
+            Depth.Create(kWidth, kHeight, CPixelFormat::FromCode(CPixelFormat::CodeZ32), 0, 1));
+        std::memset(Depth.m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+        m_Renderer =
+            std::make_unique<CSceneRenderer>(nullptr, &m_Objects, &m_Decor, nullptr, 0, &m_Loader);
+        View = m_Renderer->MakeViewCamera(m_Camera);
+        SlightA.m_Kind = SlightB.m_Kind = CLight::kPoint;
+        Lamp.m_Kind = CLight::kDirectional;
+        m_Decor.m_SLights = {&SlightA, &SlightB};
+    }
+    void Pass() { m_Renderer->DrawMeshes(View, &m_Target, &Depth, 7, false, Blobs); }
+};
+
+TEST_F(CMeshPassTest, AnEntityWithAZeroMaskIsLeftAlone) {
+    CFakeRenderEntity& entity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
+    entity.m_VisibleFaces = 0;
+    entity.m_DepthTest = 0;
+    entity.m_Tinted = true;
+    m_Decor.m_HasShadowMap = true;
+    m_Renderer->BatchSettings.depthTest = 1;
+    const int32_t meshes = m_Renderer->Drawer.m_Meshes;
+    m_Renderer->DrawMeshes(View, &m_Target, &Depth, 7, false, Blobs);
+    EXPECT_EQ(m_Renderer->Drawer.m_Meshes, meshes);
+    EXPECT_EQ(entity.m_LevelSelections, 0);
+    EXPECT_EQ(SlightA.m_ColourB.x, 0.0f);
+    EXPECT_TRUE(m_Model.m_Calls.empty());
+    EXPECT_FALSE(m_Target.IsLocked());
+    EXPECT_FALSE(Depth.IsLocked());
+}
+
+TEST_F(CMeshPassTest, SlightLampsTakeTheTintOnlyWithAShadowMapOrADecorSceneAndTheFirstIsAdded) {
+    CFakeRenderEntity& entity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
+    entity.m_VisibleFaces = 1;
+    entity.m_Tint = 0xFF336699;
+    m_Decor.m_Lamps = {&Lamp};
+    Pass();
+    EXPECT_EQ(SlightA.m_ColourB.x, 0.0f);
+    EXPECT_EQ(m_Renderer->Drawer.m_Lights, std::vector<const CLight*>({&Lamp}));
+    CFakeDecorScene scene;
+    m_Decor.m_pScene = &scene;
+    Pass();
+    for (CLight* lamp : {&SlightA, &SlightB}) {
+        EXPECT_EQ(lamp->m_ColourB.x, float(0x33) * kByteToUnit);
+        EXPECT_EQ(lamp->m_ColourB.y, float(0x66) * kByteToUnit);
+        EXPECT_EQ(lamp->m_ColourB.z, float(0x99) * kByteToUnit);
+        EXPECT_EQ(lamp->m_ColourB.w, 1.0f);
+    }
+    EXPECT_EQ(m_Renderer->Drawer.m_Lights, std::vector<const CLight*>({&Lamp, &SlightA}));
+}
+
+TEST_F(CMeshPassTest, TheMeshIndexCountsNodesWithAMeshVisibleOrNot) {
+    CFakeRenderEntity& entity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
+    entity.m_VisibleFaces = 1;
+    CFrame away(RootFrame(), {0.0f, 0.0f, -20.0f}, CQuat(), 1.0f); // behind the camera
+    CFrame hidden(RootFrame(), {0.0f, 0.0f, 4.0f}, CQuat(), 1.0f);
+    entity.m_Nodes = {{&entity.m_Position, &Cube, false},
+                      {&hidden, nullptr, false},
+                      {&away, &Cube, false},
+                      {&hidden, &Cube, false}};
+    Pass();
+    EXPECT_EQ(m_Model.m_Calls, std::vector<std::string>({"restore 0", "restore 2"}));
+    EXPECT_TRUE(entity.m_Nodes[0].visible);
+    EXPECT_FALSE(entity.m_Nodes[2].visible);
+    // Its own material states: applied by the same index; the position node hidden by the model.
+    m_Model.m_Calls.clear();
+    entity.m_MaterialStateIndex = 0;
+    entity.m_MaterialStates.resize(4);
+    m_Model.m_HidePositionNode = true;
+    Pass();
+    EXPECT_EQ(m_Model.m_Calls, std::vector<std::string>({"fade 2"}));
+}
+
+TEST_F(CMeshPassTest, EffectInstancesApplyOrRestoreAllTheirMeshesFirst) {
+    auto instance = std::make_unique<CFakeRenderEntity>();
+    instance->Place({0.0f, 0.0f, 4.0f}, {0.5f, 0.5f, 0.5f});
+    instance->m_Module = 7;
+    instance->m_pModel = &m_Model;
+    instance->m_VisibleFaces = 1;
+    instance->m_Nodes = {{&instance->m_Position, &Cube, false}};
+    m_Objects.m_Effects.push_back(instance.get());
+    m_Model.m_MeshCount = 2;
+    m_Model.m_Restored = false;
+    Pass();
+    EXPECT_EQ(m_Model.m_Calls, std::vector<std::string>({"restore 0", "restore 1", "restore 0"}));
+    EXPECT_EQ(instance->m_LevelSelections, 0); // no texture level for effect instances
+    m_Model.m_Calls.clear();
+    instance->m_MaterialStateIndex = 0;
+    instance->m_MaterialStates.resize(2);
+    Pass();
+    EXPECT_EQ(m_Model.m_Calls, std::vector<std::string>({"fade 0", "fade 1", "fade 0"}));
+}
+
+TEST_F(CMeshPassTest, TheDepthTestFlagOfEachEntityReachesTheBatchSettings) {
+    CFakeRenderEntity& entity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
+    entity.m_VisibleFaces = 1;
+    entity.m_DepthTest = 0;
+    Pass();
+    EXPECT_EQ(m_Renderer->BatchSettings.depthTest, 0);
+    entity.m_DepthTest = 1;
+    Pass();
+    EXPECT_EQ(m_Renderer->BatchSettings.depthTest, 1);
+    EXPECT_EQ(entity.m_LevelSelections, 2);
+}
+
+TEST_F(CMeshPassTest, NearerOpaqueFacesHideFartherOnesWhicheverIsDrawnFirst) {
+    CMaterial blue;
+    blue.colour = {0.0f, 0.0f, 1.0f, 1.0f};
+    CMesh farCube;
+    BuildRenderCube(farCube, 3.0f, {&blue});
+    CFakeRenderEntity& nearEntity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
+    CFakeRenderEntity& farEntity = AddEntity(farCube, {0.0f, 0.0f, 9.0f}, 1.5f);
+    nearEntity.m_VisibleFaces = farEntity.m_VisibleFaces = 1;
+    // Untextured groups are drawn flat without a depth test: the depth order shows through
+    // textured groups.
+    CModelTexture white, navy;
+    MakeTexture16(white.m_Image, 8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFF; });
+    MakeTexture16(navy.m_Image, 8, 8, [](uint32_t, uint32_t) { return 0xFF0000FF; });
+    Grey.texture = &white;
+    blue.texture = &navy;
+    Pass();
+    const uint16_t centre = Pixel(m_Target, 160, 120);
+    std::memset(Depth.m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+    std::swap(m_Objects.m_Entities[0], m_Objects.m_Entities[1]);
+    Pass();
+    EXPECT_EQ(Pixel(m_Target, 160, 120), centre);
+    EXPECT_NE(Pixel(m_Target, 160, 120), Pixel(m_Target, 160 + 60, 120));
+}
+
+} // namespace

@@ -1,0 +1,177 @@
+#include "scene_fixture.h"
+
+namespace {
+
+struct CShadowTest : CSceneFixture {
+    CMaterial Grey;
+    CMesh Cube;
+    CCamera View;
+    CObjectList Blobs;
+
+    void SetUp() override {
+        CSceneFixture::SetUp();
+        BuildRenderCube(Cube, 1.0f, {&Grey});
+        View = CCamera(m_Camera.m_Camera);
+    }
+    CFakeRenderEntity& Standing(float strength) {
+        CFakeRenderEntity& e = AddEntity(Cube, {0.0f, 1.0f, 5.0f}, 0.5f);
+        e.m_VisibleFaces = 1;
+        e.m_HasShadow = true;
+        e.m_ShadowStrength = strength;
+        return e;
+    }
+};
+
+TEST_F(CShadowTest, ABlobsGreyIsItsStrengthTimes104InSoftwareAnd255OnDirect3D) {
+    Open(1);
+    m_Decor.m_HasModuleFrame = true;
+    struct CCase {
+        bool software;
+        float strength;
+        uint32_t colour;
+    };
+    const CCase cases[] = {{true, 1.0f, 0x68686868},  {true, 0.5f, 0x34343434},
+                           {true, 0.0f, 0x00000000},  {false, 1.0f, 0xFFFFFFFF},
+                           {false, 0.5f, 0x7F7F7F7F}, {true, 3.0f, 0xFFFFFFFF},
+                           {true, -1.0f, 0xFFFFFFFF}};
+    for (const CCase& c : cases) {
+        SoftwareDisplayFlag = c.software;
+        CFakeRenderEntity& e = Standing(c.strength);
+        m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+        ASSERT_FALSE(Blobs.IsEmpty());
+        EXPECT_EQ(static_cast<CBlobShadow*>(Blobs.GetTail())->m_Colour, c.colour) << c.strength;
+        EXPECT_FALSE(e.m_ShadowHidden);
+    }
+    SoftwareDisplayFlag = true;
+}
+
+TEST_F(CShadowTest, ATintedEntityStepsBy25TowardItsShadeOrItsLight) {
+    Open(1);
+    CFakeRenderEntity& e = Standing(1.0f);
+    e.m_Tinted = true;
+    e.m_Tint = 0x00304050;
+    m_Decor.m_HasShadowMap = true;
+    bool shade = true;
+    m_Decor.m_Shade = [&](const CVector3&) { return shade; };
+    const uint32_t steps[] = {0xFF172737, 0xFF000E1E, 0xFF000005, 0xFF000000};
+    for (uint32_t expected : steps) {
+        m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+        EXPECT_EQ(e.m_Tint, expected);
+        EXPECT_TRUE(e.m_ShadowHidden);
+    }
+    shade = false;
+    e.m_Tint = 0xFFF0E6D0;
+    const uint32_t lit[] = {0xFFFFFFE9, 0xFFFFFFFF};
+    for (uint32_t expected : lit) {
+        m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+        EXPECT_EQ(e.m_Tint, expected);
+        EXPECT_FALSE(e.m_ShadowHidden);
+    }
+}
+
+TEST_F(CShadowTest, WithoutShadowMapTheFirstSlightLampWithAClearLineDecides) {
+    Open(1);
+    CFakeRenderEntity& e = Standing(1.0f);
+    e.m_Tinted = true;
+    e.m_Tint = 0xFF808080;
+    CLight a, b;
+    m_Decor.m_SLights = {&a, &b};
+    CFakeDecorScene scene;
+    std::vector<CFrame*> asked;
+    scene.m_Clear = [&](CFrame& lamp, CFrame&) {
+        asked.push_back(&lamp);
+        return &lamp == &a.m_Frame;
+    };
+    m_Renderer->CollectShadow(e, View, 7, &scene, false, Blobs);
+    EXPECT_EQ(e.m_Tint, 0xFF999999u);
+    EXPECT_EQ(asked.size(), 1u);
+    scene.m_Clear = [](CFrame&, CFrame&) { return false; };
+    m_Renderer->CollectShadow(e, View, 7, &scene, false, Blobs);
+    EXPECT_EQ(e.m_Tint, 0xFF808080u);
+    EXPECT_TRUE(Blobs.IsEmpty()); // the shadow flag is clear
+}
+
+TEST_F(CShadowTest, NeitherShadowMapNorDecorSceneLeavesTheTintAndClearsShadowHidden) {
+    Open(1);
+    CFakeRenderEntity& e = Standing(1.0f);
+    e.m_Tinted = true;
+    e.m_Tint = 0xFF123456;
+    e.m_ShadowHidden = true;
+    m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+    EXPECT_EQ(e.m_Tint, 0xFF123456u);
+    EXPECT_FALSE(e.m_ShadowHidden);
+    EXPECT_EQ(Blobs.GetCount(), 1);
+    // Nothing is collected for an entity that is not visible.
+    e.m_VisibleFaces = 0;
+    e.m_ShadowHidden = true;
+    m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+    EXPECT_TRUE(e.m_ShadowHidden);
+    EXPECT_EQ(Blobs.GetCount(), 1);
+}
+
+TEST_F(CShadowTest, ABlobOffTheViewportAddsNoDirtyCell) {
+    Open(1);
+    CFakeRenderEntity& e = Standing(1.0f);
+    m_Panorama->m_ScreenMask.Clear();
+    m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+    EXPECT_TRUE(m_Panorama->m_ScreenMask.m_Dirty);
+    m_Panorama->m_ScreenMask.Clear();
+    m_Renderer->SetViewport(0, 0, 10, 10);
+    m_Renderer->CollectShadow(e, View, 7, nullptr, true, Blobs);
+    EXPECT_FALSE(m_Panorama->m_ScreenMask.m_Dirty);
+}
+
+TEST_F(CShadowTest, ABlobWithACornerNearerThanTheNearPlaneIsDropped) {
+    Open(1);
+    CMeshDrawer& drawer = m_Renderer->Drawer;
+    drawer.m_pBlobCamera = &View;
+    drawer.m_BlobTransform = CTransform{};
+    for (float z : {5.0f, 0.5f}) {
+        drawer.ClearPass();
+        CDeferredFace face;
+        face.attributes = 15;
+        drawer.m_DeferredFaces.push_back(face);
+        drawer.AddBlobCorner({-1.0f, 1.0f, 5.0f});
+        drawer.AddBlobCorner({1.0f, 1.0f, z});
+        drawer.AddBlobCorner({1.0f, 1.0f, 6.0f});
+        drawer.AddBlobCorner({-1.0f, 1.0f, 6.0f});
+        drawer.FinishBlobFace();
+        if (z == 5.0f) {
+            ASSERT_EQ(drawer.m_DeferredFaces.size(), 1u);
+            EXPECT_EQ(drawer.m_DeferredFaces[0].count, 4);
+            EXPECT_FLOAT_EQ(drawer.m_DeferredFaces[0].depth,
+                            (0.2f + 0.2f + 1 / 6.0f + 1 / 6.0f) / 4);
+            EXPECT_EQ(drawer.m_DeferredVertices.size(), 4u);
+        } else {
+            EXPECT_TRUE(drawer.m_DeferredFaces.empty());
+            EXPECT_TRUE(drawer.m_DeferredVertices.empty());
+        }
+    }
+}
+
+TEST_F(CShadowTest, AProjectedShadowsGreyIsOneMinusItsStrengthTimes255AtLeast151) {
+    Open(2);
+    m_Decor.m_HasShadowLight = true;
+    m_Decor.m_FramePosition = {0.0f, -20.0f, 5.0f};
+    m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, 1.5707964f);
+    const struct {
+        float strength;
+        uint32_t colour;
+    } cases[] = {{1.0f, 0x97979797}, {0.0f, 0xFFFFFFFF}, {0.3f, 0xB2B2B2B2}, {0.5f, 0x97979797}};
+    for (const auto& c : cases) {
+        CFakeRenderEntity& e = Standing(c.strength);
+        e.m_Module = 8; // not drawn by the frame; its shadow is set up by hand
+        e.m_pProjShadow = nullptr;
+        e.SetupProjectedShadow(m_Renderer->ShadowViewCamera, m_Renderer->ShadowCamera,
+                               m_Panorama->m_ShadowMask, &m_Renderer->ShadowSurface,
+                               &m_Renderer->ShadowDepth);
+        ASSERT_NE(e.m_pProjShadow, nullptr);
+        e.m_pProjShadow->m_Footprint = {{10, 10}, {100, 10}, {50, 90}};
+        e.m_Module = 7;
+        m_Renderer->DrawEntityShadows(7);
+        EXPECT_EQ(e.m_pProjShadow->m_Colour, c.colour) << c.strength;
+        e.m_Module = 8;
+    }
+}
+
+} // namespace
