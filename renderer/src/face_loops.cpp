@@ -47,7 +47,7 @@ template <uint32_t Key> void CMeshDrawer::DrawFacesOf(CCamera& camera, const CMe
     // The walk is bounded by the group counts, and never runs past the mesh's faces.
     uint32_t remaining = mesh.m_FaceCount;
     for (uint32_t g = 0; g < mesh.m_GroupCount; ++g) {
-        CMaterial* material = g < m_MaterialList.size() ? m_MaterialList[g] : nullptr;
+        CRenderMaterial* material = g < m_MaterialList.size() ? m_MaterialList[g] : nullptr;
         const uint32_t n = std::min<uint32_t>(
             g < mesh.m_GroupFaceCounts.size() ? mesh.m_GroupFaceCounts[g] : 0, remaining);
         remaining -= n;
@@ -189,7 +189,7 @@ template <uint32_t Key> void CMeshDrawer::ClipFaceOf(CCamera& camera) {
 }
 
 template <uint32_t Key>
-void CMeshDrawer::QueueFaceOf(CCamera& camera, CMaterial* material, uint32_t tag) {
+void CMeshDrawer::QueueFaceOf(CCamera& camera, CRenderMaterial* material, uint32_t tag) {
     const uint8_t c = *m_pClipCursor;
     const bool nearPlane = (c & 0x10) != 0;
     const float plane = nearPlane ? camera.m_Near : camera.m_Far;
@@ -348,7 +348,7 @@ void CMeshDrawer::ClipFace(CCamera& camera, uint32_t key) {
     }
 }
 
-void CMeshDrawer::QueueClippedFace(CCamera& camera, CMaterial* material, uint32_t tag,
+void CMeshDrawer::QueueClippedFace(CCamera& camera, CRenderMaterial* material, uint32_t tag,
                                    uint32_t key) {
     switch (FaceLoopKey(key)) {
 #define OATHVALE_QUEUE(K)                                                                          \

@@ -168,8 +168,8 @@ bool CMeshDrawer::LockTexture(CRasterizer& rasterizer, CMemoryImage& image, uint
     return true;
 }
 
-uint32_t CMeshDrawer::BeginBatch(CRasterizer* rasterizer, CMaterial* material, uint32_t /*tag*/,
-                                 uint32_t textureLevel) {
+uint32_t CMeshDrawer::BeginBatch(CRasterizer* rasterizer, CRenderMaterial* material,
+                                 uint32_t /*tag*/, uint32_t textureLevel) {
     if (material == nullptr) {
         rasterizer->SetColor(0xFFFFFFFF);
         SelectMode(*rasterizer, kModeFlat);
@@ -180,13 +180,13 @@ uint32_t CMeshDrawer::BeginBatch(CRasterizer* rasterizer, CMaterial* material, u
         !(flags & (MaterialFlag::Additive | MaterialFlag::Subtractive)))
         return 2;
     rasterizer->SetColor(PackColor(material->colour));
-    if (material->texture == nullptr ||
-        !LockTexture(*rasterizer, material->texture->m_Image, textureLevel)) {
+    if (material->texture == nullptr || material->texture->m_pImage == nullptr ||
+        !LockTexture(*rasterizer, *material->texture->m_pImage, textureLevel)) {
         SelectMode(*rasterizer, kModeFlat);
         return 1;
     }
     uint32_t mode;
-    if (IsPaletted(material->texture->m_Image)) {
+    if (IsPaletted(*material->texture->m_pImage)) {
         mode = kModeTexture8;
         if (flags & MaterialFlag::ColorKey) {
             rasterizer->SetColorKeyIndex(0);
@@ -215,9 +215,11 @@ uint32_t CMeshDrawer::BeginBatch(CRasterizer* rasterizer, CMaterial* material, u
     return 1;
 }
 
-void CMeshDrawer::EndBatch(CRasterizer* rasterizer, CMaterial* material, uint32_t /*tag*/) {
-    if (material == nullptr || material->texture == nullptr) return;
-    CMemoryImage& image = material->texture->m_Image;
+void CMeshDrawer::EndBatch(CRasterizer* rasterizer, CRenderMaterial* material, uint32_t /*tag*/) {
+    if (material == nullptr || material->texture == nullptr ||
+        material->texture->m_pImage == nullptr)
+        return;
+    CMemoryImage& image = *material->texture->m_pImage;
     ReleaseImage(image, kImageLockRead);
     rasterizer->SetTexture(nullptr);
     if (IsPaletted(image)) {
@@ -226,18 +228,18 @@ void CMeshDrawer::EndBatch(CRasterizer* rasterizer, CMaterial* material, uint32_
     }
 }
 
-void CMeshDrawer::BeginDeferredBatch(CRasterizer* rasterizer, CMaterial* material, uint32_t /*tag*/,
-                                     uint32_t textureLevel) {
+void CMeshDrawer::BeginDeferredBatch(CRasterizer* rasterizer, CRenderMaterial* material,
+                                     uint32_t /*tag*/, uint32_t textureLevel) {
     if (material == nullptr) return;
-    if (material->texture == nullptr ||
-        !LockTexture(*rasterizer, material->texture->m_Image, textureLevel)) {
+    if (material->texture == nullptr || material->texture->m_pImage == nullptr ||
+        !LockTexture(*rasterizer, *material->texture->m_pImage, textureLevel)) {
         // The material's own colour, as the set-up of groups drawn now gives it.
         rasterizer->SetColor(PackColor(material->colour));
         SelectMode(*rasterizer, kModeFlat);
         return;
     }
     uint32_t mode = kModeTexture16;
-    if (IsPaletted(material->texture->m_Image)) {
+    if (IsPaletted(*material->texture->m_pImage)) {
         mode = kModeTexture8;
         if (material->flags & MaterialFlag::ColorKey) {
             rasterizer->SetColorKeyIndex(0);
@@ -259,7 +261,8 @@ void CMeshDrawer::BuildMaterialList(const CMesh& mesh, uint32_t /*renderFlags*/)
     m_MaterialList.clear();
     m_Materials.clear();
     for (uint32_t g = 0; g < mesh.m_GroupCount; ++g) {
-        CMaterial* material = g < mesh.m_Materials.size() ? mesh.m_Materials[g] : nullptr;
+        CRenderMaterial* material =
+            m_pMaterials != nullptr ? m_pMaterials->GroupMaterial(mesh, g) : nullptr;
         if (material != nullptr && (material->flags & MaterialFlag::CopiedPerDraw)) {
             m_MaterialCopies.push_back(*material);
             material = &m_MaterialCopies.back();
@@ -287,7 +290,7 @@ void CMeshDrawer::FlushDeferred() {
         [](const CDeferredFace* a, const CDeferredFace* b) { return a->depth < b->depth; });
     m_DrawTime.start = GetClockTime();
     CRasterizer* rasterizer = m_pRasterizer;
-    CMaterial* current = nullptr;
+    CRenderMaterial* current = nullptr;
     uint32_t tag = 0;
     for (const CDeferredFace* face : m_DeferredOrder) {
         if (face->material != current || face->tag != tag) {

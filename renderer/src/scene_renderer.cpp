@@ -83,6 +83,11 @@ void CSceneRenderer::AttachPanorama(CWarpScene* panorama) {
     panorama->SetShadowMaskSize(256, 256);
 }
 
+void CSceneRenderer::SetMaterialSource(CRenderMaterialSource* source) {
+    Drawer.m_pMaterials = source;
+    Direct3DDrawer.m_pMaterials = source;
+}
+
 void CSceneRenderer::SetViewport(int32_t x, int32_t y, int32_t width, int32_t height) {
     Viewport = CRect(x, y, x + width - 1, y + height - 1);
     if (Panorama == nullptr) return;

@@ -15,7 +15,7 @@ TEST_F(CDeferredTest, AnUncutQueuedFaceKeepsItsCornersAndTheMeanOfTheirOneOverW)
     Uv0 = {{0.1f, 0.2f}, {0.3f, 0.4f}, {0.5f, 0.6f}};
     Uv1 = {{1.1f, 1.2f}, {1.3f, 1.4f}, {1.5f, 1.6f}};
     SetFaces({0, 1, 2}, {1});
-    CMaterial glass;
+    CRenderMaterial glass;
     glass.flags = 0x2000000;
     Drawer.m_MaterialList = {&glass, nullptr};
     Drawer.m_TextureLevel = 2;
@@ -60,7 +60,7 @@ TEST_F(CDeferredTest, FaceCursorsMovePastCulledFacesAndEveryGroupIsWalkedInOrder
     for (uint32_t i = 0; i < 9; ++i) Uv0[i] = {float(i), 0.0f};
     SetFaces({0, 1, 2, 3, 4, 5, 6, 7, 8}, {1, 0, 2});
     Clip[1] = 0x47; // culled, whatever its other bits
-    CMaterial a, b;
+    CRenderMaterial a, b;
     a.flags = b.flags = 0x2000000;
     Drawer.m_MaterialList = {&a, nullptr, &b, nullptr};
     Drawer.DrawFaces(Camera, Mesh, 0x20001);
@@ -81,7 +81,7 @@ TEST_F(CDeferredTest, ACornerNearerThanNearBecomesTwoCrossingsBeforeTheOtherCorn
     Diffuse = {0xFFFF0000, 0xFF0000FF, 0xFF00FF00};
     SetFaces({0, 1, 2}, {1});
     AimAt(0);
-    CMaterial glass;
+    CRenderMaterial glass;
     Drawer.QueueClippedFace(Camera, &glass, 0, 0x20000);
     ASSERT_EQ(Drawer.m_DeferredFaces.size(), 1u);
     const CDeferredFace& face = Drawer.m_DeferredFaces[0];
@@ -130,7 +130,7 @@ TEST_F(CDeferredTest, AFaceIsCutAtOnePlaneOnly) {
 // Three flat faces over one another, each a colour; the last one drawn shows.
 struct CFlushTest : CDrawerFixture {
     CMemoryImage Target;
-    CMaterial Red, Green, Blue;
+    CRenderMaterial Red, Green, Blue;
 
     void SetUp() override {
         CDrawerFixture::SetUp();
@@ -143,7 +143,7 @@ struct CFlushTest : CDrawerFixture {
         Green.colour = {0, 1, 0, 1};
         Blue.colour = {0, 0, 1, 1};
     }
-    void Queue(CMaterial& material, float depth, float x0, float x1) {
+    void Queue(CRenderMaterial& material, float depth, float x0, float x1) {
         CDeferredFace face;
         face.material = &material;
         face.depth = depth;

@@ -3,14 +3,14 @@
 namespace {
 
 struct CFrameTest : CSceneFixture {
-    CMaterial Red;
+    CRenderMaterial Red;
     CMesh Cube;
 
     void SetUp() override {
         CSceneFixture::SetUp();
         Red.colour = {1.0f, 0.0f, 0.0f, 1.0f};
         Red.lighting.emissive = {1.0f, 0.0f, 0.0f, 1.0f};
-        BuildRenderCube(Cube, 1.0f, {&Red});
+        BuildRenderCube(Cube, 1.0f, {&Red}, m_Materials);
     }
     // The direction the camera of panorama face i looks along.
     CVector3 FaceAxis(int face) {

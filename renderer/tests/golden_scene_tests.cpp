@@ -10,8 +10,8 @@ uint32_t Checker(uint32_t x, uint32_t y) {
 }
 
 struct CGoldenTest : CSceneFixture {
-    CMaterial Textured, Keyed, Glass, Solid;
-    CModelTexture CheckerTexture, KeyTexture;
+    CRenderMaterial Textured, Keyed, Glass, Solid;
+    CRenderTexture CheckerTexture, KeyTexture;
     CMesh Cube, GlassCube, Plane;
     CLight Ambient, Lamp;
 
@@ -34,9 +34,9 @@ struct CGoldenTest : CSceneFixture {
         Glass.flags = 0x2000000;
         Glass.transparency = {0.5f, 0.5f, 0.5f, 0.5f};
         Solid.colour = {0.9f, 0.1f, 0.1f, 1};
-        BuildRenderCube(Cube, 1.0f, {&Textured});
-        BuildRenderCube(GlassCube, 1.6f, {&Glass});
-        BuildRenderGrid(Plane, 1, 1, 2.0f, &Keyed);
+        BuildRenderCube(Cube, 1.0f, {&Textured}, m_Materials);
+        BuildRenderCube(GlassCube, 1.6f, {&Glass}, m_Materials);
+        BuildRenderGrid(Plane, 1, 1, 2.0f, &Keyed, m_Materials);
         Ambient.m_Kind = CLight::kAmbient;
         Ambient.m_ColourA = {0.2f, 0.2f, 0.2f, 1};
         Lamp.m_Kind = CLight::kPoint;
@@ -84,7 +84,7 @@ TEST_F(CGoldenTest, ColourKeyedQuadShowsThePanoramaThroughItsKeyTexels) {
 TEST_F(CGoldenTest, TranslucentGroupOverAnOpaqueOne) {
     Open(0);
     CMesh solidCube;
-    BuildRenderCube(solidCube, 1.0f, {&Solid});
+    BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
     AddEntity(solidCube, {0.0f, 0.0f, 5.0f}, 0.5f);
     Turned(GlassCube, {0.3f, 0.0f, 3.5f}, 0.8f);
     Render();
@@ -101,7 +101,7 @@ TEST_F(CGoldenTest, AMeshCrossingTheNearAndFarPlanesIsCutAtBoth) {
     m_Camera.m_Camera.SetFar(7.0f);
     CMesh floor;
     Textured.texture = &CheckerTexture;
-    BuildRenderGrid(floor, 4, 16, 16.0f, &Textured);
+    BuildRenderGrid(floor, 4, 16, 16.0f, &Textured, m_Materials);
     CFakeRenderEntity& strip = AddEntity(floor, {-1.5f, 1.5f, -0.5f}, 8.0f);
     strip.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, 1.5707964f));
     strip.m_WorldBox.centre = {0.5f, 1.5f, 7.5f};
@@ -123,7 +123,7 @@ TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
     // Looking down on the floor.
     m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
     CMesh solidCube;
-    BuildRenderCube(solidCube, 1.0f, {&Solid});
+    BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
     for (float x : {-1.2f, 1.2f}) {
         CFakeRenderEntity& e = AddEntity(solidCube, {x, 0.4f, 4.5f}, 0.5f);
         e.m_HasShadow = true;
@@ -143,7 +143,7 @@ TEST_F(CGoldenTest, ProjectedShadowsFromTheShadowLight) {
     m_Decor.m_FramePosition = {0.0f, -2.5f, 3.0f};
     m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -1.2f);
     CMesh solidCube;
-    BuildRenderCube(solidCube, 1.0f, {&Solid});
+    BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
     CFakeRenderEntity& e = AddEntity(solidCube, {0.0f, 1.5f, 4.5f}, 0.5f);
     e.m_HasShadow = true;
     Render();

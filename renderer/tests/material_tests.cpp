@@ -2,6 +2,7 @@
 
 #include "raster/rasterizer.h"
 #include "renderer/mesh_drawer.h"
+#include "testing/renderer_fakes.h"
 
 namespace {
 
@@ -10,7 +11,7 @@ CPixelFormat Format(uint32_t code) {
 }
 
 // A 16-bit or paletted texture of 8 x 8 texels (with the 35-row palette lookup image).
-void MakeTexture(CModelTexture& texture, bool paletted, uint32_t levels = 1) {
+void MakeTexture(CRenderTexture& texture, bool paletted, uint32_t levels = 1) {
     if (paletted) {
         ASSERT_TRUE(texture.m_Image.CreatePaletted(8, 8, Format(CPixelFormat::CodePalette8), 256,
                                                    35, Format(CPixelFormat::CodeR5G6B5)));
@@ -24,8 +25,8 @@ struct CBatchFixture : ::testing::Test {
     CRasterizer Rasterizer;
     CBatchSettings Settings;
     CMemoryImage Target, Depth;
-    CModelTexture Texture;
-    CMaterial Material;
+    CRenderTexture Texture;
+    CRenderMaterial Material;
 
     void SetUp() override {
         ASSERT_TRUE(Target.Create(16, 16, Format(CPixelFormat::CodeR5G6B5), 0, 1));
@@ -62,7 +63,7 @@ TEST_F(CBatchFixture, BeginBatchBuildsTheModeOfEachKindOfGroup) {
     };
     for (const CModeCase& c : cases) {
         SCOPED_TRACE(c.name);
-        CModelTexture texture;
+        CRenderTexture texture;
         if (c.textured) MakeTexture(texture, c.paletted);
         Material.texture = c.textured ? &texture : nullptr;
         Material.flags = c.flags;
@@ -89,7 +90,7 @@ TEST_F(CBatchFixture, ColourKeysAreIndexZeroForPalettedTexturesAndOpaqueWhiteOth
     Drawer.BeginBatch(&Rasterizer, &Material, 0, 0);
     EXPECT_EQ(RasterState.KeyPixel, 0u);
     Drawer.EndBatch(&Rasterizer, &Material, 0);
-    CModelTexture plain;
+    CRenderTexture plain;
     MakeTexture(plain, false);
     Material.texture = &plain;
     Drawer.BeginBatch(&Rasterizer, &Material, 0, 0);
@@ -172,7 +173,7 @@ TEST_F(CBatchFixture, ATextureIsLockedOnlyAtALevelItHas) {
 
 TEST_F(CBatchFixture, ATextureThatCannotBeLockedOrDrawnFromDrawsFlat) {
     // An image without pixels (a texture that failed to load) and one already locked elsewhere.
-    CModelTexture empty;
+    CRenderTexture empty;
     Material.texture = &empty;
     EXPECT_EQ(Drawer.BeginBatch(&Rasterizer, &Material, 0, 0), 1u);
     EXPECT_EQ(Drawer.m_BatchMode, 0x1u);
@@ -195,12 +196,14 @@ TEST_F(CBatchFixture, ATextureThatCannotBeLockedOrDrawnFromDrawsFlat) {
 TEST(BuildMaterialList, CopiesPerDrawMaterialsAndEndsWithNull) {
     CMeshDrawer drawer(16, 16, 4);
     CMesh mesh;
-    CMaterial a, b;
+    CFakeMaterialSource source;
+    drawer.m_pMaterials = &source;
+    CRenderMaterial a, b;
     a.flags = 0x1000000;
     a.name = "alpha";
     b.flags = 0x1000000;
     mesh.m_GroupCount = 3;
-    mesh.m_Materials = {&a, &b, nullptr};
+    source.m_Groups[&mesh] = {&a, &b, nullptr};
     drawer.BuildMaterialList(mesh, 0);
     ASSERT_EQ(drawer.m_MaterialList.size(), 4u);
     EXPECT_EQ(drawer.m_MaterialCopies.size(), 2u);
@@ -210,7 +213,7 @@ TEST(BuildMaterialList, CopiesPerDrawMaterialsAndEndsWithNull) {
     EXPECT_EQ(drawer.m_MaterialList[3], nullptr);
     EXPECT_STREQ(drawer.m_MaterialList[0]->name.c_str(), "alpha");
     // The copies stay where they are while more are made.
-    const CMaterial* first = drawer.m_MaterialList[0];
+    const CRenderMaterial* first = drawer.m_MaterialList[0];
     for (int i = 0; i < 100; ++i) drawer.BuildMaterialList(mesh, 0);
     EXPECT_EQ(&drawer.m_MaterialCopies[0], first);
     // A material without the flag is used as it is.

@@ -4,7 +4,7 @@ namespace {
 
 // The mesh pass on its own: entities whose masks the test sets, drawn into a target and depth.
 struct CMeshPassTest : CSceneFixture {
-    CMaterial Grey;
+    CRenderMaterial Grey;
     CMesh Cube;
     CMemoryImage Depth;
     CCamera View;
@@ -14,7 +14,7 @@ struct CMeshPassTest : CSceneFixture {
     void SetUp() override {
         CSceneFixture::SetUp();
         Grey.colour = {0.5f, 0.5f, 0.5f, 1.0f};
-        BuildRenderCube(Cube, 1.0f, {&Grey});
+        BuildRenderCube(Cube, 1.0f, {&Grey}, m_Materials);
         ASSERT_TRUE(
             Depth.Create(kWidth, kHeight, CPixelFormat::FromCode(CPixelFormat::CodeZ32), 0, 1));
         std::memset(Depth.m_pPixels, 0, size_t(kWidth) * kHeight * 4);
@@ -120,16 +120,16 @@ TEST_F(CMeshPassTest, TheDepthTestFlagOfEachEntityReachesTheBatchSettings) {
 }
 
 TEST_F(CMeshPassTest, NearerOpaqueFacesHideFartherOnesWhicheverIsDrawnFirst) {
-    CMaterial blue;
+    CRenderMaterial blue;
     blue.colour = {0.0f, 0.0f, 1.0f, 1.0f};
     CMesh farCube;
-    BuildRenderCube(farCube, 3.0f, {&blue});
+    BuildRenderCube(farCube, 3.0f, {&blue}, m_Materials);
     CFakeRenderEntity& nearEntity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
     CFakeRenderEntity& farEntity = AddEntity(farCube, {0.0f, 0.0f, 9.0f}, 1.5f);
     nearEntity.m_VisibleFaces = farEntity.m_VisibleFaces = 1;
     // Untextured groups are drawn flat without a depth test: the depth order shows through
     // textured groups.
-    CModelTexture white, navy;
+    CRenderTexture white, navy;
     MakeTexture16(white.m_Image, 8, 8, [](uint32_t, uint32_t) { return 0xFFFFFFFF; });
     MakeTexture16(navy.m_Image, 8, 8, [](uint32_t, uint32_t) { return 0xFF0000FF; });
     Grey.texture = &white;

@@ -71,6 +71,7 @@ protected:
         m_Renderer = std::make_unique<CSceneRenderer>(nullptr, &m_Objects, &m_Decor, nullptr,
                                                       shadowMode, &m_Loader);
         m_Renderer->AttachPanorama(m_Panorama.get());
+        m_Renderer->SetMaterialSource(&m_Materials);
     }
 
     // An entity of one rigid mesh node standing at a world position.
@@ -142,6 +143,7 @@ protected:
     CFakeRenderDecor m_Decor;
     CFakeTextureLoader m_Loader;
     CFakeRenderModel m_Model;
+    CFakeMaterialSource m_Materials;
     std::vector<std::unique_ptr<CFakeRenderEntity>> m_Entities;
     std::unique_ptr<CWarpScene> m_Panorama;
     std::unique_ptr<CSceneRenderer> m_Renderer;

@@ -3,14 +3,14 @@
 namespace {
 
 struct CShadowTest : CSceneFixture {
-    CMaterial Grey;
+    CRenderMaterial Grey;
     CMesh Cube;
     CCamera View;
     CObjectList Blobs;
 
     void SetUp() override {
         CSceneFixture::SetUp();
-        BuildRenderCube(Cube, 1.0f, {&Grey});
+        BuildRenderCube(Cube, 1.0f, {&Grey}, m_Materials);
         View = CCamera(m_Camera.m_Camera);
     }
     CFakeRenderEntity& Standing(float strength) {

@@ -176,7 +176,7 @@ bool CFakeRenderDecor::TestShadowMap(const CVector3& point, int32_t) {
     return m_Shade(point);
 }
 
-void CFakeTextureLoader::LoadTexture(const char* folder, const char* file, CModelTexture& texture,
+void CFakeTextureLoader::LoadTexture(const char* folder, const char* file, CRenderTexture& texture,
                                      bool) {
     m_Loaded.push_back(std::string(folder) + file);
     texture.m_Name = file;
@@ -222,15 +222,23 @@ void MakeTexture8(CMemoryImage& image, uint32_t width, uint32_t height,
 
 namespace {
 
-void FinishMesh(CMesh& mesh, CDbMesh& record, const std::vector<CMaterial*>& materials) {
+void FinishMesh(CMesh& mesh, CDbMesh& record, const std::vector<CRenderMaterial*>& materials,
+                CFakeMaterialSource& source) {
     BuildMesh(mesh, record, 0x13);
-    mesh.m_Materials = materials;
-    mesh.m_Materials.resize(mesh.m_GroupCount, materials.empty() ? nullptr : materials.back());
+    std::vector<CRenderMaterial*>& groups = source.m_Groups[&mesh];
+    groups = materials;
+    groups.resize(mesh.m_GroupCount, materials.empty() ? nullptr : materials.back());
 }
 
 } // namespace
 
-void BuildRenderCube(CMesh& mesh, float size, const std::vector<CMaterial*>& materials) {
+CRenderMaterial* CFakeMaterialSource::GroupMaterial(const CMesh& mesh, uint32_t group) {
+    const auto found = m_Groups.find(&mesh);
+    return found != m_Groups.end() && group < found->second.size() ? found->second[group] : nullptr;
+}
+
+void BuildRenderCube(CMesh& mesh, float size, const std::vector<CRenderMaterial*>& materials,
+                     CFakeMaterialSource& source) {
     CDbBuilder builder;
     CDbMesh& record = builder.AddCube("cube", "a", size);
     if (materials.size() > 1) {
@@ -239,10 +247,11 @@ void BuildRenderCube(CMesh& mesh, float size, const std::vector<CMaterial*>& mat
         for (uint32_t f = 0; f < record.faceCount; ++f) record.faceMaterials[f] = uint8_t(f / 4);
         record.groupFaceCounts = {4, 4, 4};
     }
-    FinishMesh(mesh, record, materials);
+    FinishMesh(mesh, record, materials, source);
 }
 
-void BuildRenderGrid(CMesh& mesh, int columns, int rows, float size, CMaterial* material) {
+void BuildRenderGrid(CMesh& mesh, int columns, int rows, float size, CRenderMaterial* material,
+                     CFakeMaterialSource& source) {
     CDbBuilder builder;
     CDbMesh& record = builder.AddGrid("grid", columns, rows);
     for (CVector3& p : record.vertexPositions)
@@ -255,5 +264,5 @@ void BuildRenderGrid(CMesh& mesh, int columns, int rows, float size, CMaterial* 
     record.bounds.half[0] = record.bounds.half[1] = size * 0.5f;
     record.bounds.half[2] = 0.01f;
     record.bounds.UpdateRadius();
-    FinishMesh(mesh, record, {material});
+    FinishMesh(mesh, record, {material}, source);
 }

@@ -3,19 +3,22 @@
 #include <cstdint>
 
 #include "engine3d/geom_pipeline.h"
+#include "engine3d/mesh.h"
 #include "foundation/string.h"
 #include "gfx2d/memory_image.h"
 #include "platform/surface.h"
 #include "renderer/render_values.h"
 
-// A texture of a model: its name, the surface that Direct3D draws from and the memory image that
-// the software drawer reads (an 8-bit one carries its 35-row palette lookup image). The loader
-// fills the one that the display needs.
-class CModelTexture {
+// A texture as the drawers read it: its name, the surface that Direct3D draws from and the memory
+// image that the software drawer reads (an 8-bit one carries its 35-row palette lookup image).
+// The renderer's own pictures are loaded into its own image; a model's texture points at the
+// model's image instead.
+class CRenderTexture {
 public:
     CString m_Name;
     CDirectDrawSurface m_Surface;
     CMemoryImage m_Image;
+    CMemoryImage* m_pImage = &m_Image;
 };
 
 // Material flag bits.
@@ -27,9 +30,11 @@ inline constexpr uint32_t CopiedPerDraw = 0x1000000;
 inline constexpr uint32_t Translucent = 0x2000000;
 } // namespace MaterialFlag
 
-// The runtime material of one material group: built with the mesh and changed per entity by the
-// model before each draw. A fresh record has an empty name, level 127 and zeros elsewhere.
-class CMaterial {
+// The runtime material of one material group as the drawers read it, changed per entity by the
+// model before each draw. A fresh record has an empty name, level 127 and zeros elsewhere. The
+// models' own materials (CMaterial, which the meshes point at) belong to the entities above the
+// renderer: the drawer reaches a group's record through a CRenderMaterialSource.
+class CRenderMaterial {
 public:
     CString name;
     CVector4 colour;       // the group's flat colour
@@ -39,7 +44,16 @@ public:
     uint32_t flags = 0;
     uint32_t level = 127;
     uint32_t spare = 0;
-    CModelTexture* texture = nullptr;
+    CRenderTexture* texture = nullptr;
+};
+
+// Where the drawer finds the material of each group of a mesh; the world installs one over the
+// models' materials.
+class CRenderMaterialSource {
+public:
+    virtual ~CRenderMaterialSource() = default;
+    // Null: the group has no material (drawn flat in opaque white).
+    virtual CRenderMaterial* GroupMaterial(const CMesh& mesh, uint32_t group) = 0;
 };
 
 // The two switches of the software material set-up, owned by the scene renderer.

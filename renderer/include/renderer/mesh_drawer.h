@@ -19,7 +19,7 @@ struct CDeferredFace {
     uint32_t attributes = 0; // 1 diffuse, 2 specular, 4 stage-0 pair, 8 stage-1 pair
     int32_t count = 0;       // vertices; -1 marks a blob face being dropped
     float depth = 0.0f;      // mean 1/w: the sort key, smaller is farther
-    CMaterial* material = nullptr;
+    CRenderMaterial* material = nullptr;
     uint32_t tag = 0;
     uint32_t first = 0; // index of the first vertex
     uint32_t level = 0; // texture level of the batch it was queued in
@@ -67,10 +67,10 @@ public:
     void DispatchDirect3D(CCamera& camera, const CMesh& mesh, uint32_t renderFlags);
 
     // Material set-up: 1 the group is set up for drawing now, 2 it is to be deferred.
-    uint32_t BeginBatch(CRasterizer* rasterizer, CMaterial* material, uint32_t tag,
+    uint32_t BeginBatch(CRasterizer* rasterizer, CRenderMaterial* material, uint32_t tag,
                         uint32_t textureLevel);
-    void EndBatch(CRasterizer* rasterizer, CMaterial* material, uint32_t tag);
-    void BeginDeferredBatch(CRasterizer* rasterizer, CMaterial* material, uint32_t tag,
+    void EndBatch(CRasterizer* rasterizer, CRenderMaterial* material, uint32_t tag);
+    void BeginDeferredBatch(CRasterizer* rasterizer, CRenderMaterial* material, uint32_t tag,
                             uint32_t textureLevel);
     void BuildMaterialList(const CMesh& mesh, uint32_t renderFlags);
 
@@ -79,7 +79,7 @@ public:
     // The near and far clipper of a key: the face under the cursors, drawn now.
     void ClipFace(CCamera& camera, uint32_t key);
     // The clip-and-queue member of a key: the face under the cursors, cut and queued.
-    void QueueClippedFace(CCamera& camera, CMaterial* material, uint32_t tag, uint32_t key);
+    void QueueClippedFace(CCamera& camera, CRenderMaterial* material, uint32_t tag, uint32_t key);
     // Sorts the queued faces far to near and draws them.
     void FlushDeferred();
     // Empties the deferred lists and the material copies (the owner of a pass does it first).
@@ -96,6 +96,7 @@ public:
 
     CRasterizer* m_pRasterizer = nullptr;
     CBatchSettings* m_pBatchSettings = nullptr;
+    CRenderMaterialSource* m_pMaterials = nullptr;
     CDirect3DFaces* m_pDirect3D = nullptr;
 
     std::vector<CClipVertex> m_DeferredVertices;
@@ -106,13 +107,13 @@ public:
     const uint8_t* m_pClipCursor = nullptr;
     uint32_t m_Tag = 0;
     // Copies stay in place while the list grows: the material list points into it.
-    std::deque<CMaterial> m_MaterialCopies;
-    std::vector<CMaterial*> m_MaterialList; // one per group, then null
+    std::deque<CRenderMaterial> m_MaterialCopies;
+    std::vector<CRenderMaterial*> m_MaterialList; // one per group, then null
 
     // Scratch of the blob face being built.
     CTransform m_BlobTransform;
     CCamera* m_pBlobCamera = nullptr;
-    CMaterial* m_pBlobMaterial = nullptr;
+    CRenderMaterial* m_pBlobMaterial = nullptr;
     CClipVertex m_BlobVertex;
 
     uint32_t m_TextureLevel = 0;
@@ -123,7 +124,8 @@ public:
 private:
     template <uint32_t Key> void DrawFacesOf(CCamera& camera, const CMesh& mesh);
     template <uint32_t Key> void ClipFaceOf(CCamera& camera);
-    template <uint32_t Key> void QueueFaceOf(CCamera& camera, CMaterial* material, uint32_t tag);
+    template <uint32_t Key>
+    void QueueFaceOf(CCamera& camera, CRenderMaterial* material, uint32_t tag);
     void SelectMode(CRasterizer& rasterizer, uint32_t mode);
     // Locks a material's texture for a batch; false (nothing left locked) when it cannot be used.
     bool LockTexture(CRasterizer& rasterizer, CMemoryImage& image, uint32_t textureLevel);

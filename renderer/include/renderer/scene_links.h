@@ -16,7 +16,7 @@
 
 class CDirtyMask;
 class CImage;
-class CModelTexture;
+class CRenderTexture;
 
 // What the scene renderer reads of the world and its entities. The renderer sits below them: the
 // world's classes derive from these and fill the records; tests use the fakes of testing/.
@@ -160,6 +160,6 @@ public:
 class CTextureLoader {
 public:
     virtual ~CTextureLoader() = default;
-    virtual void LoadTexture(const char* folder, const char* file, CModelTexture& texture,
+    virtual void LoadTexture(const char* folder, const char* file, CRenderTexture& texture,
                              bool memoryImage) = 0;
 };

@@ -49,6 +49,8 @@ public:
     ~CSceneRenderer();
 
     void AttachPanorama(CWarpScene* panorama);
+    // Where the drawers find the materials of the meshes' groups (the world's models).
+    void SetMaterialSource(CRenderMaterialSource* source);
     // The rectangle is kept as given; each draw clips it to its target.
     void SetViewport(int32_t x, int32_t y, int32_t width, int32_t height);
     void GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const;
@@ -89,16 +91,16 @@ public:
     CBatchSettings BatchSettings;
     CRasterizer Rasterizer;
     CRect Viewport;
-    CModelTexture BlobTexture;
-    CMaterial BlobMaterial;
+    CRenderTexture BlobTexture;
+    CRenderMaterial BlobMaterial;
     CMemoryImage ShadowSurface; // 256 x 256 "a4r4g4b4" projected shadows of the view
     CMemoryImage ShadowDepth;   // 256 x 256 "z32" depth of the view seen by ShadowViewCamera
     CCamera ShadowViewCamera;
     int32_t ShadowMode = 0;
     int32_t ViewRect[4] = {0, 0, 0, 0}; // x, y, width, height
-    CModelTexture PlateTexture;
+    CRenderTexture PlateTexture;
     CObjectList DarkRects;
-    CMaterial PlateMaterial;
+    CRenderMaterial PlateMaterial;
 
 private:
     void InitShadows();

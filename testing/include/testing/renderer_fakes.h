@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -113,10 +114,17 @@ private:
 // empty, as after a file that cannot be read); the names asked for are recorded.
 class CFakeTextureLoader : public CTextureLoader {
 public:
-    void LoadTexture(const char* folder, const char* file, CModelTexture& texture,
+    void LoadTexture(const char* folder, const char* file, CRenderTexture& texture,
                      bool memoryImage) override;
     std::function<void(const std::string&, CMemoryImage&)> m_Make;
     std::vector<std::string> m_Loaded;
+};
+
+// The materials of each mesh's groups, as a test gives them.
+class CFakeMaterialSource : public CRenderMaterialSource {
+public:
+    CRenderMaterial* GroupMaterial(const CMesh& mesh, uint32_t group) override;
+    std::map<const CMesh*, std::vector<CRenderMaterial*>> m_Groups;
 };
 
 // A 16-bit "r5g6b5" texture of w x h texels from a 0xAARRGGBB function of (x, y).
@@ -127,8 +135,10 @@ void MakeTexture16(CMemoryImage& image, uint32_t width, uint32_t height,
 void MakeTexture8(CMemoryImage& image, uint32_t width, uint32_t height,
                   const std::function<uint32_t(uint32_t)>& colour,
                   const std::function<uint8_t(uint32_t, uint32_t)>& texel);
-// A cube mesh of side `size` with split render vertices and texture coordinates, one material
-// group for every two sides (or one group), its materials given.
-void BuildRenderCube(CMesh& mesh, float size, const std::vector<CMaterial*>& materials);
+// A cube mesh of side `size` with split render vertices and texture coordinates: one group, or
+// with several materials one group for every two sides; its materials go to the source.
+void BuildRenderCube(CMesh& mesh, float size, const std::vector<CRenderMaterial*>& materials,
+                     CFakeMaterialSource& source);
 // A grid of columns x rows quads in the plane z = 0 (x and y from 0 to size), one group.
-void BuildRenderGrid(CMesh& mesh, int columns, int rows, float size, CMaterial* material);
+void BuildRenderGrid(CMesh& mesh, int columns, int rows, float size, CRenderMaterial* material,
+                     CFakeMaterialSource& source);
