@@ -103,6 +103,8 @@ CZqvMovie BuildPlayableMovie(const CZqvMovieContent& content) {
             } else if (at < adpcm.size()) {
                 frame.chunks.push_back({n % 2 ? "BB" : "AA", adpcm.substr(at, perFrame)});
                 at += perFrame;
+            } else if (content.soundInEveryFrame) {
+                frame.chunks.push_back({"AA", std::string(perFrame, '\0')});
             }
             frames.push_back(std::move(frame));
         }

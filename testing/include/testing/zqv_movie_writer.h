@@ -49,6 +49,7 @@ struct CZqvMovieContent {
     int framesPerSecond = 15;
     int firstSoundFrames = 32;
     bool soundByteWithoutChunks = false; // announce sound but write no sound chunk
+    bool soundInEveryFrame = false;      // frames past the stream's end carry zero bytes
 };
 struct CZqvMovie {
     std::string file;
