@@ -6,8 +6,9 @@
 #include "shell/movie.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    std::vector<CMovieSubtitle> entries =
-        ReadMovieTiming(std::string_view(reinterpret_cast<const char*>(data), size));
+    std::vector<CMovieSubtitle> entries;
+    if (!ReadMovieTiming(std::string_view(reinterpret_cast<const char*>(data), size), entries))
+        return 0;
     // Whatever reads can be followed frame by frame.
     CSubtitleCursor cursor;
     cursor.Reset(std::move(entries));

@@ -41,7 +41,12 @@ bool LoadSubtitles(const CString& catalogPath, const CString& timingPath,
     if (!system.ReadDataFile(catalogPath.c_str(), bytes) || !catalog.LoadContent(bytes))
         return false;
     if (!system.ReadDataFile(timingPath.c_str(), bytes)) return false;
-    entries = ReadMovieTiming(bytes);
+    if (!ReadMovieTiming(bytes, entries)) {
+        // The movie still plays, without the subtitles it cannot time.
+        WarningMessage("%s: a word of the timing file is not a number; no subtitles",
+                       timingPath.c_str());
+        return false;
+    }
     for (CMovieSubtitle& entry : entries) catalog.GetText(entry.m_Id, entry.m_Text);
     return true;
 }

@@ -2,19 +2,44 @@
 
 #include "foundation/token_reader.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <string_view>
 #include <utility>
 
-std::vector<CMovieSubtitle> ReadMovieTiming(std::string_view bytes) {
+namespace {
+
+// A word's value as a number: empty reads as 0, digits as their value up to the int limit.
+bool WordNumber(const CString& word, int& value) {
+    int64_t number = 0;
+    for (const char c : std::string_view(word.c_str())) {
+        if (c < '0' || c > '9') return false;
+        number = std::min<int64_t>(number * 10 + (c - '0'), INT32_MAX);
+    }
+    value = static_cast<int>(number);
+    return true;
+}
+
+} // namespace
+
+bool ReadMovieTiming(std::string_view bytes, std::vector<CMovieSubtitle>& entries) {
+    entries.clear();
     CTokenReader reader;
     reader.SetContent(bytes);
-    std::vector<CMovieSubtitle> entries;
     for (;;) {
+        int numbers[3];
+        for (int& number : numbers) {
+            const CString word = reader.NextWord();
+            if (reader.IsEOF()) return true; // a short last entry is dropped
+            if (!WordNumber(word, number)) {
+                entries.clear();
+                return false;
+            }
+        }
         CMovieSubtitle entry;
-        entry.m_Id = reader.ReadInt();
-        entry.m_Start = reader.ReadInt();
-        entry.m_End = reader.ReadInt();
-        if (reader.IsEOF()) return entries;
+        entry.m_Id = numbers[0];
+        entry.m_Start = numbers[1];
+        entry.m_End = numbers[2];
         entries.push_back(std::move(entry));
     }
 }

@@ -57,28 +57,38 @@ TEST(SubtitleCursor, FollowsTheFrames) {
 TEST(MovieTiming, ReadsWordsAcrossLines) {
     const struct {
         const char* text;
+        bool ok;
         std::vector<int> numbers;
     } cases[] = {
-        {"5 1000 2000\r\n6 2000 3000\r\n", {5, 1000, 2000, 6, 2000, 3000}},
-        {"5\n1000 2000 6\n\n// a comment\n2000\n3000 // end\n", {5, 1000, 2000, 6, 2000, 3000}},
-        {"5 1000 2000 6 2000\n", {5, 1000, 2000}}, // a short last entry is dropped
-        {"", {}},
-        // A word is read by its leading letters, digits and '_': no sign, no stray characters.
-        {"-1 0 10\n", {0, 0, 10}},
-        {"5 x 2000\n", {5, 0, 2000}},
-        {"5 1000 2000 6 20o0 3000\n", {5, 1000, 2000, 6, 20, 3000}},
-        {"5 1000 99999999999\n", {5, 1000, INT32_MAX}},
+        {"5 1000 2000\r\n6 2000 3000\r\n", true, {5, 1000, 2000, 6, 2000, 3000}},
+        {"5\n1000 2000 6\n\n// a comment\n2000\n3000 // end\n",
+         true,
+         {5, 1000, 2000, 6, 2000, 3000}},
+        {"5 1000 2000 6 2000\n", true, {5, 1000, 2000}}, // a short last entry is dropped
+        {"", true, {}},
+        // A word counts by its leading letters, digits and '_': a sign or what follows a digit
+        // run is not read.
+        {"-1 0 10\n", true, {0, 0, 10}},
+        {"5 1000, 2000;\n", true, {5, 1000, 2000}},
+        {"5 1000 99999999999\n", true, {5, 1000, INT32_MAX}},
+        // A value holding a letter is no number: no subtitles at all.
+        {"5 x 2000\n", false, {}},
+        {"5 1000 2000 6 20o0 3000\n", false, {}},
     };
     for (const auto& c : cases) {
+        std::vector<CMovieSubtitle> entries;
+        EXPECT_EQ(ReadMovieTiming(c.text, entries), c.ok) << c.text;
         std::vector<int> numbers;
-        for (const CMovieSubtitle& entry : ReadMovieTiming(c.text)) {
+        for (const CMovieSubtitle& entry : entries) {
             numbers.push_back(entry.m_Id);
             numbers.push_back(entry.m_Start);
             numbers.push_back(entry.m_End);
         }
         EXPECT_EQ(numbers, c.numbers) << c.text;
     }
-    EXPECT_EQ(ReadMovieTiming(BuildTimingFile({{1, 0, 500}, {2, 600, 900}})).size(), 2u);
+    std::vector<CMovieSubtitle> entries;
+    EXPECT_TRUE(ReadMovieTiming(BuildTimingFile({{1, 0, 500}, {2, 600, 900}}), entries));
+    EXPECT_EQ(entries.size(), 2u);
 }
 
 std::mutex g_DrawnLock;
@@ -186,24 +196,21 @@ TEST_F(MovieTest, WithoutCatalogOrTimingThereAreNoSubtitles) {
     const struct {
         bool catalog;
         bool timing;
-    } cases[] = {{false, true}, {true, false}};
+        const char* timingText;
+    } cases[] = {{false, true, nullptr}, {true, false, nullptr}, {true, true, "10 x 2000\n"}};
     for (const auto& c : cases) {
         m_System.m_DataFiles.clear();
         m_System.m_DataFileBytes.clear();
         PutSubtitles();
         if (!c.catalog) m_System.m_DataFiles.erase("subs\\intro.cat");
         if (!c.timing) m_System.m_DataFiles.erase("timing\\intro.tmc");
+        if (c.timingText) PutFile("timing\\intro.tmc", c.timingText);
         g_Drawn.clear();
         EXPECT_TRUE(Play());
         EXPECT_TRUE(g_Drawn.empty());
     }
-    // A word that is no number times from 0: the subtitle shows from the first frame.
-    PutSubtitles();
-    PutFile("timing\\intro.tmc", "10 x 2000\n");
-    g_Drawn.clear();
-    EXPECT_TRUE(Play());
-    ASSERT_FALSE(g_Drawn.empty());
-    EXPECT_EQ(g_Drawn.front(), u"Bonjour");
+    // A file that is no timing file is named in the warning.
+    EXPECT_NE(std::string(GetMessageBuffer()).find("Timing\\Intro.tmc"), std::string::npos);
 }
 
 TEST_F(MovieTest, FolderlessSubtitlesAndTheDefaultFont) {

@@ -19,10 +19,11 @@ struct CMovieSubtitle {
 };
 
 // Reads a ".tmc" timing file to its end with the token reader: words across lines (empty lines and
-// "//" comments skipped), three an entry (text id, start, end). A word counts by its leading run
-// of letters, digits and '_' read as a decimal number, so "-1" and "x" read as 0 and "20o0" as 20;
-// a last entry short of three words is dropped.
-std::vector<CMovieSubtitle> ReadMovieTiming(std::string_view bytes);
+// "//" comments skipped), three an entry (text id, start, end), each word counted by its leading
+// run of letters, digits and '_' ("-1" reads as 0, a number past the int range as its limit). A
+// last entry short of three words is dropped; a word whose value holds a letter or '_' is no
+// number and makes the whole file unusable (false).
+bool ReadMovieTiming(std::string_view bytes, std::vector<CMovieSubtitle>& entries);
 
 // Which subtitle a presented frame shows. Entries are in time order; a frame past the current
 // entry's end moves on to the next one and shows nothing itself.
