@@ -90,6 +90,8 @@ TEST_F(ActionEventTest, AWatchedStateThatNeverComesKeepsTheEventRunning) {
     ASSERT_TRUE(m_pServer->RegisterPick(Def(30), Box(4), 40, {}, 0));
     ASSERT_TRUE(m_pServer->RegisterComment(Def(31), Box(4), {}));
     for (int frame = 0; frame < 30; ++frame) EXPECT_EQ(Run(), Event::kRunning);
+    // The object manager takes any watch (it answers true whatever the state), so both wait.
+    EXPECT_EQ(m_World.Watched(1), (std::vector<std::string>{"pause - pick 0", "pick 0 - pause"}));
     EXPECT_TRUE(m_World.m_Entities[1].m_Locked);
     EXPECT_EQ(Find(31)->m_Status, 0u) << "the other events of the area wait";
     ASSERT_TRUE(m_pServer->SetEventActive(30, false));

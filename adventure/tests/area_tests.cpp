@@ -30,9 +30,13 @@ TEST_F(EngineTest, OpenQuestFailures) {
     m_World.m_MissingDecors = {6};
     EXPECT_FALSE(m_pEngine->OpenQuest(6, false, true));
     EXPECT_EQ(m_pEngine->GetQuest(), kAdvNone);
+    EXPECT_TRUE(AdvWarnings().empty());
     m_World.m_KnownAreas.clear();
     EXPECT_FALSE(m_pEngine->OpenQuest(7, true, true));
     EXPECT_EQ(m_pEngine->GetQuest(), 7u) << "the quest number is already set";
+    EXPECT_EQ(AdvWarnings(),
+              std::vector<std::string>{"CAEngine::OpenQuest() :\nzone de test 112 "
+                                       "absente, quête #7 sans tests de dialogue..."});
 }
 
 TEST_F(EngineTest, OpenChapterWarnsOfMissingFilesAndGoesOn) {
