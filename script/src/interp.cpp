@@ -142,7 +142,11 @@ int CInterp::LoadQuestHeader(uint32_t area, bool questFlag) {
         area = SystemConstant(
             1, "AREA", true,
             "Entête de quête #%u voie %s:\nconstante système _AREA non déclarée...\n");
-    m_Host.OpenQuest(m_Quest, m_Side == 1, questFlag);
+    if (!m_Host.OpenQuest(m_Quest, m_Side == 1, questFlag)) {
+        WarningMessage("Entête de quête #%u voie %s:\nimpossible de charger le décor %u...",
+                       m_Quest, SideName(m_Side), m_Quest);
+        return 2;
+    }
     m_Host.EnterArea(area);
     if (!m_Host.BuildScopeObjects(*this, 1, parser)) return 2;
     CompileBlocks(parser, 1);

@@ -43,7 +43,9 @@ bool CScriptHost::TestDialog(uint32_t, int, uint32_t, uint32_t*) {
 int32_t CScriptHost::GetCurrentArea() {
     return 0;
 }
-void CScriptHost::OpenQuest(unsigned, bool, bool) {}
+bool CScriptHost::OpenQuest(unsigned, bool, bool) {
+    return true;
+}
 void CScriptHost::EnterArea(uint32_t) {}
 void CScriptHost::OpenChapter(unsigned) {}
 void CScriptHost::CloseChapter() {}

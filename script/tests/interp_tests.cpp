@@ -319,6 +319,18 @@ TEST_F(InterpTest, SystemConstantsAndArea) {
     EXPECT_EQ(m_Host.m_CurrentArea, 33);
 }
 
+TEST_F(InterpTest, ADecorThatDoesNotLoadFailsTheQuest) {
+    SetChapter(1, 1, "");
+    m_Host.m_bRefuseDecor = true;
+    Warnings().clear();
+    EXPECT_EQ(LoadAll(), 2);
+    ASSERT_EQ(Warnings().size(), 1u);
+    EXPECT_EQ(Warnings()[0], "Entête de quête #1 voie celte:\nimpossible de charger le décor 1...");
+    EXPECT_EQ(std::find(m_Host.m_Log.begin(), m_Host.m_Log.end(), "EnterArea 10"),
+              m_Host.m_Log.end())
+        << "no area is entered";
+}
+
 TEST_F(InterpTest, RefusedBuildFailsTheLoad) {
     SetChapter(1, 1, "");
     m_Host.m_bRefuseBuild = true;

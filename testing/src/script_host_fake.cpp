@@ -66,9 +66,10 @@ bool CRecordingScriptHost::TestDialog(uint32_t dialog, int topic, uint32_t subje
     return true;
 }
 
-void CRecordingScriptHost::OpenQuest(unsigned quest, bool paladin, bool questFlag) {
+bool CRecordingScriptHost::OpenQuest(unsigned quest, bool paladin, bool questFlag) {
     m_Log.push_back("OpenQuest " + std::to_string(quest) + (paladin ? " P" : " C") +
                     (questFlag ? " 1" : " 0"));
+    return !m_bRefuseDecor;
 }
 void CRecordingScriptHost::EnterArea(uint32_t area) {
     m_CurrentArea = static_cast<int32_t>(area);

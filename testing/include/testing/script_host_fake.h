@@ -38,7 +38,7 @@ public:
     bool FindEvent(uint32_t id, uint32_t* count, bool* commentShown) override;
     bool TestDialog(uint32_t dialog, int topic, uint32_t subject, uint32_t* count) override;
     int32_t GetCurrentArea() override { return m_CurrentArea; }
-    void OpenQuest(unsigned quest, bool paladin, bool questFlag) override;
+    bool OpenQuest(unsigned quest, bool paladin, bool questFlag) override;
     void EnterArea(uint32_t area) override;
     void OpenChapter(unsigned chapter) override;
     void CloseChapter() override;
@@ -82,6 +82,7 @@ public:
     int m_ExitPendingCalls = 0; // answers true to this many more questions
     bool m_bStreamPlaying = false;
     bool m_bRefuseBuild = false;
+    bool m_bRefuseDecor = false; // OpenQuest answers that the decor did not load
     int32_t m_CurrentArea = 0;
     int m_PlayerLock = 0;
 
