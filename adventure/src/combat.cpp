@@ -114,7 +114,7 @@ void CCombat::Begin(unsigned object) {
     for (Voice& voice : m_Voices) {
         voice.m_pVoice->SetVolume(voice.m_Volume);
         if (!voice.m_pVoice->Play(false)) {
-            WarningMessage("CCombat::Begin() :\n\xE9\x63hec lancement son '%s'...",
+            WarningMessage("CCombat::Begin() :\néchec lancement son '%s'...",
                            voice.m_Sound.c_str());
         }
     }

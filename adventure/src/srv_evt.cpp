@@ -49,8 +49,8 @@ bool SrvEvt::RegisterPick(EventDef def, const TriggerDef& trigger, unsigned obje
 bool SrvEvt::RegisterPickCad(EventDef def, const TriggerDef& trigger, unsigned object,
                              std::vector<CItemRef> items) {
     if (trigger.m_Entity == kAdvNone) {
-        WarningMessage("Serveur d'\xE9v\xE9nements:\nimpossible d'enregistrer evt PICK_CAD "
-                       "#%u\n(entit\xE9 trigger invalide)",
+        WarningMessage("Serveur d'événements:\nimpossible d'enregistrer evt PICK_CAD "
+                       "#%u\n(entité trigger invalide)",
                        def.m_ID);
         return false;
     }
