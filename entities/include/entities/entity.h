@@ -123,6 +123,12 @@ public:
     // Sounds.
     void StopSounds();
     void RefreshSoundDistances();
+    // Builds the sound groups of the definitions in the bank (set-up); false, the entity then
+    // silent, when its group ids would pass 32 bits.
+    bool LoadSounds();
+    void UpdateSounds(double seconds);
+    // Removes every group of the entity from the bank.
+    void ReleaseSounds();
 
     GModelBase* m_pModel;
     CSkeleton m_Skeleton1;
@@ -213,6 +219,7 @@ public:
     uint8_t m_Dead = 0;
     uint8_t m_CollisionRefresh = 0;
     int32_t m_SoundBaseId = 0;
+    int32_t m_SoundGround = 0; // the module's sound environment the samples were loaded for
     uint8_t m_Pulse = 0;
     CObjectList m_Contacts; // CCollisionContact
     std::unique_ptr<CProjShadow> m_pProjShadow;
