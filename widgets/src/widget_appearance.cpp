@@ -11,6 +11,7 @@
 #include "widgets/toolkit.h"
 #include "widgets/widget.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdlib>
 #include <string>
@@ -71,11 +72,11 @@ int PointerHeight() {
 
 int CWidgetObjet::WordInt(const CString* words, int count, int i) {
     if (!words || i < 0 || i >= count) return 0;
-    // Values are runs of up to 255 digits: one past the int range is clamped to it.
+    // Values are runs of up to 255 digits. Beyond 2^24 no position, size, colour or id means
+    // anything more, and the geometry built on them stays far from overflowing.
+    constexpr long long kLimit = 1 << 24;
     const long long value = std::strtoll(words[i].c_str(), nullptr, 10);
-    if (value > INT_MAX) return INT_MAX;
-    if (value < INT_MIN) return INT_MIN;
-    return static_cast<int>(value);
+    return static_cast<int>(std::clamp(value, -kLimit, kLimit));
 }
 
 // Template sections.

@@ -1,6 +1,7 @@
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_interface.h"
 #include "widgets/widget_statique.h"
+#include "widgets/widget_statique_multi.h"
 
 // The kinds that the template parser can build; a kind joins the table when it lands.
 void RegisterStandardWidgetKinds() {
@@ -8,4 +9,7 @@ void RegisterStandardWidgetKinds() {
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetBouton(bank); });
     RegisterWidgetKind(kWidgetStatique,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetStatique(bank); });
+    RegisterWidgetKind(kWidgetStatiqueMulti, [](CSndBank* bank) -> CWidgetObjet* {
+        return new CWidgetStatiqueMulti(bank);
+    });
 }

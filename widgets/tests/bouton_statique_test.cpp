@@ -119,7 +119,9 @@ TEST_F(BoutonTest, EscapeAndEnterReachAFocusedButtonOnReleaseAndPassOn) {
         } else {
             EXPECT_TRUE(m_Listener.m_Events.empty()) << c.key;
         }
-        if (c.up) EXPECT_EQ(log, (std::vector<std::string>{"key other"})) << c.key;
+        if (c.up) {
+            EXPECT_EQ(log, (std::vector<std::string>{"key other"})) << c.key;
+        }
     }
     button->ReleaseFocus();
     m_Listener.m_Events.clear();
