@@ -4,6 +4,7 @@
 #include "media/sound_setup.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "shell/movie_player_link.h"
 #include "shell/shell_services.h"
 
 namespace {
@@ -36,4 +37,6 @@ void InstallSoundServices() {
         SetStreamingEnabled(false);
     };
     services.ShutdownSound = [] { ShutdownSound(); };
+    // Movies play through the sound library's movie player.
+    InstallMediaAudioLink();
 }

@@ -201,6 +201,8 @@ int LoadSoundUser(SoundManager* manager, const char* path, SoundSample* sample,
 
 class SoundManager {
 public:
+    // The DirectSound object of the open device (the movie player plays through it too).
+    IDirectSound* GetDirectSound() const { return m_pDirectSound; }
     SoundManager();
     ~SoundManager();
     SoundManager(const SoundManager&) = delete;
