@@ -140,8 +140,10 @@ TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
 TEST_F(CGoldenTest, ProjectedShadowsFromTheShadowLight) {
     Open(2);
     m_Decor.m_HasShadowLight = true;
-    m_Decor.m_FramePosition = {0.0f, -2.5f, 3.0f};
-    m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -1.2f);
+    // The shadow light stands over the cube; the view looks down on the floor.
+    m_Decor.m_FramePosition = {0.5f, -2.5f, 4.5f};
+    m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -1.5707964f);
+    m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
     CMesh solidCube;
     BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
     CFakeRenderEntity& e = AddEntity(solidCube, {0.0f, 1.5f, 4.5f}, 0.5f);
