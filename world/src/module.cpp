@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "foundation/errors.h"
 #include "media/snd_bank.h"
 #include "media/sound_setup.h"
+#include "world/camera_fixed.h"
 #include "world/collision_object.h"
 #include "world/collision_scene.h"
 #include "world/decor_script.h"
@@ -111,6 +113,7 @@ CDecorObject* DecModule::GetScriptObject() const {
 
 bool DecModule::Load(WaypointNetwork& network) {
     if (!LoadScene(network)) return false;
+    LoadCameras();
     LoadLamps();
     LoadBoxes();
     LoadExits();
@@ -128,6 +131,13 @@ bool DecModule::LoadScene(WaypointNetwork& network) {
     CDbFile db;
     if (!LoadDbFile(path.c_str(), db)) return false;
     const int number = GetId();
+
+    for (const auto& [key, camera] : db.cameras) {
+        const std::string name = camera.name.c_str();
+        if (name.size() == 3 && IsPlaceholder(name, 'C', 2))
+            m_Cameras.Insert(
+                new GCamera(name.c_str(), camera.position, camera.orientation, number));
+    }
 
     m_Lamps.Insert(new GLight);
     for (const auto& [key, light] : db.lights) {
@@ -215,6 +225,43 @@ bool DecModule::LoadScene(WaypointNetwork& network) {
 
     for (const auto& [from, to] : links) network.AddLink(from, to);
     return true;
+}
+
+void DecModule::LoadCameras() {
+    CDecorObject* object = GetScriptObject();
+    std::set<int> triggered;
+    for (CNamedObject* node : m_CameraTriggers) {
+        auto* trigger = static_cast<Trigger*>(node);
+        if (m_Cameras.FindById(trigger->GetId())) {
+            triggered.insert(trigger->GetId());
+            continue;
+        }
+        WarningMessage("Module %s:\ncaméra #%u inexistante, trigger désactivé...\n", GetName(),
+                       static_cast<unsigned>(trigger->GetId()));
+        trigger->SetActive(false);
+    }
+    const CScriptLine* zfar = m_pScript->GetItem(object, CDecorScript::kZFAR, -1);
+    for (CNamedObject* node : m_Cameras) {
+        auto* camera = static_cast<GCamera*>(node);
+        if (zfar && Value(zfar, 0) != 0)
+            camera->m_Camera.SetFar(static_cast<float>(Value(zfar, 0)) * 0.01f * 1.7f);
+        if (!triggered.count(camera->GetId())) camera->SetActive(false);
+    }
+    for (const CNamedObject* item : object->GetItems(CDecorScript::kCAM)) {
+        const int camera = static_cast<int>(Value(item, 1));
+        if (!m_Cameras.FindById(camera)) {
+            WarningMessage("Module %s: caméra d'action #%u inexistante...\n", GetName(),
+                           Value(item, 1));
+            continue;
+        }
+        if (!m_CameraTriggers.FindById(camera)) {
+            WarningMessage("Module %s: trigger caméra d'action #%u inexistant...\n", GetName(),
+                           Value(item, 1));
+            continue;
+        }
+        m_ActionCameras.Insert(
+            new CActionCamera(static_cast<int>(Value(item, 0)), camera, Value(item, 2) != 0));
+    }
 }
 
 void DecModule::LoadLamps() {

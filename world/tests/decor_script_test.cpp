@@ -97,7 +97,9 @@ TEST(DecorScript, KeywordsMatchWholeWordsWithoutCase) {
     for (const Case& c : cases) {
         SCOPED_TRACE(CDecorScript::kKeywordTable[c.keyword].m_Keyword);
         EXPECT_EQ(module->GetItems(c.keyword).GetCount(), c.count);
-        if (c.count) EXPECT_EQ(Value(script.GetItem(module, c.keyword, -1), 0), c.first);
+        if (c.count) {
+            EXPECT_EQ(Value(script.GetItem(module, c.keyword, -1), 0), c.first);
+        }
     }
 
     const CScriptLine* trig = script.GetItem(module, CDecorScript::kTRIG, 3);

@@ -20,6 +20,7 @@
 #include "testing/module_builder.h"
 #include "testing/shadow_map_writer.h"
 #include "testing/wave_writer.h"
+#include "world/camera_fixed.h"
 #include "world/collision_object.h"
 #include "world/collision_scene.h"
 #include "world/decor_script.h"
@@ -237,6 +238,51 @@ TEST_F(ModuleTest, CameraTriggersChainTheirParts) {
     EXPECT_EQ(z03->GetNextVolume()->GetId(), 3);
 }
 
+TEST_F(ModuleTest, CamerasAndActionCameras) {
+    CModuleBuilder scene = BaseScene();
+    scene.AddCamera("C01", {0, 0, -5});
+    scene.AddCamera("C02", {0, 0, -6});
+    scene.AddCamera("c03", {0, 0, -7});
+    scene.AddCamera("C4", {});
+    scene.AddCamera("C10x", {});
+    scene.AddPolytope("Z01", {0, 0, 0});
+    scene.AddPolytope("Z03", {0, 0, 0});
+    scene.AddPolytope("Z05", {4, 0, 0});
+    auto module =
+        Load(scene,
+             Script({"IN 7 1 0", "ZFAR 1000", "CAM 1 1 1", "CAM 2 9 1", "CAM 3 2 0", "CAM 4 3 0"}));
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(Names(module->m_Cameras), (std::vector<std::string>{"C01", "C02", "c03"}));
+    std::vector<int> active;
+    for (const CNamedObject* node : module->m_Cameras) {
+        const auto* camera = static_cast<const GCamera*>(node);
+        active.push_back(camera->m_Active);
+        EXPECT_EQ(camera->m_Module, 1);
+        EXPECT_FLOAT_EQ(camera->m_Camera.m_Far, 1000 * 0.01f * 1.7f);
+    }
+    // A camera no trigger selects is switched off; so is a trigger without its camera.
+    EXPECT_EQ(active, (std::vector<int>{1, 0, 1}));
+    EXPECT_EQ(static_cast<Trigger*>(module->m_CameraTriggers.FindById(5))->m_Active, 0);
+    EXPECT_EQ(static_cast<Trigger*>(module->m_CameraTriggers.FindById(3))->m_Active, 1);
+    EXPECT_EQ(Ids(module->m_ActionCameras), (std::vector<int>{1, 4}));
+    auto* action = static_cast<CActionCamera*>(module->m_ActionCameras.GetTail());
+    EXPECT_EQ(action->GetKey(), 3);
+    EXPECT_EQ(action->m_Enabled, 0);
+    EXPECT_STREQ(action->GetName(), "Camera Action");
+    EXPECT_EQ(g_Warnings, (std::vector<std::string>{
+                              "Module salle:\ncaméra #5 inexistante, trigger désactivé...\n",
+                              "Module salle: caméra d'action #9 inexistante...\n",
+                              "Module salle: trigger caméra d'action #2 inexistant...\n"}));
+
+    // ZFAR 0 leaves the far plane as the camera has it.
+    for (const char* zfar : {"ZFAR 0", "NUM 1"}) {
+        SCOPED_TRACE(zfar);
+        module = Load(scene, Script({"IN 7 1 0", zfar}));
+        EXPECT_FLOAT_EQ(static_cast<GCamera*>(module->m_Cameras.GetHead())->m_Camera.m_Far,
+                        100000.0f);
+    }
+}
+
 TEST_F(ModuleTest, LampsAndTheShadowLight) {
     CModuleBuilder scene = BaseScene();
     scene.AddLight("L01", {1, 1, 1});
@@ -354,7 +400,9 @@ TEST_F(ModuleTest, ActiveLayerPresenceRoll) {
             const int roll = static_cast<int>(static_cast<double>(twin.Next()) / 32767 * 100);
             ASSERT_TRUE(module.Load(m_Network));
             EXPECT_EQ(module.m_ActiveLayer.GetCount(), probability >= roll ? 1 : 0);
-            if (probability == 100) EXPECT_EQ(module.m_ActiveLayer.GetCount(), 1);
+            if (probability == 100) {
+                EXPECT_EQ(module.m_ActiveLayer.GetCount(), 1);
+            }
         }
     }
 }

@@ -157,6 +157,7 @@ public:
 
 private:
     bool LoadScene(WaypointNetwork& network);
+    void LoadCameras();
     void LoadLamps();
     void LoadBoxes();
     void LoadExits();
