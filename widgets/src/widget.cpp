@@ -19,6 +19,7 @@ namespace {
 int g_HandlerDepth = 0;
 // Widgets deleted under a running handler, freed when the outermost one returns.
 std::vector<CWidgetObjet*> g_Graveyard;
+std::vector<std::function<void()>> g_AfterHandlers;
 
 CWidgetObjet* AsWidget(CNamedObject* node) {
     return static_cast<CWidgetObjet*>(node);
@@ -65,15 +66,25 @@ CWidgetObjet::CHandlerScope::CHandlerScope() {
 }
 
 CWidgetObjet::CHandlerScope::~CHandlerScope() {
-    if (g_HandlerDepth > 1 || g_Graveyard.empty()) {
+    if (g_HandlerDepth > 1 || (g_Graveyard.empty() && g_AfterHandlers.empty())) {
         --g_HandlerDepth;
         return;
     }
-    // Still counted as running while the dead are freed: nothing they free may free again.
     std::vector<CWidgetObjet*> dead;
     dead.swap(g_Graveyard);
+    std::vector<std::function<void()>> actions;
+    actions.swap(g_AfterHandlers);
     --g_HandlerDepth;
     for (CWidgetObjet* widget : dead) delete widget;
+    for (auto& action : actions) action();
+}
+
+void CWidgetObjet::AfterHandlers(std::function<void()> action) {
+    if (g_HandlerDepth > 0) {
+        g_AfterHandlers.push_back(std::move(action));
+    } else {
+        action();
+    }
 }
 
 bool CWidgetObjet::IsHandlerRunning() {

@@ -62,7 +62,8 @@ CWidgetInterface::~CWidgetInterface() {
     }
     m_pSurface.reset();
     CWidgetObjet::Dispose(m_pRoot.release());
-    m_pSoundBank.reset();
+    // The widgets free their voices into the bank: it goes after them.
+    CWidgetObjet::AfterHandlers([bank = m_pSoundBank.release()] { delete bank; });
     if (m_bModalScreen) {
         if (PointerProcess()) SetBusyCursor(false);
         m_ModalResult = 1;

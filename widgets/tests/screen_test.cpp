@@ -163,3 +163,30 @@ TEST_F(ScreenTest, RightToLeftReachesAModalScreen) {
 }
 
 } // namespace
+
+namespace {
+
+class CSelfDeletingScreen : public CWidgetInterface {
+public:
+    using CWidgetInterface::CWidgetInterface;
+    bool OnEvent(CWidgetObjet*, int type, int, int) override {
+        if (type == 1) delete this;
+        return true;
+    }
+};
+
+TEST_F(ScreenTest, AScreenDeletedByItsListenerUnderAClickFreesItsTreeAfterTheHandler) {
+    PutTemplate("del",
+                {{"MAIN", {"m", "0", "0", "200", "100"}},
+                 {"BOUTON", {"ok", "3", "10", "10", "20", "20", "BITMAPS", "touche", "x", "x"}}});
+    auto* screen = new CSelfDeletingScreen("del");
+    ASSERT_TRUE(screen->Begin());
+    CWidgetObjet* root = screen->GetRoot();
+    root->OnMouseMove(15, 15, 0);
+    root->OnLButtonDown(15, 15, 0);
+    EXPECT_TRUE(root->OnLButtonUp(15, 15, 0)); // the click deletes the screen
+    EXPECT_EQ(GetWidgetToolkit().m_Interfaces.GetCount(), 0);
+    EXPECT_FALSE(CWidgetObjet::IsHandlerRunning());
+}
+
+} // namespace

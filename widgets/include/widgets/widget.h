@@ -8,6 +8,7 @@
 #include "gfx2d/text_device.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class CImage;
@@ -224,6 +225,9 @@ public:
     static bool IsHandlerRunning();
     // Frees a widget now, or after the outermost running handler.
     static void Dispose(CWidgetObjet* widget);
+    // Runs an action now, or after the outermost running handler has freed its widgets (what
+    // those widgets still use goes this way: a screen's sound bank).
+    static void AfterHandlers(std::function<void()> action);
 
     bool m_bInParentBounds = true;
 
