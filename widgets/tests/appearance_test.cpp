@@ -214,3 +214,21 @@ TEST_F(AppearanceTest, ARightToLeftCaptionIsMirroredOnceEndToEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AppearanceTest, AnOpaqueTextBackgroundReachesTheDrawerEvenWithItsColourUnchanged) {
+    CWidgetObjet widget(nullptr);
+    widget.Place("w", 1, 0, 0, 100, 20);
+    widget.SetText(u"texte");
+    ASSERT_TRUE(widget.GetTextDraw()->m_Transparent);
+    // The colour is already 0: no change reported, but the background is opaque from now on.
+    EXPECT_FALSE(widget.SetTextBackground(0));
+    EXPECT_FALSE(widget.GetTextDraw()->m_Transparent);
+    EXPECT_TRUE(widget.SetTextBackground(0xFF102030));
+    EXPECT_EQ(widget.GetTextDraw()->m_BkColor, 0xFF102030u);
+    widget.RebuildText();
+    EXPECT_FALSE(widget.GetTextDraw()->m_Transparent);
+}
+
+} // namespace

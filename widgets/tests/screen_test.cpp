@@ -190,3 +190,19 @@ TEST_F(ScreenTest, AScreenDeletedByItsListenerUnderAClickFreesItsTreeAfterTheHan
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScreenTest, AVirtualScreenHasNoSurfaceAndItsRenderDrawsNothing) {
+    PutTemplate("virtuel", "VIRTUAL MAIN m 0 0 100 100 END\n");
+    CWidgetInterface screen("virtuel");
+    ASSERT_TRUE(screen.Begin());
+    EXPECT_TRUE(screen.IsVirtual());
+    EXPECT_EQ(screen.GetSurface(), nullptr);
+    ClearImage(m_System.m_Screen, 0xFF0000FF);
+    EXPECT_TRUE(screen.Render(&m_System.m_Screen));
+    EXPECT_TRUE(screen.Draw());
+    EXPECT_EQ(ScreenPixel(50, 50), 0x001F);
+}
+
+} // namespace
