@@ -13,6 +13,7 @@
 #include "foundation/object_list.h"
 #include "foundation/string.h"
 
+class CAnimCacheEntry;
 class CAnimMarkerCallback;
 class CCamera;
 class CImage;
@@ -36,6 +37,18 @@ public:
 };
 
 // A copy of an entity's position frame, kept by the object manager's save-position command.
+// A point of a planned walk: a waypoint, or the start "> DEPART <" or the target "> CIBLE <".
+class CPathNode : public CNamedObject {
+public:
+    CPathNode(const char* name, const CVector3& position, float tolerance)
+        : CNamedObject(name, 0, 0), m_Position(position), m_Tolerance(tolerance) {}
+    CVector3 m_Position;
+    float m_Tolerance;
+};
+
+// a + t (b - a); b when a and b coincide.
+CVector3 PointAlongSegment(const CVector3& a, const CVector3& b, float t);
+
 class CSavedPosition : public CNamedObject {
 public:
     explicit CSavedPosition(const CFrame& frame) : CNamedObject(0, 0), m_Frame(frame) {}
@@ -129,6 +142,37 @@ public:
     void UpdateSounds(double seconds);
     // Removes every group of the entity from the bank.
     void ReleaseSounds();
+
+    // The per-frame update: light, pulse watchers, walking, events, automaton or scene-file
+    // animation, turning, sounds and the collision shape. Always true.
+    virtual bool Update(double seconds);
+    // Advances the automaton by the seconds with the chosen event.
+    void StepAutomaton(double seconds, int32_t event);
+    void StepSceneAnimation(double seconds);
+    // Poses the skeleton in use with the current animation at the animation time (keyframe time
+    // = time + 1).
+    void ApplyAnimation(double time);
+    void FireStateWatches();
+    void FirePulseWatches();
+    // Makes the state current and fresh; false without an automaton or such a state.
+    bool RunAnimation(const char* state, bool updateNow);
+    // A time below the last frame of the current animation; false otherwise.
+    bool SetAnimTime(double time, bool updateNow);
+    bool IsStandby() const;
+    // Turns the position frame about the world vertical through the reference point.
+    void TurnAboutReference(float angle);
+
+    // Walking along waypoint paths.
+    void PlanPath(CFrame& target, float stopDistance, bool faceTarget);
+    void FollowPath();
+    // True when facing the point within the tolerance (degrees) or after an instant turn;
+    // otherwise posts the turning event 3 or 4 and answers false.
+    bool TurnToward(const CVector3& point, int32_t tolerance, bool instant);
+    bool RequestTurn(const CVector3& point, int32_t tolerance);
+    void RetryTurn();
+    bool StopWalking();
+    void FinishTurn();
+    void FireGotoWatches();
 
     GModelBase* m_pModel;
     CSkeleton m_Skeleton1;
@@ -234,4 +278,14 @@ public:
 
 private:
     void DetachAllBoneAttachments();
+    // Puts the position frame back on the reference frame after a state change: at the rest
+    // position (or at the reference point itself), with the rest orientation, the reference
+    // frame keeping its world orientation.
+    void ReRoot(bool atRestPosition);
+    // The cached animation of the current name under the cache id, else by name alone.
+    CAnimCacheEntry* FindCurrentAnimation() const;
+    void ApplyAnimationAtKey(float keyTime);
+    // At the end of an animation: its final pose for each whole run past the last frame, the
+    // time keeping what is left over.
+    void WrapAnimationTime(int32_t lastFrame);
 };
