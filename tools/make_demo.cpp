@@ -7,7 +7,9 @@
 #include "testing/qms_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
+#include "testing/timing_writer.h"
 #include "testing/wave_writer.h"
+#include "testing/zqv_movie_writer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -328,7 +330,10 @@ int main(int argc, char** argv) {
         ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
     ok &= WriteSounds(root);
     ok &= WriteDemoDialog(root);
-    fs::create_directories(root / "Movies", error);
+    // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
+    ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
+    ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));
+    ok &= WriteFile(root / "LogoK.tmc", BuildTimingFile({{1, 300, 1800}}));
     ok &= WriteFile(root / "Screens" / "800x600" / "Couv.tga", CoverPicture(800, 600));
     ok &= WriteFile(root / "Screens" / "640x480" / "Couv.tga", CoverPicture(640, 480));
     // The demo landscape is area 1: its title and its map, with the arrows of both sides.

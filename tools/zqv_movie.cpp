@@ -1,6 +1,5 @@
 // Writes a movie of our own ("write <file.zqv> [frames] [sound]": moving colour bars, with a
 // stereo tone when asked), or lists a movie's frames and chunks ("dump <file.zqv>").
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,28 +13,7 @@
 namespace {
 
 int Write(const char* path, int frames, bool sound) {
-    CZqvMovieContent content;
-    content.width = 640;
-    content.height = 480;
-    for (int n = 0; n < frames; ++n) {
-        std::vector<uint16_t> pixels(640u * 480u);
-        for (int y = 0; y < 480; ++y)
-            for (int x = 0; x < 640; ++x) {
-                const int bar = ((x + n * 8) / 80) % 8;
-                pixels[size_t(y) * 640 + size_t(x)] = uint16_t(
-                    ((bar & 1) ? 0xF800 : 0) | ((bar & 2) ? 0x07E0 : 0) | ((bar & 4) ? 0x001F : 0));
-            }
-        content.pictures.push_back(std::move(pixels));
-    }
-    if (sound) {
-        const int samples = 22050 * (frames + 32) / 15;
-        for (int i = 0; i < samples; ++i) {
-            const auto value = int16_t(6000 * std::sin(i * 2 * 3.14159265358979 * 440 / 22050));
-            content.pcm.push_back(value);
-            content.pcm.push_back(value);
-        }
-    }
-    const CZqvMovie movie = BuildPlayableMovie(content);
+    const CZqvMovie movie = BuildDemoLogoMovie(frames, sound);
     std::ofstream out(path, std::ios::binary);
     out.write(movie.file.data(), std::streamsize(movie.file.size()));
     return out ? 0 : 1;

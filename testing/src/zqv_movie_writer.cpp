@@ -4,6 +4,7 @@
 #include "testing/qms_writer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -133,4 +134,32 @@ CZqvMovie BuildPlayableMovie(const CZqvMovieContent& content) {
     }
     movie.file = BuildZqvMovie(header, frames);
     return movie;
+}
+
+CZqvMovie BuildDemoLogoMovie(int frames, bool sound) {
+    CZqvMovieContent content;
+    content.width = 640;
+    content.height = 480;
+    for (int n = 0; n < frames; ++n) {
+        std::vector<uint16_t> pixels(640u * 480u);
+        for (int y = 0; y < 480; ++y)
+            for (int x = 0; x < 640; ++x) {
+                const int bar = ((x + n * 8) / 80) % 8;
+                const bool band = y >= 200 && y < 280;
+                pixels[size_t(y) * 640 + size_t(x)] =
+                    band ? uint16_t(0xFFFF)
+                         : uint16_t(((bar & 1) ? 0xF800 : 0) | ((bar & 2) ? 0x07E0 : 0) |
+                                    ((bar & 4) ? 0x001F : 0));
+            }
+        content.pictures.push_back(std::move(pixels));
+    }
+    if (sound) {
+        const int samples = 22050 * frames / 15;
+        for (int i = 0; i < samples; ++i) {
+            const auto value = int16_t(6000 * std::sin(i * 2 * 3.14159265358979 * 440 / 22050));
+            content.pcm.push_back(value);
+            content.pcm.push_back(value);
+        }
+    }
+    return BuildPlayableMovie(content);
 }

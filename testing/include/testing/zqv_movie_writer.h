@@ -61,3 +61,7 @@ CZqvMovie BuildPlayableMovie(const CZqvMovieContent& content);
 uint8_t MovieSoundByte(int rate, bool stereo);
 // Pictures that change a little from one to the next.
 std::vector<std::vector<uint16_t>> MoviePictures(int width, int height, int count, uint32_t seed);
+
+// The demo's logo movie: 640 x 480 colour bars sliding by, with a stereo tone at 22050 Hz when
+// sound is asked for.
+CZqvMovie BuildDemoLogoMovie(int frames, bool sound);
