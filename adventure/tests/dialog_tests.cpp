@@ -71,6 +71,14 @@ TEST_F(TopicTest, OneEntryTopicMessages) {
     EXPECT_FALSE(retour.Reset()) << "only a done topic is reset";
 }
 
+TEST_F(TopicTest, ATopicWithoutEntriesEndsAtItsFirstStep) {
+    SubDial& topic = Make(Topic(SubDial::kSujet, 4, {}));
+    ASSERT_TRUE(topic.Start(1));
+    EXPECT_FALSE(topic.Step(1, 0.1f, true));
+    EXPECT_EQ(TakeTopic(), (Msgs{{3, 4, 1, 1}, {13, 1, 0, 0}, {5, N, 0, 0}, {13, 0, 0, 0}}));
+    EXPECT_EQ(topic.m_Count, 1u);
+}
+
 TEST_F(TopicTest, FightOfferAndAttackFlags) {
     struct Case {
         unsigned m_Type;

@@ -68,4 +68,17 @@ TEST_F(EventTest, AForcedEventIsTheOnlyOneUpdated) {
     EXPECT_EQ(Take(), (Msgs{{9, 18, 2, 0}}));
 }
 
+TEST_F(EventTest, EventsDroppedMidAnimationLeaveHarmlessWatchersAndNoForcedEvent) {
+    ASSERT_TRUE(m_pServer->RegisterPick(Def(19), {}, kAdvNone, {}, 1));
+    EXPECT_EQ(Run(), Event::kRunning);
+    ASSERT_EQ(m_World.m_Watches.size(), 2u);
+    ASSERT_TRUE(m_pServer->ForceEvent(kAdvNone, 19));
+    m_pServer->DropChapter();
+    EXPECT_FALSE(m_pServer->HasForcedEvent()) << "the replayed event went with its chapter";
+    EXPECT_EQ(Run(), 0);
+    // The world still holds the watchers: their calls reach nothing.
+    EXPECT_EQ(m_World.FireState(1, "pause - pick 1"), 1);
+    EXPECT_EQ(m_World.FireState(1, "pick 1 - pause"), 1);
+}
+
 } // namespace
