@@ -355,7 +355,8 @@ bool CCollisionScene::MoveBody(const CVector3& start, CFrame& frame, float radiu
     const float stepLength = 0.75f * (r > 0.0f ? r : 1.0f);
     int steps = 1;
     CVector3 step;
-    if (length >= stepLength) {
+    // A position that is not a number has nowhere to step to.
+    if (length >= stepLength && std::isfinite(length)) {
         frame.Translate(RootFrame(), -d);
         double count = std::trunc(static_cast<double>(length) / stepLength + 1.0);
         if (!(count < kMaxSteps)) count = kMaxSteps;

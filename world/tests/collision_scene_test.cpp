@@ -182,6 +182,12 @@ TEST(CollisionScene, StepsAndFloor) {
         EXPECT_NEAR(m.end.y, c.end.y, 1e-4f) << c.what;
         EXPECT_NEAR(m.end.z, c.end.z, 1e-4f) << c.what;
     }
+    // A very long move is bounded in steps and still ends where it was sent; a position that
+    // is not a number takes one step.
+    const Move far = MoveTo(scene, {0, -50, 0}, {1e6f, -50, 0}, 1.0f);
+    EXPECT_EQ(far.steps, CCollisionScene::kMaxSteps);
+    EXPECT_NEAR(far.end.x, 1e6f, 1e3f); // 65536 float steps add up their rounding
+    EXPECT_EQ(MoveTo(scene, {0, -50, 0}, {NAN, -50, 0}, 1.0f).steps, 1);
     // A zero radius takes 0.75-long steps.
     EXPECT_EQ(MoveTo(scene, {-3, -1, 0}, {0, -1, 0}, 0.0f).steps, 5);
 
