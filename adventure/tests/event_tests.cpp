@@ -71,8 +71,10 @@ TEST_F(EventTest, DeactivationWaitsWhileTheCameraIsHeld) {
     EXPECT_EQ(action->Update(m_pPlayer.get(), nullptr, 0.1f, false, false, {}), 0);
     EXPECT_FALSE(action->IsActive());
     EXPECT_EQ(m_World.m_Calls, (std::vector<std::string>{"UnlockCamera", "DisableCamera 7 -1"}));
+    EXPECT_FALSE(action->IsEnabled("any"));
     action->SetActive(true);
     EXPECT_TRUE(action->IsActive());
+    EXPECT_TRUE(action->IsEnabled(nullptr));
 }
 
 TEST_F(EventTest, CommentLastsItsSpeechOrFiveSeconds) {

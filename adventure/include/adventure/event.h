@@ -77,6 +77,8 @@ public:
     bool IsActive() const override { return m_Active; }
     bool SetActive(bool on) override;
     virtual bool Save();
+    // The text argument is not used: an event is enabled when it is active.
+    virtual bool IsEnabled(const char*) const { return IsActive(); }
     virtual unsigned GetSubSel() const { return 0; }
     virtual bool IsDialog() const { return false; }
     virtual bool SetSubActive(unsigned, bool) { return false; }
