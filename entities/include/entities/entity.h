@@ -15,6 +15,7 @@
 
 class CAnimCacheEntry;
 class CAnimMarkerCallback;
+class CArchiveReader;
 class CCamera;
 class CImage;
 class CPolygonMask;
@@ -132,6 +133,12 @@ public:
     // Aims the projected shadow at the entity for this frame and marks its footprint.
     void PrepareShadow(CCamera& view, CCamera& projector, CPolygonMask& mask, CImage* target,
                        CImage* depth);
+
+    // Writes the entity's block into the open save; always true (the writer remembers a
+    // failure and the save's close reports it).
+    virtual bool Save();
+    // Reads back from the reader's current block what the block restores; always true.
+    virtual bool Restore(CArchiveReader& reader);
 
     // Sounds.
     void StopSounds();
