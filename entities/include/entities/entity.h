@@ -134,6 +134,13 @@ public:
     void PrepareShadow(CCamera& view, CCamera& projector, CPolygonMask& mask, CImage* target,
                        CImage* depth);
 
+    // Turns the freshly built entity into a playable one: skeletons, bones by name, per-mesh
+    // state, scale, animation source, first pose, collision settings, sounds and a first update.
+    // False, the entity not valid, when its automaton does not load or has no "pause" state.
+    // The fifteen sound definition lists (family, type, object; five kinds each) may be null.
+    virtual bool Setup(const CObjectList* const* soundDefs, const char* automatonName,
+                       const char* automatonFolder, const CObjectList* eventTable,
+                       const char* sceneFile);
     // Writes the entity's block into the open save; always true (the writer remembers a
     // failure and the save's close reports it).
     virtual bool Save();
