@@ -1,6 +1,7 @@
 #include "media/movie_reader.h"
 
 #include "media/movie_options.h"
+#include "platform/system.h"
 
 #include <algorithm>
 #include <cstring>
@@ -154,7 +155,8 @@ size_t CMovieChunkRing::ReadRemaining() {
 int CMovieReader::OpenFile(const char* fileName, int chunkCount, int chunkSize,
                            int64_t startOffset) {
     Close();
-    std::FILE* file = fileName ? std::fopen(fileName, "rb") : nullptr;
+    // Data paths keep the original system's separators and case: the host path is looked up.
+    std::FILE* file = fileName ? std::fopen(MapHostPath(fileName).c_str(), "rb") : nullptr;
     if (file == nullptr) return kMovieCannotOpen;
     m_pFile = file;
     m_bOwnsFile = true;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,12 @@ TEST(MovieReaderTest, ReadsAheadInChunksAndEndsShortFiles) {
     EXPECT_EQ(reader.OpenFile(path.string().c_str(), 4, 1024, 200 * 1024), kMovieBadOffset);
     EXPECT_EQ(reader.OpenFile(path.string().c_str(), 4, 1024, -1), kMovieBadOffset);
     EXPECT_EQ(reader.OpenFile("/nonexistent/movie.zqv", 4, 1024, 0), kMovieCannotOpen);
+    // Data paths keep their case and separators as the data names them.
+    std::string upper = path.string();
+    for (size_t i = upper.rfind('/') + 1; i < upper.size(); ++i)
+        upper[i] = char(std::toupper(static_cast<unsigned char>(upper[i])));
+    EXPECT_EQ(reader.OpenFile(upper.c_str(), 4, 1024, 0), 0);
+    reader.Close();
     // A stream said to hold more than it does ends where it ends.
     std::FILE* stream = std::fopen(path.string().c_str(), "rb");
     ASSERT_EQ(reader.OpenStream(stream, 500000, 4, 1024), 0);
