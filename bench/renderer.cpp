@@ -1,0 +1,177 @@
+// The scene renderer's software frame at 800 x 600 over the generated room: 10 and 40 entities of
+// 1,000 textured, lit faces, in shadow modes 0 (none), 1 (blobs) and 2 (projected), against a copy
+// of the frame's bytes. The lighting and drawing totals of the mesh drawer are printed at the end.
+#include "foundation/virtual_file.h"
+#include "panorama/warp_scene.h"
+#include "platform/display.h"
+#include "renderer/scene_renderer.h"
+#include "testing/demo_panorama.h"
+#include "testing/renderer_fakes.h"
+
+#include <benchmark/benchmark.h>
+
+#include "ratio_reporter.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int32_t kWidth = 800, kHeight = 600;
+
+struct CWorld {
+    std::string root;
+    CMemoryImage target, copy;
+    CRenderCamera camera;
+    CFakeRenderObjects objects;
+    CFakeRenderDecor decor;
+    CFakeTextureLoader loader;
+    CFakeRenderModel model;
+    CFakeMaterialSource materials;
+    CRenderMaterial material;
+    CRenderTexture texture;
+    CMesh grid;
+    CLight ambient, lamp;
+    std::vector<std::unique_ptr<CFakeRenderEntity>> entities;
+    std::unique_ptr<CWarpScene> panorama;
+    std::unique_ptr<CSceneRenderer> renderers[3];
+
+    CWorld() {
+        SoftwareWarpFlag = SoftwareDisplayFlag = true;
+        ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5);
+        DisplayWidth = kWidth;
+        DisplayHeight = kHeight;
+        char pattern[] = "/tmp/oathvale-bench-renderer-XXXXXX";
+        root = mkdtemp(pattern);
+        std::filesystem::create_directories(root + "/warps");
+        for (const auto& [name, bytes] : BuildDemoPanorama("room", "packed"))
+            std::ofstream(root + "/warps/" + name, std::ios::binary)
+                .write(bytes.data(), std::streamsize(bytes.size()));
+        GetDataRoots().Add((root + "\\").c_str());
+        target.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1);
+        copy.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1);
+        camera.m_Camera.SetCentre(400, 300);
+        camera.m_Camera.SetViewport(CRect(0, 0, kWidth - 1, kHeight - 1));
+        camera.m_Camera.SetFov(1.3264503f, kWidth, kHeight, 4, 3);
+        camera.m_Module = 1;
+        MakeTexture16(texture.m_Image, 64, 64, [](uint32_t x, uint32_t y) {
+            return ((x / 8 + y / 8) & 1) ? 0xFFE0C040 : 0xFF2040A0;
+        });
+        material.texture = &texture;
+        material.lighting.diffuse = {1, 1, 1, 1};
+        material.lighting.ambient = {1, 1, 1, 1};
+        BuildRenderGrid(grid, 25, 20, 1.2f, &material, materials); // 1,000 faces
+        ambient.m_Kind = CLight::kAmbient;
+        ambient.m_ColourA = {0.3f, 0.3f, 0.3f, 1};
+        lamp.m_Kind = CLight::kPoint;
+        lamp.m_ColourB = {1, 1, 1, 1};
+        lamp.m_Range = 1.0f;
+        lamp.m_Frame.SetPosition(RootFrame(), {0, -2, 1});
+        decor.m_pAmbient = &ambient;
+        decor.m_Lamps = {&lamp};
+        decor.m_HasModuleFrame = decor.m_HasShadowLight = true;
+        decor.m_FramePosition = {0.0f, -2.5f, 3.0f};
+        decor.m_FrameOrientation = CQuat::FromAxisAngle({1, 0, 0}, -1.2f);
+        loader.m_Make = [](const std::string&, CMemoryImage& image) {
+            MakeTexture16(image, 16, 16, [](uint32_t x, uint32_t y) {
+                const int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15;
+                return dx * dx + dy * dy > 200 ? 0xFFFFFFFF : 0xFF202020;
+            });
+        };
+        panorama =
+            std::make_unique<CWarpScene>("warps\\", CPixelFormat::FromCode(CPixelFormat::CodeZ32),
+                                         true, false, nullptr, 512, 512);
+        panorama->SetWarp("room", camera.m_Camera);
+        for (int mode = 0; mode < 3; ++mode) {
+            renderers[mode] =
+                std::make_unique<CSceneRenderer>(nullptr, &objects, &decor, nullptr, mode, &loader);
+            renderers[mode]->AttachPanorama(panorama.get());
+            renderers[mode]->SetMaterialSource(&materials);
+        }
+        for (int i = 0; i < 40; ++i) {
+            auto e = std::make_unique<CFakeRenderEntity>();
+            const float x = -3.6f + 0.9f * float(i % 8), y = -1.5f + 0.9f * float(i / 8 % 4);
+            e->Place({x + 0.6f, y + 0.5f, 5.0f + 0.3f * float(i / 32)}, {0.6f, 0.6f, 0.1f});
+            // The grid faces away from +z: half a turn about y shows it to the camera.
+            e->m_Position.SetPosition(RootFrame(), {x + 1.2f, y, 5.0f + 0.3f * float(i / 32)});
+            e->m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0, 1, 0}, 3.14159265f));
+            e->m_Module = 1;
+            e->m_pModel = &model;
+            e->m_HasShadow = true;
+            e->m_Nodes.push_back({&e->m_Position, &grid, false});
+            entities.push_back(std::move(e));
+        }
+    }
+    ~CWorld() {
+        renderers[0].reset();
+        renderers[1].reset();
+        renderers[2].reset();
+        panorama.reset();
+        ClearDataRoots();
+        std::filesystem::remove_all(root);
+    }
+    void Use(size_t count) {
+        objects.m_Entities.clear();
+        for (size_t i = 0; i < count; ++i) objects.m_Entities.push_back(entities[i].get());
+    }
+};
+
+CWorld& World() {
+    static CWorld world;
+    return world;
+}
+
+void DrawSoftware(benchmark::State& state) {
+    CWorld& w = World();
+    w.Use(size_t(state.range(0)));
+    CSceneRenderer& renderer = *w.renderers[state.range(1)];
+    renderer.DrawSoftware(&w.camera, &w.target); // shows the panorama
+    for (auto _ : state) renderer.DrawSoftware(&w.camera, &w.target);
+    int32_t drawn = 0;
+    for (const CFakeRenderEntity* e : w.objects.m_Entities) drawn += e->m_VisibleFaces != 0;
+    state.counters["visible"] = double(drawn);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(DrawSoftware)
+    ->ArgNames({"entities", "shadow"})
+    ->Args({10, 0})
+    ->Args({10, 1})
+    ->Args({10, 2})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->Args({40, 2})
+    ->Unit(benchmark::kMillisecond);
+
+// The memory limit: copying the frame's bytes once.
+void CopyFrame(benchmark::State& state) {
+    CWorld& w = World();
+    for (auto _ : state) {
+        std::memcpy(w.copy.m_pPixels, w.target.m_pPixels, size_t(kWidth) * kHeight * 2);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(CopyFrame)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv) {
+    CRatioReporter reporter;
+    RunBenchmarks(argc, argv, reporter);
+    for (int entities : {10, 40})
+        for (int shadow : {0, 1, 2})
+            reporter.PrintRatio("DrawSoftware/entities:" + std::to_string(entities) +
+                                    "/shadow:" + std::to_string(shadow),
+                                "CopyFrame");
+    for (int mode = 0; mode < 3; ++mode) {
+        const CMeshDrawer& drawer = World().renderers[mode]->Drawer;
+        std::printf("shadow mode %d: lighting %.3f s, drawing %.3f s in all\n", mode,
+                    drawer.m_LightingTime.total, drawer.m_DrawTime.total);
+    }
+    return 0;
+}
