@@ -9,6 +9,7 @@
 #include "media/zqv_decoder.h"
 #include "movie_test_support.h"
 #include "platform/surface.h"
+#include "testing/qms_writer.h"
 
 using namespace Tarrok;
 
@@ -615,6 +616,45 @@ TEST(MovieDisplayTest, ModesFormatsWindowLongsAndCentring) {
     EXPECT_EQ(at(79, 60), 0);
     EXPECT_EQ(at(80, 59), 0);
     EXPECT_EQ(at(720, 539), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(MoviePlayerTest, SoundThatGivesNoRateOrFrameRateIsRefused) {
+    const auto pictures = MoviePictures(512, 4, 2, 4);
+    const auto key = ZqvKeyPicture::Encode(512, 4, pictures[0]);
+    const std::string picture(key.begin(), key.end());
+    // A sound byte whose rate bits are 0 is refused when the sound is set up.
+    CZqvMovieHeader noRate;
+    noRate.sound = 0x80;
+    const std::string noRatePath = Movie(BuildZqvMovie(noRate, {{{{"IV", picture}}}}));
+    {
+        CMoviePlayer player;
+        player.SetOptions(&m_Options);
+        EXPECT_EQ(player.PlayFile(noRatePath.c_str(), &m_Env), kMovieDirectSound);
+    }
+    // A first sound payload under 64 bytes gives no frame rate: -29, logged, and the playback
+    // ends as a sound failure.
+    CZqvMovieHeader header;
+    header.sound = MovieSoundByte(22050, true);
+    const std::string qms = EncodeQms(std::vector<int16_t>(64, 100), 22050, true).file;
+    const std::string path =
+        Movie(BuildZqvMovie(header, {{{{"AA", qms.substr(0, 40)}, {"IV", picture}}}}));
+    TakeMovieLog();
+    CFakeMovieTime time;
+    CRecorder recorder(time);
+    CMoviePlayer player;
+    player.SetTimeSource(&time);
+    player.SetOptions(&m_Options);
+    recorder.Install(player);
+    ASSERT_EQ(player.PlayFile(path.c_str(), &m_Env), 0);
+    ASSERT_TRUE(RunToEnd(recorder, 10));
+    player.WaitEnd();
+    EXPECT_EQ(player.GetStatus(), 5);
+    EXPECT_EQ(recorder.Count(kMovieEnd), 1);
+    EXPECT_EQ(TakeMovieLog(), std::vector<std::string>{"adpcm error in SendFirstSoundBlock()"});
 }
 
 } // namespace
