@@ -197,4 +197,30 @@ TEST_F(EntitySave, ACarriedEntityNamesItsCarrierAndSlot) {
     carrier->DetachSlot(CEntite::kRightHand);
 }
 
+// A walking entity comes back where it was, without its walk: the path is not saved.
+TEST_F(EntitySave, AWalkIsNotRestored) {
+    auto walker = Make(3);
+    walker->m_pOwnAutomaton = &m_Automaton;
+    walker->m_AnimLoaded = 1;
+    walker->m_pState = m_Automaton.FindState("marche");
+    walker->m_pPositionFrame->SetPosition(RootFrame(), CVector3(4.0f, 0.0f, -2.5f));
+    CFrame target;
+    target.SetPosition(RootFrame(), CVector3(20.0f, 0.0f, 0.0f));
+    walker->PlanPath(target, 0.5f, true);
+    ASSERT_EQ(walker->m_PathActive, 1);
+    SaveBlocks({walker.get()});
+    walker->m_pOwnAutomaton = nullptr;
+
+    auto restored = Make(3);
+    restored->m_pOwnAutomaton = &m_Automaton;
+    restored->m_pState = m_Automaton.FindState("pause");
+    ASSERT_TRUE(restored->Restore(OpenBlock()));
+    EXPECT_EQ(restored->m_pState, m_Automaton.FindState("marche"));
+    EXPECT_EQ(restored->m_PathActive, 0);
+    EXPECT_TRUE(restored->m_Path.IsEmpty());
+    EXPECT_NEAR(restored->m_pPositionFrame->GetPosition(RootFrame()).x, 4.0f, 1e-6f);
+    EXPECT_NEAR(restored->m_CollisionCentre.z, -2.5f, 1e-6f);
+    restored->m_pOwnAutomaton = nullptr;
+}
+
 } // namespace
