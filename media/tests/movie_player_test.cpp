@@ -549,6 +549,13 @@ TEST(MovieDisplayTest, ModesFormatsWindowLongsAndCentring) {
         EXPECT_EQ(log.modesTried,
                   (std::vector<std::pair<uint32_t, uint32_t>>{{512, 384}, {640, 480}}));
         EXPECT_EQ(display.Depth(), 16u);
+        // Releasing goes on past a failure and reports the first.
+        log.refuseLevel = true;
+        EXPECT_EQ(display.Release(), -23);
+        EXPECT_EQ(display.Primary(), nullptr);
+        EXPECT_EQ(display.Window(), nullptr);
+        EXPECT_EQ(display.Release(), 0);
+        log.refuseLevel = false;
     }
     struct Format {
         uint32_t flags, r, g, b, a;

@@ -45,9 +45,10 @@ public:
         std::vector<uint16_t> lastShown;
         uint32_t bitsPerPixel = 16;
         bool alpha32 = false;
+        bool refuseLevel = false;
     };
     explicit CFakeMovieDirectDraw(CLog& log) : m_Log(log) {}
-    bool SetCooperativeLevel(bool) override { return true; }
+    bool SetCooperativeLevel(bool) override { return !m_Log.refuseLevel; }
     bool SetDisplayMode(uint32_t width, uint32_t height, uint32_t) override {
         std::lock_guard lock(m_Log.mutex);
         m_Log.modesTried.emplace_back(width, height);
