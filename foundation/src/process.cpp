@@ -85,7 +85,12 @@ CProcess::CProcess(const char* name, int id, int runPriority, int drawLayer)
 
 // The sink leaves the listener list in its own destructor; a process still listed leaves its
 // list in the base destructor, so nothing is left pointing at it.
-CProcess::~CProcess() = default;
+CProcess::~CProcess() {
+    if (m_pModalRun) {
+        m_pModalRun->result = m_ModalResult;
+        m_pModalRun->gone = true;
+    }
+}
 
 bool CProcess::OnKeyUp(int, int, int) {
     return false;

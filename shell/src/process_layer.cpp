@@ -145,9 +145,12 @@ void BecomeInactive(bool underModal) {
     Layer().windowWasActive = false;
 }
 
-unsigned char RunModal() {
+// Runs the modal loop of the run's process; a process deleted during its run ends the run with the
+// result it left.
+unsigned char RunModal(const CModalRun& run) {
     CShellSystem& system = GetShellSystem();
     for (;;) {
+        if (run.gone) return run.result;
         CProcess* top = AsProcess(GetModalList().GetTail());
         if (!top || top->m_bModalDone) return top ? top->m_ModalResult : 0;
         if (system.IsWindowReady()) {
@@ -214,14 +217,20 @@ unsigned char AddProcess(CProcess* process, bool keepActive, bool modal, bool fa
     modals.Insert(process);
     process->m_bModalLoop = true;
     process->m_Sink.m_bEnabled = true;
+    CModalRun run;
+    process->m_pModalRun = &run;
+    const int id = process->GetId();
 
-    const unsigned char result = RunModal();
+    const unsigned char result = RunModal(run);
 
-    process->m_bModalLoop = false;
-    process->m_Sink.m_bEnabled = false;
-    modals.Remove(process);
-    process->m_bModal = false;
-    DeleteDrawEntry(process->GetId());
+    if (!run.gone) {
+        process->m_pModalRun = nullptr;
+        process->m_bModalLoop = false;
+        process->m_Sink.m_bEnabled = false;
+        modals.Remove(process);
+        process->m_bModal = false;
+    }
+    DeleteDrawEntry(id);
     if (CProcess* top = AsProcess(modals.GetTail())) {
         top->Activate(true);
         top->m_bModal = true;

@@ -282,6 +282,35 @@ TEST_F(ProcessLayerTest, NestedModalsDrawAtTheirLayersAndActivateInTurn) {
     EXPECT_FALSE(outer.m_Sink.m_bEnabled);
 }
 
+// A modal screen deleted by its own handler ends its run with the result it left; the outer modal
+// is top again and nothing touches the deleted screen (ASan).
+TEST_F(ProcessLayerTest, AModalProcessDeletedDuringItsRunEndsItWithItsResult) {
+    SetWindowWasActive(true);
+    CModalScreen outer(m_Log, "outer", 105, 150);
+    outer.m_Frames = 2;
+    outer.m_Result = 4;
+    bool opened = false;
+    outer.m_OnModalRun = [&] {
+        if (opened) return;
+        opened = true;
+        // A screen's destructor sets result 1 and goes; the loop never saw its done flag.
+        struct CClosingScreen : CLogProcess {
+            using CLogProcess::CLogProcess;
+            ~CClosingScreen() override { m_ModalResult = 1; }
+            int Run() override {
+                delete this;
+                return 1;
+            }
+        };
+        EXPECT_EQ(AddProcess(new CClosingScreen(m_Log, "inner", 105, 150), false, true, false), 1);
+        EXPECT_EQ(GetModalList().GetTail(), &outer);
+        EXPECT_TRUE(outer.m_bModal);
+    };
+    EXPECT_EQ(AddProcess(&outer, false, true, false), 4);
+    EXPECT_TRUE(GetModalList().IsEmpty());
+    EXPECT_EQ(GetDrawList().GetCount(), 0);
+}
+
 TEST_F(ProcessLayerTest, ModalLoopPumpsEvenWhileTheWindowIsNotReady) {
     SetWindowWasActive(true);
     CModalScreen screen(m_Log, "screen", 105, 150);

@@ -4,6 +4,13 @@
 
 class CProcess;
 
+// The shell's record of one modal run: a process deleted while it runs modally leaves its modal
+// result here, so that the run ends with it and nothing touches the deleted process.
+struct CModalRun {
+    unsigned char result = 0;
+    bool gone = false;
+};
+
 // Input states and mouse kinds of CInputSink::OnKey and CInputSink::OnMouse.
 enum : int { kInputReleased = 1, kInputPressed = 2 };
 enum : int { kMouseLeft = 2, kMouseRight = 3, kMouseMiddle = 4, kMouseMove = 5 };
@@ -57,6 +64,7 @@ public:
     int m_DrawLayer;
     int m_InputLock = 0;
     bool m_bModalLoop = false;
+    CModalRun* m_pModalRun = nullptr; // set by the shell while the process runs modally
 };
 
 // Program-wide lists. The listener list holds the sinks of all living processes by run priority
