@@ -1,5 +1,7 @@
 #include "scene_fixture.h"
 
+#include <set>
+
 namespace {
 
 // The mesh pass on its own: entities whose masks the test sets, drawn into a target and depth.
@@ -141,6 +143,50 @@ TEST_F(CMeshPassTest, NearerOpaqueFacesHideFartherOnesWhicheverIsDrawnFirst) {
     Pass();
     EXPECT_EQ(Pixel(m_Target, 160, 120), centre);
     EXPECT_NE(Pixel(m_Target, 160, 120), Pixel(m_Target, 160 + 60, 120));
+}
+
+} // namespace
+
+namespace {
+
+using CTextureTransformTest = CSceneFixture;
+
+TEST_F(CTextureTransformTest, OnlyAnEntitysFirstDrawnMeshGetsItsTextureTransform) {
+    CRenderMaterial grey;
+    CMesh cube;
+    BuildRenderCube(cube, 1.0f, {&grey}, m_Materials);
+    CRenderTexture checker;
+    MakeTexture16(checker.m_Image, 16, 16, [](uint32_t x, uint32_t y) {
+        return ((x / 2 + y / 2) & 1) ? 0xFFFFFFFF : 0xFF000000;
+    });
+    grey.texture = &checker;
+    CMemoryImage depth;
+    ASSERT_TRUE(depth.Create(kWidth, kHeight, CPixelFormat::FromCode(CPixelFormat::CodeZ32), 0, 1));
+    std::memset(depth.m_pPixels, 0, size_t(kWidth) * kHeight * 4);
+    m_Renderer =
+        std::make_unique<CSceneRenderer>(nullptr, &m_Objects, &m_Decor, nullptr, 0, &m_Loader);
+    m_Renderer->SetMaterialSource(&m_Materials);
+    CCamera view = m_Renderer->MakeViewCamera(m_Camera);
+    CFakeRenderEntity& e = AddEntity(cube, {0.0f, 0.0f, 3.0f}, 0.5f);
+    e.m_VisibleFaces = 1;
+    // A scale that shrinks every face onto one texel.
+    e.m_MaterialStateIndex = 0;
+    e.m_TexScale = {0.001f, 0.001f};
+    e.m_TexOffsets = {{0.0f, 0.0f}};
+    CFrame left(RootFrame(), {-1.2f, 0.0f, 5.0f}, CQuat(), 1.0f);
+    CFrame right(RootFrame(), {1.2f, 0.0f, 5.0f}, CQuat(), 1.0f);
+    e.m_Nodes = {{&left, &cube, false}, {&right, &cube, false}};
+    e.m_MaterialStates.resize(2);
+    CObjectList blobs;
+    m_Renderer->DrawMeshes(view, &m_Target, &depth, 7, false, blobs);
+    const auto colours = [&](int32_t x0, int32_t x1) {
+        std::set<uint16_t> seen;
+        for (int32_t y = 100; y <= 130; ++y)
+            for (int32_t x = x0; x <= x1; ++x) seen.insert(Pixel(m_Target, x, y));
+        return seen.size();
+    };
+    EXPECT_EQ(colours(90, 120), 1u);  // the first cube: one texel everywhere
+    EXPECT_GT(colours(190, 220), 1u); // the second keeps its own coordinates
 }
 
 } // namespace
