@@ -38,7 +38,8 @@ SubDial::~SubDial() {
 void SubDial::AttachSound(CSoundBankPort* bank, unsigned scope) {
     m_pBank = bank;
     m_VoiceScope = scope;
-    if (bank && !m_SoundName.IsEmpty()) m_pVoice = bank->AddVoice(m_SoundName.c_str(), GetID());
+    if (bank && !m_SoundName.IsEmpty())
+        m_pVoice = bank->AddGroupVoice(int(scope), m_SoundName.c_str(), GetID());
 }
 
 void SubDial::Post(int kind, uint32_t a, uint32_t b, uint32_t c) {

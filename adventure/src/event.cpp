@@ -57,7 +57,7 @@ Event::Event(const CEventServices& services, const EventDef& def)
       m_Services(services), m_World(services.m_World) {
     m_Active = def.m_Active;
     if (m_Services.m_pBank && def.m_Sound && *def.m_Sound) {
-        m_pVoice = m_Services.m_pBank->AddVoice(def.m_Sound, def.m_ID);
+        m_pVoice = m_Services.m_pBank->AddGroupVoice(int(def.m_Scope), def.m_Sound, def.m_ID);
     }
     if (m_FX != kAdvNone && !m_World.LoadFloatingFX(m_FX)) m_FX = kAdvNone;
     m_FXFrame = "mainD";

@@ -10,8 +10,15 @@
 
 SrvEvt::SrvEvt(CWorldServices& world, CAudioServices* audio, const char* soundFolder)
     : m_World(world), m_pAudio(audio) {
-    if (audio && audio->SoundAvailable())
+    if (audio && audio->SoundAvailable()) {
         m_pBank = audio->CreateBank(soundFolder ? soundFolder : "");
+        // One voice group a scope: events and topics put their voices in their scope's group.
+        if (m_pBank) {
+            m_pBank->AddGroup("Game", 0);
+            m_pBank->AddGroup("Quest", 1);
+            m_pBank->AddGroup("Chapter", 2);
+        }
+    }
 }
 
 SrvEvt::~SrvEvt() {

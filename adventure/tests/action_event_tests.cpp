@@ -177,6 +177,11 @@ TEST_F(ActionEventTest, SaveSoundAndTheirReplays) {
     EXPECT_EQ(Run(), Event::kRunning);
     ASSERT_NE(Find(37)->m_pVoice, nullptr);
     EXPECT_TRUE(Find(37)->m_pVoice->IsPlaying());
+    // The server's bank has a voice group a scope; the event's voice is in its scope's group.
+    const CFakeAudio::Bank& bank = *m_Audio.m_Banks.front();
+    EXPECT_EQ(bank.m_Groups,
+              (std::map<int, std::string>{{0, "Game"}, {1, "Quest"}, {2, "Chapter"}}));
+    EXPECT_EQ(static_cast<CFakeAudio::Voice*>(Find(37)->m_pVoice)->m_Group, int(sound.m_Scope));
     EXPECT_EQ(Run(), Event::kRunning);
     Find(37)->m_pVoice->Stop();
     EXPECT_EQ(Run(), 0);

@@ -190,6 +190,16 @@ protected:
     EvtDial* m_pDialog = nullptr;
 };
 
+TEST_F(DialogTest, ATopicsVoiceIsInTheGroupOfItsDialogsScope) {
+    SubDialDef talk = Topic(SubDial::kStand, 1);
+    talk.m_Sound = "voix";
+    Add(talk);
+    const CFakeAudio::Bank& bank = *m_Audio.m_Banks.front();
+    ASSERT_FALSE(bank.m_Voices.empty());
+    EXPECT_EQ(bank.m_Voices.back()->m_Sample, "voix");
+    EXPECT_EQ(bank.m_Voices.back()->m_Group, int(m_pDialog->GetScope()));
+}
+
 TEST_F(DialogTest, OpensThenStandThenFinWithTheStandsBreak) {
     SubDialDef stand = Topic(SubDial::kStand, 1);
     stand.m_Break = true;

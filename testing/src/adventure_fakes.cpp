@@ -662,6 +662,17 @@ CSoundVoicePort* CFakeAudio::Bank::AddVoice3D(const char* sample, unsigned id) {
     return Make(sample, id, true);
 }
 
+bool CFakeAudio::Bank::AddGroup(const char* name, int group) {
+    return m_Groups.emplace(group, name ? name : "").second;
+}
+
+CSoundVoicePort* CFakeAudio::Bank::AddGroupVoice(int group, const char* sample, unsigned id) {
+    if (!m_Groups.count(group)) return nullptr;
+    auto* voice = static_cast<Voice*>(Make(sample, id, false));
+    if (voice) voice->m_Group = group;
+    return voice;
+}
+
 void CFakeAudio::Bank::RemoveVoice(CSoundVoicePort* voice) {
     m_Voices.erase(std::remove_if(m_Voices.begin(), m_Voices.end(),
                                   [&](const auto& held) { return held.get() == voice; }),

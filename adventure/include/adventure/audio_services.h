@@ -18,6 +18,10 @@ public:
     virtual ~CSoundBankPort() = default;
     virtual CSoundVoicePort* AddVoice(const char* sample, unsigned id) = 0;
     virtual CSoundVoicePort* AddVoice3D(const char* sample, unsigned id) = 0;
+    // Adds an empty named voice group; a plain voice of the sample in that group (none when the
+    // group was never added or the sample cannot be loaded).
+    virtual bool AddGroup(const char* name, int group) = 0;
+    virtual CSoundVoicePort* AddGroupVoice(int group, const char* sample, unsigned id) = 0;
     // Removes that voice (not every voice of its id) and its buffer once no voice uses it.
     virtual void RemoveVoice(CSoundVoicePort* voice) = 0;
 };

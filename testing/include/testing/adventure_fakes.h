@@ -213,6 +213,7 @@ public:
         unsigned m_Id = 0;
         std::string m_Sample;
         bool m_Positional = false;
+        int m_Group = -1; // -1: no group
         bool m_Playing = false;
         bool m_Loop = false;
         int m_Volume = 0;
@@ -225,9 +226,12 @@ public:
         CFakeAudio* m_pOwner = nullptr;
         std::string m_Folder;
         std::vector<std::unique_ptr<Voice>> m_Voices;
+        std::map<int, std::string> m_Groups;
         ~Bank() override;
         CSoundVoicePort* AddVoice(const char* sample, unsigned id) override;
         CSoundVoicePort* AddVoice3D(const char* sample, unsigned id) override;
+        bool AddGroup(const char* name, int group) override;
+        CSoundVoicePort* AddGroupVoice(int group, const char* sample, unsigned id) override;
         void RemoveVoice(CSoundVoicePort* voice) override;
         CSoundVoicePort* Make(const char* sample, unsigned id, bool positional);
     };
