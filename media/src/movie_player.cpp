@@ -375,9 +375,10 @@ int CMoviePlayer::WaitEnd() {
     if (!m_End.IsCreated()) return 0;
     if (m_bDemuxStarted) WaitAny(m_Reader.Sync(), {&m_End});
     m_Reader.Close();
+    // Every thread has ended (ReleasePlayback joins them) before the sound they use goes.
+    ReleasePlayback();
     int code = 0;
     if (m_bPlaySound) code = m_Sound.Release();
-    ReleasePlayback();
     const int display = m_Display.Release();
     if (code == 0) code = display;
     FreeDecoderLibrary();

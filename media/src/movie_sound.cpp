@@ -50,6 +50,7 @@ int CMovieSound::SetFormat(int channels, int rate) {
 }
 
 int CMovieSound::CreateStreamingBuffer(int blockCount, uint32_t blockSize) {
+    std::lock_guard lock(m_BufferMutex);
     if (!m_pDirectSound || blockCount < 1 || blockSize == 0) return kMovieDirectSound;
     DSBUFFERDESC description;
     description.dwFlags =
@@ -79,17 +80,20 @@ int CMovieSound::CreateStreamingBuffer(int blockCount, uint32_t blockSize) {
 }
 
 int CMovieSound::Play() {
+    std::lock_guard lock(m_BufferMutex);
     if (!m_pBuffer) return kMovieNoSoundBuffer;
     return m_pBuffer->Play(0, 0, DSBPLAY_LOOPING) == DS_OK ? 0 : kMovieDirectSound;
 }
 
 int CMovieSound::Stop() {
+    std::lock_guard lock(m_BufferMutex);
     if (!m_pBuffer) return kMovieNoSoundBuffer;
     return m_pBuffer->Stop() == DS_OK ? 0 : kMovieDirectSound;
 }
 
 int CMovieSound::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* bytes1, void** part2,
                       uint32_t* bytes2) {
+    std::lock_guard lock(m_BufferMutex);
     if (!m_pBuffer) return kMovieNoSoundBuffer;
     return m_pBuffer->Lock(offset, bytes, part1, bytes1, part2, bytes2, 0) == DS_OK
                ? 0
@@ -97,12 +101,14 @@ int CMovieSound::Lock(uint32_t offset, uint32_t bytes, void** part1, uint32_t* b
 }
 
 int CMovieSound::Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2) {
+    std::lock_guard lock(m_BufferMutex);
     if (!m_pBuffer) return kMovieNoSoundBuffer;
     return m_pBuffer->Unlock(part1, bytes1, part2, bytes2) == DS_OK ? 0 : kMovieDirectSound;
 }
 
 int CMovieSound::Release() {
     int first = 0;
+    std::unique_lock lock(m_BufferMutex);
     if (m_pBuffer) m_pBuffer->Stop();
     if (m_pNotify) {
         m_pNotify->SetNotificationPositions(0, nullptr);
@@ -114,6 +120,7 @@ int CMovieSound::Release() {
         m_pBuffer = nullptr;
     }
     m_Events.clear();
+    lock.unlock();
     if (m_pDirectSound && m_bOwnsDirectSound) {
         // Going on past a failure, so that nothing made here is left behind.
         if (m_pDirectSound->SetCooperativeLevel(m_pWindow, DSSCL_NORMAL) != DS_OK)

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace Tarrok {
@@ -31,7 +32,10 @@ public:
     int Unlock(void* part1, uint32_t bytes1, void* part2, uint32_t bytes2);
     int Release();
 
-    bool HasBuffer() const { return m_pBuffer != nullptr; }
+    bool HasBuffer() const {
+        std::lock_guard lock(m_BufferMutex);
+        return m_pBuffer != nullptr;
+    }
     CSoundEvent& BlockEvent(int block) { return *m_Events[size_t(block)]; }
     const WAVEFORMATEX& Format() const { return m_Format; }
 
@@ -41,6 +45,9 @@ private:
     void* m_pWindow = nullptr;
     bool m_bWindowSet = false;
     WAVEFORMATEX m_Format;
+    // The buffer is made on the demultiplexer thread, played and stopped from the video
+    // thread, the demultiplexer and the caller of Stop, and filled by the sound thread.
+    mutable std::mutex m_BufferMutex;
     IDirectSoundBuffer* m_pBuffer = nullptr;
     IDirectSoundNotify* m_pNotify = nullptr;
     std::vector<std::unique_ptr<CSoundEvent>> m_Events;
