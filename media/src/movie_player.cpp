@@ -627,8 +627,11 @@ void CMoviePlayer::VideoThread() {
         CDirectDrawSurface& previous = *m_Surfaces[size_t(m_PreviousSurface)];
         uint16_t* currentPixels = LockSurface(current);
         if (!currentPixels) {
-            // Nowhere to decode this picture: it is skipped.
+            // Nowhere to decode this picture: it is skipped, and counted as a late one is, so
+            // that the later pictures keep their times and the movie still ends.
             m_VideoRing.ReleaseRead();
+            ++m_Reader.m_FramesShown;
+            if (started) m_FrameCounter = ++counter;
             continue;
         }
         uint16_t* previousPixels = LockSurface(previous);

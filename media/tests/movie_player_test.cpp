@@ -665,3 +665,44 @@ TEST_F(MoviePlayerTest, SoundThatGivesNoRateOrFrameRateIsRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(MoviePlayerTest, APictureWhoseSurfaceCannotBeLockedIsSkipped) {
+    const CZqvMovieContent content = Pictures(4, 13);
+    const std::string path = Movie(BuildPlayableMovie(content).file);
+    CFakeMovieTime time;
+    CRecorder recorder(time);
+    CImage* held = nullptr;
+    {
+        CMoviePlayer player;
+        player.SetTimeSource(&time);
+        player.SetOptions(&m_Options);
+        recorder.Install(player);
+        // The client keeps the first picture's surface locked: the pictures that would be
+        // decoded into it are skipped, the one decoded into the other surface is shown.
+        player.SetCallbacks([&](CMovieWindow*, int, int, const void*) { recorder.m_bEnded = true; },
+                            [](CMovieWindow*, int, int, const void*) {},
+                            [&](CMovieWindow*, int, int, const void* record) {
+                                const auto* frame = static_cast<const CMovieFrameRecord*>(record);
+                                if (!held) {
+                                    held = frame->picture;
+                                    held->Lock(0);
+                                }
+                                recorder.m_OnFrame(*frame->player,
+                                                   frame->player->GetFrameCounter());
+                            },
+                            [](CMovieWindow*, int, int, const void*) {});
+        std::atomic<int> frames{0};
+        recorder.m_OnFrame = [&](CMoviePlayer&, int) { ++frames; };
+        ASSERT_EQ(player.PlayFile(path.c_str(), &m_Env), 0);
+        ASSERT_TRUE(RunToEnd(recorder, 10));
+        player.Stop();
+        EXPECT_EQ(frames.load(), 2);
+        ASSERT_NE(held, nullptr);
+        held->Unlock();
+        player.WaitEnd();
+    }
+}
+
+} // namespace
