@@ -152,7 +152,9 @@ struct NotifyEntry {
 struct PoolBuffer {
     int marker = kPoolBufferMarker;
     IDirectSoundBuffer* buffer = nullptr;
-    uint32_t flags = 0;
+    // Changed by the main thread, read by the buffer's notification thread (kBufferStop and
+    // kBufferLooping): atomic, so that a play or a pause never races the thread's reads.
+    std::atomic<uint32_t> flags = 0;
     SoundSample* owner = nullptr;
     IDirectSound3DBuffer* buffer3D = nullptr;
     IDirectSoundNotify* notify = nullptr;
