@@ -37,10 +37,8 @@ int Roll(int scale) {
 
 // The source's largest distance is the maximum / 32; the minimum is not used.
 void SetDistances(CSndVoice& voice, float maximum) {
-    auto* voice3D = dynamic_cast<CSndVoice3D*>(&voice);
-    SoundManager* manager = GetSoundManager();
-    if (!voice3D || !voice3D->GetSource() || !manager) return;
-    manager->SetSourceMaxDistance(voice3D->GetSource(), maximum / 32.0f);
+    if (auto* voice3D = dynamic_cast<CSndVoice3D*>(&voice))
+        voice3D->SetMaxDistance(0.0f, maximum, false);
 }
 
 void Follow(CSndVoice& voice, const CVector3& position) {

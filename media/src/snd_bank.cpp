@@ -192,6 +192,14 @@ bool CSndVoice3D::SetMinDistance(float distance, bool apply) {
     return true;
 }
 
+bool CSndVoice3D::SetMaxDistance(float, float maximum, bool apply) {
+    SoundManager* manager = OpenManager();
+    if (!m_pSource || !manager) return false;
+    manager->SetSourceMaxDistance(m_pSource.get(), maximum / 32);
+    if (apply && m_Instance >= 0) return manager->SetSoundSource(m_Instance, m_pSource.get()) == 1;
+    return true;
+}
+
 bool CSndVoice3D::Update3D() {
     SoundManager* manager = OpenManager();
     if (!m_pSource || m_Instance < 0 || !manager) return false;

@@ -274,6 +274,10 @@ TEST_F(SoundGameTest, PositionalVoices) {
     EXPECT_EQ(voice->GetSource()->params.flMinDistance, 30.0f / 32);
     EXPECT_TRUE(voice->SetMinDistance(320, false));
     EXPECT_EQ(voice->GetSource()->params.flMinDistance, 10.0f);
+    // The maximum distance takes the maximum / 32; the minimum given with it is not used.
+    EXPECT_TRUE(voice->SetMaxDistance(96, 960, false));
+    EXPECT_EQ(voice->GetSource()->params.flMaxDistance, 30.0f);
+    EXPECT_EQ(voice->GetSource()->params.flMinDistance, 10.0f);
     EXPECT_FALSE(voice->Update3D()); // not played yet
     ASSERT_TRUE(voice->SetPosition(CVector3(20, 0, 0), false));
     EXPECT_EQ(voice->GetSource()->params.vPosition.x, 20.0f);

@@ -429,9 +429,9 @@ void DecModule::AddSound(CSndBank& bank, bool positional, const uint32_t* values
         CFrame& frame = box->GetFrame();
         frame.UpdateWorld();
         voice3D->SetPosition(frame.GetWorldPosition(), false);
+        const float minimum = withDistances ? static_cast<float>(values[7]) * 0.01f : m_SoundMin;
         const float maximum = withDistances ? static_cast<float>(values[8]) * 0.01f : m_SoundMax;
-        // The sound layer keeps one distance per source: the maximum, scaled by 1/32.
-        voice3D->SetMinDistance(maximum, false);
+        voice3D->SetMaxDistance(minimum, maximum, false);
         voice = voice3D;
     } else {
         voice = bank.AddVoice(sample, static_cast<int>(values[0]), false);

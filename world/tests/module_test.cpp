@@ -539,6 +539,14 @@ TEST_F(ModuleSoundTest, VoicesAndTheirBehaviours) {
     EXPECT_EQ(Behaviour(module->m_p2DBank.get(), 8)->m_Volume, 70 * 50 / 100);
     EXPECT_EQ(Behaviour(module->m_p2DBank.get(), 8)->m_Enabled, 0);
     EXPECT_EQ(Behaviour(module->m_p3DBank.get(), 5)->m_Period, 2);
+    // Each positional voice takes the maximum distance / 32: the module's, or its own item's
+    // (BSNDD's "100 2000": 1.0 and 20.0); its minimum distance stays the voice's own.
+    for (auto [id, maximum] : {std::pair{3, 30.0f}, std::pair{5, 20.0f}}) {
+        auto* voice = static_cast<CSndVoice3D*>(Voice(module->m_p3DBank.get(), id));
+        ASSERT_NE(voice->GetSource(), nullptr);
+        EXPECT_FLOAT_EQ(voice->GetSource()->params.flMaxDistance, maximum / 32) << id;
+        EXPECT_FLOAT_EQ(voice->GetSource()->params.flMinDistance, 30.0f / 32) << id;
+    }
     EXPECT_NE(std::find(g_Warnings.begin(), g_Warnings.end(),
                         "Module salle:\nboite pos #9 son #4 inexistante...\n"),
               g_Warnings.end());

@@ -73,6 +73,9 @@ public:
     bool Update3D() override;
     bool SetPosition(const CVector3& position, bool apply);
     bool SetMinDistance(float distance, bool apply);
+    // The source's maximum distance becomes maximum / 32; the minimum is not used. False
+    // without a source.
+    bool SetMaxDistance(float minimum, float maximum, bool apply);
     Source3D* GetSource() const { return m_pSource.get(); }
 
 private:
