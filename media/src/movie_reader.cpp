@@ -83,8 +83,10 @@ void CMovieChunkRing::Destroy() {
 }
 
 bool CMovieChunkRing::Pending() const {
+    // A slot is pending from its write to its release, whatever its size: an empty picture
+    // payload is still a picture to show.
     for (const auto& slot : m_Slots)
-        if (slot->Size() != 0) return true;
+        if (slot->m_Full.IsSet()) return true;
     return false;
 }
 
