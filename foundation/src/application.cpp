@@ -9,11 +9,14 @@
 
 namespace {
 
+// What the system would hand the program as its instance handle: never null, one per program.
+char ProgramModule;
+
 struct CEntryState {
     CInitHook initHook;
     CExitHook exitHook;
     CExceptionHook exceptionHook;
-    void* instance = nullptr;
+    void* instance = &ProgramModule;
     void* previousInstance = nullptr;
     std::string commandLine;
     int showCommand = 0;
@@ -122,7 +125,7 @@ void HostMain(int argc, char** argv) {
         else
             commandLine += argument;
     }
-    WinMain(nullptr, nullptr, commandLine.c_str(), 1);
+    WinMain(&ProgramModule, nullptr, commandLine.c_str(), 1);
 }
 
 void* GetInstanceHandle() {

@@ -7,6 +7,7 @@
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/key_tables.h"
+#include "platform/window_class.h"
 
 #include <deque>
 #include <initializer_list>
@@ -66,7 +67,20 @@ void CMSWindowBase::Open(uint32_t width, uint32_t height, const CPixelFormat&, u
     m_pClassName = className;
     m_Flags = flags;
     const bool first = !m_bOpened;
-    if (first) m_pWindowProc = windowProc;
+    if (first) {
+        m_pWindowProc = windowProc;
+        CWindowClass windowClass;
+        if (!GetWindowClassInfo(GetInstanceHandle(), className ? className : "", windowClass)) {
+            windowClass.m_Style = CS_HREDRAW | CS_VREDRAW;
+            windowClass.m_WindowExtraBytes = 8;
+            windowClass.m_pInstance = GetInstanceHandle();
+            windowClass.m_Background = 6; // the system window colour
+            windowClass.m_MenuName = windowClass.m_Name = className ? className : "";
+            if (!RegisterWindowClass(windowClass))
+                throw Velmora::CException(
+                    "CMSWindowBase::Open, window class registration impossible");
+        }
+    }
     if (!GetHost().OpenDisplay(className, static_cast<int>(width), static_cast<int>(height),
                                (flags & kWindowFullScreen) != 0))
         throw Velmora::CException("CMSWindowBase::Open, cannot create window");

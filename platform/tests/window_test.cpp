@@ -2,6 +2,7 @@
 
 #include "foundation/application.h"
 #include "platform/gdi.h"
+#include "platform/window_class.h"
 
 namespace {
 
@@ -72,6 +73,25 @@ TEST_F(DisplayWindow, ReopeningRestylesTheSameWindowWithOnePumpTask) {
     EXPECT_TRUE(MainWindow->m_Flags & kWindowFullScreen);
     EXPECT_EQ(ScreenSurface.m_Width, 800u);
     EXPECT_EQ(MouseState.clip, CRect(0, 0, 799, 599));
+}
+
+// The first opening registers the window's class for the program, once: the class is found by
+// its name in any case, and a second registration of the name is refused.
+TEST_F(DisplayWindow, TheFirstOpeningRegistersTheWindowClass) {
+    OpenDisplay(640, 480, false);
+    CWindowClass windowClass;
+    ASSERT_TRUE(GetWindowClassInfo(GetInstanceHandle(), "OATHVALE", windowClass));
+    EXPECT_NE(GetInstanceHandle(), nullptr);
+    EXPECT_EQ(windowClass.m_Name, "Oathvale");
+    EXPECT_EQ(windowClass.m_MenuName, "Oathvale");
+    EXPECT_EQ(windowClass.m_Style, CS_HREDRAW | CS_VREDRAW);
+    EXPECT_EQ(windowClass.m_ClassExtraBytes, 0);
+    EXPECT_EQ(windowClass.m_WindowExtraBytes, 8);
+    EXPECT_EQ(windowClass.m_Background, 6);
+    EXPECT_FALSE(RegisterWindowClass(windowClass));
+    EXPECT_FALSE(GetWindowClassInfo(nullptr, "Oathvale", windowClass));
+    CWindowClass unnamed;
+    EXPECT_FALSE(RegisterWindowClass(unnamed));
 }
 
 TEST_F(DisplayWindow, ActivationReturnClearsAFullScreenFrameOnceTheDisplayIsFree) {
