@@ -1,7 +1,9 @@
 #include "media/movie_display.h"
 
 #include "gfx2d/memory_image.h"
+#include "media/movie_player.h"
 #include "platform/host.h"
+#include "platform/window.h"
 
 #include <algorithm>
 #include <cstring>
@@ -156,6 +158,9 @@ void ChooseMovieDisplayMode(uint32_t width, uint32_t height, uint32_t& modeWidth
 void CMovieDisplay::Reset() {
     Release();
     m_pInstance = nullptr;
+    m_Class = CWindowClass();
+    m_Class.m_Style = CS_HREDRAW | CS_VREDRAW;
+    m_bClassKnown = false;
     m_bPictureSize = false;
     m_Width = m_Height = m_PictureDepth = 0;
 }
@@ -171,14 +176,30 @@ void CMovieDisplay::SetPictureSize(uint32_t width, uint32_t height, uint32_t dep
     m_bPictureSize = true;
 }
 
+int CMovieDisplay::TakeClass(const char* name) {
+    if (!m_pInstance) return -31;
+    if (!name || !GetWindowClassInfo(m_pInstance, name, m_Class)) return -32;
+    m_bClassKnown = true;
+    return 0;
+}
+
 int CMovieDisplay::AttachWindow(CMovieWindow* window) {
     if (!m_bPictureSize) return -30;
+    if (!m_pInstance) return -31;
     if (window) {
-        // A client window keeps its place and size.
+        // A client window keeps its place and size; its class is read back as the system
+        // reads a class name, into 39 characters.
+        const std::string name = window->className.substr(0, 38);
+        if (name.empty() || !GetWindowClassInfo(m_pInstance, name, m_Class)) return -32;
+        m_bClassKnown = true;
         m_pWindow = window;
     } else {
+        if (!m_bClassKnown) return -32;
         m_pOwnWindow = std::make_unique<CMovieWindow>();
         m_pWindow = m_pOwnWindow.get();
+        m_pWindow->className = m_Class.m_Name;
+        m_pWindow->caption = kMovieWindowCaption;
+        // Centred on the screen at the picture's size.
         uint32_t screenWidth = 640, screenHeight = 480;
         if (m_pDirectDraw) m_pDirectDraw->GetScreenSize(screenWidth, screenHeight);
         m_pWindow->clientWidth = int(m_Width);
@@ -186,11 +207,24 @@ int CMovieDisplay::AttachWindow(CMovieWindow* window) {
         m_pWindow->clientLeft = (int(screenWidth) - int(m_Width)) / 2;
         m_pWindow->clientTop = (int(screenHeight) - int(m_Height)) / 2;
     }
-    m_DestLeft = m_pWindow->clientLeft;
-    m_DestTop = m_pWindow->clientTop;
-    m_DestRight = m_DestLeft + m_pWindow->clientWidth;
-    m_DestBottom = m_DestTop + m_pWindow->clientHeight;
+    SetDestination(m_pWindow->clientLeft, m_pWindow->clientTop,
+                   m_pWindow->clientLeft + m_pWindow->clientWidth,
+                   m_pWindow->clientTop + m_pWindow->clientHeight);
     return 0;
+}
+
+void CMovieDisplay::SetDestination(int left, int top, int right, int bottom) {
+    std::lock_guard lock(m_DestLock);
+    m_DestLeft = left;
+    m_DestTop = top;
+    m_DestRight = right;
+    m_DestBottom = bottom;
+}
+
+void CMovieDisplay::WindowMoved(CMovieWindow* window) {
+    if (!window || window != m_pOwnWindow.get() || m_bFullScreen) return;
+    SetDestination(window->clientLeft, window->clientTop, window->clientLeft + window->clientWidth,
+                   window->clientTop + window->clientHeight);
 }
 
 int CMovieDisplay::StoreInWindow(int index, intptr_t value) {
@@ -200,7 +234,7 @@ int CMovieDisplay::StoreInWindow(int index, intptr_t value) {
         m_pWindow->userData = value;
         return 0;
     }
-    const int extraBytes = std::min(m_pWindow->classExtraBytes, int(sizeof m_pWindow->extra));
+    const int extraBytes = std::min(m_Class.m_WindowExtraBytes, int(sizeof m_pWindow->extra));
     if (index < 0 || index % 4 != 0 || index > extraBytes - 4) return -36;
     if (m_pWindow->refusesLongs) return -37;
     m_pWindow->extra[index / 4] = value;
@@ -266,9 +300,7 @@ int CMovieDisplay::FullScreenSetUp() {
     if (!m_bFormatKnown) {
         if (int code = SetPixelFormat(nullptr)) return code;
     }
-    m_DestLeft = m_DestTop = 0;
-    m_DestRight = int(m_pBack->m_Width);
-    m_DestBottom = int(m_pBack->m_Height);
+    SetDestination(0, 0, int(m_pBack->m_Width), int(m_pBack->m_Height));
     return 0;
 }
 
@@ -284,7 +316,10 @@ int CMovieDisplay::WindowedSetUp() {
         if (!m_pDirectDraw->CreatePrimary(false, m_pOwnPrimary, unused)) return -23;
         m_pPrimary = m_pOwnPrimary.get();
     }
-    FillBlack(*m_pPrimary, m_DestLeft, m_DestTop, m_DestRight, m_DestBottom);
+    {
+        std::lock_guard lock(m_DestLock);
+        FillBlack(*m_pPrimary, m_DestLeft, m_DestTop, m_DestRight, m_DestBottom);
+    }
     return SetPixelFormat(nullptr);
 }
 
@@ -325,13 +360,21 @@ bool BlitPicture(CImage& target, CImage& picture, int x, int y) {
 
 int CMovieDisplay::PresentPicture(CImage* surface, uint32_t /*flags*/) {
     if (!surface) return -6;
+    int left, top, right, bottom;
+    {
+        std::lock_guard lock(m_DestLock);
+        left = m_DestLeft;
+        top = m_DestTop;
+        right = m_DestRight;
+        bottom = m_DestBottom;
+    }
     if (m_pBack) {
-        const int x = m_DestLeft + (m_DestRight - m_DestLeft - int(m_Width)) / 2;
-        const int y = m_DestTop + (m_DestBottom - m_DestTop - int(m_Height)) / 2;
+        const int x = left + (right - left - int(m_Width)) / 2;
+        const int y = top + (bottom - top - int(m_Height)) / 2;
         return BlitPicture(*m_pBack, *surface, x, y) ? 0 : -23;
     }
     if (!m_pPrimary) return -6;
-    if (!BlitPicture(*m_pPrimary, *surface, m_DestLeft, m_DestTop)) return -23;
+    if (!BlitPicture(*m_pPrimary, *surface, left, top)) return -23;
     // A windowed primary is what the screen shows.
     return m_pDirectDraw && m_pDirectDraw->Show(*m_pPrimary) ? 0 : -23;
 }
@@ -359,7 +402,35 @@ int CMovieDisplay::Release() {
     m_Format = {};
     m_SurfaceFormat = {};
     m_ModeWidth = m_ModeHeight = 0;
+    m_bClassKnown = false;
     return first;
+}
+
+intptr_t MovieWindowProc(CMovieWindow& window, uint32_t message, uintptr_t wParam, intptr_t) {
+    constexpr uintptr_t kEscape = 0x1B;
+    auto* player = reinterpret_cast<CMoviePlayer*>(window.userData);
+    switch (message) {
+    case WM_DESTROY:
+        PostWindowMessage(WM_QUIT);
+        return 0;
+    case WM_MOVE:
+    case WM_SIZE:
+        GetHost().SetCursorVisible(false);
+        if (player) player->Display().WindowMoved(&window);
+        return 0;
+    case WM_CLOSE:
+        if (player) player->Stop();
+        PostWindowMessage(WM_QUIT);
+        return 0;
+    case WM_SETCURSOR:
+        GetHost().SetCursorVisible(false);
+        return 1;
+    case WM_KEYDOWN:
+        if (wParam == kEscape && player) player->Stop();
+        return 0;
+    default:
+        return 0;
+    }
 }
 
 } // namespace Tarrok

@@ -171,6 +171,20 @@ int CMoviePlayer::Play(CMovieEnv& env) {
     m_Display.Reset();
     m_Display.SetInstance(env.instance);
     m_Display.SetPictureSize(uint32_t(header.width), uint32_t(header.height), header.bitsPerPixel);
+    // 4. The player's own window needs its class. A class an earlier playback registered for
+    // the instance is the same class and is taken as it stands.
+    if (!env.window) {
+        CWindowClass windowClass;
+        windowClass.m_Style = CS_HREDRAW | CS_VREDRAW;
+        windowClass.m_pInstance = env.instance;
+        windowClass.m_Background = 2;
+        windowClass.m_Name = kMovieWindowClass;
+        CWindowClass registered;
+        if (!GetWindowClassInfo(env.instance, kMovieWindowClass, registered) &&
+            !RegisterWindowClass(windowClass))
+            return -32;
+        if (const int code = m_Display.TakeClass(kMovieWindowClass)) return code;
+    }
     // 5. The display output, in order; whatever it made is released on a failure.
     auto fail = [this](int code) {
         m_Display.Release();

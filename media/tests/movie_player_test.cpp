@@ -9,11 +9,24 @@
 #include "media/zqv_decoder.h"
 #include "movie_test_support.h"
 #include "platform/surface.h"
+#include "platform/window.h"
 #include "testing/qms_writer.h"
 
 using namespace Tarrok;
 
 namespace {
+
+// The program's instance as the player sees it, and the class of the client's window.
+char g_Instance;
+constexpr const char* kClientClass = "MovieClient";
+void EnsureClientClass() {
+    CWindowClass windowClass;
+    if (GetWindowClassInfo(&g_Instance, kClientClass, windowClass)) return;
+    windowClass.m_pInstance = &g_Instance;
+    windowClass.m_Name = kClientClass;
+    windowClass.m_WindowExtraBytes = 8;
+    ASSERT_TRUE(RegisterWindowClass(windowClass));
+}
 
 struct CNotice {
     int code;
@@ -89,6 +102,9 @@ protected:
         SetMovieDirectDrawFactory(
             [this] { return std::make_unique<CFakeMovieDirectDraw>(m_DrawLog); });
         m_Screen.Create(640, 480, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 0, 1);
+        EnsureClientClass();
+        m_Window.className = kClientClass;
+        m_Env.instance = &g_Instance;
         m_Env.window = &m_Window;
         m_Env.message = 0x8000;
         m_Env.directDraw = &m_DirectDraw;
@@ -479,6 +495,7 @@ TEST_F(MoviePlayerTest, PlaysByItselfOnItsOwnDisplay) {
     player.SetTimeSource(&time);
     player.SetOptions(&m_Options);
     CMovieEnv env; // no window, no notifications, DirectDraw of its own
+    env.instance = &g_Instance;
     ASSERT_EQ(player.PlayFile(path.c_str(), &env), 0); // blocks until the end
     EXPECT_EQ(player.WaitEnd(), 0);
     std::lock_guard lock(m_DrawLog.mutex);
@@ -489,6 +506,121 @@ TEST_F(MoviePlayerTest, PlaysByItselfOnItsOwnDisplay) {
     ASSERT_EQ(m_DrawLog.lastShown.size(), 512u * 384u);
     EXPECT_EQ(m_DrawLog.lastShown[size_t(190) * 512], content.pictures[3][0]);
     EXPECT_EQ(m_DrawLog.lastShown[size_t(189) * 512], 0);
+}
+
+// The window's class: the player registers "_DMWC_" for a window of its own (a second playback
+// takes the class already there) and reads a client window's class by name.
+TEST_F(MoviePlayerTest, WindowClassesOfTheOwnAndTheClientsWindow) {
+    const std::string path = Movie(BuildPlayableMovie(Pictures(2)).file);
+    CWindowClass longName;
+    longName.m_pInstance = &g_Instance;
+    longName.m_Name = std::string(38, 'W') + "X"; // found only under its 38 first characters
+    if (!GetWindowClassInfo(&g_Instance, longName.m_Name, longName))
+        ASSERT_TRUE(RegisterWindowClass(longName));
+    CMovieWindow stranger;
+    struct Case {
+        const char* what;
+        bool instance;
+        const char* clientClass; // null: the player's own window
+        int code;
+    };
+    const Case cases[] = {
+        {"own window, no instance", false, nullptr, -31},
+        {"client window, no instance", false, kClientClass, -31},
+        {"client window of an unknown class", true, "NoSuchClass", -32},
+        {"client window of a class named past 38 characters", true, longName.m_Name.c_str(), -32},
+        {"client window, class without case", true, "movieclient", 0},
+        {"own window", true, nullptr, 0},
+        {"own window again", true, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        CFakeMovieTime time;
+        CMoviePlayer player;
+        player.SetTimeSource(&time);
+        player.SetOptions(&m_Options);
+        CMovieEnv env;
+        env.instance = c.instance ? &g_Instance : nullptr;
+        if (c.clientClass) {
+            stranger.className = c.clientClass;
+            env.window = &stranger;
+            env.directDraw = &m_DirectDraw;
+            env.primary = &m_Screen;
+        }
+        EXPECT_EQ(player.PlayFile(path.c_str(), &env), c.code) << c.what;
+        EXPECT_EQ(player.WaitEnd(), 0) << c.what;
+    }
+    CWindowClass own;
+    ASSERT_TRUE(GetWindowClassInfo(&g_Instance, kMovieWindowClass, own));
+    EXPECT_EQ(own.m_Style, CS_HREDRAW | CS_VREDRAW);
+    EXPECT_EQ(own.m_Background, 2);
+    EXPECT_EQ(CountLoadedDLLs(), m_LoadedBefore);
+}
+
+// The own window's procedure: a move or a new size in a window moves the destination, Escape
+// stops the playback; a full-screen display and a client window keep theirs.
+TEST_F(MoviePlayerTest, TheOwnWindowsProcedureFollowsMovesAndStopsOnEscape) {
+    const std::string path = Movie(BuildPlayableMovie(Pictures(3)).file);
+    CFakeMovieTime time;
+    time.m_bHold = true; // the second picture is never due: the playback waits for the key
+    CRecorder recorder(time);
+    CMoviePlayer player;
+    player.SetTimeSource(&time);
+    CMovieOptions options = m_Options;
+    options.fullScreen = 0;
+    player.SetOptions(&options);
+    recorder.Install(player);
+    CMovieEnv env;
+    env.instance = &g_Instance;
+    env.message = 0x8000;
+    env.directDraw = &m_DirectDraw;
+    ASSERT_EQ(player.PlayFile(path.c_str(), &env), 0);
+    CMovieWindow* window = player.Display().Window();
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->className, kMovieWindowClass);
+    EXPECT_EQ(window->caption, kMovieWindowCaption);
+    EXPECT_EQ(window->userData, intptr_t(&player));
+    for (const uint32_t message : {uint32_t(WM_MOVE), uint32_t(WM_SIZE)}) {
+        window->clientLeft += 10;
+        window->clientWidth += 2;
+        EXPECT_EQ(MovieWindowProc(*window, message, 0, 0), 0);
+        EXPECT_EQ(player.Display().m_DestLeft, window->clientLeft) << message;
+        EXPECT_EQ(player.Display().m_DestRight, window->clientLeft + window->clientWidth);
+    }
+    EXPECT_EQ(MovieWindowProc(*window, WM_SETCURSOR, 0, 0), 1);
+    EXPECT_EQ(MovieWindowProc(*window, WM_KEYDOWN, 'A', 0), 0);
+    EXPECT_FALSE(recorder.m_bEnded);
+    EXPECT_EQ(MovieWindowProc(*window, WM_KEYDOWN, 0x1B, 0), 0);
+    EXPECT_TRUE(recorder.m_bEnded);
+    EXPECT_EQ(player.WaitEnd(), 0);
+
+    // Full screen, the destination is the back buffer whatever the window does.
+    CFakeMovieDirectDraw::CLog log;
+    CFakeMovieDirectDraw directDraw(log);
+    CMovieDisplay display;
+    display.SetInstance(&g_Instance);
+    display.SetPictureSize(320, 200, 16);
+    ASSERT_EQ(display.SetDirectDraw(&directDraw), 0);
+    EXPECT_EQ(display.AttachWindow(nullptr), -32); // no class taken yet
+    ASSERT_EQ(display.TakeClass(kMovieWindowClass), 0);
+    ASSERT_EQ(display.AttachWindow(nullptr), 0);
+    ASSERT_EQ(display.FullScreenSetUp(), 0);
+    const int right = display.m_DestRight;
+    display.Window()->clientLeft += 50;
+    display.WindowMoved(display.Window());
+    EXPECT_EQ(display.m_DestLeft, 0);
+    EXPECT_EQ(display.m_DestRight, right);
+    // A client window is the client's to follow.
+    CMovieWindow client;
+    client.className = kClientClass;
+    client.clientWidth = 320;
+    client.clientHeight = 200;
+    CMovieDisplay windowed;
+    windowed.SetInstance(&g_Instance);
+    windowed.SetPictureSize(320, 200, 16);
+    ASSERT_EQ(windowed.AttachWindow(&client), 0);
+    client.clientLeft = 40;
+    windowed.WindowMoved(&client);
+    EXPECT_EQ(windowed.m_DestLeft, 0);
 }
 
 TEST_F(MoviePlayerTest, EarlyFailuresReleaseEverything) {
@@ -504,6 +636,7 @@ TEST_F(MoviePlayerTest, EarlyFailuresReleaseEverything) {
     // A 32-bit display with alpha is refused, and nothing stays loaded.
     m_DrawLog.alpha32 = true;
     CMovieEnv own;
+    own.instance = &g_Instance;
     own.message = 0x8000;
     EXPECT_EQ(player.PlayFile(path.c_str(), &own), kMovieBadDepth);
     m_DrawLog.alpha32 = false;
@@ -542,8 +675,11 @@ TEST(MovieDisplayTest, ModesFormatsWindowLongsAndCentring) {
     CFakeMovieDirectDraw directDraw(log);
     {
         CMovieDisplay display;
+        display.SetInstance(&g_Instance);
         display.SetPictureSize(512, 4, 16);
         ASSERT_EQ(display.SetDirectDraw(&directDraw), 0);
+        EnsureClientClass();
+        ASSERT_EQ(display.TakeClass(kClientClass), 0);
         ASSERT_EQ(display.AttachWindow(nullptr), 0);
         ASSERT_EQ(display.FullScreenSetUp(), 0);
         EXPECT_EQ(log.modesTried,
@@ -587,10 +723,11 @@ TEST(MovieDisplayTest, ModesFormatsWindowLongsAndCentring) {
     }
     // Window longs: GWL_USERDATA, or a multiple of 4 inside the class's extra bytes.
     CMovieWindow window;
-    window.classExtraBytes = 8;
+    window.className = kClientClass;
     window.clientWidth = 800;
     window.clientHeight = 600;
     CMovieDisplay display;
+    display.SetInstance(&g_Instance);
     display.SetPictureSize(640, 480, 16);
     ASSERT_EQ(display.AttachWindow(&window), 0);
     struct Long {

@@ -1,9 +1,11 @@
 #include "shell/movie.h"
 
+#include "foundation/application.h"
 #include "foundation/catalog.h"
 #include "foundation/errors.h"
 #include "gfx2d/image.h"
 #include "gfx2d/image_convert.h"
+#include "platform/window.h"
 #include "shell/audio_link.h"
 #include "shell/input_dispatch.h"
 #include "shell/shell_services.h"
@@ -161,6 +163,8 @@ bool PlayMovie(const char* movieFolder, const char* name, const char* subtitleFo
 
     CAudioLink& audio = GetAudioLink();
     CMovieParams params;
+    params.m_pInstance = GetInstanceHandle();
+    params.m_pWindow = MainWindow;
     params.m_pScreen = GetShellSystem().GetScreenImage();
     CMovieOptions options;
     options.m_bSound = audio.IsSoundOn();

@@ -3,6 +3,7 @@
 #include "media/movie_player.h"
 #include "media/sound_manager.h"
 #include "media/sound_setup.h"
+#include "platform/window.h"
 #include "shell/audio_link.h"
 
 namespace {
@@ -59,7 +60,12 @@ private:
         Tarrok::CMovieEnv env;
         env.instance = params.m_pInstance;
         env.windowLongIndex = params.m_Mode;
-        env.window = &m_Window;
+        // The main window is ours; without one the player makes a window of its own.
+        env.window = nullptr;
+        if (const auto* window = static_cast<const CMSWindowBase*>(params.m_pWindow)) {
+            m_Window.className = window->m_pClassName ? window->m_pClassName : "";
+            env.window = &m_Window;
+        }
         env.message = params.m_Flags;
         env.primary = params.m_pScreen;
         auto* sound = static_cast<IDirectSound*>(params.m_pSoundDevice);

@@ -3,21 +3,28 @@
 #include "gfx2d/image.h"
 #include "gfx2d/pixel_format.h"
 #include "platform/dd_pixel_format.h"
+#include "platform/window_class.h"
 
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <string>
 
 namespace Tarrok {
 
 constexpr uint32_t DDBLTFAST_WAIT = 0x10;
 constexpr int GWL_USERDATA = -21;
+// The class of the window the player makes for itself.
+constexpr const char* kMovieWindowClass = "_DMWC_";
+constexpr const char* kMovieWindowCaption = "Tarrok 0.2";
 
 // The window of a movie as the player uses it: where the player keeps its own address, the
 // client area in screen coordinates, and the procedure notifications reach when no callbacks
 // are installed. A client passes its own; otherwise the display makes one.
 struct CMovieWindow {
-    int classExtraBytes = 0;
+    std::string className; // the window's class, registered for the player's instance
+    std::string caption;
     intptr_t userData = 0;
     intptr_t extra[8] = {};
     int clientLeft = 0;
@@ -76,6 +83,9 @@ public:
     void Reset();
     void SetInstance(void* instance);
     void SetPictureSize(uint32_t width, uint32_t height, uint32_t depth);
+    // Takes the record of a class registered for the instance: -31 without an instance, -32
+    // when the instance has no class of that name.
+    int TakeClass(const char* name);
     int AttachWindow(CMovieWindow* window);
     int StoreInWindow(int index, intptr_t value);
     int SetDirectDraw(CMovieDirectDraw* directDraw);
@@ -92,20 +102,30 @@ public:
     int PresentPicture(CImage* surface, uint32_t flags);
     int Flip();
     int WaitVerticalBlank();
+    // The window moved or changed size: the display's own window, when not full screen, takes
+    // its new client area as the destination.
+    void WindowMoved(CMovieWindow* window);
     // Releases what the display made itself, going on past a failure; the first failure's code.
     int Release();
 
     CMovieWindow* Window() const { return m_pWindow; }
+    const CWindowClass& WindowClass() const { return m_Class; }
     CImage* Primary() const { return m_pPrimary; }
     CImage* Back() const { return m_pBack; }
     const CMoviePixelFormat& PixelFormat() const { return m_Format; }
     const CPixelFormat& SurfaceFormat() const { return m_SurfaceFormat; }
-    // Destination rectangle: left, top, right, bottom (exclusive).
+    // Destination rectangle: left, top, right, bottom (exclusive). The window's thread moves it
+    // while the video thread presents, so it changes and is read under m_DestLock.
     int m_DestLeft = 0, m_DestTop = 0, m_DestRight = 0, m_DestBottom = 0;
     uint32_t m_ModeWidth = 0, m_ModeHeight = 0;
 
 private:
+    void SetDestination(int left, int top, int right, int bottom);
+
+    mutable std::mutex m_DestLock;
     void* m_pInstance = nullptr;
+    CWindowClass m_Class;
+    bool m_bClassKnown = false;
     CMovieWindow* m_pWindow = nullptr;
     std::unique_ptr<CMovieWindow> m_pOwnWindow;
     CMovieDirectDraw* m_pDirectDraw = nullptr;
@@ -123,5 +143,9 @@ private:
     CMoviePixelFormat m_Format;
     CPixelFormat m_SurfaceFormat;
 };
+
+// The procedure of the class the player registers for its own window: the player is found in
+// the window's GWL_USERDATA long. Returns the message's result.
+intptr_t MovieWindowProc(CMovieWindow& window, uint32_t message, uintptr_t wParam, intptr_t lParam);
 
 } // namespace Tarrok

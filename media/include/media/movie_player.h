@@ -91,6 +91,7 @@ public:
     int WaitEnd();
 
     int GetFrameCounter() const { return m_FrameCounter.load(); }
+    CMovieDisplay& Display() { return m_Display; }
     int GetStatus() const { return m_Status.load(); }
     const CMovieOptions& GetOptions() const { return m_Options; }
     float GetSoundFramesPerSecond() const { return m_SoundFramesPerSecond.load(); }
