@@ -252,9 +252,9 @@ bool CIntBaseDoc::Save() {
     return SaveFiches("BDoc");
 }
 
-bool CIntBaseDoc::Restore() {
-    CArchiveReader* reader = GetCurrentArchive();
-    if (!reader || !reader->FindSection("BDoc"))
+bool CIntBaseDoc::Restore(CArchiveReader& archive) {
+    CArchiveReader* reader = &archive;
+    if (!reader->FindSection("BDoc"))
         ThrowError("CIntBaseDoc::Restore(): archive corrompue\n(section 'BDoc' introuvable)");
     CString className;
     unsigned unused = 0;

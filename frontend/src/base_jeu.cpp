@@ -180,9 +180,9 @@ bool CIntBaseJeu::Save() {
     return ok;
 }
 
-bool CIntBaseJeu::Restore() {
-    CArchiveReader* reader = GetCurrentArchive();
-    if (!reader || !reader->FindSection("BJeu"))
+bool CIntBaseJeu::Restore(CArchiveReader& archive) {
+    CArchiveReader* reader = &archive;
+    if (!reader->FindSection("BJeu"))
         ThrowError("CIntBaseJeu::Restore(): archive corrompue\n(section 'BJeu' introuvable)");
     CString className;
     unsigned unused = 0;

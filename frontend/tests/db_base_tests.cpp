@@ -198,7 +198,7 @@ TEST_F(DocBaseTest, SaveBlocksAndRoundTrip) {
 
     auto back = MakeBase();
     ASSERT_TRUE(OpenSaved());
-    ASSERT_TRUE(back->Restore());
+    ASSERT_TRUE(back->Restore(*GetCurrentArchive()));
     EXPECT_TRUE(back->IsFicheActive(21));
     EXPECT_FALSE(back->IsFicheActive(20) && !back->IsFicheActive(21));
     back->LoadFiche(11);
@@ -226,7 +226,7 @@ TEST_F(DocBaseTest, CorruptSavesAreFatal) {
         auto base = MakeBase();
         ASSERT_TRUE(OpenArchive("bad.sav"));
         try {
-            base->Restore();
+            base->Restore(*GetCurrentArchive());
             ADD_FAILURE() << c.message;
         } catch (const std::domain_error& error) {
             EXPECT_STREQ(error.what(), c.message);
@@ -443,7 +443,7 @@ TEST_F(GameBaseTest, SaveBlocksAndRoundTrip) {
 
     auto back = MakeBase();
     ASSERT_TRUE(OpenSaved());
-    ASSERT_TRUE(back->Restore());
+    ASSERT_TRUE(back->Restore(*GetCurrentArchive()));
     EXPECT_TRUE(back->IsFicheActive(3));
     const BJInfo* restored = back->GetBlocTexteBJInfo(307);
     ASSERT_NE(restored, nullptr);
@@ -470,7 +470,7 @@ TEST_F(GameBaseTest, RestoreKeepsLayoutStatesAndReadsMissingModuleAsOne) {
                        "{\nClass \"Other\"\nID 1\n{\n}\n}\n");
     auto base = MakeBase();
     ASSERT_TRUE(OpenArchive("j.sav"));
-    ASSERT_TRUE(base->Restore());
+    ASSERT_TRUE(base->Restore(*GetCurrentArchive()));
     EXPECT_EQ(base->GetBlocTexteBJInfo(300), nullptr);
     ASSERT_EQ(base->GetWaitingBlocs().GetCount(), 1);
     const BJInfo* waiting =
@@ -483,7 +483,7 @@ TEST_F(GameBaseTest, RestoreKeepsLayoutStatesAndReadsMissingModuleAsOne) {
     ReleaseSaveReader();
     ASSERT_TRUE(OpenArchive("k.sav"));
     try {
-        base->Restore();
+        base->Restore(*GetCurrentArchive());
         FAIL();
     } catch (const std::domain_error& error) {
         EXPECT_STREQ(error.what(),

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "frontend/db_screen.h"
+#include "shell/game_links.h"
 
 class CMusicTask;
 
 // The documentation base: an encyclopaedia in themes, with a contents fiche, an alphabetical
 // index fiche and under each theme a main fiche and the theme's others. It runs modally over the
 // game with its own music; its fiches open as the story goes on. Saved as section "BDoc".
-class CIntBaseDoc : public CIntBD {
+class CIntBaseDoc : public CIntBD, public CDocBaseLink {
 public:
     static constexpr int kIndexButton = 100104;
     static constexpr int kUnlockAll = 100111;
@@ -18,7 +19,14 @@ public:
 
     int OnStep() override;
     bool Save() override;
-    bool Restore() override;
+    bool Restore(CArchiveReader& reader) override;
+    void SetFicheActive(int fiche, bool on) override { CIntBD::SetFicheActive(fiche, on); }
+
+    // The game process's screen operations.
+    CProcess& GetScreenProcess() override { return *this; }
+    void ShowScreen() override { CWidgetInterface::Show(); }
+    void HideScreen() override { CWidgetInterface::Hide(); }
+    unsigned char RunScreenModal() override { return RunModal(); }
     void OnOpen() override;
     void ShowFiche(int fiche, int page, bool record) override;
     void GoUp() override { HierarchyUp(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "frontend/db_screen.h"
+#include "shell/game_links.h"
 
 class BJInfo;
 
@@ -8,7 +9,7 @@ class BJInfo;
 // the adventure engine reports the entry; an unlocked block keeps the situation of its unlock,
 // and the hand beside it asks the game process to play that situation again. Created once per
 // game, shown and hidden, polled for its one-shot requests; saved as section "BJeu".
-class CIntBaseJeu : public CIntBD {
+class CIntBaseJeu : public CIntBD, public CGameBaseLink {
 public:
     static constexpr int kTextWidget = 100103;
     static constexpr int kTitleWidget = 100111;
@@ -21,7 +22,7 @@ public:
 
     int OnStep() override;
     bool Save() override;
-    bool Restore() override;
+    bool Restore(CArchiveReader& reader) override;
     void OnOpen() override;
     void ShowFiche(int fiche, int page, bool record) override;
     bool OnExtraEvent(CWidgetObjet* sender, int type, int a, int b) override;
@@ -31,11 +32,24 @@ public:
     // state took the situation; false when it already had that state (the caller keeps it).
     bool SetBlocTexteActive(int entry, int quest, bool active, BJInfo* situation);
     void SelectQuestFiche(int quest);
-    void Show();
-    void Hide();
-    bool TakeCloseRequest();
-    BJInfo* GetSelectedLink() const { return m_bSelectionPending ? m_pSelected : nullptr; }
-    void ClearSelectedLink();
+    void Show() override;
+    void Hide() override;
+    bool TakeCloseRequest() override;
+    const BJInfo* GetSelectedLink() override { return m_bSelectionPending ? m_pSelected : nullptr; }
+    void ClearSelectedLink() override;
+
+    // The game process's operations, with its unsigned entry and quest numbers.
+    void SelectQuestFiche(unsigned quest) override { SelectQuestFiche(static_cast<int>(quest)); }
+    bool SetBlocTexteActive(unsigned entry, unsigned quest, bool active,
+                            BJInfo* situation) override {
+        return SetBlocTexteActive(static_cast<int>(entry), static_cast<int>(quest), active,
+                                  situation);
+    }
+    CRect GetReplayRect() override { return m_pView ? m_pView->GetRect() : CRect(); }
+    CProcess& GetScreenProcess() override { return *this; }
+    void ShowScreen() override { CWidgetInterface::Show(); }
+    void HideScreen() override { CWidgetInterface::Hide(); }
+    unsigned char RunScreenModal() override { return RunModal(); }
     CBDFiche* GetSideFiche(int i) const;
     BJInfo* GetBlocTexteBJInfo(int number) const { return CIntBD::GetBlocTexteBJInfo(number); }
     int GetBlockNumber(int entry, int quest) const;

@@ -38,7 +38,8 @@ public:
     bool OnEvent(CWidgetObjet* sender, int type, int a, int b) override;
 
     virtual bool Save() = 0;
-    virtual bool Restore() = 0;
+    // Reads the base's section of the save the reader holds.
+    virtual bool Restore(CArchiveReader& reader) = 0;
     virtual void OnOpen() {}
     virtual void ShowFiche(int fiche, int page, bool record) = 0;
     virtual void GoUp();
