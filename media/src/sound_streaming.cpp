@@ -142,8 +142,12 @@ void SoundManager::OnChunk(SoundManager* manager, PoolBuffer* buffer, int offset
     if (now - stream->lastChunkTime > stream->ringDuration) {
         // The caller's thread stalled past a whole ring: restart after this chunk with fresh
         // data. The cursor goes just past the offset, so that this notification fires once.
+        // The chunks fired meanwhile are dropped; the one in hand stays in hand until this
+        // handler returns, so whoever waits for the notifications to be handled waits for it.
+        const size_t current = static_cast<size_t>(buffer->cursor);
         for (size_t i = 0; i < buffer->events.size(); ++i)
-            if (buffer->entries[i].handler == &SoundManager::OnChunk) buffer->events[i]->Reset();
+            if (i != current && buffer->entries[i].handler == &SoundManager::OnChunk)
+                buffer->events[i]->Reset();
         const int ring = stream->chunkCount * stream->chunkSize;
         buffer->buffer->SetCurrentPosition(static_cast<uint32_t>((offset + 1) % ring));
     }
