@@ -28,6 +28,16 @@ endif()
 if(OATHVALE_FUZZ)
     add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+# The thread-checking build: ThreadSanitizer alone (it does not combine with the others), for
+# the libraries whose work runs on threads of their own (scripts/tsan).
+if(OATHVALE_TSAN)
+    if(OATHVALE_SANITIZE)
+        message(FATAL_ERROR "ThreadSanitizer does not combine with the other sanitizers")
+    endif()
+    set(CMAKE_CXX_FLAGS_DEBUG "-O1 -g")
+    add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+    add_link_options(-fsanitize=thread)
+endif()
 
 set(OATHVALE_FUZZ_RUNNER ${CMAKE_CURRENT_LIST_DIR}/run_fuzzer.sh)
 set_property(GLOBAL PROPERTY OATHVALE_TEST_LIBS "")
