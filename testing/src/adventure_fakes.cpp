@@ -537,27 +537,227 @@ bool CFakeWorld::GetTargetID(int& entity) {
 
 bool CFakeWorld::EnableCamera(unsigned camera, int set) {
     Log(Join({"EnableCamera", N(camera), N(set)}));
-    return !m_MissingCameras.count(camera);
+    if (m_MissingCameras.count(camera)) return false;
+    m_DisabledCameras.erase(camera);
+    return true;
 }
 
 bool CFakeWorld::DisableCamera(unsigned camera, int set) {
     Log(Join({"DisableCamera", N(camera), N(set)}));
-    return !m_MissingCameras.count(camera);
+    if (m_MissingCameras.count(camera)) return false;
+    m_DisabledCameras.insert(camera);
+    return true;
 }
 
 bool CFakeWorld::ForceCamera(unsigned camera, int set, bool reaim) {
     Log(Join({"ForceCamera", N(camera), N(set), B(reaim)}));
-    return !m_MissingCameras.count(camera);
+    if (m_MissingCameras.count(camera) || m_DisabledCameras.count(camera)) return false;
+    m_CurrentCamera = static_cast<int>(camera);
+    m_CameraLocked = true;
+    if (reaim) m_RetargetPending = true;
+    return true;
 }
 
 bool CFakeWorld::UnlockCamera() {
     Log("UnlockCamera");
-    return m_Camera;
+    if (m_CurrentCamera < 0) return m_Camera;
+    m_CameraLocked = false;
+    return true;
 }
 
 bool CFakeWorld::FixCamera() {
     Log("FixCamera");
-    return m_Camera;
+    if (m_CurrentCamera < 0) return m_Camera;
+    m_CameraFixed = true;
+    return true;
+}
+
+bool CFakeWorld::LockCamera() {
+    Log("LockCamera");
+    if (m_CurrentCamera < 0) return false;
+    m_CameraLocked = true;
+    return true;
+}
+
+bool CFakeWorld::UnfixCamera() {
+    Log("UnfixCamera");
+    if (m_CurrentCamera < 0) return false;
+    m_CameraFixed = false;
+    return true;
+}
+
+bool CFakeWorld::IsCameraLocked() {
+    return m_CurrentCamera >= 0 && m_CameraLocked;
+}
+
+bool CFakeWorld::IsCameraFixed() {
+    return m_CurrentCamera >= 0 && m_CameraFixed;
+}
+
+bool CFakeWorld::IsCameraActive(unsigned camera) {
+    return m_CurrentCamera >= 0 && static_cast<unsigned>(m_CurrentCamera) == camera;
+}
+
+bool CFakeWorld::IsCameraTrigActive(unsigned trigger) {
+    return m_CurrentCameraTrig >= 0 && static_cast<unsigned>(m_CurrentCameraTrig) == trigger;
+}
+
+bool CFakeWorld::SwitchCameraTrig(const char* name, unsigned trigger, int set, bool on) {
+    Log(Join({name, N(trigger), N(set)}));
+    auto found = m_CameraTrigs.find(trigger);
+    if (found == m_CameraTrigs.end()) return false;
+    found->second = on;
+    return true;
+}
+
+bool CFakeWorld::EnableCameraTrig(unsigned trigger, int set) {
+    return SwitchCameraTrig("EnableCameraTrig", trigger, set, true);
+}
+
+bool CFakeWorld::DisableCameraTrig(unsigned trigger, int set) {
+    return SwitchCameraTrig("DisableCameraTrig", trigger, set, false);
+}
+
+bool CFakeWorld::RetargetCamera(bool defer) {
+    Log(Join({"RetargetCamera", B(defer)}));
+    if (m_CurrentCamera < 0 || m_RetargetPending) return false;
+    m_RetargetPending = defer;
+    return true;
+}
+
+CFakeWorld::Timer* CFakeWorld::FindTimer(unsigned id) {
+    auto found = m_Timers.find(id);
+    return found == m_Timers.end() ? nullptr : &found->second;
+}
+
+bool CFakeWorld::AddTimer(unsigned id) {
+    Log(Join({"AddTimer", N(id)}));
+    return m_Timers.emplace(id, Timer()).second;
+}
+
+bool CFakeWorld::DeleteTimer(unsigned id) {
+    Log(Join({"DeleteTimer", N(id)}));
+    return m_Timers.erase(id) > 0;
+}
+
+bool CFakeWorld::StartTimer(unsigned id) {
+    Log(Join({"StartTimer", N(id)}));
+    Timer* timer = FindTimer(id);
+    if (!timer) return false;
+    timer->m_Accumulated = 0.0;
+    timer->m_Start = m_Now;
+    timer->m_Active = true;
+    return true;
+}
+
+bool CFakeWorld::StopTimer(unsigned id) {
+    Log(Join({"StopTimer", N(id)}));
+    Timer* timer = FindTimer(id);
+    if (!timer) return false;
+    if (timer->Runs()) timer->m_Accumulated += m_Now - timer->m_Start;
+    timer->m_Active = false;
+    return true;
+}
+
+bool CFakeWorld::PauseTimer(unsigned id, int source) {
+    Log(Join({"PauseTimer", N(id), N(source)}));
+    Timer* timer = FindTimer(id);
+    if (!timer || source < 0 || source > 1) return false;
+    if (timer->m_Paused[source]) return true;
+    if (timer->Runs()) timer->m_Accumulated += m_Now - timer->m_Start;
+    timer->m_Paused[source] = true;
+    return true;
+}
+
+bool CFakeWorld::ContinueTimer(unsigned id, int source) {
+    Log(Join({"ContinueTimer", N(id), N(source)}));
+    Timer* timer = FindTimer(id);
+    if (!timer || source < 0 || source > 1) return false;
+    if (!timer->m_Paused[source]) return true;
+    timer->m_Paused[source] = false;
+    if (timer->Runs()) timer->m_Start = m_Now;
+    return true;
+}
+
+int CFakeWorld::GetTimerValue(unsigned id) {
+    Timer* timer = FindTimer(id);
+    if (!timer) return 0;
+    double value = timer->m_Accumulated + (timer->Runs() ? m_Now - timer->m_Start : 0.0);
+    return static_cast<int>(value * 1000.0);
+}
+
+bool CFakeWorld::IsTimerActive(unsigned id) {
+    Timer* timer = FindTimer(id);
+    return timer && timer->m_Active;
+}
+
+bool CFakeWorld::IsTimerPaused(unsigned id) {
+    Timer* timer = FindTimer(id);
+    return timer && timer->m_Paused[0];
+}
+
+bool CFakeWorld::GetAreaKind(int& kind) {
+    if (!m_HasArea) return false;
+    kind = m_AreaKind;
+    return true;
+}
+
+bool CFakeWorld::SetParentLand(unsigned landscape) {
+    Log(Join({"SetParentLand", N(landscape)}));
+    if (!m_HasArea || m_AreaKind != 3) return false;
+    m_ParentLand = landscape;
+    return true;
+}
+
+bool CFakeWorld::UserLock(int entity, bool on) {
+    Log(Join({"UserLock", N(entity), B(on)}));
+    Entity* found = Find(entity);
+    if (!found) return false;
+    found->m_UserLockCount += on ? 1 : -1;
+    return true;
+}
+
+bool CFakeWorld::IsUserLocked(int entity) {
+    Entity* found = Find(entity);
+    return found && found->m_UserLockCount != 0;
+}
+
+bool CFakeWorld::HasAttached(int holder, int slot) {
+    Entity* found = Find(holder);
+    return found && found->m_Attached.count(slot) > 0;
+}
+
+bool CFakeWorld::IsHeld(unsigned object) {
+    auto item = m_Entities.find(static_cast<int>(object));
+    if (item == m_Entities.end() || item->second.m_List != 4) return false;
+    for (const auto& [id, entity] : m_Entities)
+        for (const auto& [slot, held] : entity.m_Attached)
+            if (held == object) return true;
+    return false;
+}
+
+bool CFakeWorld::OrientToObj(int entity, int other) {
+    Log(Join({"OrientToObj", N(entity), N(other)}));
+    return Find(entity) && Find(other);
+}
+
+bool CFakeWorld::GotoBox(int entity, unsigned box, unsigned distance, bool face) {
+    Log(Join({"GotoBox", N(entity), N(box), N(distance), B(face)}));
+    return Find(entity) != nullptr;
+}
+
+bool CFakeWorld::GotoEntryBox(int entity, unsigned box, unsigned distance, bool face) {
+    Log(Join({"GotoEntryBox", N(entity), N(box), N(distance), B(face)}));
+    return Find(entity) != nullptr;
+}
+
+bool CFakeWorld::GotoObj(int entity, int other, unsigned distance, bool face) {
+    Log(Join({"GotoObj", N(entity), N(other), N(distance), B(face)}));
+    return Find(entity) && Find(other);
+}
+
+void CFakeWorld::RequestExitToLand(unsigned landscape, unsigned entryBox) {
+    Log(Join({"RequestExitToLand", N(landscape), N(entryBox)}));
 }
 
 bool CFakeWorld::Lock(int entity, bool on) {

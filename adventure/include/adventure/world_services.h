@@ -37,9 +37,38 @@ public:
     virtual bool ForceCamera(unsigned camera, int set, bool reaim) = 0;
     virtual bool UnlockCamera() = 0;
     virtual bool FixCamera() = 0;
+    // The tracker's current camera: its Locked and Fixed flags, and whether it (or the current
+    // camera trigger) has that id. False without a tracker or a current camera.
+    virtual bool LockCamera() = 0;
+    virtual bool UnfixCamera() = 0;
+    virtual bool IsCameraLocked() = 0;
+    virtual bool IsCameraFixed() = 0;
+    virtual bool IsCameraActive(unsigned camera) = 0;
+    virtual bool IsCameraTrigActive(unsigned trigger) = 0;
+    // The decor manager's camera trigger first (false ends there), then the tracker's.
+    virtual bool EnableCameraTrig(unsigned trigger, int set) = 0;
+    virtual bool DisableCameraTrig(unsigned trigger, int set) = 0;
+    // Aims the current camera at the target: at the next tracker update when deferred.
+    virtual bool RetargetCamera(bool defer) = 0;
+
+    // World timers, by id. A pause source is 0 for the scripts, 1 for the world's own pause.
+    virtual bool AddTimer(unsigned id) = 0;
+    virtual bool DeleteTimer(unsigned id) = 0;
+    virtual bool StartTimer(unsigned id) = 0;
+    virtual bool StopTimer(unsigned id) = 0;
+    virtual bool PauseTimer(unsigned id, int source) = 0;
+    virtual bool ContinueTimer(unsigned id, int source) = 0;
+    // Milliseconds, truncated; 0 when no timer has the id.
+    virtual int GetTimerValue(unsigned id) = 0;
+    virtual bool IsTimerActive(unsigned id) = 0;
+    virtual bool IsTimerPaused(unsigned id) = 0;
 
     // Decor manager.
     virtual bool GetAreaID(unsigned& area) = 0;
+    // The current area's kind: 2 landscape, 3 ZI; false without a current area.
+    virtual bool GetAreaKind(int& kind) = 0;
+    // In a ZI: the landscape a return from it leads to. False (nothing done) elsewhere.
+    virtual bool SetParentLand(unsigned landscape) = 0;
     virtual void SetKeepArea(bool keep) = 0;
     virtual void NotifyAreaEntered() = 0;
     virtual bool IsVirtTrigActive(unsigned id) = 0;
@@ -81,6 +110,20 @@ public:
     // Adds 1 to (true) or takes 1 from (false) the entity's lock counter.
     virtual bool Lock(int entity, bool on) = 0;
     virtual bool IsDead(int entity) = 0;
+    // Adds 1 to (true) or takes 1 from (false) the entity's user-lock counter.
+    virtual bool UserLock(int entity, bool on) = 0;
+    virtual bool IsUserLocked(int entity) = 0;
+    // Attachment slots: 0 left hand, 1 right hand, 2 torso, 3 head.
+    virtual bool HasAttached(int holder, int slot) = 0;
+    // A loaded object held by some entity.
+    virtual bool IsHeld(unsigned object) = 0;
+    // Turns the entity toward the other's position (tolerance 20 degrees).
+    virtual bool OrientToObj(int entity, int other) = 0;
+    // Walks along the waypoints and stops at the distance, in thousandths of the object
+    // manager's unit (the manager applies its scale).
+    virtual bool GotoBox(int entity, unsigned box, unsigned distance, bool face) = 0;
+    virtual bool GotoEntryBox(int entity, unsigned box, unsigned distance, bool face) = 0;
+    virtual bool GotoObj(int entity, int other, unsigned distance, bool face) = 0;
     // The automaton is in a standby state (or the entity has none).
     virtual bool IsStandby(int entity) = 0;
     virtual bool ClearEvents(int entity) = 0;
@@ -107,6 +150,7 @@ public:
     virtual bool SetDecorActive(unsigned id, bool on) = 0;
     virtual bool IsDecorActive(unsigned id) = 0;
     virtual void RequestExitToZI(unsigned zone, unsigned entryBox, bool restore) = 0;
+    virtual void RequestExitToLand(unsigned landscape, unsigned entryBox) = 0;
     virtual bool TravelToDestination(unsigned destination) = 0;
     // The object manager's clock starts again: accumulated time 0, last mark now.
     virtual void ResetObjectClock() = 0;

@@ -27,6 +27,7 @@ public:
         bool m_Turning = false;
         bool m_Locked = false;
         int m_LockCount = 0;
+        int m_UserLockCount = 0;
         bool m_Standby = true;
         bool m_InContact = false;      // with the player
         std::set<unsigned> m_Triggers; // trigger boxes the entity stands in
@@ -98,6 +99,27 @@ public:
     int m_ClockResets = 0;
     int m_Target = -1;
     std::set<unsigned> m_MissingCameras; // EnableCamera and ForceCamera refuse these
+    // The tracker's current camera (-1 none) and trigger, its flags, the cameras disabled and
+    // the decor manager's camera triggers (the others are unknown to it).
+    int m_CurrentCamera = -1;
+    int m_CurrentCameraTrig = -1;
+    bool m_CameraLocked = false;
+    bool m_CameraFixed = false;
+    bool m_RetargetPending = false;
+    std::set<unsigned> m_DisabledCameras;
+    std::map<unsigned, bool> m_CameraTrigs;
+    // World timers on a clock the test moves (seconds).
+    struct Timer {
+        double m_Start = 0.0;
+        double m_Accumulated = 0.0;
+        bool m_Active = false;
+        bool m_Paused[2] = {false, false};
+        bool Runs() const { return m_Active && !m_Paused[0] && !m_Paused[1]; }
+    };
+    double m_Now = 0.0;
+    std::map<unsigned, Timer> m_Timers;
+    int m_AreaKind = 2;        // of the current area: 2 landscape, 3 ZI
+    unsigned m_ParentLand = 0; // set in a ZI
     // Filed state watchers: entity (resolved) and watcher.
     std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_Watches;
 
@@ -117,6 +139,35 @@ public:
     bool ForceCamera(unsigned camera, int set, bool reaim) override;
     bool UnlockCamera() override;
     bool FixCamera() override;
+    bool LockCamera() override;
+    bool UnfixCamera() override;
+    bool IsCameraLocked() override;
+    bool IsCameraFixed() override;
+    bool IsCameraActive(unsigned camera) override;
+    bool IsCameraTrigActive(unsigned trigger) override;
+    bool EnableCameraTrig(unsigned trigger, int set) override;
+    bool DisableCameraTrig(unsigned trigger, int set) override;
+    bool RetargetCamera(bool defer) override;
+    bool AddTimer(unsigned id) override;
+    bool DeleteTimer(unsigned id) override;
+    bool StartTimer(unsigned id) override;
+    bool StopTimer(unsigned id) override;
+    bool PauseTimer(unsigned id, int source) override;
+    bool ContinueTimer(unsigned id, int source) override;
+    int GetTimerValue(unsigned id) override;
+    bool IsTimerActive(unsigned id) override;
+    bool IsTimerPaused(unsigned id) override;
+    bool GetAreaKind(int& kind) override;
+    bool SetParentLand(unsigned landscape) override;
+    bool UserLock(int entity, bool on) override;
+    bool IsUserLocked(int entity) override;
+    bool HasAttached(int holder, int slot) override;
+    bool IsHeld(unsigned object) override;
+    bool OrientToObj(int entity, int other) override;
+    bool GotoBox(int entity, unsigned box, unsigned distance, bool face) override;
+    bool GotoEntryBox(int entity, unsigned box, unsigned distance, bool face) override;
+    bool GotoObj(int entity, int other, unsigned distance, bool face) override;
+    void RequestExitToLand(unsigned landscape, unsigned entryBox) override;
     bool GetAreaID(unsigned& area) override;
     void SetKeepArea(bool keep) override;
     void NotifyAreaEntered() override { ++m_Notified; }
@@ -202,6 +253,8 @@ private:
     int Resolve(int entity) const { return entity == -1 ? m_Player : entity; }
     Entity* Find(int entity);
     bool SwitchDecor(std::map<unsigned, bool>& table, const char* name, unsigned id, bool on);
+    Timer* FindTimer(unsigned id);
+    bool SwitchCameraTrig(const char* name, unsigned trigger, int set, bool on);
     bool QueryDecor(std::map<unsigned, bool>& table, unsigned id);
 };
 
