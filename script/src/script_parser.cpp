@@ -296,6 +296,11 @@ std::vector<CArgSlot> CScriptParser::Args(std::string_view rest, const char* sig
                                           int expected) const {
     std::vector<CArgSlot> slots;
     if (!ParseArgs(rest, signature, slots, expected)) Fail(kSyntax);
+    for (CArgSlot& slot : slots) {
+        for (CScriptArg& value : slot.values) value.line = m_LineNumber;
+        for (CScriptTuple& tuple : slot.tuples)
+            for (CScriptArg& item : tuple) item.line = m_LineNumber;
+    }
     return slots;
 }
 
@@ -1012,6 +1017,7 @@ void CScriptParser::ParseDialog(CDialogDecl& dialog) {
         if (topicKeyword) {
             auto topic = std::make_unique<CTopicDecl>();
             topic->keyword = keyword;
+            topic->line = m_LineNumber;
             ParseTopic(*topic);
             dialog.topics.push_back(std::move(topic));
             return true;

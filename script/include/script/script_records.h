@@ -15,6 +15,7 @@ struct CScriptArg {
     std::string text;
     uint32_t value = 0;
     EArgForm form = EArgForm::None;
+    unsigned line = 0; // of the script line it was read from
 
     bool IsSet() const { return form != EArgForm::None; }
     char Sigil() const { return form == EArgForm::Name && !text.empty() ? text[0] : 0; }
@@ -93,6 +94,7 @@ struct CEventDecl {
 
 struct CTopicDecl {
     int keyword = 0;
+    unsigned line = 0;
     CScriptArg id, attack, fight, test;
     CScriptArg sound[3];
     CScriptArg basedoc, basejeu, brk, status;

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "script/script_records.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CAEngine;
+class CInterp;
+class CScriptParser;
+class CWorldServices;
+class SrvEvt;
+struct CSubDialEntry;
+struct EventDef;
+struct TriggerDef;
+struct CItemRef;
+
+// Turns the EVENTS, DIALOG and COMBATS records of one parsed file into the engine's events,
+// topics, fights and combats, every operand evaluated and every object filed at the file's
+// scope. A variable or an undeclared constant where a record needs a value stops the load with
+// the file and line: a variable's number would file objects under wrong ids.
+class CScopeBuilder {
+public:
+    CScopeBuilder(CInterp& interp, const CScriptParser& parser, CAEngine& engine,
+                  CWorldServices& world, SrvEvt* server, int scope);
+
+    void BuildEvents(const std::vector<std::unique_ptr<CEventDecl>>& events, bool child,
+                     uint32_t parent);
+    void BuildDialogs();
+    // False when there is no TALK line.
+    bool BuildTopicEntries(const std::vector<CScriptTuple>& talk,
+                           std::vector<CSubDialEntry>& entries);
+    void BuildFights();
+
+private:
+    uint32_t Value(const CScriptArg& value, uint32_t absent = 0x08888888u) const;
+    std::string Text(const CScriptArg& value) const;
+    bool IsOn(const CScriptArg& value) const { return value.IsSet() && Value(value) != 0; }
+    int Pulse(const CScriptArg& value) const;
+    std::vector<CItemRef> Items(const std::vector<CScriptTuple>& tuples) const;
+    void CheckTuples(const std::vector<CScriptTuple>& tuples) const;
+    void FillEvent(const CEventDecl& decl, EventDef& def, std::string& sound) const;
+    TriggerDef ZoneFirst(const CTriggerDecl& trigger) const;
+    TriggerDef UseRule(const CTriggerDecl& trigger) const;
+    void BuildEvent(const CEventDecl& decl, bool child, uint32_t parent);
+    void BuildTopic(const CDialogDecl& dialog, const CTopicDecl& topic);
+
+    CInterp& m_Interp;
+    const CScriptParser& m_Parser;
+    CAEngine& m_Engine;
+    CWorldServices& m_World;
+    SrvEvt* m_pServer;
+    unsigned m_Scope;
+};
