@@ -1,9 +1,10 @@
 #include "widgets/widget_bouton.h"
+#include "widgets/widget_commutateur.h"
 #include "widgets/widget_interface.h"
 #include "widgets/widget_statique.h"
 #include "widgets/widget_statique_multi.h"
 
-// The kinds that the template parser can build; a kind joins the table when it lands.
+// The kinds that the template parser can build.
 void RegisterStandardWidgetKinds() {
     RegisterWidgetKind(kWidgetBouton,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetBouton(bank); });
@@ -11,5 +12,11 @@ void RegisterStandardWidgetKinds() {
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetStatique(bank); });
     RegisterWidgetKind(kWidgetStatiqueMulti, [](CSndBank* bank) -> CWidgetObjet* {
         return new CWidgetStatiqueMulti(bank);
+    });
+    RegisterWidgetKind(kWidgetCommutateur, [](CSndBank* bank) -> CWidgetObjet* {
+        return new CWidgetCommutateur(bank);
+    });
+    RegisterWidgetKind(kWidgetGroupeCommutateurs, [](CSndBank* bank) -> CWidgetObjet* {
+        return new CWidgetGroupeCommutateurs(bank);
     });
 }

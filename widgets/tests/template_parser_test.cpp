@@ -133,7 +133,10 @@ TEST_F(TemplateParserTest, AMissingTemplateWarnsAndGivesAnEmptyScreen) {
     EXPECT_EQ(screen.GetWidgets()->GetCount(), 0);
 }
 
-TEST_F(TemplateParserTest, AKindNotBuiltYetMakesNothingAndWarnsOnce) {
+TEST_F(TemplateParserTest, AKindWithoutAMakerMakesNothingAndWarnsOnce) {
+    const CWidgetMaker maker = GetWidgetMaker(kWidgetGroupeCommutateurs);
+    ASSERT_NE(maker, nullptr);
+    RegisterWidgetKind(kWidgetGroupeCommutateurs, nullptr);
     PutTemplate("k", "MAIN m 0 0 10 10\nGROUPECOMMUTATEURS g 1 0 0 1 1\n"
                      "GROUPECOMMUTATEURS h 2 0 0 1 1\nSTATIQUE s 3 0 0 1 1\nEND\n");
     CWidgetInterface first("k");
@@ -143,6 +146,7 @@ TEST_F(TemplateParserTest, AKindNotBuiltYetMakesNothingAndWarnsOnce) {
     EXPECT_EQ(Children(first), (std::vector<std::string>{"s statique"}));
     ASSERT_EQ(Warnings().size(), 1u);
     EXPECT_NE(Warnings()[0].find("GROUPECOMMUTATEURS"), std::string::npos);
+    RegisterWidgetKind(kWidgetGroupeCommutateurs, maker);
 }
 
 } // namespace

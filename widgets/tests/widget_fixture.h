@@ -17,6 +17,7 @@
 #include "testing/template_writer.h"
 #include "widgets/toolkit.h"
 #include "widgets/widget.h"
+#include "widgets/widget_interface.h"
 
 #include <gtest/gtest.h>
 
@@ -26,6 +27,10 @@
 #include <stdlib.h>
 #include <string>
 #include <vector>
+
+inline bool operator==(const CPoint& a, const CPoint& b) {
+    return a.x == b.x && a.y == b.y;
+}
 
 // A clock the tests move by hand.
 class CTestClock : public CClockSource {
@@ -165,4 +170,27 @@ public:
         return true;
     }
     std::vector<std::string> m_Events;
+};
+
+// A screen that records the events reaching its listener as "type a b sender".
+class CEventScreen : public CWidgetInterface {
+public:
+    explicit CEventScreen(const char* name) : CWidgetInterface(name) {}
+    bool OnEvent(CWidgetObjet* sender, int type, int a, int b) override {
+        m_Events.push_back(std::to_string(type) + " " + std::to_string(a) + " " +
+                           std::to_string(b) + " " +
+                           (sender && sender->GetName() ? sender->GetName() : ""));
+        return m_bAnswer;
+    }
+    // The events of one type.
+    std::vector<std::string> Of(int type) const {
+        std::vector<std::string> out;
+        const std::string prefix = std::to_string(type) + " ";
+        for (const std::string& e : m_Events) {
+            if (e.rfind(prefix, 0) == 0) out.push_back(e);
+        }
+        return out;
+    }
+    std::vector<std::string> m_Events;
+    bool m_bAnswer = true;
 };
