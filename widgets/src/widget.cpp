@@ -40,6 +40,11 @@ void Widen(CRect& bounds, const CRect& other) {
     bounds.bottom = std::max(bounds.bottom, other.bottom);
 }
 
+bool InRect(const CRect& rect, CPoint point) {
+    return rect.left <= point.x && point.x <= rect.right && rect.top <= point.y &&
+           point.y <= rect.bottom;
+}
+
 void SetRootOfTree(CWidgetObjet* widget, CWidgetObjet* root) {
     widget->SetRoot(root);
     for (CNamedObject* node : widget->GetChildren()) SetRootOfTree(AsWidget(node), root);
@@ -360,8 +365,14 @@ template <typename Call> bool CWidgetObjet::RouteToChildren(Call call, bool left
     for (CNamedObject* node = m_Children.GetHead(); node;) {
         CNamedObject* next = node->GetNext();
         CWidgetObjet* child = AsWidget(node);
-        if (child->m_bEnabled && child->m_bVisible && (!leftRelease || child->m_bHovered)) {
-            if (leftRelease) child->SetFocus();
+        // A left release also reaches a child whose own children lie under the pointer outside
+        // its rectangle (a slider's step buttons, a list's scroll bar, a tab row): they could
+        // never be clicked otherwise. Only hovered widgets take the focus.
+        const bool reaches =
+            !leftRelease || child->m_bHovered ||
+            (child->m_Bounds != child->m_Rect && InRect(child->m_Bounds, child->m_LastPointer));
+        if (child->m_bEnabled && child->m_bVisible && reaches) {
+            if (leftRelease && child->m_bHovered) child->SetFocus();
             if (call(child)) return true;
         }
         // A handler may have taken the next child out of this list.

@@ -1,6 +1,7 @@
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_commutateur.h"
 #include "widgets/widget_interface.h"
+#include "widgets/widget_slider.h"
 #include "widgets/widget_statique.h"
 #include "widgets/widget_statique_multi.h"
 
@@ -19,4 +20,6 @@ void RegisterStandardWidgetKinds() {
     RegisterWidgetKind(kWidgetGroupeCommutateurs, [](CSndBank* bank) -> CWidgetObjet* {
         return new CWidgetGroupeCommutateurs(bank);
     });
+    RegisterWidgetKind(kWidgetSlider,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetSlider(bank); });
 }
