@@ -1,6 +1,7 @@
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_commutateur.h"
 #include "widgets/widget_interface.h"
+#include "widgets/widget_list_box.h"
 #include "widgets/widget_slider.h"
 #include "widgets/widget_statique.h"
 #include "widgets/widget_statique_multi.h"
@@ -22,4 +23,6 @@ void RegisterStandardWidgetKinds() {
     });
     RegisterWidgetKind(kWidgetSlider,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetSlider(bank); });
+    RegisterWidgetKind(kWidgetListBox,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetListBox(bank); });
 }
