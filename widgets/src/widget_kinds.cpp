@@ -1,3 +1,4 @@
+#include "widgets/widget_bitmap.h"
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_commutateur.h"
 #include "widgets/widget_interface.h"
@@ -25,4 +26,6 @@ void RegisterStandardWidgetKinds() {
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetSlider(bank); });
     RegisterWidgetKind(kWidgetListBox,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetListBox(bank); });
+    RegisterWidgetKind(kWidgetBitmap,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetBitmap(bank); });
 }
