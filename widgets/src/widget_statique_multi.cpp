@@ -1,6 +1,8 @@
 #include "widgets/widget_statique_multi.h"
 
 #include "gfx2d/text_box.h"
+#include "widgets/widget_lookup.h"
+#include "widgets/widget_slider.h"
 
 CWidgetStatiqueMulti::CWidgetStatiqueMulti(CSndBank* soundBank) : CWidgetObjet(soundBank) {}
 
@@ -26,8 +28,12 @@ void CWidgetStatiqueMulti::ParseParams(const CString* words, int count) {
             m_bHideBarWhenAllFit = v(i + 2) != 0;
             i += 3;
         } else if (IsSection(word, "ASCENSEUR")) {
-            // Only a slider serves as the bar; none exists in this half of the toolkit, so the
-            // named widget stays where it is.
+            if (auto* bar = FindWidgetOfKind<CWidgetSlider>(
+                    GetRoot(), WordText(words, count, i + 1), "ASCENSEUR")) {
+                AddChild(bar);
+                m_pScrollBar = bar;
+                m_bHasScrollBar = true;
+            }
             i += 2;
         } else {
             ++i;
@@ -45,7 +51,12 @@ void CWidgetStatiqueMulti::Layout() {
     CWidgetObjet::Layout();
     ShowAllSprites(false);
     ShowSprite(m_pPicture, true);
-    if (m_bHasScrollBar) ScrollToBar();
+    if (m_bHasScrollBar) {
+        const CRect& r = GetRect();
+        m_pScrollBar->MoveTo(
+            {r.left + GetWidth() + m_pScrollBar->GetWidth() / 2, r.top + GetHeight() / 2}, true);
+        ScrollToBar();
+    }
 }
 
 void CWidgetStatiqueMulti::RebuildText() {
@@ -57,19 +68,39 @@ void CWidgetStatiqueMulti::RebuildText() {
     if (m_bHasScrollBar && box) {
         // Cut to whole lines, so that no partial line is drawn.
         box->m_Box.bottom = box->m_Box.top + lineHeight * m_VisibleLines;
-        SetCustomTextClip(box->m_Box);
+        // The clip keeps to the widget's own lines, however far the text is scrolled.
+        CTextRect clip = box->m_Box;
+        clip.top = GetRect().top;
+        clip.bottom = clip.top + lineHeight * m_VisibleLines;
+        SetCustomTextClip(clip);
     }
 }
 
 void CWidgetStatiqueMulti::Update() {
     CHandlerScope scope;
     CWidgetObjet::Update();
+    if (!m_bHasScrollBar || !dynamic_cast<CTextDrawBox*>(GetTextDraw())) return;
+    const int lines = GetLineCount();
+    const int visible = m_VisibleLines;
+    if (!m_bBarConfigured && lines > 0) {
+        m_bBarConfigured = true;
+        if (lines > visible) {
+            m_pScrollBar->SetRange(lines - visible + 1, visible - 1, m_pScrollBar->GetPosition());
+        } else {
+            m_pScrollBar->SetRange(1, 1, m_pScrollBar->GetPosition());
+        }
+        m_pScrollBar->Layout();
+    }
+    m_pScrollBar->SetVisible(!(m_bHideBarWhenAllFit && lines <= visible));
 }
 
 void CWidgetStatiqueMulti::ScrollToBar() {
-    // The scroll follows the bar's value (line height x (value - 1)); without a bar the text
-    // stays at its first line.
-    if (!m_bHasScrollBar) SetTextScroll(0);
+    // Bar value 1 shows the first line; without a bar the text stays at its first line.
+    if (!m_bHasScrollBar) {
+        SetTextScroll(0);
+        return;
+    }
+    SetTextScroll(GetLineSize().y * (m_pScrollBar->GetValue() - 1));
 }
 
 bool CWidgetStatiqueMulti::OnEvent(CWidgetObjet* sender, int type, int a, int b) {
@@ -106,4 +137,8 @@ CPoint CWidgetStatiqueMulti::GetLineSize() {
     CTextSize size;
     text->GetSize(size, nullptr);
     return {size.cx, size.cy};
+}
+
+void CWidgetStatiqueMulti::SetScrollLine(int line) {
+    if (m_pScrollBar) m_pScrollBar->SetValue(line);
 }

@@ -2,9 +2,10 @@
 
 #include "widgets/widget.h"
 
+class CWidgetSlider;
+
 // The word-wrapped text of the template keyword STATIQUEMULTI: a background picture and a
-// multi-line text, scrolled line by line by the slider its ASCENSEUR section names. The slider
-// kind comes with the toolkit's second half; until then no template widget serves as a bar.
+// multi-line text, scrolled line by line by the slider its ASCENSEUR section names.
 class CWidgetStatiqueMulti : public CWidgetObjet {
 public:
     explicit CWidgetStatiqueMulti(CSndBank* soundBank);
@@ -27,6 +28,8 @@ public:
     CPoint GetLineSize();
     int GetVisibleLines() const { return m_VisibleLines; }
     bool HasScrollBar() const { return m_bHasScrollBar; }
+    CWidgetSlider* GetScrollBar() const { return m_pScrollBar; }
+    void SetScrollLine(int line);
     bool HidesBarWhenAllFit() const { return m_bHideBarWhenAllFit; }
     CSprite* GetPictureSprite() const { return m_pPicture; }
 
@@ -35,7 +38,7 @@ private:
     CSprite* m_pPicture = nullptr;
     bool m_bFirstFlag = false;
     bool m_bHasScrollBar = false;
-    CWidgetObjet* m_pScrollBar = nullptr;
+    CWidgetSlider* m_pScrollBar = nullptr;
     bool m_bBarConfigured = false;
     int m_VisibleLines = 0;
     bool m_bHideBarWhenAllFit = true;
