@@ -1,6 +1,7 @@
 #include "widgets/widget_bitmap.h"
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_commutateur.h"
+#include "widgets/widget_edit.h"
 #include "widgets/widget_interface.h"
 #include "widgets/widget_list_box.h"
 #include "widgets/widget_slider.h"
@@ -28,4 +29,6 @@ void RegisterStandardWidgetKinds() {
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetListBox(bank); });
     RegisterWidgetKind(kWidgetBitmap,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetBitmap(bank); });
+    RegisterWidgetKind(kWidgetEdit,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetEdit(bank); });
 }
