@@ -112,7 +112,7 @@ void CWidgetInterface::ParseWords(CTokenReader& reader) {
             }
             return;
         }
-        CWidgetObjet* widget = maker(m_pSoundBank.get());
+        CWidgetObjet* widget = maker(GetSoundBank());
         m_pRoot->AddChild(widget);
         widget->ParseParams(words.data(), pendingCount);
         widget->Create();

@@ -70,6 +70,7 @@ CWidgetInterface::~CWidgetInterface() {
         m_bModalDone = true;
     }
     UnregisterInterface(GetId());
+    if (m_pDestroyedDuringRun) *m_pDestroyedDuringRun = true;
 }
 
 bool CWidgetInterface::Begin() {
@@ -79,7 +80,7 @@ bool CWidgetInterface::Begin() {
     if (m_bBegun) {
         OnCreate();
     } else {
-        m_pRoot = std::make_unique<CWidgetObjet>(m_pSoundBank.get());
+        m_pRoot = std::make_unique<CWidgetObjet>(GetSoundBank());
         Parse(m_TemplateName.c_str());
         const CWidgetToolkit& toolkit = GetWidgetToolkit();
         if (!m_bVirtual && toolkit.m_Width > 0 && toolkit.m_Height > 0) {
@@ -148,6 +149,12 @@ bool CWidgetInterface::Render(CImage* target) {
     return true;
 }
 
+void CWidgetInterface::BorrowSoundBank(CSndBank* bank) {
+    m_pSoundBank.reset();
+    m_bBorrowsBank = true;
+    m_pBorrowedBank = bank;
+}
+
 bool CWidgetInterface::OnEvent(CWidgetObjet*, int, int, int) {
     return true;
 }
@@ -205,8 +212,15 @@ void CWidgetInterface::Hide() {
 unsigned char CWidgetInterface::RunModal() {
     m_bModalScreen = true;
     HideBulle();
+    // The screen may be destroyed during its own run: its destructor says so here, and nothing
+    // of it is touched afterwards.
+    bool destroyed = false;
+    bool* outer = m_pDestroyedDuringRun;
+    m_pDestroyedDuringRun = &destroyed;
     const unsigned char result = AddProcess(this, false, true, true);
     EndRollover();
+    if (destroyed) return result;
+    m_pDestroyedDuringRun = outer;
     m_bBegun = true;
     return result;
 }

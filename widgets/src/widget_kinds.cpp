@@ -7,6 +7,7 @@
 #include "widgets/widget_slider.h"
 #include "widgets/widget_statique.h"
 #include "widgets/widget_statique_multi.h"
+#include "widgets/widget_tab.h"
 
 // The kinds that the template parser can build.
 void RegisterStandardWidgetKinds() {
@@ -31,4 +32,6 @@ void RegisterStandardWidgetKinds() {
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetBitmap(bank); });
     RegisterWidgetKind(kWidgetEdit,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetEdit(bank); });
+    RegisterWidgetKind(kWidgetTab,
+                       [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetTab(bank); });
 }

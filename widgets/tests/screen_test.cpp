@@ -144,6 +144,24 @@ TEST_F(ScreenTest, AForcedResolutionIsRestoredAfterEveryRun) {
     EXPECT_EQ(GetWidgetToolkit().m_Width, 640);
 }
 
+TEST_F(ScreenTest, AModalScreenDestroyedDuringItsRunReturnsOne) {
+    auto* screen = new CLogScreen("coin", m_Log);
+    m_System.m_OnPump = [&] {
+        if (!screen) return;
+        // Its own result is another: the destruction ends the run with 1.
+        screen->EndModal(5);
+        screen->m_ModalResult = 9;
+        screen->m_bModalDone = false;
+        delete screen;
+        screen = nullptr;
+    };
+    CLogScreen* running = screen;
+    EXPECT_EQ(running->RunModal(), 1);
+    EXPECT_EQ(screen, nullptr);
+    EXPECT_EQ(GetModalList().GetCount(), 0);
+    EXPECT_EQ(GetWidgetToolkit().m_Interfaces.GetCount(), 0);
+}
+
 TEST_F(ScreenTest, RightToLeftReachesAModalScreen) {
     CLogScreen screen("coin", m_Log);
     m_System.m_OnPump = [&] {

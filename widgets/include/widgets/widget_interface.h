@@ -11,6 +11,9 @@
 class CImage;
 class CSndBank;
 class CTokenReader;
+class CWidgetBouton;
+class CWidgetStatique;
+class CWidgetStatiqueMultiHyper;
 
 // Kind numbers of the template keywords.
 enum : int {
@@ -71,6 +74,32 @@ public:
     CWidgetObjet* FindWidget(int id) const;
     CWidgetObjet* FindWidgetByName(const char* name) const;
     void AddWidget(CWidgetObjet* widget);
+    // A widget of the kind on the screen's sound bank, placed at an absolute rectangle and set
+    // up with the remaining arguments; not yet in the tree (AddWidget adds it).
+    CWidgetStatique* CreateStatique(const char* name, int id, int x, int y, int width, int height,
+                                    bool hasText, const char16_t* text, int textId, int red,
+                                    int green, int blue, const char* fontName, int fontSize,
+                                    bool fromFile, bool bold, bool italic, bool underline,
+                                    bool strikeout, bool smoothed, bool quiet, bool shadow,
+                                    bool outline, int alignment, const char* picture,
+                                    const char* icon, unsigned char params, bool multiLine,
+                                    int margin);
+    CWidgetBouton* CreateBouton(const char* name, int id, int x, int y, int width, int height,
+                                bool hasText, const char16_t* text, int textId, int red, int green,
+                                int blue, const char* fontName, int fontSize, bool fromFile,
+                                bool bold, bool italic, bool underline, bool strikeout,
+                                bool smoothed, bool quiet, bool shadow, bool outline, int alignment,
+                                const char* normal, const char* pressed, const char* disabled,
+                                const char* icon, const char* disabledIcon, bool autoRepeat,
+                                bool multiLine, int margin);
+    CWidgetStatiqueMultiHyper* CreateStatiqueMultiHyper(
+        const char* name, int id, int x, int y, int width, int height, bool hasText,
+        const char16_t* text, int textId, int red, int green, int blue, const char* fontName,
+        int fontSize, bool fromFile, bool bold, bool italic, bool underline, bool strikeout,
+        bool smoothed, bool quiet, bool shadow, bool outline, int alignment, const char* picture,
+        bool firstFlag, int margin, bool keepTextColour, int textRed, int textGreen, int textBlue,
+        int linkRed, int linkGreen, int linkBlue, int pressedRed, int pressedGreen, int pressedBlue,
+        int highRed, int highGreen, int highBlue, bool underlineLinks);
 
     CWidgetObjet* GetRoot() const { return m_pRoot.get(); }
     CRect GetRect() const;
@@ -97,7 +126,10 @@ public:
     bool IsVirtual() const { return m_bVirtual; }
     bool IsModalScreen() const { return m_bModalScreen; }
     CImage* GetSurface() const { return m_pSurface.get(); }
-    CSndBank* GetSoundBank() const { return m_pSoundBank.get(); }
+    CSndBank* GetSoundBank() const { return m_bBorrowsBank ? m_pBorrowedBank : m_pSoundBank.get(); }
+    // Builds the widgets on another screen's bank (a tab's page screens), which it never
+    // deletes; its own bank goes.
+    void BorrowSoundBank(CSndBank* bank);
     const CString& GetTemplateName() const { return m_TemplateName; }
 
 protected:
@@ -124,8 +156,12 @@ protected:
     bool m_bVirtual = false;
     CPoint m_Position;
     std::unique_ptr<CSndBank> m_pSoundBank;
+    bool m_bBorrowsBank = false;
+    CSndBank* m_pBorrowedBank = nullptr;
     CString m_SoundDir;
     bool m_bBegun = false;
     int m_ForcedResolution;
     bool m_bRightToLeft = false;
+    // Set while RunModal runs: the destructor marks it.
+    bool* m_pDestroyedDuringRun = nullptr;
 };
