@@ -7,6 +7,7 @@
 #include "widgets/widget_slider.h"
 #include "widgets/widget_statique.h"
 #include "widgets/widget_statique_multi.h"
+#include "widgets/widget_statique_multi_hyper.h"
 #include "widgets/widget_tab.h"
 
 // The kinds that the template parser can build.
@@ -34,4 +35,7 @@ void RegisterStandardWidgetKinds() {
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetEdit(bank); });
     RegisterWidgetKind(kWidgetTab,
                        [](CSndBank* bank) -> CWidgetObjet* { return new CWidgetTab(bank); });
+    RegisterWidgetKind(kWidgetStatiqueMultiHyper, [](CSndBank* bank) -> CWidgetObjet* {
+        return new CWidgetStatiqueMultiHyper(bank);
+    });
 }

@@ -1,0 +1,118 @@
+#include "widget_fixture.h"
+
+#include "widgets/widget_bouton.h"
+#include "widgets/widget_statique_multi_hyper.h"
+
+namespace {
+
+class HyperTest : public WidgetTest {
+protected:
+    void TearDown() override {
+        m_pScreen.reset();
+        WidgetTest::TearDown();
+    }
+    // A 200 x 100 hypertext at (0, 0), 16-pixel font, left-aligned, margin 2: with the fake
+    // metrics a letter is 6 pixels and a blank 4.
+    CWidgetStatiqueMultiHyper* Build() {
+        PutTemplate("hyper", {{"MAIN", {"m", "0", "0", "640", "480"}},
+                              {"STATIQUEMULTIHYPER",
+                               {"h",   "7",   "0",   "0", "200", "100", "TEXTE", "0",
+                                "255", "255", "255", "f", "16",  "0",   "0",     "0",
+                                "0",   "0",   "0",   "1", "0",   "0",   "0",     "2"}}});
+        m_pScreen = std::make_unique<CEventScreen>("hyper");
+        EXPECT_TRUE(m_pScreen->Begin());
+        return dynamic_cast<CWidgetStatiqueMultiHyper*>(m_pScreen->FindWidget(7));
+    }
+    static CHyperLink Link(const char16_t* text, int occurrence, int a = 0, int b = 0,
+                           bool active = true) {
+        CHyperLink link;
+        link.m_bActive = active;
+        link.m_Text = CWString(text);
+        link.m_Occurrence = occurrence;
+        link.m_TargetA = a;
+        link.m_TargetB = b;
+        return link;
+    }
+    std::unique_ptr<CEventScreen> m_pScreen;
+};
+
+TEST_F(HyperTest, LinksLandOnTheirOccurrences) {
+    CWidgetStatiqueMultiHyper* hyper = Build();
+    ASSERT_NE(hyper, nullptr);
+    // "le chat et " is 12 + 4 + 24 + 4 + 12 + 4 = 60 pixels: the second "le" starts at 2 + 60
+    // and "chien" at 2 + 76.
+    struct Case {
+        std::vector<CHyperLink> links;
+        std::vector<int> lefts; // -1: no button
+    };
+    const Case cases[] = {
+        {{Link(u"le", 1)}, {62}},
+        {{Link(u"le", 0), Link(u"le", 0)}, {2, 62}},
+        {{Link(u"chien", 0), Link(u"le", 0)}, {78, -1}}, // the search goes on after "chien"
+        {{Link(u"absent", 0), Link(u"chat", 0)}, {-1, 18}},
+        {{Link(u"chat", 0, 0, 0, false), Link(u"chien", 0)}, {78}},
+    };
+    for (const Case& c : cases) {
+        hyper->SetHyperText(u"le chat et le chien", c.links);
+        ASSERT_EQ(hyper->GetLinkCount(), static_cast<int>(c.lefts.size()));
+        for (size_t i = 0; i < c.lefts.size(); ++i) {
+            CWidgetBouton* button = hyper->GetLinkButton(static_cast<int>(i));
+            if (c.lefts[i] < 0) {
+                EXPECT_EQ(button, nullptr) << i;
+                continue;
+            }
+            ASSERT_NE(button, nullptr) << i;
+            EXPECT_EQ(button->GetRect().left, c.lefts[i]) << i;
+            EXPECT_EQ(button->GetRect().top, 0) << i;
+            EXPECT_EQ(button->GetHeight(), 16 + 1) << i;
+        }
+    }
+}
+
+TEST_F(HyperTest, AClickOnALinkSendsItsTargets) {
+    CWidgetStatiqueMultiHyper* hyper = Build();
+    // An inactive entry before the active one: the button keeps the list's index.
+    hyper->SetHyperText(u"le chat et le chien",
+                        {Link(u"le", 0, 1, 1, false), Link(u"chien", 0, 5, 2)});
+    CWidgetBouton* button = hyper->GetLinkButton(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetId(), CWidgetStatiqueMultiHyper::kFirstLinkId + 1);
+    EXPECT_EQ(hyper->GetLinkTarget(0), std::make_pair(5, 2));
+    m_pScreen->m_Events.clear();
+    m_pScreen->OnMouseMove(85, 5, 0);
+    m_pScreen->OnLButtonDown(85, 5, 0);
+    m_pScreen->OnLButtonUp(85, 5, 0);
+    EXPECT_EQ(m_pScreen->Of(12), (std::vector<std::string>{"12 5 2 h"}));
+    EXPECT_TRUE(m_pScreen->Of(1).empty());
+    // A listener replacing the text on the click: the clicked button is freed after the
+    // handlers return (ASan sees any use after free).
+    struct CReplacer : public CEventHandler {
+        bool OnEvent(CWidgetObjet*, int type, int, int) override {
+            if (type == 12) m_pHyper->SetHyperText(u"autre chien", {Link(u"chien", 0, 3, 4)});
+            return true;
+        }
+        CWidgetStatiqueMultiHyper* m_pHyper = nullptr;
+    } replacer;
+    replacer.m_pHyper = hyper;
+    m_pScreen->GetRoot()->SetParent(&replacer);
+    m_pScreen->OnLButtonDown(85, 5, 0);
+    m_pScreen->OnLButtonUp(85, 5, 0);
+    ASSERT_NE(hyper->GetLinkButton(0), nullptr);
+    EXPECT_NE(hyper->GetLinkButton(0), button);
+    EXPECT_EQ(hyper->GetLinkTarget(0), std::make_pair(3, 4));
+    m_pScreen->Render(nullptr);
+}
+
+TEST_F(HyperTest, ALinkSplitOverTwoLinesGetsNoButton) {
+    CWidgetStatiqueMultiHyper* hyper = Build();
+    // 29 letters and " fin" fill 192 of the 198 pixels ('i' is 2 wide): "de" goes to the next
+    // line.
+    std::u16string text(29, u'a');
+    text += u" fin de ligne";
+    hyper->SetHyperText(text.c_str(), {Link(u"fin de", 0), Link(u"ligne", 0)});
+    EXPECT_EQ(hyper->GetLineCount(), 2);
+    EXPECT_EQ(hyper->GetLinkButton(0), nullptr);
+    EXPECT_NE(hyper->GetLinkButton(1), nullptr);
+}
+
+} // namespace
