@@ -2,6 +2,7 @@
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
 #include "testing/demo_panorama.h"
+#include "testing/demo_widgets.h"
 #include "testing/din_writer.h"
 #include "testing/icons_writer.h"
 #include "testing/qms_writer.h"
@@ -330,6 +331,7 @@ int main(int argc, char** argv) {
         ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
     ok &= WriteSounds(root);
     ok &= WriteDemoDialog(root);
+    ok &= WriteDemoWidgets(root);
     // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
     ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
     ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));
