@@ -147,6 +147,17 @@ bool CFakeDecor::GetAreaID(int& id) {
     return true;
 }
 
+bool CFakeDecor::GetModuleID(int& id) const {
+    if (m_Area < 0) return false;
+    id = m_CurrentModule;
+    return true;
+}
+
+bool CFakeDecor::IsModuleLinked(int module, int filter) const {
+    const int resolved = Resolve(filter);
+    return module == resolved || m_LinkedModules.count({resolved, module}) != 0;
+}
+
 CFrameObject* CFakeDecor::FindPositionBox(int id, int module) {
     m_Calls.push_back("FindPositionBox " + std::to_string(id) + " " + std::to_string(module));
     // The current module first, then the others in the order they were added.

@@ -83,6 +83,11 @@ public:
     virtual CCollisionWorld* GetCollisionMesh(int module) = 0;
     // The current area's waypoint network, or null.
     virtual CWaypointRoutes* GetWaypoints() = 0;
+    // The current module's id; false when no area is current.
+    virtual bool GetModuleID(int& id) const = 0;
+    // Whether the module is the filter module (-1: the current one) or is reached from it
+    // through an exit that keeps positions, so that what stands in it shows from there.
+    virtual bool IsModuleLinked(int module, int filter) const = 0;
 };
 
 // The object manager's operations that the automaton programs call.

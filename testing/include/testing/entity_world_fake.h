@@ -90,6 +90,9 @@ public:
     int GetAmbientEnv(int module) override;
     CCollisionWorld* GetCollisionMesh(int module) override;
     CWaypointRoutes* GetWaypoints() override { return m_HasWaypoints ? &m_Waypoints : nullptr; }
+    bool GetModuleID(int& id) const override;
+    // The module itself, the filter's module, and the pairs in m_LinkedModules (filter, module).
+    bool IsModuleLinked(int module, int filter) const override;
 
     std::vector<std::string> m_Calls;
     void ClearCalls() { m_Calls.clear(); }
@@ -106,6 +109,7 @@ public:
     std::map<int, int> m_AmbientEnv;
     bool m_HasWaypoints = false;
     CFakeWaypoints m_Waypoints;
+    std::set<std::pair<int, int>> m_LinkedModules;
 
 private:
     int Resolve(int module) const { return module < 0 ? m_CurrentModule : module; }

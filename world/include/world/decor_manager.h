@@ -74,7 +74,7 @@ public:
     void SetCurrentModule(int module);
     void SetKeepArea(bool keep);
     bool GetAreaID(int& id) override;
-    bool GetModuleID(int& id) const;
+    bool GetModuleID(int& id) const override;
     bool GetParentLand(int& id) const;
     bool GetZIParent(int& id) const;
     bool Tick();
@@ -119,7 +119,7 @@ public:
     bool IsCollisionObjectActive(int id) const;
     bool DisableCollisionObjects();
     void ResetCollisionContacts();
-    bool IsModuleLinked(int module, int filter) const;
+    bool IsModuleLinked(int module, int filter) const override;
     CCollisionScene* GetCollisionMesh(int module) override;
     CMeshScene* GetDecorMesh(int module) const;
     GLight* FirstLamp(int module) const;
