@@ -1,6 +1,7 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/demo_effects.h"
 #include "testing/demo_panorama.h"
 #include "testing/demo_widgets.h"
 #include "testing/din_writer.h"
@@ -360,6 +361,8 @@ int main(int argc, char** argv) {
     // The generated room, as loose faces and as one packed file.
     for (const auto& [name, bytes] : BuildDemoPanorama("salle", "sallez"))
         ok &= WriteFile(root / "Warps" / name, bytes);
+    for (const auto& [name, bytes] : BuildDemoEffects())
+        ok &= WriteFile(root / "Effets" / name, bytes);
 
     fs::create_directories(root / "Fonts", error);
     if (fs::exists(font)) {
