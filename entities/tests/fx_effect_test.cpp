@@ -229,6 +229,27 @@ TEST_F(FxEffects, APartWithoutAnimationKeepsItsFrameCounterAtZero) {
     EXPECT_FALSE(effect->IsDone(1));
 }
 
+TEST_F(FxEffects, APausedPartHoldsItsAnimatedLayersStill) {
+    Torch(Script({CSesWriter::Loop({CSesWriter::Call("flip")})}, 40), 100);
+    auto effect = Effect("torch", CEffWriter::Autonome({"torche flamme feu"}));
+    ASSERT_TRUE(effect->CreateInstance(1, m_Box, 1, 100));
+    CFXAutonome& part = *effect->GetParts(1)->at(0);
+    part.m_AnimSpeed = 32.0f;
+    effect->Start(1);
+    for (int step = 0; step < 20; ++step) effect->Update(1.0 / 32.0);
+    auto& flip = static_cast<CTextureAnimLayer&>(Layer(part, 0));
+    EXPECT_EQ(flip.m_Texture, 2); // frame 20 of 40 over four pictures
+    effect->Pause(1);
+    for (int step = 0; step < 15; ++step) effect->Update(1.0 / 32.0);
+    EXPECT_EQ(flip.m_Texture, 2);
+    EXPECT_DOUBLE_EQ(part.m_AnimTime, 20.0);
+    EXPECT_TRUE(part.m_Running);
+    effect->Resume(1);
+    for (int step = 0; step < 10; ++step) effect->Update(1.0 / 32.0);
+    EXPECT_EQ(flip.m_Texture, 3);
+    EXPECT_DOUBLE_EQ(part.m_AnimTime, 30.0);
+}
+
 TEST_F(FxEffects, ACountedLoopEndsWithItsLayersLastPass) {
     // The colour layer ends after a second of its own clock; the loop plays it twice.
     Torch(Script({CSesWriter::Loop({CSesWriter::Call("glow")}, 2), CSesWriter::Call("flip")}));
