@@ -1,0 +1,349 @@
+#include "testing/demo_startup.h"
+
+#include "testing/catalog_writer.h"
+#include "testing/spr_writer.h"
+#include "testing/template_writer.h"
+
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using CWords = std::vector<std::string>;
+
+bool Write(const fs::path& path, const std::string& bytes, bool append = false) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+uint16_t Rgb(int r, int g, int b) {
+    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
+// A framed box of one fill; a second picture of another fill makes it blink when animated.
+std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, uint16_t frame) {
+    std::vector<CSprFixtureSprite> sprites;
+    for (uint16_t fill : fills) {
+        CSprFixtureSprite sprite;
+        sprite.width = width;
+        sprite.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+                sprite.pixels.push_back(edge ? frame : fill);
+            }
+        sprites.push_back(sprite);
+    }
+    const std::vector<uint8_t> bytes = WriteSprFile(sprites);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A crest: a shield of one colour with a pale band.
+std::string Crest(uint16_t colour) {
+    CSprFixtureSprite sprite;
+    sprite.width = 64;
+    sprite.height = 80;
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 64; ++x) {
+            const int half = y < 50 ? 31 : 31 * (80 - y) / 30;
+            const bool inside = x >= 32 - half && x <= 32 + half;
+            sprite.pixels.push_back(y >= 30 && y < 40 ? Rgb(230, 220, 180) : colour);
+            sprite.drawn.push_back(inside);
+        }
+    const std::vector<uint8_t> bytes = WriteSprFile({sprite});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+CWords Text(int id, int size = 18) {
+    return {"TEXTE",
+            std::to_string(id),
+            "201",
+            "216",
+            "227",
+            "Arial",
+            std::to_string(size),
+            "0",
+            "0",
+            "0",
+            "0",
+            "0",
+            "1",
+            "1",
+            "0",
+            "0"};
+}
+
+CWords Join(CWords a, const CWords& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+CWords Place(const std::string& name, int id, int x, int y, int width, int height) {
+    return {name,
+            std::to_string(id),
+            std::to_string(x),
+            std::to_string(y),
+            std::to_string(width),
+            std::to_string(height)};
+}
+
+CTemplateBlock Button(const std::string& name, int id, int x, int y, int textId) {
+    CWords words =
+        Join(Place(name, id, x, y, 200, 30), {"BITMAPS", "ecbouton", "ecboutonp", "ecboutoni"});
+    if (textId > 0) words = Join(words, Text(textId));
+    return {"BOUTON", words};
+}
+
+CTemplateBlock Static(const std::string& name, int id, int x, int y, int width, int height,
+                      int textId, const std::string& picture = "") {
+    CWords words = Join(Place(name, id, x, y, width, height), Join(Text(textId), {"0", "0", "2"}));
+    if (!picture.empty()) words = Join(words, {"BITMAPS", picture});
+    return {"STATIQUE", words};
+}
+
+CTemplateBlock Switch(const std::string& name, int id, int x, int y, int textId) {
+    return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, 120, 24), Text(textId, 16)),
+                                {"BITMAPS", "eccommut", "eccommut", "eccommut", "BITMAPS2",
+                                 "eccommut2", "eccommut2", "eccommut2"})};
+}
+
+CTemplateBlock List(const std::string& name, int id, int x, int y, int width, int height,
+                    int columns, const CWords& offsets) {
+    CWords words = Join(Place(name, id, x, y, width, height),
+                        {"BITMAPS", "ecliste", "FORMATLIGNE", "4", "4", std::to_string(width - 8),
+                         "30", std::to_string(columns), "COLONNES"});
+    words = Join(words, offsets);
+    return {"LISTBOX", Join(words, {"SELECTION", "255", "220", "120"})};
+}
+
+CTemplateBlock Main(const std::string& name) {
+    return {"MAIN", Place(name, 0, 0, 0, 800, 600)};
+}
+
+std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
+    std::vector<CTemplateBlock> login = {Main("login"),
+                                         Static("titre", 100100, 250, 40, 300, 30, 603)};
+    for (int n = 1; n <= 5; ++n) {
+        login.push_back(
+            Button("joueur" + std::to_string(n), 100100 + n, 300, 80 + 70 * n, 609 + n));
+        login.push_back(
+            Static("marque" + std::to_string(n), 100105 + n, 520, 87 + 70 * n, 16, 16, 0, "Mo001"));
+    }
+    login.push_back(Button("IDBOUTONQUITTER", 100111, 300, 540, 605));
+
+    const std::vector<CTemplateBlock> home = {
+        Main("accueil"),
+        Static("titre", 100100, 250, 40, 300, 30, 604),
+        Button("nouveau", 100101, 300, 120, 620),
+        Button("continuer", 100102, 300, 170, 621),
+        Button("charger", 100103, 300, 220, 622),
+        Button("options", 100104, 300, 270, 623),
+        Button("credits", 100108, 300, 320, 624),
+        Button("joueurs", 100107, 300, 370, 625),
+        Button("quitter", 100105, 300, 470, 605),
+        Static("blason", 100106, 620, 60, 64, 80, 0, "NN020")};
+
+    const std::vector<CTemplateBlock> options = {Main("options"),
+                                                 Static("titre", 100100, 250, 30, 300, 30, 623),
+                                                 Button("IDCARTEG2", 100102, 60, 90, 630),
+                                                 Static("carteg", 100119, 280, 95, 460, 24, 0),
+                                                 Button("IDCARTES2", 100104, 60, 140, 631),
+                                                 Static("cartes", 100120, 280, 145, 460, 24, 0),
+                                                 Switch("accel", 100106, 60, 200, 632),
+                                                 Switch("inverse", 100108, 60, 240, 633),
+                                                 Switch("ombres", 100110, 60, 280, 634),
+                                                 Switch("cache", 100113, 60, 320, 635),
+                                                 Switch("petit", 100116, 60, 380, 636),
+                                                 Switch("grand", 100118, 200, 380, 637),
+                                                 Button("IDVOLUMESON2", 100127, 60, 430, 638),
+                                                 Static("volume", 100128, 280, 435, 100, 24, 0),
+                                                 Button("fermer", 100111, 300, 530, 639)};
+
+    const std::vector<CTemplateBlock> card = {
+        Main("carte"), Static("titre", 100100, 200, 60, 400, 30, 630),
+        List("liste", 100104, 200, 110, 400, 300, 3, {"0", "290", "325"}),
+        Button("ok", 100106, 300, 440, 639)};
+
+    auto slots = [](const std::string& name, int id) {
+        return List(name, id, 60, 110, 470, 320, 4, {"0", "34", "278", "370"});
+    };
+    const std::vector<CTemplateBlock> load = {
+        Main("charger"),
+        Static("titre", 100100, 250, 30, 300, 30, 622),
+        Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"),
+        Button("celte", 100105, 60, 70, 640),
+        Button("paladin", 100106, 300, 70, 641),
+        Button("IDHAUTCH", 1, 560, 110, 0),
+        Button("IDBASCH", 2, 560, 400, 0),
+        Button("IDHAUTCE", 3, 560, 150, 0),
+        Button("IDBASCE", 4, 560, 360, 0),
+        slots("paladins", 100112),
+        slots("celtes", 100116),
+        {"BITMAP", Place("vignette", 100117, 560, 200, 192, 144)},
+        Button("charger", 100102, 120, 520, 622),
+        Button("annuler", 100103, 420, 520, 642)};
+
+    const std::vector<CTemplateBlock> menu = {
+        Main("menu"), Button("reprendre", 100101, 300, 180, 650),
+        Button("base", 100102, 300, 230, 651), Button("sauver", 100103, 300, 280, 652),
+        Button("quitter", 100104, 300, 330, 653)};
+
+    const std::vector<CTemplateBlock> save = {
+        Main("sauver"),
+        Static("titre", 100100, 250, 30, 300, 30, 652),
+        Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"),
+        Button("IDHAUT", 1, 560, 110, 0),
+        Button("IDBAS", 2, 560, 400, 0),
+        slots("parties", 100112),
+        {"BITMAP", Place("vignette", 100117, 560, 200, 192, 144)},
+        Button("sauver", 100102, 120, 520, 652),
+        Button("annuler", 100103, 420, 520, 642)};
+
+    const std::vector<CTemplateBlock> credits = {
+        Main("credits"),
+        {"STATIQUEMULTI",
+         Join(Place("texte", 100101, 150, 60, 500, 440), Join(Text(660, 20), {"1", "2"}))},
+        Button("fermer", 100102, 300, 530, 639)};
+
+    const std::vector<CTemplateBlock> volume = {
+        Main("volume"),
+        Static("titre", 100100, 250, 150, 300, 30, 638),
+        Button("moins", 100123, 180, 250, 0),
+        {"SLIDER",
+         Join(Place("curseur", 100125, 300, 255, 200, 16),
+              {"BITMAPS", "ecpiste", "eccurseur", "PARAMS", "0", "100", "100", "1", "1", "1"})},
+        Button("plus", 100124, 520, 250, 0),
+        Static("niveau", 100126, 350, 300, 100, 24, 0),
+        Button("ok", 100106, 300, 400, 639)};
+
+    const std::vector<CTemplateBlock> language = {
+        Main("langue"),
+        List("voix", 100104, 60, 100, 300, 360, 1, {"0"}),
+        List("textes", 100108, 440, 100, 300, 360, 1, {"0"}),
+        Button("IDHAUT1", 1, 60, 470, 0),
+        Button("IDBAS1", 2, 160, 470, 0),
+        Button("IDHAUT2", 3, 440, 470, 0),
+        Button("IDBAS2", 4, 540, 470, 0),
+        Button("IDSLIDER1", 5, 260, 470, 0),
+        Button("IDSLIDER2", 6, 640, 470, 0),
+        Button("ok", 100109, 300, 530, 639)};
+
+    const std::vector<CTemplateBlock> box = {
+        {"MAIN", Place("msb", 0, 0, 0, 10, 10)},
+        {"STATIQUE", Join(Place("icone", 1, 0, 0, 32, 32), {"ICONES", "defaut"})},
+        {"STATIQUE", Join(Place("texte", 2, 0, 0, 300, 20), Join(Text(0), {"0", "1", "2"}))},
+        Button("oui", 3, 0, 0, 0),
+        Button("non", 4, 0, 0, 0)};
+
+    return {{"Log28", login},   {"Acc28", home},   {"Opt28", options},  {"GCr28", card},
+            {"SCr28", card},    {"Loa28", load},   {"MJe28", menu},     {"Sav28", save},
+            {"Cred2", credits}, {"SndV8", volume}, {"Lang8", language}, {"c8msb", box}};
+}
+
+std::vector<CCatalogWriterEntry> Texts() {
+    return {{142, u"No sound"},
+            {149, u"No display device"},
+            {150, u"Quest"},
+            {151, u"Chapter"},
+            {152, u"Empty"},
+            {500, u"Leave Oathvale?"},
+            {501, u"Yes"},
+            {502, u"No"},
+            {503, u"Yes"},
+            {504, u"No"},
+            {505, u"Overwrite this saved game?"},
+            {600, u"no saved game"},
+            {601, u"saved games"},
+            {602, u"Current player"},
+            {603, u"Who is playing?"},
+            {604, u"Oathvale"},
+            {605, u"Quit"},
+            {610, u"Player 1"},
+            {611, u"Player 2"},
+            {612, u"Player 3"},
+            {613, u"Player 4"},
+            {614, u"Player 5"},
+            {620, u"New game"},
+            {621, u"Continue"},
+            {622, u"Load"},
+            {623, u"Options"},
+            {624, u"Credits"},
+            {625, u"Players"},
+            {630, u"Display"},
+            {631, u"Sound card"},
+            {632, u"3D acceleration"},
+            {633, u"Swap left and right"},
+            {634, u"Shadows"},
+            {635, u"Panorama cache"},
+            {636, u"640 x 480"},
+            {637, u"800 x 600"},
+            {638, u"Voices volume"},
+            {639, u"OK"},
+            {640, u"Celtic side"},
+            {641, u"Christian side"},
+            {642, u"Cancel"},
+            {650, u"Resume"},
+            {651, u"Documents"},
+            {652, u"Save"},
+            {653, u"Quit the game"},
+            {660, u"Oathvale||A demo installation|made by our own tools||Thanks for playing"}};
+}
+
+// Catalog lines in the wide layout, without the header: appended to a catalog already written.
+std::string CatalogLines(const std::vector<CCatalogWriterEntry>& entries) {
+    const std::string whole = BuildCatalog(entries, true);
+    const std::string header = BuildCatalog({}, true);
+    return whole.substr(header.size());
+}
+
+} // namespace
+
+bool WriteDemoStartup(const fs::path& root) {
+    const fs::path interface = root / "Interface";
+    bool ok = true;
+    for (const auto& [name, blocks] : Templates())
+        ok &= Write(interface / ("Int" + name + ".txt"), BuildScreenTemplate(blocks));
+
+    const uint16_t gold = Rgb(200, 170, 90), dark = Rgb(40, 32, 24), mid = Rgb(80, 64, 40),
+                   grey = Rgb(70, 70, 70), lit = Rgb(150, 110, 40);
+    const std::vector<std::pair<std::string, std::string>> pictures = {
+        {"ecbouton", Box(200, 30, {mid}, gold)},
+        {"ecboutonp", Box(200, 30, {lit}, gold)},
+        {"ecboutoni", Box(200, 30, {dark}, grey)},
+        {"eccommut", Box(120, 24, {dark}, grey)},
+        {"eccommut2", Box(120, 24, {lit}, gold)},
+        {"ecliste", Box(470, 360, {dark}, gold)},
+        {"ecpiste", Box(200, 16, {dark}, gold)},
+        {"eccurseur", Box(12, 16, {lit}, gold)},
+        {"NN020", Crest(Rgb(160, 30, 30))},
+        {"NN021", Crest(Rgb(30, 120, 40))},
+        {"NN022", Crest(Rgb(30, 60, 160))},
+        {"NN023", Crest(Rgb(170, 140, 30))},
+        {"NN024", Crest(Rgb(110, 40, 130))},
+        {"Mo001", Box(16, 16, {mid}, gold)},
+        {"Mo111", Box(16, 16, {lit, gold}, gold)},
+        {"mp", Box(200, 30, {Rgb(60, 60, 140), Rgb(90, 90, 190)}, gold)},
+        {"mc", Box(200, 30, {Rgb(40, 110, 50), Rgb(60, 160, 70)}, gold)},
+        {"MM401", Box(200, 30, {Rgb(40, 40, 80)}, grey)},
+        {"MM402", Box(200, 30, {Rgb(30, 60, 30)}, grey)},
+        {"defaut", Box(32, 32, {mid}, gold)},
+        {"question", Box(32, 32, {lit}, gold)},
+    };
+    for (const auto& [name, bytes] : pictures)
+        ok &= Write(interface / "800X600" / (name + ".spr"), bytes);
+
+    std::error_code error;
+    const std::string lines = CatalogLines(Texts());
+    for (const fs::directory_entry& locale : fs::directory_iterator(root / "Locale", error)) {
+        const fs::path tales = locale.path() / "Catalogs" / "tales.cat";
+        if (fs::exists(tales)) ok &= Write(tales, lines, true);
+    }
+    return ok && !error;
+}
