@@ -201,6 +201,11 @@ TEST_F(LoadSaveTest, LoadingNeedsAFileAndCancelEnds) {
     EXPECT_TRUE(load.m_bModalDone);
     EXPECT_EQ(load.m_ModalResult, 0);
     EXPECT_EQ(load.GetSlot(0), 5);
+    // A saved game without its picture shows none.
+    std::filesystem::remove(m_Root + "/Profiles/USER01/G02C.tga");
+    load.OnEvent(load.m_pCelticList, 9, 1, 0);
+    EXPECT_EQ(load.GetSlot(0), 2);
+    EXPECT_FALSE(load.m_pThumbnail->HasPicture());
     CIntChargement cancel("Loa28", 1);
     EXPECT_EQ(RunWith(cancel, [](int) { Key(1); }), 1);
 }

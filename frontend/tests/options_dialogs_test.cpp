@@ -84,6 +84,11 @@ TEST_F(OptionsTest, TheScreenShowsItsValues) {
     ASSERT_TRUE(none->Begin());
     EXPECT_EQ(Text(*none, 100120), u"Pas de son");
     EXPECT_EQ(Text(*none, 100119), u"Aucune carte");
+    // Indexes past the lists read nothing beyond them.
+    auto past = Options(7, 9, true, true);
+    ASSERT_TRUE(past->Begin());
+    EXPECT_EQ(Text(*past, 100120), u"Pas de son");
+    EXPECT_EQ(Text(*past, 100119), u"Aucune carte");
 }
 
 TEST_F(OptionsTest, TheTwoSizesWorkAsRadioButtons) {
@@ -340,6 +345,17 @@ TEST_F(VolumeDialogTest, EscapeRestoresSliderTextAndTestVoice) {
     EXPECT_NE(back, m_Audio.m_Calls.end());
     EXPECT_FALSE(m_Audio.m_Slots[0].open);
     EXPECT_EQ(FindProcess("MusicTask"), nullptr);
+}
+
+TEST_F(VolumeDialogTest, ADialogDeletedWhileOpenStopsItsVoice) {
+    m_Audio.m_bSoundOn = true;
+    m_Audio.m_bStreaming = true;
+    auto dialog = std::make_unique<CIntVolumeSon>("SndV8", 50);
+    ASSERT_TRUE(dialog->Begin());
+    EXPECT_NE(FindProcess("MusicTask"), nullptr);
+    dialog.reset();
+    EXPECT_EQ(FindProcess("MusicTask"), nullptr);
+    EXPECT_FALSE(m_Audio.m_Slots[0].open);
 }
 
 TEST_F(VolumeDialogTest, ConfirmKeepsTheLevelAndNoSoundMeansNoVoice) {

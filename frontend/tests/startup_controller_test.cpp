@@ -365,4 +365,24 @@ TEST_F(StartupControllerTest, BadScreensAndWidthsAreFatal) {
     }
 }
 
+TEST_F(StartupControllerTest, AControllerDeletedBeforeLeavingTakesItsMusicAlong) {
+    m_Audio.m_bSoundOn = true;
+    m_Audio.m_bStreaming = true;
+    m_Devices.m_Drivers = {Driver("Son", false, false)};
+    m_Devices.m_SelectedDriver = "Son";
+    auto controller = Make(1);
+    ASSERT_TRUE(controller->Begin());
+    EXPECT_NE(FindProcess("MusicTask"), nullptr);
+    controller.reset();
+    EXPECT_EQ(FindProcess("MusicTask"), nullptr);
+}
+
+TEST_F(StartupControllerTest, WithoutAScreenToFadeLeavingEndsAtOnce) {
+    m_System.m_bHasScreen = false;
+    auto controller = Make(1, true);
+    controller->m_Script = {Home(1)};
+    EXPECT_EQ(controller->Execute(), 2);
+    EXPECT_LT(m_Frames, 5);
+}
+
 } // namespace
