@@ -57,6 +57,11 @@ CAccueil::CAccueil(int profile, bool acceleration, bool soundInvert, bool shadow
     if (gamePlayed) m_Screen = kHome;
 }
 
+CAccueil::CAccueil(const CHomeScreenSetup& setup)
+    : CAccueil(setup.m_Profile, setup.m_bAccelerated, setup.m_bStereoInverted, setup.m_bShadows,
+               setup.m_bWarpCache, setup.m_bLargeScreen, setup.m_bGameStarted, setup.m_VoicesLevel,
+               setup.m_VoiceLanguage, setup.m_TextLanguage, setup.m_bLanguageOption) {}
+
 // The leave screen frees the music, the snapshot and the transition; a controller deleted
 // before it (an error on a screen) frees them here.
 CAccueil::~CAccueil() {
@@ -93,14 +98,29 @@ void CAccueil::SetEcran(int screen, int code) {
     m_ExitCode = code;
 }
 
-CString CAccueil::GetSoundDriverName() const {
+CString CAccueil::GetSoundDriverName() {
     const SoundDriver* driver = GetStartupDevices().GetSoundDriver(m_SoundDriver);
     return driver ? driver->description : CString();
 }
 
-CString CAccueil::GetDisplayDeviceName() const {
+CString CAccueil::GetDisplayDeviceName() {
     CStartupDevices::CDisplayEntry entry;
     return GetStartupDevices().GetDisplayDevice(m_DisplayDevice, entry) ? entry.m_Name : CString();
+}
+
+CHomeScreenChoices CAccueil::GetChoices() {
+    CHomeScreenChoices choices;
+    choices.m_Profile = m_ChosenProfile;
+    choices.m_Side = m_Side;
+    choices.m_bLargeScreen = m_bLargeScreen;
+    choices.m_bAccelerated = m_bAcceleration;
+    choices.m_bStereoInverted = m_bSoundInvert;
+    choices.m_bShadows = m_bShadows;
+    choices.m_bWarpCache = m_bWarpCache;
+    choices.m_SaveSlot = m_LoadSlot;
+    choices.m_SoundDriver = m_SoundDriver;
+    choices.m_VoicesLevel = m_VoicesLevel;
+    return choices;
 }
 
 bool CAccueil::Begin() {

@@ -2,9 +2,11 @@
 #include "frontend/home_screen.h"
 #include "frontend/load_screen.h"
 #include "frontend/login_screen.h"
+#include "frontend/menu_screen.h"
 #include "frontend/options_screen.h"
 #include "frontend/startup_controller.h"
 #include "frontend/startup_devices.h"
+#include "frontend/startup_links.h"
 #include "media/sound_setup.h"
 #include "shell/install.h"
 #include "shell/locale_presets.h"
@@ -383,6 +385,40 @@ TEST_F(StartupControllerTest, WithoutAScreenToFadeLeavingEndsAtOnce) {
     controller->m_Script = {Home(1)};
     EXPECT_EQ(controller->Execute(), 2);
     EXPECT_LT(m_Frames, 5);
+}
+
+TEST_F(StartupControllerTest, TheShellReachesTheControllersThroughItsLinks) {
+    m_Devices.m_Drivers = {Driver("Son", false, false)};
+    m_Devices.m_SelectedDriver = "Son";
+    GetGameLinks() = CGameLinks();
+    InstallStartupLinks();
+    ASSERT_NE(GetGameLinks().CreateHomeScreen, nullptr);
+    CHomeScreenSetup setup;
+    setup.m_Profile = 3;
+    setup.m_bGameStarted = true;
+    setup.m_bLargeScreen = true;
+    setup.m_VoicesLevel = 55;
+    std::unique_ptr<CHomeScreenLink> home = GetGameLinks().CreateHomeScreen(setup);
+    auto* controller = dynamic_cast<CAccueil*>(home.get());
+    ASSERT_NE(controller, nullptr);
+    EXPECT_EQ(controller->m_Screen, CAccueil::kHome);
+    EXPECT_EQ(home->GetSoundDriverName(), "Son");
+    const CHomeScreenChoices choices = home->GetChoices();
+    EXPECT_EQ(choices.m_Profile, 3);
+    EXPECT_EQ(choices.m_Side, 1);
+    EXPECT_EQ(choices.m_SaveSlot, -1);
+    EXPECT_EQ(choices.m_SoundDriver, 0);
+    EXPECT_EQ(choices.m_VoicesLevel, 55);
+    EXPECT_TRUE(choices.m_bLargeScreen);
+    ASSERT_NE(GetGameLinks().CreateGameMenu, nullptr);
+    std::unique_ptr<CGameMenuLink> menu = GetGameLinks().CreateGameMenu(2, true);
+    auto* typed = dynamic_cast<CMenuJeu*>(menu.get());
+    ASSERT_NE(typed, nullptr);
+    EXPECT_EQ(typed->m_Profile, 2);
+    EXPECT_EQ(typed->m_Side, 1);
+    EXPECT_EQ(menu->GetSavedSlot(), -1);
+    GetGameLinks() = CGameLinks();
+    SetSaveThumbnailLoader(nullptr);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/game_links.h"
 #include "widgets/widget_interface.h"
 
 // The in-game menu's screen: resume, documentation base, save and quit, each enabled by the
@@ -20,17 +21,18 @@ public:
 };
 
 // The in-game menu: shows the menu and, to save, the save-game screen, and hands back what the
-// caller does next. Neither screen writes a file.
-class CMenuJeu {
+// caller does next. Neither screen writes a file. The game process runs it through
+// CGameMenuLink.
+class CMenuJeu : public CGameMenuLink {
 public:
     // Exit codes, also the bits of the enable mask.
-    enum : int { kResume = 2, kDocumentation = 4, kSave = 8, kQuit = 16 };
+    enum : int { kResume = 2, kSave = 8 };
     enum : int { kMenuScreen = 1, kSaveScreen = 2, kDone = 3 };
 
     CMenuJeu(int profile, unsigned char side);
-    virtual ~CMenuJeu() = default;
 
-    int Run(int startScreen, int enableMask);
+    int Run(int startScreen, int enableMask) override;
+    int GetSavedSlot() override { return m_SavedSlot; }
     // screen 0 goes up one level.
     void SetEcran(int screen, int code);
 

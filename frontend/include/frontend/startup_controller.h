@@ -4,6 +4,7 @@
 #include "foundation/string.h"
 #include "gfx2d/memory_image.h"
 #include "gfx2d/screen_transition.h"
+#include "shell/game_links.h"
 
 #include <memory>
 
@@ -13,8 +14,9 @@ class CWidgetInterface;
 // The start-up controller, the process "Accueil" that the shell runs modally whenever no game
 // exists: it chains the login, home, options and load screens under the home music, fades the
 // picture to black as the player leaves and hands back an exit code (1 quit, 2 new game, 3
-// continue, 4 load) with every choice made on its screens. It writes no settings itself.
-class CAccueil : public CProcess {
+// continue, 4 load) with every choice made on its screens. It writes no settings itself. The
+// shell's home-screen step runs it through CHomeScreenLink.
+class CAccueil : public CProcess, public CHomeScreenLink {
 public:
     static constexpr int kRunPriority = 1;
     static constexpr int kDrawLayer = 100;
@@ -24,14 +26,19 @@ public:
     CAccueil(int profile, bool acceleration, bool soundInvert, bool shadows, bool warpCache,
              bool largeScreen, bool gamePlayed, int voicesLevel, int voiceLanguage,
              int textLanguage, bool languageOption);
+
+    // Made with the choices the shell read from the settings.
+    explicit CAccueil(const CHomeScreenSetup& setup);
     ~CAccueil() override;
 
     // Runs the controller modally; the exit code.
-    int Execute();
+    int Execute() override;
     // screen 0 goes up one level.
     void SetEcran(int screen, int code);
-    CString GetSoundDriverName() const;
-    CString GetDisplayDeviceName() const;
+    CString GetSoundDriverName() override;
+    CString GetDisplayDeviceName() override;
+    // The fields the creator reads after the run.
+    CHomeScreenChoices GetChoices() override;
 
     bool Begin() override;
     int Run() override;
