@@ -56,11 +56,9 @@ void SetButtonState(CWidgetObjet* button, bool enabled) {
 
 CWidgetStatique* MakeCellStatique(CWidgetInterface& screen, int id, int width, int height,
                                   const CWString& text, int fontSize, bool italic) {
-    auto* cell = new CWidgetStatique(screen.GetSoundBank());
-    cell->Place("static", id, 0, 0, width, height);
     const CString font = GetWidgetFontName();
-    cell->Setup(true, text.GetText(), 0, kLightRed, kLightGreen, kLightBlue, font.c_str(), fontSize,
-                false, false, italic, false, false, false, true, false, false, 0, nullptr, nullptr,
-                0, false, 2);
-    return cell;
+    return screen.CreateStatique("static", id, 0, 0, width, height, true, text.GetText(), 0,
+                                 kLightRed, kLightGreen, kLightBlue, font.c_str(), fontSize, false,
+                                 false, italic, false, false, false, true, false, false, 0, nullptr,
+                                 nullptr, 0, false, 2);
 }
