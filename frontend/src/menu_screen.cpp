@@ -17,17 +17,6 @@ enum : int {
     kQuitButton = 100104
 };
 
-const char* TemplateByWidth(const char* stem640, const char* stem800) {
-    switch (GetWidgetToolkit().m_Width) {
-    case 640:
-        return stem640;
-    case 800:
-        return stem800;
-    default:
-        ThrowError("Résolution inconnue !");
-    }
-}
-
 } // namespace
 
 CIntMenuJeu::CIntMenuJeu(const char* templateName, bool resumeEnabled, bool baseEnabled,

@@ -42,18 +42,6 @@ int SwitchState(bool on) {
     return on ? kOn : kOff;
 }
 
-// The dialog templates of the two card dialogs by toolkit width.
-const char* CardTemplate(const char* stem640, const char* stem800) {
-    switch (GetWidgetToolkit().m_Width) {
-    case 640:
-        return stem640;
-    case 800:
-        return stem800;
-    default:
-        ThrowError("Résolution inconnue !");
-    }
-}
-
 } // namespace
 
 CIntOptions::CIntOptions(const char* templateName, int soundDriver, int displayDevice,
@@ -144,7 +132,7 @@ void CIntOptions::ShowLanguages() {
 void CIntOptions::ChooseDisplayDevice() {
     if (m_DisplayDevice == -1) return;
     auto dialog =
-        std::make_unique<CIntCarteGraphique>(CardTemplate("GCr26", "GCr28"), m_DisplayDevice);
+        std::make_unique<CIntCarteGraphique>(TemplateByWidth("GCr26", "GCr28"), m_DisplayDevice);
     dialog->RunModal();
     m_DisplayDevice = dialog->m_Choice;
     ShowDisplayDevice();
@@ -153,7 +141,7 @@ void CIntOptions::ChooseDisplayDevice() {
 }
 
 void CIntOptions::ChooseSoundDriver() {
-    auto dialog = std::make_unique<CIntCarteSon>(CardTemplate("SCr26", "SCr28"), m_SoundDriver);
+    auto dialog = std::make_unique<CIntCarteSon>(TemplateByWidth("SCr26", "SCr28"), m_SoundDriver);
     dialog->RunModal();
     m_SoundDriver = dialog->m_Choice;
     ShowSoundDriver();

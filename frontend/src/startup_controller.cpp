@@ -14,6 +14,7 @@
 #include "shell/music_task.h"
 #include "shell/process_layer.h"
 #include "shell/shell_system.h"
+#include "startup_widgets.h"
 #include "widgets/toolkit.h"
 
 namespace {
@@ -175,9 +176,7 @@ void CAccueil::StepLogin() {
 }
 
 void CAccueil::StepHome() {
-    const int width = ToolkitWidth();
-    if (width != 640 && width != 800) UnknownResolution();
-    auto screen = std::make_unique<CIntAccueil>(width == 640 ? "Acc26" : "Acc28", m_ChosenProfile);
+    auto screen = std::make_unique<CIntAccueil>(TemplateByWidth("Acc26", "Acc28"), m_ChosenProfile);
     const bool quit = RunScreen(*screen);
     const int result = screen->m_Result;
     screen.reset();
@@ -228,10 +227,8 @@ void CAccueil::StepOptions() {
 }
 
 void CAccueil::StepLoad() {
-    const int width = ToolkitWidth();
-    if (width != 640 && width != 800) UnknownResolution();
     auto screen =
-        std::make_unique<CIntChargement>(width == 640 ? "Loa26" : "Loa28", m_ChosenProfile);
+        std::make_unique<CIntChargement>(TemplateByWidth("Loa26", "Loa28"), m_ChosenProfile);
     const bool cancelled = RunScreen(*screen);
     m_Side = screen->m_Side;
     m_LoadSlot = screen->GetSlot(m_Side);

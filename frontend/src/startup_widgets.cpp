@@ -32,6 +32,17 @@ void OnRolloverEvent(int a, int b) {
         SetMouseCursor(a);
 }
 
+const char* TemplateByWidth(const char* name640, const char* name800) {
+    switch (GetWidgetToolkit().m_Width) {
+    case 640:
+        return name640;
+    case 800:
+        return name800;
+    default:
+        ThrowError("Résolution inconnue !");
+    }
+}
+
 CString GetSavedGamesDir() {
     CString folder;
     MakeDirPath(GetShellSettings().m_ArchiveDir.c_str(), folder);

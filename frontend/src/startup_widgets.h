@@ -40,6 +40,10 @@ void SetActivePointer(const CWidgetInterface& screen, const char* name);
 // widget, the widget's own shape when it enters one with a shape of 100 or more.
 void OnRolloverEvent(int a, int b);
 
+// The template of a screen made at 640 x 480 and 800 x 600 by the toolkit's width; any other
+// width raises "Résolution inconnue !".
+const char* TemplateByWidth(const char* name640, const char* name800);
+
 // The saved-games folder of the settings, ending with a backslash.
 CString GetSavedGamesDir();
 
