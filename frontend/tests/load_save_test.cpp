@@ -222,7 +222,9 @@ TEST_F(LoadSaveTest, MenuButtonsFollowTheMask) {
         for (int i = 0; i < 4; ++i) {
             CWidgetObjet* button = menu.FindWidget(100101 + i);
             EXPECT_EQ(button->IsEnabled(), c.enabled[i]) << c.mask << " " << i;
-            if (!c.enabled[i]) EXPECT_EQ(CWidgetPeek::TextColour(button), 0xFF675840u);
+            if (!c.enabled[i]) {
+                EXPECT_EQ(CWidgetPeek::TextColour(button), 0xFF675840u);
+            }
             EXPECT_EQ(button->GetPointerShape(), 104);
         }
     }

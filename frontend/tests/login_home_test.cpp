@@ -60,7 +60,9 @@ TEST_F(LoginHomeTest, LoginMarkersFollowTheSavedGamesOfEachProfile) {
             EXPECT_STREQ(marker->GetPictureSprite()->GetName(), c.sprite) << c.what;
             const bool current = c.current == 2;
             EXPECT_EQ(marker->IsAnimating(), current) << c.what;
-            if (current) EXPECT_EQ(marker->GetPictureSprite()->m_Speed, 25.0f);
+            if (current) {
+                EXPECT_EQ(marker->GetPictureSprite()->m_Speed, 25.0f);
+            }
         }
         EXPECT_EQ(marker->HasBulle(), c.markerTooltip) << c.what;
         if (c.markerTooltip) {
