@@ -20,6 +20,7 @@
 #include "platform/direct_sound.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "testing/demo_effects.h"
 #include "testing/wave_writer.h"
 
 namespace {
@@ -236,6 +237,27 @@ TEST_F(FxCharacter, APersoEffectPlaysOnTheCharacterItIsBoundTo) {
     manager.AddLink(4, "aura", 0, 100);
     EXPECT_TRUE(manager.LoadEffect(4, m_Box, 1));
     EXPECT_FALSE(manager.IsEffectLoaded(4));
+}
+
+// The demo installation's effects load and play: the torch burns on, the glow ends.
+TEST_F(FxCharacter, TheDemoEffectsPlay) {
+    for (const auto& [name, bytes] : BuildDemoEffects()) Put("Effets/" + name, bytes);
+    CFXMan manager(&m_Decor, "Effets\\");
+    manager.AddLink(1, "torche", 0, 100);
+    manager.AddLink(2, "lueur", 0, 100);
+    ASSERT_TRUE(manager.LoadEffect(1, m_Box, 1));
+    ASSERT_TRUE(manager.LoadEffectOnEntity(2, &Character()));
+    CFXAutonome& fire = *manager.FindEffectOfLink(1)->GetParts(1)->at(0);
+    ASSERT_EQ(fire.m_Records.size(), 1u);
+    EXPECT_TRUE(fire.m_AnimLoaded);
+    EXPECT_TRUE(fire.m_HasEndlessLoop);
+    ASSERT_EQ(manager.FindEffectOfLink(2)->GetPerso(2)->m_Records.size(), 2u);
+    ASSERT_TRUE(manager.StartEffect(1));
+    ASSERT_TRUE(manager.StartEffect(2));
+    for (int step = 0; step < 4 * 32; ++step) manager.Update(1.0 / 32.0);
+    EXPECT_FALSE(manager.IsEffectDone(1));
+    EXPECT_TRUE(manager.IsEffectDone(2));
+    EXPECT_EQ(manager.FirstVisiblePart(-1), &fire);
 }
 
 class FixedClock : public CClockSource {
