@@ -390,7 +390,12 @@ void CInterp::CompileBlocks(CScriptParser& parser, int scope) {
     }
     s.exit.clear();
     CompileBlock(parser, scope, parser.m_Exit, s.exit);
-    if (scope != 2) return;
+    if (scope == 2) CompileCtrs(parser, scope);
+}
+
+void CInterp::CompileCtrs(const CScriptParser& parser, int scope) {
+    CScriptScope& s = *m_Scopes[scope];
+    // Built aside: a sequence that fails to compile leaves the scope's sequences as they were.
     std::vector<std::unique_ptr<CScriptCtr>> ctrs;
     for (const auto& decl : parser.m_Ctrs) {
         auto ctr = std::make_unique<CScriptCtr>();

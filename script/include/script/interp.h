@@ -131,6 +131,8 @@ public:
                                                        bool command);
     void CompileBlock(const CScriptParser& parser, int scope, const CStatementList& records,
                       std::vector<std::unique_ptr<CScriptNode>>& target);
+    // The file's CTR sequences in place of the scope's; a compile error is fatal and leaves them.
+    void CompileCtrs(const CScriptParser& parser, int scope);
     // Block results of a node list, from its start or after the resume node.
     int RunBlock(std::vector<std::unique_ptr<CScriptNode>>& list);
     int ResumeBlock(std::vector<std::unique_ptr<CScriptNode>>& list, CScriptNode* resume);

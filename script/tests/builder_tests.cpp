@@ -1,0 +1,350 @@
+#include "adventure/action_events.h"
+#include "adventure/dial_topic.h"
+#include "adventure/fight.h"
+#include "adventure/message.h"
+#include "game_test_util.h"
+#include "script_node.h"
+
+#include <optional>
+
+namespace {
+
+constexpr unsigned kNone = 0x08888888u;
+
+// A chapter whose EVENTS section holds the blocks, with a constant -1 for the TALK ends.
+std::string Events(const std::string& blocks) {
+    return "SECTION DECLARE\n_M 4294967295\n_E 7\n$v 0\nSECTION END\nSECTION EVENTS\n" + blocks +
+           "SECTION END\n";
+}
+
+// The items an event gives (kept by the event for itself).
+struct ItemsAccess : EvtWithItems {
+    using EvtWithItems::m_Items;
+};
+const std::vector<CItemRef>& ItemsOf(const EvtWithItems& event) {
+    return event.*(&ItemsAccess::m_Items);
+}
+
+struct Trigger {
+    unsigned limit;
+    bool byDistance;
+    unsigned reference;
+    unsigned orient;
+};
+
+TEST_F(GameScriptTest, EventsTakeTheirTriggerByTheirKindsRule) {
+    struct Case {
+        const char* block;
+        bool registered;
+        std::optional<Trigger> trigger; // none: the event starts anywhere
+    } cases[] = {
+        // Zone first: with both, the zone; the distance only without a zone.
+        {"EXPLORE\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 9\nDIST 150\nENTITE 7\nORIENT "
+         "\"FACE\"\n}\n}",
+         true, Trigger{9, false, 7, 3}},
+        {"EXPLORE\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 150\nENTITE _E\nORIENT \"as\"\n}\n}", true,
+         Trigger{150, true, 7, 1}},
+        {"EXPLORE\n{\nID 1\nAREA 10\n}", true, std::nullopt},
+        {"PICK\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 9\nORIENT \"NONE\"\n}\n}", true,
+         Trigger{9, false, kNone, 0}},
+        // PICK_CAD: the distance, whatever the zone; no trigger entity, no event.
+        {"PICK_CAD\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 9\nDIST 150\nENTITE 7\n}\n}", true,
+         Trigger{150, true, 7, 0}},
+        {"PICK_CAD\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 150\n}\n}", false, std::nullopt},
+        // The use rule and COMMENT: neither zone nor distance, no trigger at all.
+        {"USE\n{\nID 1\nAREA 10\nITEM (40, 1)\nPRIMTRIG\n{\nENTITE 7\nORIENT \"TO\"\n}\n}", true,
+         std::nullopt},
+        {"USE\n{\nID 1\nAREA 10\nITEM (40, 1)\nPRIMTRIG\n{\nDIST 80\nENTITE 7\nORIENT \"TO\"\n}\n}",
+         true, Trigger{80, true, 7, 2}},
+        {"COMMENT\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nENTITE 7\n}\n}", true, std::nullopt},
+        {"SOUND\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 4\n}\n}", true,
+         Trigger{4, false, kNone, 0}},
+        {"ACTION\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 60\nENTITE 7\n}\n}", true,
+         Trigger{60, true, 7, 0}},
+        // Records skipped.
+        {"SAVE\n{\nID 1\nAREA 10\n}", false, std::nullopt},
+        {"SAVE\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 60\nENTITE 7\n}\n}", true,
+         Trigger{60, true, 7, 0}},
+        {"GIVE\n{\nID 1\nAREA 10\n}", false, std::nullopt},
+        {"USE\n{\nID 1\nAREA 10\n}", false, std::nullopt},
+        {"GIVEM\n{\nID 1\nAREA 10\n}", false, std::nullopt},
+        {"USEM\n{\nID 1\nAREA 10\n}", false, std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.block);
+        CScriptGame g;
+        ASSERT_EQ(g.Load(Events(std::string(c.block) + "\n")), 0);
+        Event* event = g.server->FindEvent(1);
+        ASSERT_EQ(event != nullptr, c.registered);
+        if (!event) continue;
+        EXPECT_EQ(event->GetScope(), 2u);
+        const EventTrigger* trigger = event->GetTrigger();
+        ASSERT_EQ(trigger != nullptr, c.trigger.has_value());
+        if (!trigger) continue;
+        EXPECT_EQ(trigger->m_Limit, c.trigger->limit);
+        EXPECT_EQ(trigger->m_ByDistance, c.trigger->byDistance);
+        EXPECT_EQ(trigger->m_Reference, c.trigger->reference);
+        EXPECT_EQ(trigger->m_Orient, c.trigger->orient);
+    }
+}
+
+TEST_F(GameScriptTest, EventValuesReachTheEventServer) {
+    CScriptGame g;
+    g.world.m_Pulses["OUVRE"] = 14;
+    ASSERT_EQ(
+        g.Load(Events(
+            "EXPLORE\n{\nID 1\nAREA 10\nCAMERA 4\nACTION 1\nSTATUS 0\nCOMMENT 12\n"
+            "SOUND \"snd\" 80 \"v\"\nBASEJEU 5\nBASEDOC 6\nPERSIST 1\nDELAY 3\nHEIGHT \"H0\"\n"
+            "ENTITE 7\nITEM (40, 1) (41, 2)\n}\n"
+            "PICK\n{\nID 2\nAREA 10\n}\n"
+            "ACTION\n{\nID 3\nAREA 10\nANIM \"ouvre\" \"open\"\nPAUSE 1\n}\n"
+            "ACTION\n{\nID 4\nAREA 10\nANIM \"nothing\" \"open\"\n}\n"
+            "USE\n{\nID 5\nAREA 10\nITEM (42, 1) (43, 1)\nANIM 14 \"use\"\nENTITE 6\n"
+            "SYNC \"take\" \"drop\"\nSOUND \"s\" 70 \"say\"\nFX 30 ACCESS\nFXSYNC \"a\" \"b\"\n"
+            "COMMENT 4 PRE\n}\n")),
+        0);
+    auto* explore = dynamic_cast<EvtExplore*>(g.server->FindEvent(1));
+    ASSERT_NE(explore, nullptr);
+    EXPECT_EQ(explore->m_Camera, 4u);
+    EXPECT_TRUE(explore->m_NeedsAction);
+    EXPECT_FALSE(explore->IsActive());
+    EXPECT_EQ(explore->m_Comment, 12u);
+    EXPECT_EQ(explore->m_Volume, 80);
+    EXPECT_EQ(explore->m_GameBaseEntry, 5u);
+    EXPECT_EQ(explore->m_DocBaseEntry, 6u);
+    EXPECT_TRUE(explore->m_Persist);
+    EXPECT_EQ(explore->m_Delay, 3);
+    EXPECT_EQ(explore->m_Height, 1);
+    EXPECT_EQ(explore->m_Object, 7u);
+    EXPECT_EQ(ItemsOf(*explore), (std::vector<CItemRef>{{40, 1}, {41, 2}}));
+    // Absent keywords: STATUS on, the sound at 100, no entity, height H1.
+    auto* pick = dynamic_cast<EvtPick*>(g.server->FindEvent(2));
+    ASSERT_NE(pick, nullptr);
+    EXPECT_TRUE(pick->IsActive());
+    EXPECT_FALSE(pick->m_NeedsAction);
+    EXPECT_EQ(pick->m_Volume, 100);
+    EXPECT_EQ(pick->m_Camera, kNone);
+    EXPECT_EQ(pick->m_Object, kNone);
+    EXPECT_EQ(pick->m_Height, 2);
+    EXPECT_TRUE(ItemsOf(*pick).empty());
+    auto* action = dynamic_cast<EvtAction*>(g.server->FindEvent(3));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->m_AnimEvent, 14);
+    EXPECT_TRUE(action->m_State == "open");
+    EXPECT_TRUE(action->m_Pause);
+    // A pulse name the object manager does not know.
+    EXPECT_EQ(dynamic_cast<EvtAction*>(g.server->FindEvent(4))->m_AnimEvent, -1);
+    auto* use = dynamic_cast<EvtUse*>(g.server->FindEvent(5));
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->m_Item, (CItemRef{42, 1}));
+    EXPECT_EQ(use->m_AnimEvent, 14);
+    EXPECT_TRUE(use->m_State == "use");
+    EXPECT_EQ(use->m_Object, 6u);
+    EXPECT_TRUE(use->m_AttachState == "take");
+    EXPECT_TRUE(use->m_DetachState == "drop");
+    EXPECT_TRUE(use->m_VoiceState == "say");
+    EXPECT_TRUE(use->m_OnObject);
+    EXPECT_TRUE(use->m_FXStartState == "a");
+    EXPECT_TRUE(use->m_FXStopState == "b");
+    EXPECT_TRUE(use->m_CommentFirst);
+    EXPECT_EQ(use->m_FX, 30u);
+}
+
+TEST_F(GameScriptTest, MultiEventsFileTheirChildren) {
+    CScriptGame g;
+    ASSERT_EQ(
+        g.Load(Events("GIVEM\n{\nID 20\nAREA 10\nHEIGHT \"H2\"\nGIVE\n{\nID 21\nITEM (40, 1)\n}\n"
+                      "GIVE\n{\nID 22\n}\n}\n"
+                      "USEM\n{\nID 30\nAREA 10\nUSE\n{\nID 31\nITEM (41, 2)\n}\n"
+                      "USE\n{\nID 32\nITEM (42, 2)\n}\n}\n")),
+        0);
+    auto* give = dynamic_cast<EvtGiveM*>(g.server->FindEvent(20));
+    ASSERT_NE(give, nullptr);
+    EXPECT_EQ(give->Children().GetCount(), 1) << "a GIVE without ITEM is skipped";
+    auto* first = dynamic_cast<EvtGive*>(give->FindChild(21));
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->m_Item, (CItemRef{40, 1}));
+    auto* use = dynamic_cast<EvtUseM*>(g.server->FindEvent(30));
+    ASSERT_NE(use, nullptr);
+    EXPECT_EQ(use->Children().GetCount(), 2);
+    auto* child = dynamic_cast<EvtUse*>(use->FindChild(32));
+    ASSERT_NE(child, nullptr);
+    EXPECT_EQ(child->m_Item, (CItemRef{42, 2}));
+    EXPECT_EQ(child->GetArea(), 10u);
+}
+
+// Each topic keyword: its type and the values it is made with.
+TEST_F(GameScriptTest, TopicsTakeTheirTypeAndValues) {
+    struct Case {
+        const char* keyword;
+        unsigned type;
+        bool keepsDatabases; // BASEDOC and BASEJEU
+        bool keepsBreak;
+        bool keepsTest;
+        bool keepsAttack;
+    } cases[] = {
+        {"STAND", 0, true, true, false, true},      {"RETOUR", 1, false, false, false, true},
+        {"FIN", 2, false, false, false, true},      {"SUJET", 3, true, true, true, true},
+        {"GIVE", 4, true, true, true, true},        {"USE", 5, true, true, false, true},
+        {"RET_TC_P", 6, true, true, false, true},   {"RET_TC_N", 7, true, true, false, true},
+        {"ACTION", 8, true, true, false, false},    {"RET_ACT_P", 9, true, true, false, true},
+        {"RET_ACT_N", 10, true, true, false, true}, {"ACTOBJ", 11, true, true, false, false},
+        {"RET_AOB_P", 12, true, true, false, true}, {"RET_AOB_N", 13, true, true, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keyword);
+        CScriptGame g;
+        ASSERT_EQ(g.Load(Events(std::string("DIALOG\n{\nID 700\nAREA 10\nENTITE 7\n") + c.keyword +
+                                "\n{\nID 3\nATTACK 8\nFIGHT 9\nTEST 11\nBASEDOC 5\nBASEJEU 6\n"
+                                "BREAK 1\nSTATUS 0\nSOUND \"s\" 70 \"v\"\nFX 30\nACCESS 6\n"
+                                "HEIGHT \"HS\"\nTALK (1, 2)\n}\n}\n")),
+                  0);
+        SubDial* topic = g.Dialog(700)->FindTopic(c.type, 3);
+        ASSERT_NE(topic, nullptr);
+        EXPECT_EQ(topic->GetType(), c.type);
+        EXPECT_EQ(topic->m_Speaker, 7u);
+        EXPECT_FALSE(topic->IsActive());
+        EXPECT_EQ(topic->m_Fight, 9u);
+        EXPECT_EQ(topic->m_Attack, c.keepsAttack ? 8u : kNone);
+        EXPECT_EQ(topic->m_DocEntry, c.keepsDatabases ? 5u : kNone);
+        EXPECT_EQ(topic->m_GameEntry, c.keepsDatabases ? 6u : kNone);
+        EXPECT_EQ(topic->m_Break, c.keepsBreak);
+        EXPECT_EQ(topic->m_TestValue, c.keepsTest ? 11u : kNone);
+        bool objectTopic = c.type == SubDial::kGive || c.type == SubDial::kUse;
+        EXPECT_EQ(topic->m_FX, objectTopic ? 30u : kNone);
+        EXPECT_EQ(topic->m_Volume, objectTopic ? 70u : 0u);
+        if (c.type == SubDial::kGive) EXPECT_EQ(static_cast<SDGive*>(topic)->m_Height, 0);
+        if (c.type == SubDial::kUse) EXPECT_EQ(static_cast<SDUse*>(topic)->m_Object, 6u);
+    }
+}
+
+TEST_F(GameScriptTest, TalkLinesBecomeEntries) {
+    CScriptGame g;
+    ASSERT_EQ(g.Load(Events("DIALOG\n{\nID 700\nAREA 10\nENTITE 7\nSUJET\n{\nID 3\n"
+                            "TALK (1, 2) (3, 4, 40, 1, 41) (5, 6, 40, 1, _M, _M, 42, 2)\n}\n}\n")),
+              0);
+    SubDial* topic = g.Dialog(700)->FindTopic(SubDial::kSujet, 3);
+    ASSERT_NE(topic, nullptr);
+    ASSERT_EQ(topic->m_Entries.size(), 3u);
+    EXPECT_EQ(topic->m_Entries[0].m_PlayerLine, 1u);
+    EXPECT_EQ(topic->m_Entries[0].m_AnswerLine, 2u);
+    EXPECT_TRUE(topic->m_Entries[0].m_Items.empty());
+    EXPECT_EQ(topic->m_Entries[1].m_Items, (std::vector<CItemRef>{{40, 1}})) << "odd value dropped";
+    EXPECT_EQ(topic->m_Entries[2].m_Items, (std::vector<CItemRef>{{40, 1}})) << "(-1, -1) ends";
+}
+
+TEST_F(GameScriptTest, FightsAndCombatsReachTheEngine) {
+    CScriptGame g;
+    ASSERT_EQ(g.Load("SECTION EVENTS\nFIGHT\n{\nID 60\nAREA 10\nLIST (5, 6, 77) (7, 8, 78)\n}\n"
+                     "SECTION END\nSECTION COMBATS\nFIGHT\n{\nID 77\nAREA 10\nCAMERA 3\nTARGET 5\n"
+                     "OPPONENT\n{\nENTITE 5\nANIM \"x\" \"combat\"\nBOX 2\nLWEAPON 11\nRWEAPON 12\n"
+                     "DEAD 1\nSOUND \"cri\" 40\n}\nOPPONENT\n{\nENTITE 7\nANIM \"x\" \"garde\"\n"
+                     "BOX 3\nDEAD 2\n}\n}\nSECTION END\n"),
+              0);
+    AdvFight* fight = g.engine->FindFight(60);
+    ASSERT_NE(fight, nullptr);
+    EXPECT_EQ(fight->GetScope(), 2u);
+    ASSERT_EQ(fight->GetParticipants().size(), 2u);
+    EXPECT_EQ(fight->GetParticipants()[1].m_ID, 7u);
+    EXPECT_EQ(fight->GetParticipants()[1].m_Object, 8u);
+    EXPECT_EQ(fight->GetParticipants()[1].m_Combat, 78u);
+    CCombat* combat = g.engine->FindCombat(77);
+    ASSERT_NE(combat, nullptr);
+    const auto& fighters = combat->GetFighters();
+    ASSERT_EQ(fighters.size(), 2u);
+    EXPECT_EQ(fighters[0].m_Fighter, 5u);
+    EXPECT_EQ(fighters[0].m_Box, 2u);
+    EXPECT_EQ(fighters[0].m_LWeapon, 11u);
+    EXPECT_EQ(fighters[0].m_RWeapon, 12u);
+    EXPECT_TRUE(fighters[0].m_State == "combat");
+    EXPECT_TRUE(fighters[0].m_Dead);
+    EXPECT_TRUE(fighters[0].m_Sound == "cri");
+    EXPECT_EQ(fighters[0].m_Volume, 40);
+    EXPECT_FALSE(fighters[1].m_Dead) << "DEAD counts only at 1";
+    EXPECT_EQ(fighters[1].m_Volume, 100);
+    EXPECT_EQ(fighters[1].m_LWeapon, kNone);
+}
+
+// A variable's number is not a value: a record that names one stops the load at its line.
+TEST_F(GameScriptTest, VariablesInRecordsAreRefused) {
+    struct Case {
+        const char* blocks;
+        unsigned line;
+        const char* message;
+    } cases[] = {
+        {"EXPLORE\n{\nID $v\nAREA 10\n}\n", 10, "type illégal."},
+        {"EXPLORE\n{\nID 1\nAREA 10\nITEM (40, 1) ($v, 1)\n}\n", 12, "type illégal."},
+        {"DIALOG\n{\nID 700\nAREA 10\nENTITE 7\nSUJET\n{\nID 3\nTALK (1, $v)\n}\n}\n", 16,
+         "type illégal."},
+        {"FIGHT\n{\nID 60\nAREA 10\nLIST (5, 6, $v)\n}\n", 12, "type illégal."},
+        {"EXPLORE\n{\nID _NOPE\nAREA 10\n}\n", 10, "constante non déclarée."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.blocks);
+        CScriptGame g;
+        std::string warning = FatalWarning([&] { g.Load(Events(c.blocks)); });
+        EXPECT_EQ(warning, LineError("S\\Q01C01_C.snr", c.line, c.message));
+    }
+}
+
+TEST_F(GameScriptTest, TopicsThatCannotBeFiledAreDropped) {
+    // Without a TALK line the topic could never start: a warning names it, nothing is filed.
+    CScriptGame g;
+    ASSERT_EQ(g.Load(Events("DIALOG\n{\nID 700\nAREA 10\nENTITE 7\nSUJET\n{\nID 3\nTALK\n}\n"
+                            "STAND\n{\nID 4\nTALK (1, 2)\n}\n}\n")),
+              0);
+    EXPECT_EQ(g.Dialog(700)->FindTopic(SubDial::kSujet, 3), nullptr);
+    EXPECT_NE(g.Dialog(700)->FindTopic(SubDial::kStand, 4), nullptr);
+    ASSERT_FALSE(Warnings().empty());
+    EXPECT_EQ(Warnings().back(),
+              LineError("S\\Q01C01_C.snr", 13, "sujet #3 sans réplique (TALK), ignoré."));
+    // A dialog whose id another event holds is refused, and so are its topics: the builder
+    // deletes them (the leak check would see them otherwise).
+    CScriptGame other;
+    ASSERT_EQ(other.Load(Events("EXPLORE\n{\nID 700\nAREA 10\n}\n"
+                                "DIALOG\n{\nID 700\nAREA 10\nENTITE 7\nSUJET\n{\nID 3\n"
+                                "TALK (1, 2)\n}\n}\n")),
+              0);
+    EXPECT_EQ(other.Dialog(700), nullptr);
+}
+
+TEST_F(GameScriptTest, AFailedSequenceLeavesTheSequences) {
+    CScriptGame g;
+    ASSERT_EQ(g.Load("SECTION CTR\nCTR\n{\nID 5\nPROG\n{\nSYNCTIME 1\n}\n}\nSECTION END\n"), 0);
+    ASSERT_EQ(g.interp->GetScope(2).ctrs.size(), 1u);
+    CScriptParser parser("S\\X.snr");
+    ASSERT_TRUE(parser.ParseText("SCRIPT_CHAPTER", "SCRIPT_CHAPTER\nSECTION CTR\nCTR\n{\nID 6\n"
+                                                   "PROG\n{\n#NOPE.X()\n}\n}\nSECTION END\n"));
+    EXPECT_EQ(FatalWarning([&] { g.interp->CompileCtrs(parser, 2); }),
+              LineError("S\\X.snr", 8, "domaine inconnu."));
+    ASSERT_EQ(g.interp->GetScope(2).ctrs.size(), 1u);
+    EXPECT_EQ(g.interp->GetScope(2).ctrs[0]->id, 5u);
+}
+
+// A chapter written here loads its event, dialog and fight, and its ONEVENT runs once the
+// event has completed.
+TEST_F(GameScriptTest, AChapterRunsItsHandlerWhenTheEventCompletes) {
+    CScriptGame g;
+    ASSERT_EQ(
+        g.Load("SECTION DECLARE\n$seen 0\nSECTION END\n"
+               "SECTION EVENTS\nEXPLORE\n{\nID 50\nAREA 10\nENTITE 6\nITEM (40, 1)\n}\n"
+               "DIALOG\n{\nID 700\nAREA 10\nENTITE 7\nFIN\n{\nID 1\nTALK (3, 4)\n}\n}\n"
+               "FIGHT\n{\nID 60\nAREA 10\nLIST (7, 8, 77)\n}\nSECTION END\n"
+               "SECTION LOOP\nONEVENT 50\n{\nADD $seen, 1\n#NAR.COMMENT(12)\n}\nSECTION END\n"),
+        0);
+    ASSERT_NE(g.server->FindEvent(50), nullptr);
+    ASSERT_NE(g.Dialog(700), nullptr);
+    ASSERT_NE(g.engine->FindFight(60), nullptr);
+    g.interp->Step(true);
+    EXPECT_EQ(g.Var("seen"), 0u);
+    g.server->FindEvent(50)->m_Count = 1;
+    g.interp->Step(true);
+    g.interp->Step(true);
+    EXPECT_EQ(g.Var("seen"), 1u);
+    bool posted = false;
+    for (CNamedObject* node : g.server->GetMessages())
+        posted = posted || (node->GetId() == 5 && static_cast<CSrvEvtMsg*>(node)->m_Arg[0] == 12);
+    EXPECT_TRUE(posted);
+}
+
+} // namespace
