@@ -26,6 +26,10 @@ CIntBD::CIntBD(const char* dataFolder, const char* templateName, const char* cat
                const char* fontName, int fontSize, bool transitions)
     : CWidgetInterface(templateName), m_FontName(fontName), m_FontSize(fontSize), m_Side(side),
       m_DataFolder(dataFolder), m_bTransitions(transitions) {
+    // The settings name the folder without its closing backslash; the file names follow it.
+    const int length = m_DataFolder.GetLength();
+    if (length > 0 && m_DataFolder[length - 1] != '\\' && m_DataFolder[length - 1] != '/')
+        m_DataFolder += '\\';
     const CString path = GetLocaleDir() + "Catalogs\\" + catalogName;
     m_Catalog.Load(path.c_str());
 }

@@ -384,6 +384,12 @@ TEST_F(GameBaseTest, CloseRequestIsTakenOnce) {
     EXPECT_FALSE(base->IsDisabled());
 }
 
+TEST_F(GameBaseTest, FolderWithoutItsBackslash) {
+    CIntBaseJeu base("DB", 1, "Arial", 18, false, false);
+    EXPECT_EQ(base.GetFiches().GetCount(), 5);
+    EXPECT_EQ(base.GetResolPath(), "DB\\800x600\\");
+}
+
 TEST_F(GameBaseTest, AllEntriesOpen) {
     auto base = MakeBase(1, true);
     EXPECT_TRUE(base->IsFicheActive(3));

@@ -92,7 +92,11 @@ TEST_F(HudTest, CreationPlacesBothBelowTheScreen) {
     EXPECT_EQ(m_pPanel->GetRoot()->GetRect().top, 480);
     EXPECT_EQ(m_pPanel->GetSlideOffset(), 120);
     EXPECT_TRUE(m_pPanel->m_bSuspended);
-    EXPECT_EQ(m_pHud->GetSpriteDir(0), "800X600\\");
+    EXPECT_TRUE(m_pHud->GetSpriteDir(0).IsEmpty()); // no folder: the toolkit's
+    m_pHud->SetSpriteDirs("Objets\\", nullptr);
+    EXPECT_EQ(m_pHud->GetSpriteDir(0), "Objets\\800X600\\");
+    EXPECT_TRUE(m_pHud->GetSpriteDir(1).IsEmpty());
+    m_pHud->SetSpriteDirs("", "");
     EXPECT_NE(FindProcess("InfoBar"), nullptr);
     EXPECT_FALSE(m_pHud->GetChoice(1)->IsEnabled());
     EXPECT_FALSE(m_pHud->GetMainButton()->IsEnabled());
