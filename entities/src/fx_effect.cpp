@@ -122,13 +122,11 @@ bool CFXEffet::HasInstance(int key) const {
     return Find(key) != nullptr;
 }
 
-const std::vector<CFXAutonome*>* CFXEffet::GetParts(int key) const {
-    static thread_local std::vector<CFXAutonome*> parts;
-    const Instance* instance = Find(key);
-    if (!instance) return nullptr;
-    parts.clear();
-    for (const auto& part : instance->m_Parts) parts.push_back(part.get());
-    return &parts;
+std::vector<CFXAutonome*> CFXEffet::GetParts(int key) const {
+    std::vector<CFXAutonome*> parts;
+    if (const Instance* instance = Find(key))
+        for (const auto& part : instance->m_Parts) parts.push_back(part.get());
+    return parts;
 }
 
 CFXPerso* CFXEffet::GetPerso(int key) const {

@@ -118,7 +118,7 @@ TEST_F(FxEffects, TheManagerLoadsByLink) {
     CFXEffet* effect = manager.FindEffectOfLink(2);
     ASSERT_NE(effect, nullptr);
     EXPECT_EQ(effect->GetInstanceCount(), 2);
-    CFXAutonome* part = effect->GetParts(3)->at(0);
+    CFXAutonome* part = effect->GetParts(3).at(0);
     EXPECT_STREQ(part->GetName(), "flamme_3");
     EXPECT_EQ(part->GetId(), 3);
     EXPECT_EQ(part->m_Scale, 50);
@@ -139,7 +139,7 @@ TEST_F(FxEffects, TheManagerLoadsByLink) {
     Model("braise", {"flamme"});
     Put("FX\\torch.eff", CEffWriter::Autonome({"torche flamme feu", "braise cendre feu"}));
     ASSERT_TRUE(manager.LoadEffect(2, nullptr, 1));
-    const std::vector<CFXAutonome*>& parts = *manager.FindEffectOfLink(2)->GetParts(2);
+    const std::vector<CFXAutonome*> parts = manager.FindEffectOfLink(2)->GetParts(2);
     ASSERT_EQ(parts.size(), 2u);
     EXPECT_STREQ(parts[1]->GetName(), "cendre_2");
     // Without a box a part stands nowhere.
@@ -155,7 +155,7 @@ TEST_F(FxEffects, PartsShareTheirScriptsRecordsButPlayTheirOwnCopies) {
     const auto& records = effect->GetAutonomeRecords();
     ASSERT_TRUE(records[0].m_pScriptRecords);
     EXPECT_EQ(records[0].m_pScriptRecords, records[1].m_pScriptRecords);
-    const std::vector<CFXAutonome*> parts = *effect->GetParts(4);
+    const std::vector<CFXAutonome*> parts = effect->GetParts(4);
     CEffectLayer* first = parts[0]->m_Records[0].m_Layers[0].m_pLayer.get();
     CEffectLayer* second = parts[1]->m_Records[0].m_Layers[0].m_pLayer.get();
     EXPECT_NE(first, second);
@@ -200,7 +200,7 @@ TEST_F(FxEffects, GroupsStartTheirEntriesByTheAnimationsFrames) {
           100);
     auto effect = Effect("torch", CEffWriter::Autonome({"torche flamme feu"}));
     ASSERT_TRUE(effect->CreateInstance(1, m_Box, 1, 100));
-    CFXAutonome& part = *effect->GetParts(1)->at(0);
+    CFXAutonome& part = *effect->GetParts(1).at(0);
     ASSERT_TRUE(part.m_AnimLoaded);
     part.m_AnimSpeed = 32.0f; // one animation frame per step of 1/32 s
     ASSERT_TRUE(effect->Start(1));
@@ -219,7 +219,7 @@ TEST_F(FxEffects, APartWithoutAnimationKeepsItsFrameCounterAtZero) {
         {{0, {CSesWriter::Call("flip")}}, {40, {CSesWriter::Call("glow")}}})}));
     auto effect = Effect("torch", CEffWriter::Autonome({"torche flamme feu"}));
     ASSERT_TRUE(effect->CreateInstance(1, m_Box, 1, 100));
-    CFXAutonome& part = *effect->GetParts(1)->at(0);
+    CFXAutonome& part = *effect->GetParts(1).at(0);
     EXPECT_FALSE(part.m_AnimLoaded);
     effect->Start(1);
     for (int step = 0; step < 200; ++step) effect->Update(1.0 / 32.0);
@@ -233,7 +233,7 @@ TEST_F(FxEffects, APausedPartHoldsItsAnimatedLayersStill) {
     Torch(Script({CSesWriter::Loop({CSesWriter::Call("flip")})}, 40), 100);
     auto effect = Effect("torch", CEffWriter::Autonome({"torche flamme feu"}));
     ASSERT_TRUE(effect->CreateInstance(1, m_Box, 1, 100));
-    CFXAutonome& part = *effect->GetParts(1)->at(0);
+    CFXAutonome& part = *effect->GetParts(1).at(0);
     part.m_AnimSpeed = 32.0f;
     effect->Start(1);
     for (int step = 0; step < 20; ++step) effect->Update(1.0 / 32.0);
@@ -255,7 +255,7 @@ TEST_F(FxEffects, ACountedLoopEndsWithItsLayersLastPass) {
     Torch(Script({CSesWriter::Loop({CSesWriter::Call("glow")}, 2), CSesWriter::Call("flip")}));
     auto effect = Effect("torch", CEffWriter::Autonome({"torche flamme feu"}));
     ASSERT_TRUE(effect->CreateInstance(1, m_Box, 1, 100));
-    CFXAutonome& part = *effect->GetParts(1)->at(0);
+    CFXAutonome& part = *effect->GetParts(1).at(0);
     effect->Start(1);
     CEffectLayer& glow = *part.m_Records[0].m_Layers[0].m_pLayer;
     CEffectLayer& flip = *part.m_Records[0].m_Layers[1].m_pLayer;
@@ -272,7 +272,7 @@ TEST_F(FxEffects, EndlessPartsAreNotSavedAndRestoredPartsAreDone) {
     Torch(Script({CSesWriter::Loop({CSesWriter::Call("flip")})}));
     auto effect = Effect("torch", CEffWriter::Autonome({"torche flamme feu"}));
     ASSERT_TRUE(effect->CreateInstance(1, m_Box, 1, 100));
-    CFXAutonome& part = *effect->GetParts(1)->at(0);
+    CFXAutonome& part = *effect->GetParts(1).at(0);
     EXPECT_TRUE(part.m_HasEndlessLoop);
     effect->Start(1);
     for (int step = 0; step < 100; ++step) effect->Update(1.0 / 32.0);
@@ -332,7 +332,7 @@ TEST_F(FxEffects, EveryPartOfAnInstanceGetsItsOwnSavedState) {
         ASSERT_TRUE(manager.LoadEffect(4, m_Box, 1));
         ASSERT_TRUE(manager.StartEffect(4));
         manager.Update(1.0 / 32.0);
-        const std::vector<CFXAutonome*> parts = *manager.FindEffectOfLink(4)->GetParts(4);
+        const std::vector<CFXAutonome*> parts = manager.FindEffectOfLink(4)->GetParts(4);
         EXPECT_TRUE(parts[1]->m_Running);
         EXPECT_FALSE(parts[2]->m_WasStarted);
         ASSERT_TRUE(BeginSave("Profiles\\", 1, 3, 'C', nullptr, false));
@@ -347,7 +347,7 @@ TEST_F(FxEffects, EveryPartOfAnInstanceGetsItsOwnSavedState) {
     CArchiveReader& reader = *GetCurrentArchive();
     ASSERT_TRUE(reader.FindSection("Eng"));
     EXPECT_TRUE(manager.Restore(reader));
-    const std::vector<CFXAutonome*> parts = *manager.FindEffectOfLink(4)->GetParts(4);
+    const std::vector<CFXAutonome*> parts = manager.FindEffectOfLink(4)->GetParts(4);
     EXPECT_TRUE(parts[0]->m_WasStarted && parts[0]->m_IsDone);
     EXPECT_TRUE(parts[1]->m_WasStarted && parts[1]->m_IsDone);
     EXPECT_FALSE(parts[2]->m_WasStarted || parts[2]->m_IsDone);

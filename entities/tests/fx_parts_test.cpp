@@ -247,7 +247,7 @@ TEST_F(FxCharacter, TheDemoEffectsPlay) {
     manager.AddLink(2, "lueur", 0, 100);
     ASSERT_TRUE(manager.LoadEffect(1, m_Box, 1));
     ASSERT_TRUE(manager.LoadEffectOnEntity(2, &Character()));
-    CFXAutonome& fire = *manager.FindEffectOfLink(1)->GetParts(1)->at(0);
+    CFXAutonome& fire = *manager.FindEffectOfLink(1)->GetParts(1).at(0);
     ASSERT_EQ(fire.m_Records.size(), 1u);
     EXPECT_TRUE(fire.m_AnimLoaded);
     EXPECT_TRUE(fire.m_HasEndlessLoop);

@@ -92,8 +92,8 @@ public:
     int GetKind() const { return m_Kind; }
     const PersoRecord* GetPersoRecord() const { return m_pPersoRecord.get(); }
     const std::vector<AutonomeRecord>& GetAutonomeRecords() const { return m_Records; }
-    // The parts of an instance in record order (empty entries where none was built), or null.
-    const std::vector<CFXAutonome*>* GetParts(int key) const;
+    // The parts of an instance in record order; empty without such an instance.
+    std::vector<CFXAutonome*> GetParts(int key) const;
     CFXPerso* GetPerso(int key) const;
     const CString& GetSubFolder(int which) const { return m_SubFolders[which]; }
     int GetSoundGroup() const { return m_GroupId; }
