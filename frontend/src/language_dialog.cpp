@@ -75,23 +75,28 @@ void CIntChoixLangue::OnCreate() {
 }
 
 void CIntChoixLangue::SelectVoices(int p) {
-    int row = RowOf(m_VoicePresets, m_VoiceCount, p);
-    if (row < 0) {
-        p = 0;
-        row = RowOf(m_VoicePresets, m_VoiceCount, 0);
-    }
-    m_VoiceLanguage = p;
-    m_pVoiceList->Select(row, true);
+    SelectPreset(*m_pVoiceList, m_VoicePresets, m_VoiceCount, p, m_VoiceLanguage);
 }
 
 void CIntChoixLangue::SelectTexts(int p) {
-    int row = RowOf(m_TextPresets, m_TextCount, p);
+    SelectPreset(*m_pTextList, m_TextPresets, m_TextCount, p, m_TextLanguage);
+}
+
+void CIntChoixLangue::SelectPreset(CWidgetListBox& list, const int* presets, int count, int p,
+                                   int& language) {
+    int row = RowOf(presets, count, p);
     if (row < 0) {
         p = 0;
-        row = RowOf(m_TextPresets, m_TextCount, 0);
+        row = RowOf(presets, count, 0);
     }
-    m_TextLanguage = p;
-    m_pTextList->Select(row, true);
+    // Preset 0 itself may be missing (a half preset among the voices): the list's first row,
+    // so that the value handed back is the one shown.
+    if (row < 0 && count > 0) {
+        row = 0;
+        p = presets[0];
+    }
+    language = p;
+    list.Select(row, true);
 }
 
 bool CIntChoixLangue::OnEvent(CWidgetObjet* sender, int type, int a, int b) {

@@ -404,6 +404,17 @@ TEST_F(LanguageDialogTest, HalfPresetsAreListedForTextsOnly) {
     EXPECT_EQ(dialog.m_pTextList->GetSelected(), 14);
 }
 
+TEST_F(LanguageDialogTest, WithPresetZeroAmongTheHalfOnesTheFirstVoiceRowIsTaken) {
+    GetLocalePreset(0).m_bHalf = true;
+    CIntChoixLangue dialog("Lang8", 0, 0);
+    ASSERT_TRUE(dialog.Begin());
+    EXPECT_EQ(dialog.m_VoiceLanguage, 1);
+    EXPECT_EQ(dialog.m_pVoiceList->GetSelected(), 0);
+    EXPECT_EQ(dialog.m_TextLanguage, 0);
+    RunWith(dialog, [](int) { Key(1); });
+    EXPECT_EQ(dialog.m_VoiceLanguage, 1);
+}
+
 TEST_F(LanguageDialogTest, ConfirmTakesTheRowsAndEscapeTheGivenValues) {
     CIntChoixLangue dialog("Lang8", 2, 3);
     RunWith(dialog, [&](int frame) {

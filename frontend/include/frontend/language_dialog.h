@@ -34,4 +34,7 @@ public:
     int m_TextPresets[kMaxPresets] = {};
     int m_VoiceCount = 0;
     int m_TextCount = 0;
+
+private:
+    void SelectPreset(CWidgetListBox& list, const int* presets, int count, int p, int& language);
 };
