@@ -3,6 +3,7 @@
 #include "testing/catalog_writer.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_panorama.h"
+#include "testing/demo_scripts.h"
 #include "testing/demo_startup.h"
 #include "testing/demo_widgets.h"
 #include "testing/din_writer.h"
@@ -335,6 +336,7 @@ int main(int argc, char** argv) {
     ok &= WriteDemoDialog(root);
     ok &= WriteDemoWidgets(root);
     ok &= WriteDemoStartup(root);
+    ok &= WriteDemoScripts(root);
     // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
     ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
     ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));

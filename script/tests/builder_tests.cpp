@@ -4,6 +4,7 @@
 #include "adventure/message.h"
 #include "game_test_util.h"
 #include "script_node.h"
+#include "testing/demo_scripts.h"
 
 #include <optional>
 
@@ -345,6 +346,39 @@ TEST_F(GameScriptTest, AChapterRunsItsHandlerWhenTheEventCompletes) {
     for (CNamedObject* node : g.server->GetMessages())
         posted = posted || (node->GetId() == 5 && static_cast<CSrvEvtMsg*>(node)->m_Arg[0] == 12);
     EXPECT_TRUE(posted);
+}
+
+} // namespace
+
+namespace {
+
+// The demo's scripts act through the real externals: the character comes in with control and
+// its lantern, the event and the conversation are filed, and the event's narration follows.
+TEST_F(GameScriptTest, TheDemoScriptsPlay) {
+    for (unsigned side : {0u, 1u}) {
+        SCOPED_TRACE(side);
+        CScriptGame g;
+        g.world.m_KnownAreas = {1};
+        g.world.AddEntity(1, 0, 1);
+        g.world.AddEntity(2, 0, 1);
+        for (const auto& [name, text] : BuildDemoScripts()) g.host->m_Files["S\\" + name] = text;
+        g.interp = std::make_unique<CInterp>(*g.host, "S\\", side);
+        ASSERT_EQ(g.interp->LoadScripts(kScriptNone, false), 0);
+        EXPECT_EQ(g.engine->GetQuest(), 5u);
+        EXPECT_EQ(g.world.m_Player, 1);
+        EXPECT_TRUE(g.engine->OwnsItem(1, 0, 1));
+        ASSERT_NE(dynamic_cast<EvtExplore*>(g.server->FindEvent(100)), nullptr);
+        EvtDial* dialog = g.Dialog(200);
+        ASSERT_NE(dialog, nullptr);
+        for (unsigned type : {SubDial::kStand, SubDial::kSujet, SubDial::kFin})
+            EXPECT_EQ(dialog->Topics(type).GetCount(), 1) << type;
+        g.interp->Step(true);
+        EXPECT_TRUE(g.server->GetMessages().IsEmpty());
+        g.server->FindEvent(100)->m_Count = 1;
+        g.interp->Step(true);
+        ASSERT_FALSE(g.server->GetMessages().IsEmpty());
+        EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.server->GetMessages().begin())->m_Arg[0], 6u);
+    }
 }
 
 } // namespace
