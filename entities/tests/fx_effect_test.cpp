@@ -15,6 +15,18 @@
 
 namespace {
 
+// A script's wait, recording when it was called.
+class RecordingCallback : public FXCallback {
+public:
+    RecordingCallback(int link, double seconds, std::vector<std::string>* calls, const char* name)
+        : FXCallback(link, seconds, false, 7), m_pCalls(calls), m_Name(name) {}
+    void Call(int key, int argument) override {
+        m_pCalls->push_back(m_Name + " " + std::to_string(key) + " " + std::to_string(argument));
+    }
+    std::vector<std::string>* m_pCalls;
+    std::string m_Name;
+};
+
 class FxEffects : public FxFolder {
 protected:
     std::unique_ptr<CFXEffet> Effect(const std::string& name, const std::string& description) {
@@ -145,6 +157,28 @@ TEST_F(FxEffects, TheManagerLoadsByLink) {
     // Without a box a part stands nowhere.
     EXPECT_EQ(parts[0]->m_Area, -1);
     EXPECT_EQ(parts[0]->m_Module, -1);
+}
+
+TEST_F(FxEffects, AnEffectWithoutRecordsGivesInstancesThatAreDone) {
+    CFXMan manager(&m_Decor, "FX\\");
+    Put("FX\\autre.eff", "EFFET SPECIAL AUTRE\n");
+    Put("FX\\vide.eff", CEffWriter::Perso({}));
+    manager.AddLink(1, "autre", 0, 100);
+    manager.AddLink(2, "vide", 0, 100);
+    CEntite character(&m_Decor, "heros", 9, nullptr, nullptr, 1, 1, 100, 0, 90, 30, -1, -1);
+    std::vector<std::string> calls;
+    ASSERT_TRUE(manager.LoadEffect(1, m_Box, 1));
+    ASSERT_TRUE(manager.LoadEffectOnEntity(2, &character));
+    for (int link : {1, 2}) {
+        EXPECT_TRUE(manager.IsEffectLoaded(link)) << link;
+        EXPECT_TRUE(manager.StartEffect(link)) << link;
+        EXPECT_TRUE(manager.IsEffectDone(link)) << link;
+        EXPECT_TRUE(manager.AddCallback(new RecordingCallback(link, -1.0, &calls, "end")));
+    }
+    manager.Update(1.0 / 32.0);
+    // A wait on the end of an instance that plays nothing is over at once.
+    EXPECT_EQ(calls, (std::vector<std::string>{"end 1 7", "end 2 7"}));
+    EXPECT_EQ(manager.FirstVisiblePart(-1), nullptr);
 }
 
 TEST_F(FxEffects, PartsShareTheirScriptsRecordsButPlayTheirOwnCopies) {
@@ -279,18 +313,6 @@ TEST_F(FxEffects, EndlessPartsAreNotSavedAndRestoredPartsAreDone) {
     EXPECT_FALSE(effect->IsDone(1));
 }
 
-// A script's wait, recording when it was called.
-class RecordingCallback : public FXCallback {
-public:
-    RecordingCallback(int link, double seconds, std::vector<std::string>* calls, const char* name)
-        : FXCallback(link, seconds, false, 7), m_pCalls(calls), m_Name(name) {}
-    void Call(int key, int argument) override {
-        m_pCalls->push_back(m_Name + " " + std::to_string(key) + " " + std::to_string(argument));
-    }
-    std::vector<std::string>* m_pCalls;
-    std::string m_Name;
-};
-
 TEST_F(FxEffects, CallbacksFireAtTheEndOrAfterTheirTime) {
     Torch(Script({CSesWriter::Loop({CSesWriter::Call("glow")}, 3)}));
     CFXMan manager(&m_Decor, "FX\\");
@@ -374,6 +396,57 @@ TEST_F(FxEffects, TheRendererSeesRunningPartsOfTheCurrentAreaAndModules) {
     manager.StopEffect(1);
     EXPECT_EQ(manager.FirstVisiblePart(-1)->GetId(), 3);
     EXPECT_EQ(manager.NextVisiblePart(-1), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// A parallel group of two empty entries at frames 0 and 40, or a loop of an empty block.
+std::unique_ptr<CEffectNode> Group() {
+    auto group = std::make_unique<CEffectNode>();
+    group->m_Step.m_Kind = EffectStep::kParallel;
+    for (int64_t start : {0, 40}) {
+        auto entry = std::make_unique<CEffectNode>();
+        entry->m_Step.m_Frame = start;
+        group->m_Children.push_back(std::move(entry));
+    }
+    return group;
+}
+
+std::unique_ptr<CEffectNode> EmptyLoop(int32_t count) {
+    auto loop = std::make_unique<CEffectNode>();
+    loop->m_Step.m_Kind = EffectStep::kLoop;
+    loop->m_Step.m_Count = loop->m_Step.m_InitialCount = count;
+    loop->m_Children.push_back(std::make_unique<CEffectNode>());
+    return loop;
+}
+
+bool Play(CEffectNode& node, int64_t frame) {
+    return PlayEffectNode(node, kFxSequential, frame, 0, nullptr, 0, 1.0 / 30.0, true);
+}
+
+TEST(EffectSteps, GroupsKeepTheirTimingPastSixteenBits) {
+    for (int64_t start : {0, 65535, 70000}) {
+        std::unique_ptr<CEffectNode> group = Group();
+        EXPECT_FALSE(Play(*group, start)) << start;
+        EXPECT_TRUE(group->m_Step.m_Started);
+        EXPECT_EQ(group->m_Step.m_Frame, start);
+        EXPECT_FALSE(Play(*group, start + 39)) << start;
+        EXPECT_EQ(group->m_Step.m_Frame, start); // a start at 65535 is not taken for unset
+        EXPECT_TRUE(Play(*group, start + 40)) << start;
+        ResetEffectNode(*group);
+        EXPECT_FALSE(group->m_Step.m_Started);
+    }
+}
+
+TEST(EffectSteps, ALoopWhoseBodyEndsAtOnceWaitsForTheNextFrame) {
+    std::unique_ptr<CEffectNode> endless = EmptyLoop(EffectStep::kEndless);
+    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(Play(*endless, frame));
+    std::unique_ptr<CEffectNode> counted = EmptyLoop(3);
+    EXPECT_FALSE(Play(*counted, 0));
+    EXPECT_TRUE(Play(*counted, 1));
+    EXPECT_TRUE(Play(*counted, 2)); // a finished loop stays complete
 }
 
 } // namespace
