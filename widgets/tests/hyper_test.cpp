@@ -13,12 +13,18 @@ protected:
     }
     // A 200 x 100 hypertext at (0, 0), 16-pixel font, left-aligned, margin 2: with the fake
     // metrics a letter is 6 pixels and a blank 4.
-    CWidgetStatiqueMultiHyper* Build() {
+    CWidgetStatiqueMultiHyper* Build(bool withBar = false) {
+        PutSprite("barre", 16, 100, 0x0101);
+        PutSprite("pouce", 16, 10, 0x0102);
+        std::vector<std::string> words = {"h",   "7",   "0",   "0", "200", "100", "TEXTE", "0",
+                                          "255", "255", "255", "f", "16",  "0",   "0",     "0",
+                                          "0",   "0",   "0",   "1", "0",   "0",   "0",     "2"};
+        if (withBar) words.insert(words.end(), {"PARAMS", "1", "0", "ASCENSEUR", "barre"});
         PutTemplate("hyper", {{"MAIN", {"m", "0", "0", "640", "480"}},
-                              {"STATIQUEMULTIHYPER",
-                               {"h",   "7",   "0",   "0", "200", "100", "TEXTE", "0",
-                                "255", "255", "255", "f", "16",  "0",   "0",     "0",
-                                "0",   "0",   "0",   "1", "0",   "0",   "0",     "2"}}});
+                              {"SLIDER",
+                               {"barre", "3", "0", "0", "16", "100", "BITMAPS", "barre", "pouce",
+                                "PARAMS", "1", "1", "1", "1", "0", "1"}},
+                              {"STATIQUEMULTIHYPER", words}});
         m_pScreen = std::make_unique<CEventScreen>("hyper");
         EXPECT_TRUE(m_pScreen->Begin());
         return dynamic_cast<CWidgetStatiqueMultiHyper*>(m_pScreen->FindWidget(7));
@@ -113,6 +119,37 @@ TEST_F(HyperTest, ALinkSplitOverTwoLinesGetsNoButton) {
     EXPECT_EQ(hyper->GetLineCount(), 2);
     EXPECT_EQ(hyper->GetLinkButton(0), nullptr);
     EXPECT_NE(hyper->GetLinkButton(1), nullptr);
+}
+
+TEST_F(HyperTest, LinkButtonsFollowTheScrollAndMirrorRightToLeft) {
+    CWidgetStatiqueMultiHyper* hyper = Build(true);
+    ASSERT_NE(hyper, nullptr);
+    // Eight lines of 16 pixels, five of them visible; "huit" starts below the widget.
+    hyper->SetHyperText(u"un\ndeux\ntrois\nquatre\ncinq\nsix\nsept\nhuit",
+                        {Link(u"huit", 0, 8, 8)});
+    m_pScreen->Run();
+    CWidgetBouton* button = hyper->GetLinkButton(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->IsVisible());
+    struct Step {
+        int line;
+        bool visible;
+        int top;
+    };
+    // Hidden buttons do not move until they come back, then jump by the whole offset.
+    const Step steps[] = {{3, true, 112 - 32}, {1, false, 80}, {2, false, 80}, {4, true, 112 - 48}};
+    for (const Step& step : steps) {
+        hyper->SetScrollLine(step.line);
+        EXPECT_EQ(button->IsVisible(), step.visible) << step.line;
+        EXPECT_EQ(button->GetRect().top, step.top) << step.line;
+    }
+
+    GetWidgetToolkit().m_bRightToLeft = true;
+    hyper = Build();
+    hyper->SetHyperText(u"le chat et le chien", {Link(u"chat", 0)});
+    // Found from 18 to 41 left to right: mirrored to 0 + 199 - 41 + 1.
+    ASSERT_NE(hyper->GetLinkButton(0), nullptr);
+    EXPECT_EQ(hyper->GetLinkButton(0)->GetRect().left, 159);
 }
 
 } // namespace
