@@ -7,38 +7,61 @@
 #include "frontend/menu_screen.h"
 #include "frontend/options_screen.h"
 #include "frontend/save_screen.h"
+#include "frontend/startup_controller.h"
 #include "frontend/volume_dialog.h"
 #include "startup_fakes.h"
 #include "testing/demo_startup.h"
 #include "widgets/message_box.h"
+#include "widgets/widget_bouton.h"
 
 #include <fstream>
 #include <sstream>
 
 namespace {
 
+class DemoStartupTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        const std::filesystem::path root(m_Root);
+        const std::string tales = (root / "Locale" / "english" / "Catalogs" / "tales.cat").string();
+        std::filesystem::create_directories(root / "Locale" / "english" / "Catalogs");
+        ASSERT_TRUE(WriteCatalog(tales, {{1, u"OK"}}, true));
+        ASSERT_TRUE(WriteDemoStartup(root));
+        std::ifstream file(tales, std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        CWidgetToolkit& toolkit = GetWidgetToolkit();
+        ASSERT_TRUE(toolkit.m_Catalog.LoadContent(bytes.str()));
+        toolkit.m_InterfaceDir = "Interface\\";
+        toolkit.m_SpriteBaseDir = "Interface\\";
+        SetWidgetResolution(800);
+        m_Devices.m_Displays = {{"display", "Affichage", true}};
+        m_Devices.m_CurrentDisplay = "display";
+        m_Devices.m_Drivers = {Driver("Son", true, true)};
+        SetStartupDevices(&m_Devices);
+        m_pMouse = new CMouse;
+        ASSERT_TRUE(AddProcess(m_pMouse, true, false, true));
+    }
+    void TearDown() override {
+        m_System.m_OnPump = nullptr;
+        SetStartupDevices(nullptr);
+        FrontEndTest::TearDown();
+    }
+    // The screen running modally now, the innermost one.
+    template <class Screen> static Screen* Current() {
+        return dynamic_cast<Screen*>(GetModalList().GetTail());
+    }
+
+    CListedDevices m_Devices;
+    CMouse* m_pMouse = nullptr;
+};
+
 // The demo installation's templates, pictures and texts build every screen.
-TEST_F(FrontEndTest, TheDemoBuildsEveryStartupScreen) {
-    const std::filesystem::path root(m_Root);
-    const std::string tales = (root / "Locale" / "english" / "Catalogs" / "tales.cat").string();
-    std::filesystem::create_directories(root / "Locale" / "english" / "Catalogs");
-    ASSERT_TRUE(WriteCatalog(tales, {{1, u"OK"}}, true));
-    ASSERT_TRUE(WriteDemoStartup(root));
-    std::ifstream file(tales, std::ios::binary);
-    std::stringstream bytes;
-    bytes << file.rdbuf();
-    CWidgetToolkit& toolkit = GetWidgetToolkit();
-    ASSERT_TRUE(toolkit.m_Catalog.LoadContent(bytes.str()));
+TEST_F(DemoStartupTest, TheDemoBuildsEveryStartupScreen) {
     CWString text;
     EXPECT_TRUE(GetWidgetText(1, text));
     EXPECT_TRUE(GetWidgetText(604, text));
-    toolkit.m_InterfaceDir = "Interface\\";
-    toolkit.m_SpriteBaseDir = "Interface\\";
-    SetWidgetResolution(800);
-    CListedDevices devices;
-    devices.m_Displays = {{"display", "Affichage", true}};
-    devices.m_Drivers = {Driver("Son", true, true)};
-    SetStartupDevices(&devices);
     PutEmptySave(1, 0, 'c');
 
     std::vector<std::unique_ptr<CWidgetInterface>> screens;
@@ -61,7 +84,46 @@ TEST_F(FrontEndTest, TheDemoBuildsEveryStartupScreen) {
         EXPECT_TRUE(Warnings().empty())
             << screen->GetTemplateName().c_str() << ": " << Warnings().front();
     }
-    SetStartupDevices(nullptr);
+}
+
+// Clicks on the demo's screens lead from the login screen to a new game, and on a second run
+// from the home screen to a confirmed quit.
+TEST_F(DemoStartupTest, ClicksLeadFromTheLoginScreenToANewGameAndToQuitting) {
+    std::vector<std::string> seen;
+    m_System.m_OnPump = [&] {
+        m_Clock.m_Now += 0.5;
+        if (seen.size() > 200) throw std::runtime_error("the controller did not end");
+        if (auto* login = Current<CIntLogin>()) {
+            seen.push_back("login");
+            Click(login->GetPlayerBouton(2));
+        } else if (auto* home = Current<CIntAccueil>()) {
+            seen.push_back("home");
+            Click(home->FindWidget(100101));
+        }
+    };
+    CAccueil first(1, true, false, true, true, true, false, 100, 0, 0, false);
+    EXPECT_EQ(first.Execute(), 2);
+    EXPECT_EQ(first.m_ChosenProfile, 2);
+    ASSERT_GE(seen.size(), 2u);
+    EXPECT_EQ(seen.front(), "login");
+    EXPECT_EQ(seen.back(), "home");
+
+    seen.clear();
+    m_pMouse->m_bVisible = true;
+    m_System.m_OnPump = [&] {
+        m_Clock.m_Now += 0.5;
+        if (seen.size() > 200) throw std::runtime_error("the controller did not end");
+        if (auto* box = Current<CWidgetMessageBox>()) {
+            seen.push_back("question");
+            Click(box->GetButton(0));
+        } else if (auto* home = Current<CIntAccueil>()) {
+            seen.push_back("home");
+            Click(home->FindWidget(100105));
+        }
+    };
+    CAccueil second(2, true, false, true, true, true, true, 100, 0, 0, false);
+    EXPECT_EQ(second.Execute(), 1);
+    EXPECT_EQ(seen, (std::vector<std::string>{"home", "question"}));
 }
 
 } // namespace
