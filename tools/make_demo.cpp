@@ -1,6 +1,7 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_panorama.h"
 #include "testing/demo_scripts.h"
@@ -368,6 +369,7 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : BuildDemoEffects())
         ok &= WriteFile(root / "Effets" / name, bytes);
 
+    ok &= WriteDemoWorld(root.string());
     fs::create_directories(root / "Fonts", error);
     if (fs::exists(font)) {
         fs::copy_file(font, root / "Fonts" / font.filename(), fs::copy_options::overwrite_existing,

@@ -1,11 +1,13 @@
 #include "testing/demo_decor.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
 #include "testing/decor_script_writer.h"
+#include "testing/demo_panorama.h"
 #include "testing/module_builder.h"
 #include "testing/shadow_map_writer.h"
 
@@ -104,4 +106,25 @@ void WriteDemoDecor(const std::string& root) {
         DemoModule().WriteFile((base / "Modules" / (std::string(name) + ".db")).string());
         WriteText(base / "Modules" / (std::string(name) + ".smc"), BuildShadowMap(4, 4, bits));
     }
+}
+
+void WriteDemoDecorPanoramas(const std::string& root) {
+    const std::filesystem::path folder = std::filesystem::path(root) / "Warps";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"plaine", "colline", "salle", "cave"}) {
+        const std::string panorama = std::string(name) + "01";
+        for (const auto& [file, bytes] : BuildDemoPanorama(panorama, panorama + "z"))
+            WriteText(folder / file, bytes);
+    }
+}
+
+bool WriteDemoWorld(const std::string& root) {
+    try {
+        WriteDemoDecor(root);
+        WriteDemoDecorPanoramas(root);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_demo: %s\n", error.what());
+        return false;
+    }
+    return true;
 }

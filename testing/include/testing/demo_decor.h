@@ -18,5 +18,13 @@
 // Throws std::runtime_error when a file cannot be written.
 void WriteDemoDecor(const std::string& root);
 
+// The panoramas of the demo decor's cameras, one for each module's camera C01 ("plaine01", ...),
+// as loose faces in "<root>/Warps/".
+void WriteDemoDecorPanoramas(const std::string& root);
+
+// Both of the above for the demo installation; false, with the reason on the error stream, when
+// a file cannot be written.
+bool WriteDemoWorld(const std::string& root);
+
 // The text of that decor script.
 std::string DemoDecorScript();
