@@ -4,6 +4,7 @@
 #include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_panorama.h"
+#include "testing/demo_play.h"
 #include "testing/demo_scripts.h"
 #include "testing/demo_startup.h"
 #include "testing/demo_widgets.h"
@@ -338,6 +339,7 @@ int main(int argc, char** argv) {
     ok &= WriteDemoWidgets(root);
     ok &= WriteDemoStartup(root);
     ok &= WriteDemoScripts(root);
+    ok &= WriteDemoPlay(root);
     // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
     ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
     ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));

@@ -1,0 +1,73 @@
+#include "adventure/engine.h"
+#include "frontend/base_doc.h"
+#include "frontend/base_jeu.h"
+#include "frontend/hud.h"
+#include "frontend/info_panel.h"
+#include "frontend_fixture.h"
+#include "shell/install.h"
+#include "testing/adventure_fakes.h"
+#include "testing/demo_play.h"
+
+#include <memory>
+
+namespace {
+
+// The demo's screens of play build from its own files without a warning, on both sides.
+class DemoPlayTest : public FrontEndTest {
+protected:
+    void SetUp() override {
+        FrontEndTest::SetUp();
+        m_SavedLocale = GetShellSettings().m_LocaleDir;
+        GetShellSettings().m_LocaleDir = "Locale";
+        std::string locale = GetLocaleDir().c_str();
+        for (char& c : locale)
+            if (c == '\\') c = '/';
+        std::filesystem::create_directories(m_Root + "/" + locale);
+        ASSERT_TRUE(WriteDemoPlay(m_Root));
+        CWidgetToolkit& toolkit = GetWidgetToolkit();
+        toolkit.m_InterfaceDir = "Interface\\";
+        toolkit.m_SpriteBaseDir = "Interface\\";
+        SetWidgetResolution(800);
+    }
+    void TearDown() override {
+        GetShellSettings().m_LocaleDir = m_SavedLocale;
+        FrontEndTest::TearDown();
+    }
+    CString m_SavedLocale;
+};
+
+TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
+    CFakeWorld world;
+    CAEngine engine(world, nullptr, std::make_unique<CFakeEventServer>(), "D\\", "C\\", "V\\",
+                    "S\\", false, 80);
+    for (bool christian : {true, false}) {
+        {
+            CIntJeu hud(christian ? "p8jeu" : "c8jeu", &engine, christian);
+            hud.Show();
+            ASSERT_NE(hud.GetMainButton(), nullptr);
+            ASSERT_NE(hud.GetInfoPanel(), nullptr);
+            hud.SetMode(4, false);
+            hud.FlashBaseJeuButton();
+            hud.Hide();
+        }
+        CIntBaseDoc doc("BaseDoc", christian, "Arial", 18, false, false);
+        EXPECT_EQ(doc.GetFiches().GetCount(), 4);
+        EXPECT_FALSE(doc.IsFicheActive(11));
+        doc.ShowScreen();
+        EXPECT_EQ(doc.GetCurrentFiche(), 1);
+        doc.HideScreen();
+
+        CIntBaseJeu game("BaseJeu", christian, "Arial", 18, false, false);
+        const int quest = christian ? 2 : 12;
+        EXPECT_FALSE(game.IsFicheActive(quest));
+        EXPECT_TRUE(game.SetBlocTexteActive(2, 1, true, nullptr));
+        EXPECT_TRUE(game.IsFicheActive(quest));
+        game.ShowScreen();
+        game.ShowFiche(quest, 1, true);
+        EXPECT_NE(game.GetButton(CIntBaseJeu::kViewWidget), nullptr);
+        game.HideScreen();
+    }
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+}
+
+} // namespace

@@ -1,0 +1,259 @@
+#include "testing/demo_play.h"
+
+#include "testing/catalog_writer.h"
+#include "testing/fiche_writer.h"
+#include "testing/spr_writer.h"
+#include "testing/template_writer.h"
+
+#include <fstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using CWords = std::vector<std::string>;
+
+bool Write(const fs::path& path, const std::string& bytes) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+uint16_t Rgb(int r, int g, int b) {
+    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
+std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, uint16_t frame) {
+    std::vector<CSprFixtureSprite> sprites;
+    for (uint16_t fill : fills) {
+        CSprFixtureSprite sprite;
+        sprite.width = width;
+        sprite.height = height;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
+                sprite.pixels.push_back(edge ? frame : fill);
+            }
+        sprites.push_back(sprite);
+    }
+    const std::vector<uint8_t> bytes = WriteSprFile(sprites);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+CWords Place(const std::string& name, int id, int x, int y, int width, int height) {
+    return {name,
+            std::to_string(id),
+            std::to_string(x),
+            std::to_string(y),
+            std::to_string(width),
+            std::to_string(height)};
+}
+
+CWords Join(CWords a, const CWords& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+CTemplateBlock Main(const std::string& name, int width, int height,
+                    const std::string& picture = "") {
+    CWords words = Place(name, 0, 0, 0, width, height);
+    if (!picture.empty()) words = Join(words, {"BITMAPS", picture});
+    return {"MAIN", words};
+}
+
+CTemplateBlock Button(const std::string& name, int id, int x, int y, int width, int height,
+                      const std::string& picture) {
+    return {"BOUTON", Join(Place(name, id, x, y, width, height),
+                           {"BITMAPS", picture, picture + "p", picture + "g"})};
+}
+
+CTemplateBlock Text(const std::string& name, int id, int x, int y, int width, int height,
+                    bool multi) {
+    const CWords text = {"TEXTE", "0", "40", "30", "20", "Arial", "18", "0",
+                         "0",     "0", "0",  "0",  "1",  "1",     "0",  "0"};
+    return {multi ? "STATIQUEMULTI" : "STATIQUE",
+            Join(Join(Place(name, id, x, y, width, height), text),
+                 multi ? CWords{"0", "2"} : CWords{"0", "0", "2"})};
+}
+
+// The screens of one side ('c' Celtic, 'p' Christian).
+std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char side) {
+    const std::string s(1, side);
+    const std::string upper(1, side == 'c' ? 'C' : 'P');
+    return {
+        {s + "8jeu",
+         {Main("jeu", 800, 100, upper + "viewpor"),
+          Button("principal", 10010, 360, 10, 80, 80, "hudbouton"),
+          Button("choix1", 10011, 250, 20, 60, 60, "hudchoix"),
+          Button("choix2", 10012, 490, 20, 60, 60, "hudchoix")}},
+        {s + "8je2",
+         {Main("panneau", 800, 120, upper + "invent"),
+          Button("IDCOMMUTATEUROBJ", 10103, 20, 10, 30, 20, "onglet"),
+          Button("IDCOMMUTATEURINDIC", 10203, 20, 40, 30, 20, "onglet"),
+          Button("IDCOMMUTATEURDEST", 10303, 20, 70, 30, 20, "onglet"),
+          Button("IDBOUTONJEU", 10001, 700, 20, 40, 40, s + "basejn"),
+          Button("IDBOUTONMENU", 10002, 750, 20, 40, 40, s + "menun")}},
+    };
+}
+
+std::vector<CTemplateBlock> DatabaseTemplate(bool game) {
+    std::vector<CTemplateBlock> blocks = {Main(game ? "basejeu" : "basedoc", 800, 600, "bdfond"),
+                                          Button("precedente", 100105, 20, 550, 60, 30, "bdbouton"),
+                                          Button("suivante", 100106, 90, 550, 60, 30, "bdbouton"),
+                                          Button("haut", 100107, 160, 550, 60, 30, "bdbouton"),
+                                          Button("retour", 100108, 230, 550, 60, 30, "bdbouton"),
+                                          Button("avance", 100109, 300, 550, 60, 30, "bdbouton"),
+                                          Button("fermer", 100110, 720, 550, 60, 30, "bdbouton")};
+    if (game) {
+        blocks.push_back(Button("a", 100100, 400, 550, 60, 30, "bdbouton"));
+        blocks.push_back(Button("b", 100101, 470, 550, 60, 30, "bdbouton"));
+        blocks.push_back(Text("texte", 100103, 60, 100, 420, 420, true));
+        blocks.push_back(Text("titre", 100111, 60, 40, 420, 40, false));
+        blocks.push_back(Text("vue", 100112, 500, 100, 260, 200, false));
+    } else {
+        blocks.push_back(Button("index", 100104, 400, 550, 60, 30, "bdbouton"));
+        blocks.push_back(Button("sommaire", 100111, 470, 550, 60, 30, "bdbouton"));
+    }
+    return blocks;
+}
+
+CDbTextRow Block(int number, int top, int height, bool active, bool bold = false) {
+    CDbTextRow row = MakeDbTextRow(number);
+    row.transparent = true;
+    row.left = 60;
+    row.top = top;
+    row.width = 680;
+    row.height = height;
+    row.text[0] = 40;
+    row.text[1] = 30;
+    row.text[2] = 20;
+    row.alignment = 0;
+    row.active = active;
+    row.bold = bold;
+    return row;
+}
+
+} // namespace
+
+bool WriteDemoPlay(const fs::path& root) {
+    bool ok = true;
+    const fs::path interface = root / "Interface";
+    std::error_code made;
+    fs::create_directories(interface / "800X600", made);
+    for (char side : {'c', 'p'})
+        for (const auto& [name, blocks] : Templates(side))
+            ok &= WriteScreenTemplate((interface / ("Int" + name + ".txt")).string(), blocks, true);
+    ok &= WriteScreenTemplate((interface / "Intc8bdc.txt").string(), DatabaseTemplate(false), true);
+    ok &= WriteScreenTemplate((interface / "Intc8bje.txt").string(), DatabaseTemplate(true), true);
+
+    const uint16_t gold = Rgb(200, 170, 90);
+    const uint16_t dark = Rgb(40, 30, 20);
+    const uint16_t lit = Rgb(230, 200, 120);
+    const std::vector<std::pair<std::string, std::string>> pictures = {
+        {"Cviewpor", Box(800, 100, {Rgb(30, 70, 40)}, gold)},
+        {"Pviewpor", Box(800, 100, {Rgb(40, 40, 90)}, gold)},
+        {"Cfightfd", Box(800, 100, {Rgb(110, 30, 30)}, gold)},
+        {"Pfightfd", Box(800, 100, {Rgb(110, 30, 30)}, gold)},
+        {"Cinvent", Box(800, 120, {Rgb(50, 80, 50)}, gold)},
+        {"Pinvent", Box(800, 120, {Rgb(50, 50, 100)}, gold)},
+        {"Ccombat", Box(800, 120, {Rgb(100, 40, 40)}, gold)},
+        {"Pcombat", Box(800, 120, {Rgb(100, 40, 40)}, gold)},
+        {"hudbouton", Box(80, 80, {dark}, gold)},
+        {"hudboutonp", Box(80, 80, {lit}, gold)},
+        {"hudboutong", Box(80, 80, {Rgb(60, 60, 60)}, gold)},
+        {"hudchoix", Box(60, 60, {dark}, gold)},
+        {"hudchoixp", Box(60, 60, {lit}, gold)},
+        {"hudchoixg", Box(60, 60, {Rgb(60, 60, 60)}, gold)},
+        {"onglet", Box(30, 20, {dark}, gold)},
+        {"ongletp", Box(30, 20, {lit}, gold)},
+        {"ongletg", Box(30, 20, {dark}, gold)},
+        {"bdfond", Box(800, 600, {Rgb(220, 205, 170)}, dark)},
+        {"bdbouton", Box(60, 30, {dark}, gold)},
+        {"bdboutonp", Box(60, 30, {lit}, gold)},
+        {"bdboutong", Box(60, 30, {Rgb(90, 90, 90)}, gold)},
+        {"ItemsObj", Box(100, 24, {Rgb(60, 40, 20)}, gold)},
+        {"ItemsDia", Box(100, 24, {Rgb(20, 40, 60)}, gold)},
+        {"ItemsDst", Box(100, 24, {Rgb(20, 60, 20)}, gold)},
+        {"Fleche", Box(40, 20, {gold, lit}, dark)},
+        {"Support", Box(56, 56, {dark}, gold)},
+        {"maind", Box(20, 20, {lit}, dark)},
+        {"maindg", Box(20, 20, {Rgb(90, 90, 90)}, dark)},
+        {"maing", Box(20, 20, {gold}, dark)},
+        {"maingg", Box(20, 20, {Rgb(90, 90, 90)}, dark)},
+    };
+    for (const auto& [name, bytes] : pictures)
+        ok &= Write(interface / "800X600" / (name + ".spr"), bytes);
+    for (char side : {'c', 'p'}) {
+        const std::string s(1, side);
+        for (const char* suffix : {"basejn", "basejm", "basejl", "menun", "menum"}) {
+            for (const char* state : {"", "p", "g"}) {
+                const bool flash = std::string(suffix) == "basejm";
+                ok &= Write(interface / "800X600" / (s + suffix + state + ".spr"),
+                            flash ? Box(40, 40, {dark, lit}, gold) : Box(40, 40, {dark}, gold));
+            }
+        }
+    }
+
+    // The documentation base: contents 1, index 2, theme 10 with its main fiche 10 and 11.
+    for (const char* index : {"ind2xce.txt", "ind2xch.txt"})
+        ok &=
+            Write(root / "BaseDoc" / index, BuildDbIndex({{CDbIndexKind::Sommaire, 1},
+                                                          {CDbIndexKind::Index, 2},
+                                                          {CDbIndexKind::Theme, 10},
+                                                          {CDbIndexKind::Fiche, 10, true, true},
+                                                          {CDbIndexKind::Fiche, 11, false, true}}));
+    // The game base: contents 1 and the fiche of quest 1 (2 on the Christian side, 12 on the
+    // Celtic one), whose entries 1 to 3 unlock blocks 101 to 103 or 1101 to 1103.
+    ok &= Write(root / "BaseJeu" / "indexch.txt",
+                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 2}}));
+    ok &= Write(root / "BaseJeu" / "indexce.txt",
+                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 12}}));
+    for (const char* resolution : {"800x600", "640x480"}) {
+        const fs::path doc = root / "BaseDoc" / resolution;
+        ok &= Write(doc / "fic_1.txt", BuildDbLayout({Block(1, 60, 400, true)}));
+        ok &= Write(doc / "fic_2.txt", BuildDbLayout({Block(2, 60, 400, true)}));
+        ok &= Write(doc / "fic_10.txt", BuildDbLayout({Block(10, 60, 200, true)}));
+        ok &= Write(doc / "fic_11.txt",
+                    BuildDbLayout({Block(11, 60, 200, true), Block(12, 280, 200, true)}));
+        const fs::path game = root / "BaseJeu" / resolution;
+        ok &= Write(game / "fic_1.txt",
+                    BuildDbLayout({Block(1, 60, 60, true), Block(2, 140, 60, true)}));
+        for (const auto& [fiche, base] : {std::pair{2, 100}, std::pair{12, 1100}}) {
+            std::vector<CDbLayoutRow> rows = {Block(base, 0, 40, false)}; // the title
+            for (int entry = 1; entry <= 3; ++entry)
+                rows.push_back(Block(base + entry, 0, 40, false, true));
+            ok &= Write(game / ("fic_" + std::to_string(fiche) + ".txt"), BuildDbLayout(rows));
+        }
+    }
+    const std::string docCatalog = BuildCatalog(
+        {{1, u"Sommaire|@10[Le royaume] @2[Index]"},
+         {2, u"Index|@10[Le royaume] @11[Les armes]"},
+         {10, u"Le royaume|Un pays de collines et de for\u00eats. Voir @11[les armes]."},
+         {11, u"Les armes|\u00c9p\u00e9es et boucliers."},
+         {12, u"@10[Retour au royaume]"}},
+        false);
+    const std::string gameCatalog =
+        BuildCatalog({{1, u"Journal"},
+                      {2, u"@2[La premi\u00e8re qu\u00eate] @12[La premi\u00e8re qu\u00eate]"},
+                      {100, u"La premi\u00e8re qu\u00eate"},
+                      {101, u"Vous avez trouv\u00e9 la cl\u00e9."},
+                      {102, u"Le gardien vous a parl\u00e9."},
+                      {103, u"La porte est ouverte."},
+                      {1100, u"La premi\u00e8re qu\u00eate"},
+                      {1101, u"Vous avez trouv\u00e9 la cl\u00e9."},
+                      {1102, u"Le gardien vous a parl\u00e9."},
+                      {1103, u"La porte est ouverte."}},
+                     false);
+    std::error_code error;
+    for (const fs::directory_entry& locale : fs::directory_iterator(root / "Locale", error)) {
+        if (!locale.is_directory()) continue;
+        ok &= Write(locale.path() / "Catalogs" / "bdoc.cat", docCatalog);
+        ok &= Write(locale.path() / "Catalogs" / "bjeu2.cat", gameCatalog);
+    }
+    return ok && !error;
+}
