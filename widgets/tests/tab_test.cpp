@@ -4,6 +4,10 @@
 #include "widgets/widget_commutateur.h"
 #include "widgets/widget_tab.h"
 
+#include "media/sound_setup.h"
+#include "platform/direct_sound.h"
+#include "testing/wave_writer.h"
+
 namespace {
 
 // Records, with each event 11, the states of the three tabs at that moment.
@@ -145,6 +149,35 @@ TEST_F(TabTest, AtMostTenTabsAndAGroupOfTheRightKind) {
     // Without a tab row no page is current and every page widget stays hidden.
     EXPECT_EQ(tab->GetCurrentPage(), -1);
     EXPECT_FALSE(m_pScreen->FindWidget(30)->IsVisible());
+}
+
+TEST_F(TabTest, APageButtonSoundsOnTheScreensBankAfterCreation) {
+    // Sound on a virtual device: the screen has a bank, which the page screens borrow.
+    CVirtualSoundDevice device;
+    SetVirtualSoundDevice(&device);
+    static int window = 0;
+    ASSERT_TRUE(SetupSound(3.0f, 30.0f, 1.0f));
+    ASSERT_TRUE(SelectSoundDriver(&window, 0, false));
+    ASSERT_TRUE(IsSoundOn());
+    std::filesystem::create_directories(m_Root + "/Sounds");
+    CWaveWriterFile wave;
+    const std::vector<int16_t> samples(2205, 1000);
+    wave.data = PcmBytes(samples.data(), samples.size());
+    std::ofstream(m_Root + "/Sounds/clic.wav", std::ios::binary) << BuildWave(wave);
+
+    Build(3);
+    ASSERT_NE(m_pScreen->GetSoundBank(), nullptr);
+    CWidgetObjet* button = m_pScreen->FindWidget(30);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetSoundBank(), m_pScreen->GetSoundBank());
+    // The page screen is gone; its button's voice lives in the screen's bank (ASan sees any
+    // use of a freed bank or voice).
+    m_pScreen->m_Events.clear();
+    Click(115, 75);
+    EXPECT_EQ(m_pScreen->Of(1), (std::vector<std::string>{"1 115 75 pb"}));
+    m_pScreen.reset();
+    ShutdownSound();
+    SetVirtualSoundDevice(nullptr);
 }
 
 } // namespace
