@@ -8,6 +8,7 @@
 #include "gfx2d/text_box.h"
 #include "widgets/toolkit.h"
 #include "widgets/widget_bouton.h"
+#include "widgets/widget_statique_multi_hyper.h"
 
 #include <memory>
 
@@ -119,6 +120,10 @@ void CIntBaseJeu::OnOpen() {
     for (int id : {100100, 100101})
         if (CWidgetObjet* widget = GetButton(id)) widget->SetRollover(true, 104);
     m_pText = GetButton(kTextWidget);
+    if (auto* hyper = dynamic_cast<CWidgetStatiqueMultiHyper*>(m_pText)) {
+        // The text keeps its own colour: the three after it are not used then.
+        hyper->SetLinkStyle(true, 0, 0, 0, 191, 0, 34, 131, 52, 131, 255, 80, 80, true);
+    }
     if (m_pText) m_pText->SetFontSize(m_FontSize);
     m_pTitle = GetButton(kTitleWidget);
     m_pView = GetButton(kViewWidget);
@@ -126,7 +131,10 @@ void CIntBaseJeu::OnOpen() {
 }
 
 void CIntBaseJeu::ShowFiche(int number, int page, bool record) {
-    if (m_pText) m_pText->SetTextScroll(0);
+    if (auto* multi = dynamic_cast<CWidgetStatiqueMulti*>(m_pText))
+        multi->SetScrollLine(1);
+    else if (m_pText)
+        m_pText->SetTextScroll(0);
     LoadFiche(number);
     const CBDFiche* fiche = GetFiche(number);
     ShowFichePage(number, page, number == m_StartFiche ? 0 : 1);
@@ -236,22 +244,27 @@ CPoint CIntBaseJeu::GetPageTextOrigin() {
 }
 
 void CIntBaseJeu::ClearHands() {
+    if (auto* hyper = dynamic_cast<CWidgetStatiqueMultiHyper*>(m_pText)) hyper->ClearPuces();
     for (CWidgetObjet* hand : m_Hands)
         if (CWidgetObjet* parent = hand->GetParentWidget()) parent->DeleteChild(hand);
     m_Hands.clear();
 }
 
 void CIntBaseJeu::AddHand(int id, CPoint position, bool enabled, bool read) {
-    CWidgetObjet* root = GetRoot();
-    if (!root) return;
-    auto* hand = new CWidgetBouton(GetSoundBank());
-    root->AddChild(hand);
-    hand->Place("Puce_bouton", id, position.x, position.y, 0, 0);
-    hand->SetBitmap(0, read ? "maing" : "maind");
-    hand->SetBitmap(1, read ? "maing" : "maind");
-    hand->SetBitmap(2, read ? "maingg" : "maindg");
+    if (!GetRoot()) return;
+    const char* normal = read ? "maing" : "maind";
+    CWidgetBouton* hand =
+        CreateBouton("Puce_bouton", id, position.x, position.y, 0, 0, false, nullptr, -1, 0, 0, 0,
+                     "", 0, false, false, false, false, false, false, false, false, false, 0,
+                     normal, normal, read ? "maingg" : "maindg", nullptr, nullptr, false, false, 0);
     hand->SetEnabled(enabled);
     hand->SetRollover(true, 104);
+    // A bullet of the text scrolls with it and goes with ClearPuces.
+    if (auto* hyper = dynamic_cast<CWidgetStatiqueMultiHyper*>(m_pText)) {
+        hyper->AddPuce(hand);
+        return;
+    }
+    AddWidget(hand);
     m_Hands.push_back(hand);
 }
 

@@ -14,6 +14,7 @@
 #include "shell/shell_system.h"
 #include "widgets/toolkit.h"
 #include "widgets/widget_statique.h"
+#include "widgets/widget_statique_multi_hyper.h"
 
 namespace {
 
@@ -380,21 +381,36 @@ bool CIntBD::Draw() {
     return true;
 }
 
+std::vector<CHyperLink> CIntBD::HyperLinks(const std::vector<CBDLink>& links) {
+    std::vector<CHyperLink> out;
+    for (const CBDLink& link : links) {
+        CHyperLink hyper;
+        hyper.m_bActive = link.targetActive;
+        hyper.m_bHighlighted = link.seen;
+        hyper.m_TargetA = link.fiche;
+        hyper.m_TargetB = link.page;
+        hyper.m_Text = link.shown;
+        hyper.m_Occurrence = link.occurrence;
+        out.push_back(hyper);
+    }
+    return out;
+}
+
 void CIntBD::AddTextBlock(const CTextBlock& view) {
-    CWidgetObjet* root = GetRoot();
-    if (!root || !view.block) return;
+    if (!GetRoot() || !view.block) return;
     const CBDBlocTexte& block = *view.block;
-    auto* widget = new CWidgetStatique(GetSoundBank());
-    root->AddChild(widget);
-    widget->Place("Bloc_Texte", 0, block.m_Left, block.m_Top, block.m_Right - block.m_Left + 1,
-                  block.m_Bottom - block.m_Top + 1);
     const uint32_t colour = block.m_TextColour;
-    widget->Setup(true, view.text.GetText(), -1, (colour >> 16) & 255, (colour >> 8) & 255,
-                  colour & 255, block.m_FontName.c_str(), block.m_Size, false, block.m_bBold,
-                  block.m_bItalic, block.m_bUnderline, block.m_bStrikeout, view.antialiased, false,
-                  view.shadow, false, block.m_Alignment,
-                  view.picture.IsEmpty() ? nullptr : view.picture.c_str(), nullptr, 0, true, 2);
+    const int red = (colour >> 16) & 255, green = (colour >> 8) & 255, blue = colour & 255;
+    CWidgetStatiqueMultiHyper* widget = CreateStatiqueMultiHyper(
+        "Bloc_Texte", 0, block.m_Left, block.m_Top, block.m_Right - block.m_Left + 1,
+        block.m_Bottom - block.m_Top + 1, true, nullptr, -1, red, green, blue,
+        block.m_FontName.c_str(), block.m_Size, false, block.m_bBold, block.m_bItalic,
+        block.m_bUnderline, block.m_bStrikeout, view.antialiased, false, view.shadow, false,
+        block.m_Alignment, view.picture.IsEmpty() ? nullptr : view.picture.c_str(), false, 2, true,
+        red, green, blue, 191, 0, 34, 131, 52, 131, 255, 80, 80, view.underlineLinks);
+    AddWidget(widget);
     if (!block.m_bTransparent) widget->SetTextBackground(block.m_BackColour);
+    widget->SetHyperText(view.text.GetText(), HyperLinks(view.links));
     widget->SetVisible(view.visible);
     m_PageWidgets.push_back(widget);
 }

@@ -7,6 +7,8 @@
 #include "shell/process_layer.h"
 #include "widgets/toolkit.h"
 #include "widgets/widget_bouton.h"
+#include "widgets/widget_slider.h"
+#include "widgets/widget_tab.h"
 
 #include <ctime>
 
@@ -129,8 +131,11 @@ int CInfoPanel::OnStep() {
 }
 
 void CInfoPanel::SelectPage(int page) {
-    if (page < 0 || page >= kPages || page == m_CurrentPage) return;
-    SwitchPage(m_CurrentPage, page);
+    if (page < 0 || page >= kPages) return;
+    // The tab widget announces the change (event 11), which switches the pages; without it,
+    // or when it did not, the panel switches them itself.
+    if (auto* tab = dynamic_cast<CWidgetTab*>(m_pTab)) tab->SetPage(page);
+    if (page != m_CurrentPage) SwitchPage(m_CurrentPage, page);
 }
 
 void CInfoPanel::SwitchPage(int oldPage, int newPage) {
@@ -152,6 +157,7 @@ void CInfoPanel::AddItem(int page, const char* iconName, int id, int state, cons
     auto* button = new CWidgetBouton(GetSoundBank());
     AddWidget(button);
     button->Place(iconName, id, 0, 0, 0, 0);
+    if (auto* tab = dynamic_cast<CWidgetTab*>(m_pTab)) tab->AddToPage(page, button);
     const CString name(iconName);
     button->SetIcon(0, (name + "n").c_str());
     if (page != 0) button->SetIcon(2, (name + "g").c_str());
@@ -172,6 +178,8 @@ void CInfoPanel::RemoveItem(int page, int id) {
     }
     CWidgetObjet* widget = FindWidget(id);
     target->RemoveButton(id);
+    if (auto* tab = dynamic_cast<CWidgetTab*>(m_pTab); tab && widget)
+        tab->RemoveFromPage(page, widget);
     if (widget) widget->DeleteLater();
     UpdateSlider(page);
 }
@@ -202,6 +210,8 @@ void CInfoPanel::UpdateSlider(int page) {
     const CInfoPage* target = GetPage(page);
     if (!target) return;
     m_SliderMax[page] = target->GetCount() < 6 ? 1 : target->GetCount() - 4;
+    if (auto* slider = dynamic_cast<CWidgetSlider*>(GetSlider(page)))
+        slider->SetMax(m_SliderMax[page]);
     UpdateScrollButtons(page);
 }
 
@@ -210,6 +220,10 @@ void CInfoPanel::UpdateScrollButtons(int page) {
     if (!target) return;
     m_bScrollUp[page] = !target->IsAtTop();
     m_bScrollDown[page] = !target->IsAtBottom();
+    if (auto* slider = dynamic_cast<CWidgetSlider*>(GetSlider(page))) {
+        slider->EnableUpButton(m_bScrollUp[page]);
+        slider->EnableDownButton(m_bScrollDown[page]);
+    }
 }
 
 void CInfoPanel::ScrollPage(int page, int value) {
@@ -218,6 +232,10 @@ void CInfoPanel::ScrollPage(int page, int value) {
 }
 
 void CInfoPanel::SetTabsVisible(bool visible) {
+    if (auto* tab = dynamic_cast<CWidgetTab*>(m_pTab)) {
+        tab->SetTabsVisible(visible);
+        return;
+    }
     for (int page = 0; page < kPages; ++page)
         if (CWidgetObjet* tab = GetTabSwitch(page)) tab->SetVisible(visible);
 }

@@ -14,6 +14,7 @@ class CArchiveReader;
 class CMemoryImage;
 class CScreenTransition;
 class CSndVoice;
+struct CHyperLink;
 
 // The screen shared by the documentation base and the game base: the fiches of an index, the
 // catalog of their texts, the states restored for fiches not read yet, one page shown at a time
@@ -106,6 +107,8 @@ protected:
     int FirstPage(int fiche);
     void PlayPhoto();
     static void ShowPointer(bool visible);
+    // The hypertext widget's records of a text's links.
+    static std::vector<CHyperLink> HyperLinks(const std::vector<CBDLink>& links);
     // Opens the section and writes every fiche's block, then every waiting page state's.
     bool SaveFiches(const char* section) const;
     // The fiche or page state blocks of a save: the page of every block nested in the current
