@@ -5,6 +5,7 @@
 #include "frontend_fixture.h"
 #include "testing/adventure_fakes.h"
 #include "widgets/widget_bouton.h"
+#include "widgets/widget_slider.h"
 
 #include <memory>
 
@@ -32,10 +33,14 @@ protected:
                               Bouton("IDCOMMUTATEURINDIC", 10203, 630, 5, 20, 20),
                               Bouton("IDCOMMUTATEURDEST", 10303, 660, 5, 20, 20),
                               Bouton("IDBOUTONJEU", 10001, 700, 60, 30, 30),
-                              Bouton("IDBOUTONMENU", 10002, 740, 60, 30, 30)});
-        for (const char* name : {"Cviewpor", "Cfightfd", "Cinvent", "Ccombat", "cbasejm", "cbasejn",
-                                 "cbasejl", "cmenun", "cmenum", "guerbu", "guerco", "lieug",
-                                 "lieun", "ItemsObj", "ItemsDia", "ItemsDst", "Fleche", "Support"})
+                              Bouton("IDBOUTONMENU", 10002, 740, 60, 30, 30),
+                              {"SLIDER",
+                               {"defil0", "10102", "60", "90", "300", "16", "BITMAPS", "piste",
+                                "curseur", "PARAMS", "0", "1", "0", "1", "1", "1"}}});
+        for (const char* name :
+             {"Cviewpor", "Cfightfd", "Cinvent", "Ccombat", "cbasejm", "cbasejn", "cbasejl",
+              "cmenun",   "cmenum",   "guerbu",  "guerco",  "lieug",   "lieun",   "ItemsObj",
+              "ItemsDia", "ItemsDst", "Fleche",  "Support", "piste",   "curseur"})
             PutSprite(name);
         for (int i = 0; i < 8; ++i) {
             PutSprite("obj" + std::to_string(i) + "n");
@@ -247,6 +252,9 @@ TEST_F(HudTest, SixObjectsNewestLeftmost) {
     EXPECT_EQ(m_pPanel->FindWidget(105)->GetRect().left, 64);
     EXPECT_EQ(m_pPanel->FindWidget(104)->GetRect().left, 64 + 65);
     EXPECT_EQ(m_pPanel->GetSliderMax(0), 2);
+    auto* slider = dynamic_cast<CWidgetSlider*>(m_pPanel->FindWidget(10102));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->GetMax(), 2);
     EXPECT_FALSE(m_pPanel->CanScrollUp(0));
     EXPECT_TRUE(m_pPanel->CanScrollDown(0));
     // Objects are never disabled: state 1 became 3 and a later 1 is ignored.
