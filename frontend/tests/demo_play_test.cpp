@@ -2,6 +2,7 @@
 #include "frontend/base_doc.h"
 #include "frontend/base_jeu.h"
 #include "frontend/hud.h"
+#include "frontend/hud_links.h"
 #include "frontend/info_panel.h"
 #include "frontend_fixture.h"
 #include "shell/install.h"
@@ -68,6 +69,28 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
         game.HideScreen();
     }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+}
+
+TEST_F(DemoPlayTest, TheGameProcessMakesThemThroughItsLinks) {
+    GetGameLinks() = CGameLinks();
+    InstallPlayLinks();
+    CFakeWorld world;
+    CAEngine engine(world, nullptr, std::make_unique<CFakeEventServer>(), "D\\", "C\\", "V\\",
+                    "S\\", false, 80);
+    std::unique_ptr<CHeadUpDisplayLink> hud =
+        GetGameLinks().CreateHeadUpDisplay("p8jeu", engine, true);
+    ASSERT_NE(dynamic_cast<CIntJeu*>(hud.get()), nullptr);
+    hud->ShowScreen();
+    EXPECT_EQ(hud->GetSlideState(), CHeadUpDisplayLink::kHidden);
+    hud->HideScreen();
+    std::unique_ptr<CDocBaseLink> doc =
+        GetGameLinks().CreateDocBase("BaseDoc", true, "Arial", 18, true, false);
+    EXPECT_EQ(dynamic_cast<CIntBaseDoc&>(*doc).GetFiches().GetCount(), 4);
+    std::unique_ptr<CGameBaseLink> game =
+        GetGameLinks().CreateGameBase("BaseJeu", true, "Arial", 18, true, false);
+    EXPECT_TRUE(game->SetBlocTexteActive(1u, 1u, true, nullptr));
+    EXPECT_TRUE(dynamic_cast<CIntBaseJeu&>(*game).IsFicheActive(2));
+    GetGameLinks() = CGameLinks();
 }
 
 } // namespace
