@@ -114,3 +114,7 @@ void CGameScriptHost::CloseChapter() {
 void CGameScriptHost::LockPlayer(bool lock) {
     m_World.Lock(-1, lock);
 }
+
+bool CGameScriptHost::IsPlayerExitPending() {
+    return m_World.IsExitPending();
+}

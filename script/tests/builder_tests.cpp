@@ -214,8 +214,12 @@ TEST_F(GameScriptTest, TopicsTakeTheirTypeAndValues) {
         bool objectTopic = c.type == SubDial::kGive || c.type == SubDial::kUse;
         EXPECT_EQ(topic->m_FX, objectTopic ? 30u : kNone);
         EXPECT_EQ(topic->m_Volume, objectTopic ? 70u : 0u);
-        if (c.type == SubDial::kGive) EXPECT_EQ(static_cast<SDGive*>(topic)->m_Height, 0);
-        if (c.type == SubDial::kUse) EXPECT_EQ(static_cast<SDUse*>(topic)->m_Object, 6u);
+        if (c.type == SubDial::kGive) {
+            EXPECT_EQ(static_cast<SDGive*>(topic)->m_Height, 0);
+        }
+        if (c.type == SubDial::kUse) {
+            EXPECT_EQ(static_cast<SDUse*>(topic)->m_Object, 6u);
+        }
     }
 }
 

@@ -54,10 +54,13 @@ void RunSequences(const std::vector<Sequence>& sequences) {
             const Call& c = s.calls[i];
             g.world.m_Now += c.before;
             uint32_t result = Invoke(g, c);
-            if (c.expect >= 0)
+            if (c.expect >= 0) {
                 EXPECT_EQ(result, static_cast<uint32_t>(c.expect)) << c.call << " #" << i;
+            }
         }
-        if (s.check) EXPECT_TRUE(s.check(g));
+        if (s.check) {
+            EXPECT_TRUE(s.check(g));
+        }
     }
 }
 
@@ -240,6 +243,23 @@ TEST_F(GameScriptTest, EdgeCasesOfTheEventAndDatabaseExternals) {
           {"#EVT.DISABLESUB", {99, 1}},
           {"@FIG.RUNNING", {40}, 0, 0}}},
     });
+}
+
+// After a scripted exit the block stops until the next tick, when the exit has been carried out.
+TEST_F(GameScriptTest, AnExitSuspendsTheBlockUntilItIsCarriedOut) {
+    for (const char* exit : {"#INT.GOZI(20, 3)", "#INT.GOLAND(30, 1)"}) {
+        SCOPED_TRACE(exit);
+        CScriptGame g;
+        ASSERT_EQ(g.Load(std::string("SECTION DECLARE\n$a 0\nSECTION END\nSECTION LOOP\n") + exit +
+                         "\nADD $a, 1\nSECTION END\n"),
+                  0);
+        g.interp->Step(true);
+        EXPECT_EQ(g.Var("a"), 0u);
+        // The world's next update carries the exit out; the block goes on at the next tick.
+        g.world.m_ExitPending = false;
+        g.interp->Step(true);
+        EXPECT_EQ(g.Var("a"), 1u);
+    }
 }
 
 // A yes/no argument is yes only at 1; the stream commands take anything but 0 as yes.

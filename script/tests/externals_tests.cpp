@@ -867,7 +867,9 @@ TEST_F(GameScriptTest, EveryRegistrationActsThroughTheEngineAndTheWorld) {
         EXPECT_EQ(RunCall(g, row.call, row.setup), row.result);
         EXPECT_TRUE(InOrder(g.world.m_Calls, row.world))
             << ::testing::PrintToString(g.world.m_Calls);
-        if (row.check) EXPECT_TRUE(row.check(g));
+        if (row.check) {
+            EXPECT_TRUE(row.check(g));
+        }
     }
     for (int dialogRow : DialogRows()) covered.insert(dialogRow);
     // The second CAM "FIX" registration is never found by name; it has the same handler.
@@ -875,10 +877,11 @@ TEST_F(GameScriptTest, EveryRegistrationActsThroughTheEngineAndTheWorld) {
     ASSERT_EQ(registrations.size(), 248u);
     for (size_t i = 0; i < registrations.size(); ++i) {
         EXPECT_TRUE(CGameScriptHost::HasHandler(static_cast<int>(i))) << i;
-        if (!covered.count(static_cast<int>(i)))
+        if (!covered.count(static_cast<int>(i))) {
             EXPECT_TRUE(i > 0 && std::string(registrations[i].name) == "FIX" &&
                         covered.count(FindRegistration("CAM", "FIX", kCommand)))
                 << registrations[i].name;
+        }
     }
 }
 

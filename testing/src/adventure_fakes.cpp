@@ -364,6 +364,7 @@ bool CFakeWorld::DetachObject(int entity, int index) {
 
 void CFakeWorld::RequestExitToZI(unsigned zone, unsigned entryBox, bool restore) {
     Log(Join({"RequestExitToZI", N(zone), N(entryBox), B(restore)}));
+    m_ExitPending = true;
 }
 
 bool CFakeWorld::TravelToDestination(unsigned destination) {
@@ -758,6 +759,7 @@ bool CFakeWorld::GotoObj(int entity, int other, unsigned distance, bool face) {
 
 void CFakeWorld::RequestExitToLand(unsigned landscape, unsigned entryBox) {
     Log(Join({"RequestExitToLand", N(landscape), N(entryBox)}));
+    m_ExitPending = true;
 }
 
 bool CFakeWorld::Lock(int entity, bool on) {

@@ -151,6 +151,8 @@ public:
     virtual bool IsDecorActive(unsigned id) = 0;
     virtual void RequestExitToZI(unsigned zone, unsigned entryBox, bool restore) = 0;
     virtual void RequestExitToLand(unsigned landscape, unsigned entryBox) = 0;
+    // A requested exit of the player waits for the object manager's next update.
+    virtual bool IsExitPending() = 0;
     virtual bool TravelToDestination(unsigned destination) = 0;
     // The object manager's clock starts again: accumulated time 0, last mark now.
     virtual void ResetObjectClock() = 0;

@@ -32,6 +32,7 @@ public:
     void OpenChapter(unsigned chapter) override;
     void CloseChapter() override;
     void LockPlayer(bool lock) override;
+    bool IsPlayerExitPending() override;
 
     // Whether a registration row has a handler (every row has one).
     static bool HasHandler(int row);

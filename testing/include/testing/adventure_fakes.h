@@ -118,8 +118,9 @@ public:
     };
     double m_Now = 0.0;
     std::map<unsigned, Timer> m_Timers;
-    int m_AreaKind = 2;        // of the current area: 2 landscape, 3 ZI
-    unsigned m_ParentLand = 0; // set in a ZI
+    bool m_ExitPending = false; // set by the exit requests; the test carries the exit out
+    int m_AreaKind = 2;         // of the current area: 2 landscape, 3 ZI
+    unsigned m_ParentLand = 0;  // set in a ZI
     // Filed state watchers: entity (resolved) and watcher.
     std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_Watches;
 
@@ -168,6 +169,7 @@ public:
     bool GotoEntryBox(int entity, unsigned box, unsigned distance, bool face) override;
     bool GotoObj(int entity, int other, unsigned distance, bool face) override;
     void RequestExitToLand(unsigned landscape, unsigned entryBox) override;
+    bool IsExitPending() override { return m_ExitPending; }
     bool GetAreaID(unsigned& area) override;
     void SetKeepArea(bool keep) override;
     void NotifyAreaEntered() override { ++m_Notified; }
