@@ -41,6 +41,9 @@ CEntite::CEntite(CDecorQueries* decorManager, const char* name, int id, GModelBa
 }
 
 CEntite::~CEntite() {
+    // The unload step: whoever deletes the entity, its voices stop and its groups leave the bank.
+    StopSounds();
+    ReleaseSounds();
     if (m_pOwnAutomaton) m_pOwnAutomaton->Clear();
     delete m_pOwnAutomaton;
     m_pOwnAutomaton = nullptr;

@@ -204,6 +204,10 @@ void CCollisionScene::AddEntityCylinder(int owner, float radius, CFrame& frame) 
     m_Cylinders.push_back({owner, radius, &frame});
 }
 
+void CCollisionScene::ForgetEntityShapes(const CFrame& frame) {
+    std::erase_if(m_Cylinders, [&](const CEntityCylinder& entry) { return entry.frame == &frame; });
+}
+
 void CCollisionScene::ResetCollisionContacts() {
     m_Boxes.clear();
     m_Cylinders.clear();

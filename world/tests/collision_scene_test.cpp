@@ -300,6 +300,14 @@ TEST(CollisionScene, EntityShapes) {
     EXPECT_NEAR(axis.end.x, -1.5f, 1e-5f);
     EXPECT_NEAR(axis.end.z, 0.0f, 1e-5f);
 
+    // A deleted entity takes its cylinder with it; the other shapes stay for the frame.
+    CFrame otherFrame(RootFrame(), {-3, -1, 5}, {}, 1.0f);
+    scene.AddEntityCylinder(7, 0.5f, otherFrame);
+    scene.ForgetEntityShapes(cylinderFrame);
+    ASSERT_EQ(scene.GetEntityCylinders().size(), 1u);
+    EXPECT_EQ(scene.GetEntityCylinders()[0].owner, 7);
+    EXPECT_EQ(scene.GetEntityBoxes().size(), 1u);
+
     scene.ResetCollisionContacts();
     EXPECT_TRUE(scene.GetEntityBoxes().empty());
     EXPECT_TRUE(scene.GetEntityCylinders().empty());

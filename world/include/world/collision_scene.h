@@ -99,6 +99,9 @@ public:
     void AddEntityCylinder(int owner, float radius, CFrame& frame) override;
     // Empties the registered shapes: once at the start of every object manager update.
     void ResetCollisionContacts();
+    // Drops the cylinders registered on the frame: an entity deleted mid-frame takes its frames
+    // with it.
+    void ForgetEntityShapes(const CFrame& frame);
 
     // Moves a body of radius r from start to where the frame stands, sliding along the decor,
     // lifting it onto the floor and pushing it out of other entities' shapes. The frame ends at
