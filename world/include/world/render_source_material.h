@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "renderer/material.h"
+
+class CMaterial;
+class CModelTexture;
+
+// The renderer's view of the models' materials: the record of a mesh group is refreshed from the
+// model's material at each request (the models change their materials per entity before a
+// draw). A textured material's record points at the model texture's memory image, which the
+// software drawer reads. Records live as long as the source; install it for the models' life.
+class CModelMaterialSource : public CRenderMaterialSource {
+public:
+    CModelMaterialSource();
+    ~CModelMaterialSource() override;
+
+    // Null for a group past the mesh's materials or without one.
+    CRenderMaterial* GroupMaterial(const CMesh& mesh, uint32_t group) override;
+    // Copies the material's values into the record the drawers read.
+    void Fill(const CMaterial& material, CRenderMaterial& record);
+
+private:
+    CRenderTexture* TextureOf(CModelTexture* texture);
+
+    std::map<const CMaterial*, std::unique_ptr<CRenderMaterial>> m_Records;
+    std::map<const CModelTexture*, std::unique_ptr<CRenderTexture>> m_Textures;
+};

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "renderer/scene_links.h"
+
+class CEntite;
+class GModelBase;
+class ObjMan;
+
+// A model as the renderer reads it: its parts are the meshes, fades go to the model's materials.
+class CModelRenderView : public CRenderModel {
+public:
+    explicit CModelRenderView(GModelBase& model);
+    void SetMeshFade(int32_t mesh, uint32_t flags, const CVector4& transparency,
+                     float fade) override;
+    void RestoreMeshFade(int32_t mesh) override;
+    // Takes the model's counts and flags again.
+    void Refresh();
+
+    GModelBase& m_Model;
+};
+
+// An entity as the renderer reads it, refreshed from the entity each time the walk hands it out:
+// the mesh parts of its first skeleton as nodes, the bones of its animated skeleton for skinned
+// models, its position frame, tint and texture transform.
+class CEntityRenderView : public CRenderEntity {
+public:
+    const CBox& GetWorldBox() override;
+    void FaceCamera(CFrame& cameraFrame) override;
+    void SelectTextureLevel(CCamera& camera) override;
+    void GetBlobBox(CBox& box, CFrame& frame) override;
+    void Refresh(CEntite& entity, CModelRenderView* model);
+
+    CEntite* m_pEntity = nullptr;
+};
+
+// The object manager's walks as the renderer reads them. Views live as long as the source and
+// are dropped when their entity leaves the object manager.
+class CObjManRenderSource : public CRenderObjects {
+public:
+    explicit CObjManRenderSource(ObjMan& objects);
+    ~CObjManRenderSource() override;
+
+    CRenderEntity* FirstEntity(int32_t module, bool visibleOnly, bool skipDecor,
+                               bool includeInactive) override;
+    CRenderEntity* NextEntity(int32_t module, bool visibleOnly, bool skipDecor,
+                              bool includeInactive) override;
+    CRenderEntity* FirstEntityInList(int32_t list, int32_t module, bool visibleOnly, bool skipDecor,
+                                     bool includeInactive) override;
+    CRenderEntity* NextEntityInList(int32_t list, int32_t module, bool visibleOnly, bool skipDecor,
+                                    bool includeInactive) override;
+    // Effect instances come with the effects manager; until then there are none.
+    CRenderEntity* FirstFXInstance(int32_t module) override;
+    CRenderEntity* NextFXInstance(int32_t module) override;
+    CString GetTextureFolder() override;
+
+    // The view of an entity of the object manager (made on first use).
+    CEntityRenderView* View(CEntite* entity);
+
+private:
+    void DropStaleViews();
+
+    ObjMan& m_Objects;
+    std::map<const CEntite*, std::unique_ptr<CEntityRenderView>> m_Views;
+    std::map<const GModelBase*, std::unique_ptr<CModelRenderView>> m_Models;
+};

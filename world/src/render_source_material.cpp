@@ -1,0 +1,61 @@
+#include "world/render_source_material.h"
+
+#include <bit>
+
+#include "engine3d/mesh.h"
+#include "entities/model_material.h"
+#include "entities/texture_manager.h"
+
+namespace {
+
+CVector4 Colour(const CModelColour& colour) {
+    CVector4 v;
+    v.Set(colour.r, colour.g, colour.b, colour.a);
+    return v;
+}
+
+CQuat Channels(const CModelColour& colour) {
+    return CQuat(colour.r, colour.g, colour.b, colour.a);
+}
+
+} // namespace
+
+CModelMaterialSource::CModelMaterialSource() = default;
+CModelMaterialSource::~CModelMaterialSource() = default;
+
+CRenderMaterial* CModelMaterialSource::GroupMaterial(const CMesh& mesh, uint32_t group) {
+    if (group >= mesh.m_Materials.size() || !mesh.m_Materials[group]) return nullptr;
+    const CMaterial& material = *mesh.m_Materials[group];
+    auto& record = m_Records[&material];
+    if (!record) record = std::make_unique<CRenderMaterial>();
+    Fill(material, *record);
+    return record.get();
+}
+
+void CModelMaterialSource::Fill(const CMaterial& material, CRenderMaterial& record) {
+    record.name = material.m_Name;
+    // The drawers read colour B as the material's colour and D as its transparency; the lamps
+    // read B diffuse, D specular, A ambient, C emissive and word 5 as the specular power.
+    record.colour = Colour(material.m_ColourB);
+    record.transparency = Colour(material.m_ColourD);
+    record.lighting.diffuse = Channels(material.m_ColourB);
+    record.lighting.specular = Channels(material.m_ColourD);
+    record.lighting.ambient = Channels(material.m_ColourA);
+    record.lighting.emissive = Channels(material.m_ColourC);
+    record.lighting.specularPower = std::bit_cast<float>(material.m_Word5);
+    record.flags = material.m_Flags;
+    record.level = uint32_t(material.m_Level < 0 ? 0 : material.m_Level);
+    record.spare = material.m_Zero;
+    record.texture = TextureOf(material.m_pTexture);
+}
+
+CRenderTexture* CModelMaterialSource::TextureOf(CModelTexture* texture) {
+    if (!texture || !texture->m_pSurfaces) return nullptr;
+    auto& record = m_Textures[texture];
+    if (!record) {
+        record = std::make_unique<CRenderTexture>();
+        record->m_Name = texture->m_Name;
+        record->m_pImage = &texture->m_pSurfaces->image;
+    }
+    return record.get();
+}
