@@ -2,7 +2,7 @@
 // walking bodies with their cylinders registered, against copying an 800 x 600 16-bit frame.
 #include "engine3d/db_file.h"
 #include "engine3d/frame.h"
-#include "testing/db_writer.h"
+#include "testing/collision_floor.h"
 #include "world/collision_scene.h"
 
 #include <benchmark/benchmark.h>
@@ -19,26 +19,11 @@ constexpr int kSide = 100; // 100 x 100 quads: 20,000 faces
 constexpr int kBodies = 100;
 constexpr float kRadius = 0.5f;
 
-// The floor faces -y (world y grows downwards), gently uneven.
 struct CFloor {
     CDbFile db;
     std::unique_ptr<CCollisionScene> scene;
     CFloor() {
-        CDbBuilder b;
-        std::vector<CVector3> positions;
-        for (int z = 0; z <= kSide; ++z)
-            for (int x = 0; x <= kSide; ++x)
-                positions.push_back({float(x), 0.05f * float((x * 7 + z * 3) % 5), float(z)});
-        std::vector<uint16_t> indices;
-        const auto at = [](int x, int z) { return uint16_t(z * (kSide + 1) + x); };
-        for (int z = 0; z < kSide; ++z)
-            for (int x = 0; x < kSide; ++x) {
-                indices.insert(indices.end(), {at(x, z), at(x + 1, z), at(x, z + 1)});
-                indices.insert(indices.end(), {at(x + 1, z), at(x + 1, z + 1), at(x, z + 1)});
-            }
-        b.AddMesh("Col_floor", std::move(positions), std::move(indices));
-        b.AddNode("Col_floor", "", "Col_floor");
-        const std::vector<uint8_t> bytes = b.Write();
+        const std::vector<uint8_t> bytes = WriteCollisionFloor(kSide);
         db.Load(bytes, "bench.db");
         scene = std::make_unique<CCollisionScene>(db, 1);
     }
