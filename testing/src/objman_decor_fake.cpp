@@ -93,7 +93,13 @@ CCollisionWorld* CFakeObjManDecor::GetCollisionMesh(int module) {
     return &Collision(Resolve(module));
 }
 
-bool CFakeObjManDecor::IsModuleLinked(int a, int m) {
+bool CFakeObjManDecor::GetModuleID(int& id) const {
+    if (m_Area < 0) return false;
+    id = m_CurrentModule;
+    return true;
+}
+
+bool CFakeObjManDecor::IsModuleLinked(int a, int m) const {
     m = Resolve(m);
     if (a == m) return true;
     for (auto [x, y] : m_Links)

@@ -5,6 +5,7 @@
 #include "entities/anim_cache.h"
 #include "entities/automaton_events.h"
 #include "entities/entity.h"
+#include "entities/fx_manager.h"
 #include "entities/model.h"
 #include "entities/program.h"
 #include "foundation/errors.h"
@@ -30,8 +31,10 @@ ObjMan::ObjMan(const char* basePath, CObjManDecor* decor, const char* eventTable
 }
 
 ObjMan::~ObjMan() {
-    // The effects manager goes first (it is not built yet); then the entities, which release
-    // their sounds into the bank that outlives them, then the shared resources.
+    // The effects manager goes first; then the entities, which release their sounds into the
+    // bank that outlives them, then the shared resources.
+    delete m_pFXMan;
+    m_pFXMan = nullptr;
     for (int list : {kCharacters, kObjects, kDoorEntities, kDecor, kFixedDecor, kActiveLayer})
         DeleteList(m_Lists[list]);
     DeleteList(m_AlterEgos);

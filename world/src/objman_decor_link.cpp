@@ -43,7 +43,10 @@ CWaypointRoutes* CObjManDecorLink::GetWaypoints() {
 int CObjManDecorLink::GetAreaKind() {
     return m_Decor.GetArea() ? m_Decor.GetAreaKind() : 0;
 }
-bool CObjManDecorLink::IsModuleLinked(int a, int m) {
+bool CObjManDecorLink::GetModuleID(int& id) const {
+    return m_Decor.GetModuleID(id);
+}
+bool CObjManDecorLink::IsModuleLinked(int a, int m) const {
     return m_Decor.IsModuleLinked(a, m);
 }
 void CObjManDecorLink::ResetCollisionContacts() {

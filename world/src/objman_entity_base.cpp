@@ -1,9 +1,11 @@
 #include "entities/entity_script.h"
 #include "entities/entity_sound.h"
+#include "entities/fx_manager.h"
 #include "foundation/errors.h"
 #include "media/snd_bank.h"
 #include "media/sound_setup.h"
 #include "world/object_manager.h"
+#include "world/objman_decor.h"
 
 // Reading the entity base from "Entite.cfg". Kept apart from the creation code: the script's
 // keyword names meet the keyframe tracks' there.
@@ -135,6 +137,23 @@ void ObjMan::ReadObjects(CEntityScript& script) {
     }
 }
 
+// An effect link: the entry's id, its "Effet" name, then "Flags" as the link's number and "Taille"
+// as the scale percent (-1, a missing key, meaning 100).
+void ObjMan::ReadEffectLinks(CEntityScript& script) {
+    const int count = script.m_Entries[kEntityVfx].GetCount();
+    for (int n = 0; n < count; ++n) {
+        const CEntityScriptEntry* entry = script.GetEntry(kEntityVfx, n);
+        CString effect;
+        if (!entry || !script.GetEntryValue(entry, kKeyEffet, 0, 0, effect)) {
+            WarningMessage("Script Entités:\ndéfinition effet #%u incorrecte...", unsigned(n));
+            continue;
+        }
+        const int scale = Number(script, *entry, kKeyTaille);
+        m_pFXMan->AddLink(entry->GetId(), effect.c_str(), Number(script, *entry, kKeyFlags),
+                          scale == -1 ? 100 : scale);
+    }
+}
+
 bool ObjMan::LoadEntityBase() {
     CEntityScript script;
     if (!script.Load((m_BasePath + "Entite.cfg").c_str())) return false;
@@ -161,6 +180,8 @@ bool ObjMan::LoadEntityBase() {
 
     if (m_SoundsRead && !m_pSoundBank)
         m_pSoundBank = new CSndBank((m_BasePath + m_SoundFolder).c_str(), "");
-    // The effects manager and its links ("VFX") come with the effects; until then there is none.
+    delete m_pFXMan;
+    m_pFXMan = new CFXMan(m_pDecMan, (m_BasePath + m_EffectFolder).c_str());
+    ReadEffectLinks(script);
     return true;
 }

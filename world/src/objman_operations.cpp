@@ -4,6 +4,9 @@
 #include "engine3d/frame.h"
 #include "entities/automaton.h"
 #include "entities/entity.h"
+#include "entities/fx_autonome.h"
+#include "entities/fx_callback.h"
+#include "entities/fx_manager.h"
 #include "foundation/anim_marker_callback.h"
 #include "foundation/errors.h"
 #include "media/snd_bank.h"
@@ -522,63 +525,93 @@ bool ObjMan::RequestExitByVirtTrig(int id) {
     return true;
 }
 
-// Effects. The checks that need no effects manager are made; the rest waits for it.
+// Effects.
 
-bool ObjMan::LoadFXAtBox(int link, int boxId, int, int) {
-    if (boxId >= 0 && !(m_pDecMan && m_pDecMan->FindPositionBox(boxId, -1))) {
-        WarningMessage("FX #%u :\nboite de position #%u inexistante...", unsigned(link),
-                       unsigned(boxId));
-        return false;
+bool ObjMan::LoadFXAtBox(int link, int boxId, int area, int) {
+    CFrameObject* box = nullptr;
+    if (boxId >= 0) {
+        box = m_pDecMan ? m_pDecMan->FindPositionBox(boxId, -1) : nullptr;
+        if (!box) {
+            WarningMessage("FX #%u :\nboite de position #%u inexistante...", unsigned(link),
+                           unsigned(boxId));
+            return false;
+        }
     }
-    return false;
+    return m_pFXMan && m_pFXMan->LoadEffect(link, box, area);
 }
 
-bool ObjMan::LoadLinkedFX(int link, int entityId, const char*, int) {
-    if (!m_Lists[kCharacters].FindById(entityId))
+bool ObjMan::LoadLinkedFX(int link, int entityId, const char* frame, int) {
+    auto* entity = static_cast<CEntite*>(m_Lists[kCharacters].FindById(entityId));
+    if (!entity) {
         WarningMessage("FX #%u :\nentité associée #%u inexistante...", unsigned(link),
                        unsigned(entityId));
-    return false;
+        return false;
+    }
+    return m_pFXMan && m_pFXMan->LoadLinkedEffect(link, entity, frame, true);
 }
 
 bool ObjMan::LoadFXOnEntity(int link, int entityId, int) {
-    if (!m_Lists[kCharacters].FindById(entityId))
+    auto* entity = static_cast<CEntite*>(m_Lists[kCharacters].FindById(entityId));
+    if (!entity) {
         WarningMessage("FX #%u :\nentité associée #%u inexistante...", unsigned(link),
                        unsigned(entityId));
+        return false;
+    }
+    return m_pFXMan && m_pFXMan->LoadEffectOnEntity(link, entity);
+}
+
+bool ObjMan::LoadFloatingFX(int link) {
+    return m_pFXMan && m_pFXMan->LoadEffect(link, nullptr, -1);
+}
+bool ObjMan::UnloadFX(int link) {
+    return m_pFXMan && m_pFXMan->UnloadEffect(link);
+}
+bool ObjMan::StartFX(int link) {
+    return m_pFXMan && m_pFXMan->StartEffect(link);
+}
+bool ObjMan::StopFX(int link) {
+    return m_pFXMan && m_pFXMan->StopEffect(link);
+}
+bool ObjMan::PauseFX(int link) {
+    return m_pFXMan && m_pFXMan->PauseEffect(link);
+}
+bool ObjMan::ResumeFX(int link) {
+    return m_pFXMan && m_pFXMan->ResumeEffect(link);
+}
+bool ObjMan::IsFXDone(int link) {
+    return m_pFXMan && m_pFXMan->IsEffectDone(link);
+}
+bool ObjMan::IsFXLoaded(int link) {
+    return m_pFXMan && m_pFXMan->IsEffectLoaded(link);
+}
+bool ObjMan::UnlinkFX(int link) {
+    return m_pFXMan && m_pFXMan->UnlinkEffect(link);
+}
+bool ObjMan::GetFXEntityArea(int link, int& area) {
+    return m_pFXMan && m_pFXMan->GetEffectArea(link, area);
+}
+
+bool ObjMan::LinkFX(int link, int entityId, const char* frame, bool follow) {
+    CEntite* entity = FindEntityOrPlayer(entityId);
+    return entity && m_pFXMan && m_pFXMan->LinkEffect(link, entity, frame, follow);
+}
+
+bool ObjMan::AddFXCallback(FXCallback* callback) {
+    if (m_pFXMan && m_pFXMan->AddCallback(callback)) return true;
+    delete callback;
     return false;
 }
 
-bool ObjMan::LoadFloatingFX(int) {
-    return false;
+bool ObjMan::RemoveFXCallback(int callbackId, int link) {
+    return m_pFXMan && m_pFXMan->RemoveCallback(callbackId, link);
 }
-bool ObjMan::UnloadFX(int) {
-    return false;
+
+CEntite* ObjMan::FirstFXInstance(int module) {
+    return m_pFXMan ? m_pFXMan->FirstVisiblePart(module) : nullptr;
 }
-bool ObjMan::StartFX(int) {
-    return false;
-}
-bool ObjMan::StopFX(int) {
-    return false;
-}
-bool ObjMan::PauseFX(int) {
-    return false;
-}
-bool ObjMan::ResumeFX(int) {
-    return false;
-}
-bool ObjMan::IsFXDone(int) {
-    return false;
-}
-bool ObjMan::IsFXLoaded(int) {
-    return false;
-}
-bool ObjMan::UnlinkFX(int) {
-    return false;
-}
-bool ObjMan::GetFXEntityArea(int, int&) {
-    return false;
-}
-bool ObjMan::LinkFX(int, int, const char*, bool) {
-    return false;
+
+CEntite* ObjMan::NextFXInstance(int module) {
+    return m_pFXMan ? m_pFXMan->NextVisiblePart(module) : nullptr;
 }
 
 // Sound, map and relations.

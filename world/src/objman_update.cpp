@@ -2,6 +2,7 @@
 
 #include "engine3d/frame.h"
 #include "entities/entity.h"
+#include "entities/fx_manager.h"
 #include "entities/program.h"
 #include "foundation/archive.h"
 #include "foundation/errors.h"
@@ -270,7 +271,7 @@ int ObjMan::Update(CEntite* target) {
             node = next;
         }
     }
-    // The effects manager steps here once it exists.
+    if (m_pFXMan) m_pFXMan->Update(dt);
     return result;
 }
 
@@ -288,7 +289,7 @@ bool ObjMan::Save() {
          entity = NextEntity(cursor, -1, false, false, true))
         ok = entity->Save() && ok;
     ok = CArchiveWriter::EndBlock() && ok;
-    // The effects manager's block goes here once it exists.
+    if (m_pFXMan) ok = m_pFXMan->Save() && ok;
     return CArchiveWriter::EndBlock() && ok;
 }
 
@@ -325,6 +326,5 @@ bool ObjMan::Restore(CArchiveReader& reader) {
             if (CEntite* entity = FindEntity(int(id))) entity->Restore(reader);
         if (!reader.SkipBlock()) return false;
     }
-    // The effects manager restores its block here once it exists.
-    return true;
+    return !m_pFXMan || m_pFXMan->Restore(reader);
 }

@@ -134,11 +134,12 @@ CRenderEntity* CObjManRenderSource::NextEntityInList(int32_t list, int32_t modul
     return View(m_Objects.NextEntityInList(list, module, visibleOnly, skipDecor, includeInactive));
 }
 
-CRenderEntity* CObjManRenderSource::FirstFXInstance(int32_t) {
-    return nullptr;
+CRenderEntity* CObjManRenderSource::FirstFXInstance(int32_t module) {
+    return View(m_Objects.FirstFXInstance(module));
 }
-CRenderEntity* CObjManRenderSource::NextFXInstance(int32_t) {
-    return nullptr;
+
+CRenderEntity* CObjManRenderSource::NextFXInstance(int32_t module) {
+    return View(m_Objects.NextFXInstance(module));
 }
 
 CString CObjManRenderSource::GetTextureFolder() {

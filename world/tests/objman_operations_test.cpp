@@ -378,3 +378,39 @@ TEST_F(ObjManOperations, MapPositionTruncatesPixelsAndDegrees) {
 }
 
 } // namespace
+
+#include "entities/fx_manager.h"
+#include "testing/demo_effects.h"
+
+namespace {
+
+using ObjManEffects = ObjManFixture;
+
+TEST_F(ObjManEffects, EffectLinksOfTheBaseReachTheEffectsManager) {
+    for (const auto& [name, bytes] : BuildDemoEffects()) Put("Data\\effets\\" + name, bytes);
+    CEntityScriptWriter w = Base();
+    m_Script = CEntityScriptWriter();
+    m_Script.Section("Path")
+        .Text("Mesh", "models\\")
+        .Text("Anim", "anims\\")
+        .Text("Auto", "auto\\");
+    m_Script.Text("Effet", "effets\\");
+    m_Script.Raw(w.Build(false).substr(w.Build(false).find("[Config]")));
+    m_Script.Section("VFX torche").Number("ID", 7).Text("Effet", "torche");
+    m_Script.Section("VFX sans effet").Number("ID", 8);
+    ObjMan& objects = Objects();
+    ASSERT_NE(objects.m_pFXMan, nullptr);
+    EXPECT_EQ(Warnings(),
+              (std::vector<std::string>{"Script Entités:\ndéfinition effet #1 incorrecte..."}));
+    EXPECT_FALSE(objects.IsFXLoaded(7));
+    EXPECT_FALSE(objects.LoadFloatingFX(9)); // no such link
+    ASSERT_TRUE(objects.LoadFloatingFX(7));
+    EXPECT_TRUE(objects.IsFXLoaded(7));
+    EXPECT_TRUE(objects.StartFX(7));
+    ASSERT_TRUE(objects.LoadPerso(100, 1, 1, -1));
+    objects.Update(objects.GetPlayer());
+    EXPECT_TRUE(objects.UnloadFX(7));
+    EXPECT_FALSE(objects.IsFXLoaded(7));
+}
+
+} // namespace

@@ -381,6 +381,9 @@ TEST_F(ObjManSave, TheBlockHoldsAlterEgosThenEveryEntityInPlay) {
                        "                Name   \t\t\"EntiteCaisse\"\n"
                        "            }\n"
                        "        }\n"
+                       "        {\n"
+                       "            Class      \t\t\"CFXMan\"\n"
+                       "        }\n"
                        "    }\n");
 }
 

@@ -43,7 +43,8 @@ public:
 
     // CObjManDecor.
     int GetAreaKind() override { return m_Area < 0 ? 0 : m_AreaKind; }
-    bool IsModuleLinked(int a, int m) override;
+    bool GetModuleID(int& id) const override;
+    bool IsModuleLinked(int a, int m) const override;
     void ResetCollisionContacts() override;
     void ForgetEntityShapes(const CFrame& frame) override;
     bool ExitToZI(int triggerId, int zi, int entryBox, int& arrivalBox) override;

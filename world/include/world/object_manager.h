@@ -15,6 +15,7 @@ class CAnimMarkerCallback;
 class CDoorControl;
 class CEntite;
 class CFXMan;
+class FXCallback;
 class CFrame;
 class CFrameObject;
 class CObjManDecor;
@@ -219,7 +220,7 @@ public:
     void RequestExitToLand(int area, int entryBox);
     bool RequestExitByVirtTrig(int id);
 
-    // Effects, forwarded to the effects manager by effect link id (false while there is none).
+    // Effects, forwarded to the effects manager by effect link id (false before the base).
     bool LoadFXAtBox(int link, int boxId, int area, int value);
     bool LoadLinkedFX(int link, int entityId, const char* frame, int value);
     bool LoadFXOnEntity(int link, int entityId, int value);
@@ -234,6 +235,13 @@ public:
     bool UnlinkFX(int link);
     bool GetFXEntityArea(int link, int& area);
     bool LinkFX(int link, int entityId, const char* frame, bool follow);
+    // The script's effect waits: the effects manager keeps a callback it takes; one it refuses
+    // is deleted.
+    bool AddFXCallback(FXCallback* callback);
+    bool RemoveFXCallback(int callbackId, int link);
+    // The effects' running parts shown from the module, for the renderer.
+    CEntite* FirstFXInstance(int module);
+    CEntite* NextFXInstance(int module);
 
     // Sound, map and relations.
     bool PlaySoundAtEntity(CSndVoice* voice, int id, bool play);
@@ -275,7 +283,7 @@ public:
     int32_t m_Unit = 10;
     CObjectList m_EventTable;
     CSndBank* m_pSoundBank = nullptr;
-    // Not built yet: every call of it is skipped while it is null.
+    // Made with the entity base; null before it.
     CFXMan* m_pFXMan = nullptr;
     uint8_t m_PendingExitToZI = 0;
     uint8_t m_PendingExitToLand = 0;
@@ -301,6 +309,7 @@ private:
     void ReadTypes(CEntityScript& script);
     void ReadObjects(CEntityScript& script);
     void ReadSounds(CEntityScript& script, int category, int position, CEntityDef& definition);
+    void ReadEffectLinks(CEntityScript& script);
     void ReadDefinition(CEntityScript& script, const CEntityScriptEntry& entry, int category,
                         CEntityDef& definition);
     CEntityDef* FindDefinitionByName(const char* name) const;

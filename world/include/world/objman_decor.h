@@ -19,9 +19,6 @@ class CObjManDecor : public CDecorQueries {
 public:
     // 2 landscape, 3 interior zone (ZI); 0 without a current area.
     virtual int GetAreaKind() = 0;
-    // True when a equals m (m negative: the current module), or when one of m's module exits
-    // that keep the position leads to an entry box of module a.
-    virtual bool IsModuleLinked(int a, int m) = 0;
     // Every module's collision scene forgets the entity shapes registered this frame.
     virtual void ResetCollisionContacts() = 0;
     // Every collision scene of every area held forgets the shapes registered on the frame: an

@@ -21,7 +21,8 @@ public:
     CWaypointRoutes* GetWaypoints() override;
 
     int GetAreaKind() override;
-    bool IsModuleLinked(int a, int m) override;
+    bool GetModuleID(int& id) const override;
+    bool IsModuleLinked(int a, int m) const override;
     void ResetCollisionContacts() override;
     void ForgetEntityShapes(const CFrame& frame) override;
     bool ExitToZI(int triggerId, int zi, int entryBox, int& arrivalBox) override;

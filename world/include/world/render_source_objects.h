@@ -51,7 +51,7 @@ public:
                                      bool includeInactive) override;
     CRenderEntity* NextEntityInList(int32_t list, int32_t module, bool visibleOnly, bool skipDecor,
                                     bool includeInactive) override;
-    // Effect instances come with the effects manager; until then there are none.
+    // The running parts of the effects.
     CRenderEntity* FirstFXInstance(int32_t module) override;
     CRenderEntity* NextFXInstance(int32_t module) override;
     CString GetTextureFolder() override;
