@@ -3,6 +3,7 @@
 #include "testing/catalog_writer.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
+#include "testing/demo_entities.h"
 #include "testing/demo_panorama.h"
 #include "testing/demo_play.h"
 #include "testing/demo_scripts.h"
@@ -22,6 +23,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <tuple>
@@ -340,6 +342,7 @@ int main(int argc, char** argv) {
     ok &= WriteDemoStartup(root);
     ok &= WriteDemoScripts(root);
     ok &= WriteDemoPlay(root);
+    ok &= WriteDemoEntities(root.string());
     // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
     ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
     ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));
