@@ -245,6 +245,19 @@ TEST_F(GameScriptTest, EdgeCasesOfTheEventAndDatabaseExternals) {
     });
 }
 
+// A number where a name is expected is no text: the handler sees an empty name.
+TEST_F(GameScriptTest, ANumberForANameIsAnEmptyName) {
+    CScriptGame g;
+    ASSERT_EQ(g.Load("SECTION LOOP\n#OBJ.SENDEVENT(5, 3)\n#VFX.LOADLINK(30, 5, 12, 1)\n"
+                     "SECTION END\n"),
+              0);
+    g.engine->AddPerso(2, 5, 1, 10, kNone, kNone, true, true, true);
+    g.world.ClearCalls();
+    g.interp->Step(true);
+    EXPECT_TRUE(g.world.Called("SendEvent -1 5"));
+    EXPECT_TRUE(g.world.Called("LoadLinkedFX 30 5  1"));
+}
+
 // After a scripted exit the block stops until the next tick, when the exit has been carried out.
 TEST_F(GameScriptTest, AnExitSuspendsTheBlockUntilItIsCarriedOut) {
     for (const char* exit : {"#INT.GOZI(20, 3)", "#INT.GOLAND(30, 1)"}) {
