@@ -2,6 +2,7 @@
 #include "adventure/dial_topic.h"
 #include "adventure/fight.h"
 #include "adventure/message.h"
+#include "adventure/perso.h"
 #include "game_test_util.h"
 #include "script_node.h"
 #include "testing/demo_scripts.h"
@@ -362,15 +363,17 @@ TEST_F(GameScriptTest, TheDemoScriptsPlay) {
     for (unsigned side : {0u, 1u}) {
         SCOPED_TRACE(side);
         CScriptGame g;
-        g.world.m_KnownAreas = {1};
-        g.world.AddEntity(1, 0, 1);
-        g.world.AddEntity(2, 0, 1);
+        g.world.m_KnownAreas = {10};
+        g.world.AddEntity(100, 0, 10);
+        g.world.AddEntity(200, 4, 10);
         for (const auto& [name, text] : BuildDemoScripts()) g.host->m_Files["S\\" + name] = text;
         g.interp = std::make_unique<CInterp>(*g.host, "S\\", side);
         ASSERT_EQ(g.interp->LoadScripts(kScriptNone, false), 0);
-        EXPECT_EQ(g.engine->GetQuest(), 5u);
-        EXPECT_EQ(g.world.m_Player, 1);
-        EXPECT_TRUE(g.engine->OwnsItem(1, 0, 1));
+        EXPECT_EQ(g.engine->GetQuest(), 1u);
+        EXPECT_EQ(g.engine->GetArea(), 10u);
+        EXPECT_EQ(g.world.m_Player, 100);
+        EXPECT_EQ(g.engine->FindPerso(100)->m_Box, 5u);
+        EXPECT_TRUE(g.engine->OwnsItem(100, 0, 1));
         ASSERT_NE(dynamic_cast<EvtExplore*>(g.server->FindEvent(100)), nullptr);
         EvtDial* dialog = g.Dialog(200);
         ASSERT_NE(dialog, nullptr);

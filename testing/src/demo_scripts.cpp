@@ -13,22 +13,24 @@ std::string Lines(std::initializer_list<const char*> lines) {
 }
 
 std::string GameHeader() {
-    return Lines({"SCRIPT_GHEAD", "// The demo: one quest, quest 5.", "SECTION DECLARE", "_NBR 1",
-                  "_FIRST 5", "SECTION END"});
+    return Lines({"SCRIPT_GHEAD", "// The demo: one quest, quest 1.", "SECTION DECLARE", "_NBR 1",
+                  "_FIRST 1", "SECTION END"});
 }
 
 std::string QuestHeader() {
     return Lines(
-        {"SCRIPT_QHEAD", "SECTION DECLARE", "_NBR 1", "_FIRST 1", "_AREA 1", "SECTION END"});
+        {"SCRIPT_QHEAD", "SECTION DECLARE", "_NBR 1", "_FIRST 1", "_AREA 10", "SECTION END"});
 }
 
 std::string Chapter() {
     return Lines({
         "SCRIPT_CHAPTER",
         "SECTION DECLARE",
-        "_HERO 1",
-        "_KEEPER 2",
-        "_FORD 1",
+        "// The guard of the entity base is the hero; the crate stands in for the ford keeper.",
+        "_HERO 100",
+        "_KEEPER 200",
+        "_FORD 10",
+        "_BOX 5",
         "_OBJECTS 0",
         "_LANTERN 1",
         "_LOOK 100",
@@ -79,7 +81,7 @@ std::string Chapter() {
         "SECTION END",
         "",
         "SECTION INIT",
-        "#OBJ.LOAD(_HERO, 1, _FORD, 1, 1, 1)",
+        "#OBJ.LOAD(_HERO, _BOX, _FORD, 1, 1, 1)",
         "#INV.ADD(_HERO, _OBJECTS)",
         "#INT.CONTROL(_HERO)",
         "#INV.PUTPL(_LANTERN, _OBJECTS)",
@@ -101,8 +103,8 @@ std::vector<std::pair<std::string, std::string>> BuildDemoScripts() {
     for (char side : {'C', 'P'}) {
         std::string letter(1, side);
         files.emplace_back("G2H_" + letter + ".snr", GameHeader());
-        files.emplace_back("Q05H_" + letter + ".snr", QuestHeader());
-        files.emplace_back("Q05C01_" + letter + ".snr", Chapter());
+        files.emplace_back("Q01H_" + letter + ".snr", QuestHeader());
+        files.emplace_back("Q01C01_" + letter + ".snr", Chapter());
     }
     return files;
 }
