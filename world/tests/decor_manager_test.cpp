@@ -257,6 +257,7 @@ TEST_F(DecorManagerTest, QueriesWithoutAreaAndRegions) {
     EXPECT_TRUE(m_Decor.Tick());
 
     Start();
+    EXPECT_EQ(m_Decor.GetAreaKind(), 2);
     CDecorQueries& queries = m_Decor;
     ASSERT_NE(queries.FindPositionBox(5, -1), nullptr);
     EXPECT_EQ(queries.GetAmbientEnv(-1), 3);
