@@ -254,6 +254,22 @@ TEST_F(ObjManBase, AlterEgosWaitInTheirListAndSwapWithCharactersOnly) {
     EXPECT_EQ(objects.FindEntity(120), hero);
 }
 
+TEST_F(ObjManBase, TheAlterEgoSetAsideIsTheOneJustLoaded) {
+    m_Script.Section("EntiteGardeBis").Number("ID", 110).Text("Type", "TypeGarde");
+    m_Script.Section("EntiteHeros").Number("ID", 120).Text("Type", "TypeGarde");
+    m_Script.Number("Alter", 110);
+    ObjMan& objects = Objects();
+    // A guard already in play under the id the hero and its alter ego will share.
+    ASSERT_TRUE(objects.LoadPerso(100, 1, 1, 120));
+    ASSERT_TRUE(objects.LoadPerso(120, 1, 1, 120));
+    std::vector<std::string> names;
+    for (CNamedObject* node : objects.GetList(ObjMan::kCharacters))
+        names.push_back(node->GetName());
+    EXPECT_EQ(names, (std::vector<std::string>{"EntiteGarde", "EntiteHeros"}));
+    ASSERT_EQ(objects.GetAlterEgos().GetCount(), 1);
+    EXPECT_STREQ(objects.GetAlterEgos().GetHead()->GetName(), "EntiteGardeBis");
+}
+
 TEST_F(ObjManBase, DecorObjectsActiveLayerAndDoorsAreRebuiltPerArea) {
     Put("Data\\progs\\ronde.pge", WriteAutoProgram({"PULSE 1"}));
     Put("Data\\progs\\casse.pge", "SCRIPT_AUTRE\n");
