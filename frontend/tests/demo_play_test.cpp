@@ -8,6 +8,7 @@
 #include "shell/install.h"
 #include "testing/adventure_fakes.h"
 #include "testing/demo_play.h"
+#include "widgets/widget_statique_multi_hyper.h"
 
 #include <memory>
 
@@ -66,6 +67,10 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
         game.ShowScreen();
         game.ShowFiche(quest, 1, true);
         EXPECT_NE(game.GetButton(CIntBaseJeu::kViewWidget), nullptr);
+        auto* text =
+            dynamic_cast<CWidgetStatiqueMultiHyper*>(game.GetButton(CIntBaseJeu::kTextWidget));
+        ASSERT_NE(text, nullptr);
+        EXPECT_EQ(text->GetPuceCount(), 1); // the hand of entry 2
         game.HideScreen();
     }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();

@@ -72,13 +72,13 @@ CTemplateBlock Button(const std::string& name, int id, int x, int y, int width, 
                            {"BITMAPS", picture, picture + "p", picture + "g"})};
 }
 
+// A one-line static, or the hypertext of the game base's pages.
 CTemplateBlock Text(const std::string& name, int id, int x, int y, int width, int height,
-                    bool multi) {
+                    bool hyper) {
     const CWords text = {"TEXTE", "0", "40", "30", "20", "Arial", "18", "0",
                          "0",     "0", "0",  "0",  "1",  "1",     "0",  "0"};
-    return {multi ? "STATIQUEMULTI" : "STATIQUE",
-            Join(Join(Place(name, id, x, y, width, height), text),
-                 multi ? CWords{"0", "2"} : CWords{"0", "0", "2"})};
+    if (hyper) return {"STATIQUEMULTIHYPER", Join(Place(name, id, x, y, width, height), text)};
+    return {"STATIQUE", Join(Join(Place(name, id, x, y, width, height), text), {"0", "0", "2"})};
 }
 
 // The screens of one side ('c' Celtic, 'p' Christian).
