@@ -836,6 +836,7 @@ bool CFakeWorld::IsInContact(int entity, int other) {
 
 bool CFakeAudio::Voice::Play(bool loop) {
     m_Playing = true;
+    ++m_Plays;
     m_Loop = loop;
     return true;
 }

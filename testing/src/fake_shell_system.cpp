@@ -281,6 +281,7 @@ bool CFakeShellSystem::CreateScreen(int width, int height, uint32_t formatCode) 
 
 void CFakeShellSystem::Flip() {
     ++m_FlipCount;
+    if (m_OnFlip) m_OnFlip();
     if (!m_bKeepFrames || !m_bHasScreen) return;
     CImageLock lock(m_Screen, kImageLockRead);
     std::vector<uint8_t> frame;

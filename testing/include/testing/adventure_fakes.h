@@ -270,6 +270,7 @@ public:
         bool m_Positional = false;
         int m_Group = -1; // -1: no group
         bool m_Playing = false;
+        int m_Plays = 0;
         bool m_Loop = false;
         int m_Volume = 0;
         bool Play(bool loop) override;

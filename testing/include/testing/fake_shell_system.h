@@ -86,6 +86,8 @@ public:
     int m_FlipCount = 0;
     int m_PumpCount = 0;
     std::function<void()> m_OnPump;
+    // Runs at every Flip (a test's clock can move with the frames of a blocking fade).
+    std::function<void()> m_OnFlip;
 
     // Input pump state.
     int m_MouseX = 0;
