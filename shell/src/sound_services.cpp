@@ -37,6 +37,10 @@ void InstallSoundServices() {
         SetStreamingEnabled(false);
     };
     services.ShutdownSound = [] { ShutdownSound(); };
+    services.IsSoundManagerOpen = [] { return GetSoundManager() != nullptr; };
+    services.GetSelectedSoundDriverName = [] { return GetSelectedSoundDriver().c_str(); };
+    services.CloseSoundDevice = [] { CloseSoundDevice(); };
+    services.AreSoundStreamsOpen = [] { return IsStreamingEnabled(); };
     // Movies play through the sound library's movie player.
     InstallMediaAudioLink();
 }

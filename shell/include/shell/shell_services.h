@@ -15,6 +15,11 @@ struct CShellServices {
     void (*InitSoundStreams)() = nullptr;
     void (*CloseSoundStreams)() = nullptr;
     void (*ShutdownSound)() = nullptr;
+    // The sound manager is set up; the chosen driver's name; the device closed, the manager kept.
+    bool (*IsSoundManagerOpen)() = nullptr;
+    const char* (*GetSelectedSoundDriverName)() = nullptr;
+    void (*CloseSoundDevice)() = nullptr;
+    bool (*AreSoundStreamsOpen)() = nullptr;
 
     // Widget toolkit.
     void (*InitWidgetToolkit)(const char* templateFolder, const char* templateSuffix,
@@ -22,6 +27,8 @@ struct CShellServices {
                               const char* fontName, int fontSize) = nullptr;
     void (*SetRightToLeft)(bool on) = nullptr;
     void (*CloseBulleBox)() = nullptr;
+    // The toolkit takes the display's new resolution (-1: the current one).
+    void (*SetWidgetResolution)(int resolution) = nullptr;
     // The modal disc prompt; true for OK. Without it the system's warning box asks.
     bool (*RunDiscPrompt)(const CWString& text) = nullptr;
 

@@ -1,0 +1,159 @@
+#include "foundation/archive.h"
+#include "foundation/platform_hooks.h"
+#include "game_fixture.h"
+#include "shell/home_screen.h"
+
+#include <fstream>
+
+namespace {
+
+CUtcTime g_Stamp;
+
+class HomeScreenTest : public GameTest {
+protected:
+    void SetUp() override {
+        GameTest::SetUp();
+        ForgetDisplayState();
+        std::filesystem::create_directories(m_Root + "/Archive/USER01");
+        GetShellSettings().m_DisplayDriver = "display";
+        m_System.m_DisplayWidth = 800;
+        SetUtcTimeHook([] { return g_Stamp; });
+    }
+    void TearDown() override {
+        SetUtcTimeHook(nullptr);
+        ForgetDisplayState();
+        GameTest::TearDown();
+    }
+    // An autosave of a side written at a time of a day.
+    void Autosave(char kind, unsigned day, unsigned seconds) {
+        g_Stamp = CUtcTime{1, day, 3, 2021, seconds / 3600, seconds / 60 % 60, seconds % 60};
+        ASSERT_TRUE(BeginSave("Archive\\", 1, 0, kind, nullptr, true));
+        ASSERT_TRUE(CArchiveWriter::BeginSection("Int"));
+        CArchiveWriter::WriteUInt("Side", kind == 'P' ? 1 : 0);
+        CArchiveWriter::WriteUInt("Quest", 5);
+        CArchiveWriter::WriteUInt("Chapt", 1);
+        ASSERT_TRUE(CArchiveWriter::Close());
+    }
+};
+
+TEST_F(HomeScreenTest, ContinuePicksTheNewerSideAutosave) {
+    struct Row {
+        const char* name;
+        int celticDay; // -1: none
+        int celticTime;
+        int christianDay;
+        int christianTime;
+        int christian;
+    };
+    const Row rows[] = {
+        {"only Celtic", 4, 100, -1, 0, 0},      {"only Christian", -1, 0, 4, 100, 1},
+        {"neither", -1, 0, -1, 0, 1},           {"equal", 4, 100, 4, 100, 0},
+        {"Christian newer", 4, 100, 4, 101, 1}, {"Celtic a day newer", 5, 0, 4, 86399, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::filesystem::remove_all(m_Root + "/Archive/USER01");
+        std::filesystem::create_directories(m_Root + "/Archive/USER01");
+        if (row.celticDay >= 0)
+            Autosave('C', static_cast<unsigned>(row.celticDay),
+                     static_cast<unsigned>(row.celticTime));
+        if (row.christianDay >= 0)
+            Autosave('P', static_cast<unsigned>(row.christianDay),
+                     static_cast<unsigned>(row.christianTime));
+        m_Fakes.m_HomeExitCode = CHomeScreenLink::kContinue;
+        CHomeChoices choices;
+        ASSERT_TRUE(RunHomeScreen(choices));
+        EXPECT_TRUE(choices.m_bLoad);
+        EXPECT_EQ(choices.m_SaveSlot, 0);
+        EXPECT_EQ(choices.m_Christian, row.christian);
+    }
+}
+
+TEST_F(HomeScreenTest, QuitStillWritesTheOptions) {
+    m_Fakes.m_HomeExitCode = CHomeScreenLink::kQuit;
+    m_Fakes.m_HomeChoices.m_Profile = 3;
+    m_Fakes.m_HomeChoices.m_Side = 1;
+    m_Fakes.m_HomeChoices.m_bLargeScreen = true;
+    m_Fakes.m_HomeChoices.m_VoicesLevel = 40;
+    m_Fakes.m_HomeSoundDriver = "";
+    CHomeChoices choices;
+    EXPECT_FALSE(RunHomeScreen(choices));
+    EXPECT_EQ(m_System.GetRegistryInt("Current profile", "user"), 3);
+    EXPECT_EQ(m_System.GetRegistryInt("Profile03", "Side"), 1);
+    EXPECT_EQ(m_System.GetRegistryInt("Options", "display size"), 1);
+    EXPECT_EQ(m_System.GetRegistryInt("Options", "voices level"), 40);
+    EXPECT_EQ(m_System.m_RegistryTexts["options|sound drv"], "_none_");
+    EXPECT_EQ(m_System.m_RegistryTexts["options|display drv"], "display");
+}
+
+TEST_F(HomeScreenTest, DisplayIsReopenedOnlyForOtherChoices) {
+    struct Row {
+        const char* name;
+        bool large;
+        bool accelerated;
+        const char* device;
+        int selectedWidth; // 0: not re-opened
+    };
+    const Row rows[] = {
+        {"same", true, true, "display", 0},
+        {"640", false, true, "display", 640},
+        {"software", true, false, "display", 800},
+        {"other device", true, true, "other", 800},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        ForgetDisplayState();
+        m_System.m_DisplayWidth = 800;
+        m_System.m_SelectedWidth = 0;
+        m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
+        m_Fakes.m_HomeChoices.m_bLargeScreen = row.large;
+        m_Fakes.m_HomeChoices.m_bAccelerated = row.accelerated;
+        m_Fakes.m_HomeDisplayDevice = row.device;
+        CHomeChoices choices;
+        ASSERT_TRUE(RunHomeScreen(choices));
+        EXPECT_FALSE(choices.m_bLoad);
+        EXPECT_EQ(m_System.m_SelectedWidth, row.selectedWidth);
+        if (row.selectedWidth) EXPECT_EQ(m_System.m_SelectedKind, row.accelerated ? 0 : 3);
+    }
+}
+
+TEST_F(HomeScreenTest, HomeStepStartsTheChosenGame) {
+    m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
+    GetShellServices().RunHomeScreen = nullptr;
+    InstallGameServices();
+    EXPECT_TRUE(GetShellServices().RunHomeScreen());
+    CProcess* game = FindProcess("Game");
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(static_cast<CGame*>(game)->GetState(), CGame::kIntro);
+    EXPECT_TRUE(IsGameStarted());
+    RemoveProcess(game);
+    delete game;
+}
+
+TEST_F(HomeScreenTest, CancelledDiscPromptStartsNoGame) {
+    GetShellSettings().m_InstallType = kInstallCd;
+    GetInstallState().m_DiscRoot = "/cd/";
+    m_System.m_VolumeLabels["/cd/"] = "OTHER";
+    GetShellServices().RunDiscPrompt = [](const CWString&) { return false; };
+    m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
+    EXPECT_TRUE(HomeScreenStep());
+    EXPECT_EQ(FindProcess("Game"), nullptr);
+    EXPECT_FALSE(IsGameStarted());
+}
+
+// Loading a save whose header cannot be read: Begin fails with a message, the home screen
+// runs again.
+TEST_F(HomeScreenTest, UnreadableSaveFailsTheResume) {
+    std::filesystem::create_directories(m_Root + "/Archive/USER01");
+    { std::ofstream(m_Root + "/Archive/USER01/G04C.SAV") << "not a save"; }
+    m_Fakes.m_HomeExitCode = CHomeScreenLink::kLoad;
+    m_Fakes.m_HomeChoices.m_SaveSlot = 4;
+    m_Fakes.m_HomeChoices.m_Side = 0;
+    GameWarnings().clear();
+    EXPECT_TRUE(HomeScreenStep());
+    EXPECT_EQ(FindProcess("Game"), nullptr);
+    ASSERT_EQ(GameWarnings().size(), 1u);
+    EXPECT_EQ(GameWarnings()[0], "CGame::Begin - partie sauvegardée illisible !");
+}
+
+} // namespace
