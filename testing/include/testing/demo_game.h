@@ -1,0 +1,9 @@
+#pragma once
+
+#include <filesystem>
+
+// The game process's part of the demo installation, written over what the rest of the demo
+// wrote: the pause and disc texts of each language's "tales.cat", the three icon catalogs, the
+// icons of the intro's and the demo's items for both sides, and the lines of the intro (quest 20,
+// chapter 3). False when a file cannot be written.
+bool WriteDemoGameTexts(const std::filesystem::path& root);
