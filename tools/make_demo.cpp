@@ -4,6 +4,7 @@
 #include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_entities.h"
+#include "testing/demo_game.h"
 #include "testing/demo_panorama.h"
 #include "testing/demo_play.h"
 #include "testing/demo_scripts.h"
@@ -375,6 +376,8 @@ int main(int argc, char** argv) {
         ok &= WriteFile(root / "Effets" / name, bytes);
 
     ok &= WriteDemoWorld(root.string());
+    ok &= WriteDemoGameTexts(root);
+
     fs::create_directories(root / "Fonts", error);
     if (fs::exists(font)) {
         fs::copy_file(font, root / "Fonts" / font.filename(), fs::copy_options::overwrite_existing,

@@ -33,7 +33,12 @@ std::vector<CCatalogWriterEntry> ReadEntries(const fs::path& path) {
     if (!catalog.LoadContent(bytes.str())) return entries;
     for (int id = 0; id <= catalog.GetHighest(); ++id) {
         CWString text;
-        if (catalog.GetText(id, text)) entries.push_back({id, std::u16string(text.View())});
+        if (!catalog.GetText(id, text)) continue;
+        // The writer takes '|' for a line break, as the files have it.
+        std::u16string line(text.View());
+        for (char16_t& c : line)
+            if (c == u'\n') c = u'|';
+        entries.push_back({id, line});
     }
     return entries;
 }
