@@ -1,9 +1,6 @@
 #include "game_links_install.h"
 
-#include "adventure/engine.h"
-#include "frontend/base_doc.h"
-#include "frontend/base_jeu.h"
-#include "frontend/hud.h"
+#include "frontend/hud_links.h"
 #include "frontend/menu_screen.h"
 #include "frontend/startup_controller.h"
 #include "script/game_host.h"
@@ -12,31 +9,19 @@
 #include "shell/shell_services.h"
 #include "widgets/toolkit.h"
 
+#include <memory>
+
 // The game process's neighbours as the program has them: the home-screen controller, the in-game
 // menu, the head-up display and the two databases of the front end, the script host of the
 // externals. The world is not part of the program yet, so no game can begin.
 void InstallGameLinks() {
+    InstallPlayLinks();
     CGameLinks& links = GetGameLinks();
     links.CreateScriptHost = [](CAEngine& engine,
                                 CGameWorldLink& world) -> std::unique_ptr<CScriptHost> {
         CGameLinks& installed = GetGameLinks();
         CAudioServices* audio = installed.GetAudioServices ? installed.GetAudioServices() : nullptr;
         return std::make_unique<CGameScriptHost>(engine, world.GetServices(), audio);
-    };
-    links.CreateHeadUpDisplay = [](const char* templateName, CAEngine& engine,
-                                   bool christian) -> std::unique_ptr<CHeadUpDisplayLink> {
-        return std::make_unique<CIntJeu>(templateName, &engine, christian);
-    };
-    links.CreateDocBase = [](const char* folder, bool christian, const char* fontName, int fontSize,
-                             bool transitions, bool allOpen) -> std::unique_ptr<CDocBaseLink> {
-        return std::make_unique<CIntBaseDoc>(folder, christian ? 1 : 0, fontName, fontSize,
-                                             transitions, allOpen);
-    };
-    links.CreateGameBase = [](const char* folder, bool christian, const char* fontName,
-                              int fontSize, bool transitions,
-                              bool allOpen) -> std::unique_ptr<CGameBaseLink> {
-        return std::make_unique<CIntBaseJeu>(folder, christian ? 1 : 0, fontName, fontSize,
-                                             transitions, allOpen);
     };
     links.CreateGameMenu = [](int profile, bool christian) -> std::unique_ptr<CGameMenuLink> {
         return std::make_unique<CMenuJeu>(profile, christian ? 1 : 0);
