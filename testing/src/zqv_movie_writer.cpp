@@ -136,10 +136,8 @@ CZqvMovie BuildPlayableMovie(const CZqvMovieContent& content) {
     return movie;
 }
 
-CZqvMovie BuildDemoLogoMovie(int frames, bool sound) {
-    CZqvMovieContent content;
-    content.width = 640;
-    content.height = 480;
+std::vector<std::vector<uint16_t>> DemoLogoPictures(int frames) {
+    std::vector<std::vector<uint16_t>> pictures;
     for (int n = 0; n < frames; ++n) {
         std::vector<uint16_t> pixels(640u * 480u);
         for (int y = 0; y < 480; ++y)
@@ -151,8 +149,16 @@ CZqvMovie BuildDemoLogoMovie(int frames, bool sound) {
                          : uint16_t(((bar & 1) ? 0xF800 : 0) | ((bar & 2) ? 0x07E0 : 0) |
                                     ((bar & 4) ? 0x001F : 0));
             }
-        content.pictures.push_back(std::move(pixels));
+        pictures.push_back(std::move(pixels));
     }
+    return pictures;
+}
+
+CZqvMovie BuildDemoLogoMovie(int frames, bool sound) {
+    CZqvMovieContent content;
+    content.width = 640;
+    content.height = 480;
+    content.pictures = DemoLogoPictures(frames);
     if (sound) {
         const int samples = 22050 * frames / 15;
         for (int i = 0; i < samples; ++i) {

@@ -65,3 +65,5 @@ std::vector<std::vector<uint16_t>> MoviePictures(int width, int height, int coun
 // The demo's logo movie: 640 x 480 colour bars sliding by, with a stereo tone at 22050 Hz when
 // sound is asked for.
 CZqvMovie BuildDemoLogoMovie(int frames, bool sound);
+// Its pictures, 640 x 480 in R5G6B5.
+std::vector<std::vector<uint16_t>> DemoLogoPictures(int frames);
