@@ -8,15 +8,17 @@
 #include "shell/home_screen.h"
 #include "shell/shell_services.h"
 #include "widgets/toolkit.h"
+#include "world/world_game_link.h"
 
 #include <memory>
 
-// The game process's neighbours as the program has them: the home-screen controller, the in-game
-// menu, the head-up display and the two databases of the front end, the script host of the
-// externals. The world is not part of the program yet, so no game can begin.
+// The game process's neighbours as the program has them: the world, the home-screen controller,
+// the in-game menu, the head-up display and the two databases of the front end, the script host
+// of the externals.
 void InstallGameLinks() {
     InstallPlayLinks();
     CGameLinks& links = GetGameLinks();
+    links.CreateWorld = &CreateGameWorld;
     links.CreateScriptHost = [](CAEngine& engine,
                                 CGameWorldLink& world) -> std::unique_ptr<CScriptHost> {
         CGameLinks& installed = GetGameLinks();
