@@ -29,7 +29,8 @@ struct DisplayMode {
     CPixelFormat format;
 };
 
-// What the display selection reads of a Direct3D device description.
+// What the display selection and the device set-up read of a Direct3D device description (the
+// blend and raster caps are those of triangles).
 constexpr uint32_t DDBD_16 = 0x400;
 constexpr uint32_t D3DPRASTERCAPS_ZBUFFERLESSHSR = 0x8000;
 struct D3DDEVICEDESC {
@@ -38,6 +39,9 @@ struct D3DDEVICEDESC {
     uint32_t dwAlphaCmpCaps = 0;
     uint32_t dwRasterCaps = 0;
     uint32_t dwMaxTextureWidth = 0;
+    uint32_t dwSrcBlendCaps = 0;
+    uint32_t dwDestBlendCaps = 0;
+    uint32_t dwTextureOpCaps = 0;
 };
 
 struct Direct3DDevice {
