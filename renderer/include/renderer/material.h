@@ -6,6 +6,7 @@
 #include "engine3d/mesh.h"
 #include "foundation/string.h"
 #include "gfx2d/memory_image.h"
+#include "platform/direct3d_device.h"
 #include "platform/surface.h"
 #include "renderer/render_values.h"
 
@@ -19,6 +20,8 @@ public:
     CDirectDrawSurface m_Surface;
     CMemoryImage m_Image;
     CMemoryImage* m_pImage = &m_Image;
+    // The device's texture made from m_Surface; null on a software display.
+    IDirect3DTexture2* m_pDirect3DTexture = nullptr;
 };
 
 // Material flag bits.

@@ -12,6 +12,8 @@
 
 class CRasterizer;
 class CMeshDrawer;
+class CD3DVertexBuffer;
+class CD3DRenderState;
 
 // One queued translucent polygon. Its vertices follow one another in the drawer's vertex list.
 struct CDeferredFace {
@@ -74,6 +76,12 @@ public:
                             uint32_t textureLevel);
     void BuildMaterialList(const CMesh& mesh, uint32_t renderFlags);
 
+    // Direct3D material set-up of a group: 0 skip it, 1 draw it now (states and the buffer's
+    // colour set), 2 defer it to the sorted translucent pass.
+    uint32_t BeginBatchDirect3D(CD3DVertexBuffer& buffer, CRenderMaterial* material);
+    // Direct3D states of translucent faces drawn now (deferred faces, blobs, the overlay).
+    void BeginTranslucentDirect3D(CD3DVertexBuffer& buffer, CRenderMaterial* material);
+
     // The face loop of a mode key over the mesh the pipeline has just processed.
     void DrawFaces(CCamera& camera, const CMesh& mesh, uint32_t key);
     // The near and far clipper of a key: the face under the cursors, drawn now.
@@ -98,6 +106,9 @@ public:
     CBatchSettings* m_pBatchSettings = nullptr;
     CRenderMaterialSource* m_pMaterials = nullptr;
     CDirect3DFaces* m_pDirect3D = nullptr;
+    // The Direct3D drawer's buffer and material settings (the scene renderer's).
+    CD3DVertexBuffer* m_pVertexBuffer = nullptr;
+    CD3DRenderState* m_pD3DState = nullptr;
 
     std::vector<CClipVertex> m_DeferredVertices;
     std::vector<CDeferredFace> m_DeferredFaces;
