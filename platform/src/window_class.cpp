@@ -51,12 +51,3 @@ bool GetWindowClassInfo(void* instance, std::string_view name, CWindowClass& win
     windowClass = *found;
     return true;
 }
-
-bool UnregisterWindowClass(void* instance, std::string_view name) {
-    CClassTable& table = Table();
-    std::lock_guard<std::mutex> guard(table.lock);
-    const auto found = Find(table, instance, name);
-    if (found == table.classes.end()) return false;
-    table.classes.erase(found);
-    return true;
-}

@@ -24,4 +24,3 @@ struct CWindowClass {
 bool RegisterWindowClass(const CWindowClass& windowClass);
 // False (windowClass unchanged) when the instance has no class of that name.
 bool GetWindowClassInfo(void* instance, std::string_view name, CWindowClass& windowClass);
-bool UnregisterWindowClass(void* instance, std::string_view name);
