@@ -48,6 +48,9 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
             hud.Show();
             ASSERT_NE(hud.GetMainButton(), nullptr);
             ASSERT_NE(hud.GetInfoPanel(), nullptr);
+            const CRect r = hud.GetRect();
+            EXPECT_EQ(std::make_pair(r.right - r.left + 1, r.bottom - r.top + 1),
+                      std::make_pair(800, 100));
             hud.SetMode(4, false);
             hud.FlashBaseJeuButton();
             hud.Hide();

@@ -84,6 +84,15 @@ TEST_F(DemoStartupTest, TheDemoBuildsEveryStartupScreen) {
         EXPECT_TRUE(Warnings().empty())
             << screen->GetTemplateName().c_str() << ": " << Warnings().front();
     }
+    // Every full screen covers the whole 800 x 600 display; a root block read with a word out of
+    // place gives an empty rectangle, and the screen never shows.
+    screens.pop_back(); // the message box sizes itself to its text
+    for (auto& screen : screens) {
+        const CRect r = screen->GetRect();
+        EXPECT_EQ(std::make_pair(r.right - r.left + 1, r.bottom - r.top + 1),
+                  std::make_pair(800, 600))
+            << screen->GetTemplateName().c_str();
+    }
 }
 
 // Clicks on the demo's screens lead from the login screen to a new game, and on a second run

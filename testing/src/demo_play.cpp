@@ -61,7 +61,8 @@ CWords Join(CWords a, const CWords& b) {
 
 CTemplateBlock Main(const std::string& name, int width, int height,
                     const std::string& picture = "") {
-    CWords words = Place(name, 0, 0, 0, width, height);
+    // The root block has no id: name, x, y, width, height.
+    CWords words = {name, "0", "0", std::to_string(width), std::to_string(height)};
     if (!picture.empty()) words = Join(words, {"BITMAPS", picture});
     return {"MAIN", words};
 }

@@ -124,7 +124,8 @@ CTemplateBlock List(const std::string& name, int id, int x, int y, int width, in
 }
 
 CTemplateBlock Main(const std::string& name) {
-    return {"MAIN", Place(name, 0, 0, 0, 800, 600)};
+    // The root block has no id: name, x, y, width, height.
+    return {"MAIN", {name, "0", "0", "800", "600"}};
 }
 
 std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
@@ -236,7 +237,7 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Button("ok", 100109, 300, 530, 639)};
 
     const std::vector<CTemplateBlock> box = {
-        {"MAIN", Place("msb", 0, 0, 0, 10, 10)},
+        {"MAIN", {"msb", "0", "0", "10", "10"}},
         {"STATIQUE", Join(Place("icone", 1, 0, 0, 32, 32), {"ICONES", "defaut"})},
         {"STATIQUE", Join(Place("texte", 2, 0, 0, 300, 20), Join(Text(0), {"0", "1", "2"}))},
         Button("oui", 3, 0, 0, 0),
