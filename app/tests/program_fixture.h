@@ -1,0 +1,293 @@
+#pragma once
+
+// What the end-to-end tests share: the demo installation written by the demo tool into a folder
+// of the test's own, the program run on it as a child in a virtual X server, the windows it
+// shows read back, and a pointer driven through the server's test extension.
+//
+// GoogleTest comes before Xlib, whose macros (None, Bool) clash with its names.
+#include <gtest/gtest.h>
+
+#include "testing/virtual_display.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace program_test {
+
+namespace fs = std::filesystem;
+
+// A program of the build run as a child, stopped when the object goes.
+class CChild {
+public:
+    CChild() = default;
+    CChild(const CChild&) = delete;
+    CChild& operator=(const CChild&) = delete;
+    ~CChild() { Stop(); }
+
+    // Standard error goes to `errors` when one is named.
+    bool Start(const std::string& program, const std::vector<std::string>& arguments,
+               const fs::path& folder, const std::vector<std::string>& environment,
+               const fs::path& errors = {}) {
+        m_Pid = ::fork();
+        if (m_Pid < 0) return false;
+        if (m_Pid == 0) {
+            if (::chdir(folder.c_str()) != 0) ::_exit(126);
+            if (!errors.empty()) {
+                const int file = ::open(errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+                if (file >= 0) ::dup2(file, 2);
+            }
+            for (const std::string& entry : environment) ::putenv(::strdup(entry.c_str()));
+            std::vector<char*> argv{::strdup(program.c_str())};
+            for (const std::string& argument : arguments)
+                argv.push_back(::strdup(argument.c_str()));
+            argv.push_back(nullptr);
+            ::execv(program.c_str(), argv.data());
+            ::_exit(127);
+        }
+        return true;
+    }
+    bool IsRunning() {
+        if (m_Pid <= 0) return false;
+        int status = 0;
+        if (::waitpid(m_Pid, &status, WNOHANG) != m_Pid) return true;
+        m_Pid = -1;
+        m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        return false;
+    }
+    // The exit status, or -1 when it did not end within the limit.
+    int Wait(std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (IsRunning() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return IsRunning() ? -1 : m_Status;
+    }
+    void Stop() {
+        if (!IsRunning()) return;
+        ::kill(m_Pid, SIGTERM);
+        if (Wait(std::chrono::seconds(5)) < 0) {
+            ::kill(m_Pid, SIGKILL);
+            ::waitpid(m_Pid, nullptr, 0);
+            m_Pid = -1;
+        }
+    }
+
+private:
+    pid_t m_Pid = -1;
+    int m_Status = -1;
+};
+
+// A folder of the test's own holding the demo installation and the program's home, runtime
+// and temporary folders: its settings, profiles and single-instance lock are its own, so tests
+// may run side by side.
+class CProgramFolder {
+public:
+    explicit CProgramFolder(const std::string& name)
+        : m_Root(fs::temp_directory_path() /
+                 ("oathvale-" + name + "-" + std::to_string(::getpid()))) {
+        fs::remove_all(m_Root);
+        for (const char* folder : {"home/.config", "run", "tmp"})
+            fs::create_directories(m_Root / folder);
+        fs::permissions(m_Root / "run", fs::perms::owner_all, fs::perm_options::replace);
+        // The window system's libraries keep a few blocks to the end of the process: reported
+        // by the leak checker of a sanitized build, they are not the program's.
+        std::ofstream(m_Root / "leaks.supp") << "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+    }
+    ~CProgramFolder() { fs::remove_all(m_Root); }
+
+    // Puts the demo installation in the folder: a copy of the one the test run wrote once
+    // (the "app.demo" step), or, when a test program runs alone, a new one from the demo tool.
+    bool WriteDemo() {
+        std::error_code error;
+        if (fs::is_directory(OATHVALE_DEMO, error)) {
+            fs::copy(OATHVALE_DEMO, Demo(), fs::copy_options::recursive, error);
+            return !error;
+        }
+        CChild maker;
+        return maker.Start(OATHVALE_MAKE_DEMO, {Demo().string()}, m_Root, {}) &&
+               maker.Wait(std::chrono::seconds(60)) == 0;
+    }
+    // Starts the program on the demo, on the `sdl` host of `display`, with more environment.
+    bool Run(CChild& program, const std::string& display,
+             std::vector<std::string> environment = {}) const {
+        for (std::string entry :
+             {"DISPLAY=" + display, std::string("OATHVALE_HOST=sdl"),
+              std::string("SDL_VIDEODRIVER=x11"), "HOME=" + (m_Root / "home").string(),
+              "XDG_CONFIG_HOME=" + (m_Root / "home" / ".config").string(),
+              "XDG_RUNTIME_DIR=" + (m_Root / "run").string(), "TMPDIR=" + (m_Root / "tmp").string(),
+              "LSAN_OPTIONS=suppressions=" + (m_Root / "leaks.supp").string()})
+            environment.insert(environment.begin(), std::move(entry));
+        return program.Start(OATHVALE_PROGRAM, {}, Demo(), environment, Errors());
+    }
+    fs::path Root() const { return m_Root; }
+    fs::path Demo() const { return m_Root / "demo"; }
+    // The program's standard error (warnings, and fatal errors when no message box can show).
+    fs::path Errors() const { return m_Root / "errors.txt"; }
+
+private:
+    fs::path m_Root;
+};
+
+// The shown windows at least 640 x 480, top-level first.
+inline std::vector<Window> BigWindows(Display* display) {
+    std::vector<Window> found;
+    std::vector<Window> pending{DefaultRootWindow(display)};
+    while (!pending.empty()) {
+        const Window window = pending.back();
+        pending.pop_back();
+        Window root, parent, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(display, window, &root, &parent, &children, &count)) continue;
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes attributes;
+            if (XGetWindowAttributes(display, children[i], &attributes) &&
+                attributes.map_state == IsViewable && attributes.width >= 640 &&
+                attributes.height >= 480)
+                found.push_back(children[i]);
+            pending.push_back(children[i]);
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+// A window's pixels brought back to R5G6B5.
+struct CCapture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint16_t> pixels;
+    uint16_t At(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+};
+
+inline CCapture Capture(Display* display, Window window) {
+    CCapture capture;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes)) return capture;
+    XImage* image = XGetImage(display, window, 0, 0, unsigned(attributes.width),
+                              unsigned(attributes.height), AllPlanes, ZPixmap);
+    if (!image) return capture;
+    capture.width = attributes.width;
+    capture.height = attributes.height;
+    capture.pixels.reserve(size_t(capture.width) * size_t(capture.height));
+    for (int y = 0; y < capture.height; ++y)
+        for (int x = 0; x < capture.width; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const unsigned r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
+            capture.pixels.push_back(uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
+        }
+    XDestroyImage(image);
+    return capture;
+}
+
+// A connection to the test's X server, with the program's window found in it.
+class CScreen {
+public:
+    explicit CScreen(const std::string& name) : m_pDisplay(XOpenDisplay(name.c_str())) {
+        // The program may close a window between the listing and the reading: not an error.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~CScreen() {
+        if (m_pDisplay) XCloseDisplay(m_pDisplay);
+    }
+    CScreen(const CScreen&) = delete;
+    CScreen& operator=(const CScreen&) = delete;
+
+    Display* Get() const { return m_pDisplay; }
+    bool HasTestExtension() const {
+        int event, error, major, minor;
+        return m_pDisplay && XTestQueryExtension(m_pDisplay, &event, &error, &major, &minor);
+    }
+
+    // Waits until a window shows a picture that `test` accepts; false after `limit`.
+    bool WaitFor(const std::function<bool(const CCapture&)>& test,
+                 std::chrono::milliseconds limit) {
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (std::chrono::steady_clock::now() < end) {
+            for (const Window window : BigWindows(m_pDisplay)) {
+                const CCapture capture = Capture(m_pDisplay, window);
+                if (capture.width > 0 && test(capture)) {
+                    m_Window = window;
+                    return true;
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
+    // Clicks the left button at a point of the screen, in the frame's pixels, of the window the
+    // last WaitFor found. The game moves its own pointer by the motions it reads, at twice
+    // their size, clamped to the frame, and a move reaches the screens with the position of the
+    // frame before: so the pointer is first pushed to the frame's corner, then brought to the
+    // point in steps, the last one a pixel beyond it so that the screens see the point itself.
+    void Click(int x, int y) {
+        int left = 0, top = 0;
+        Window child;
+        XTranslateCoordinates(m_pDisplay, m_Window, DefaultRootWindow(m_pDisplay), 0, 0, &left,
+                              &top, &child);
+        XWindowAttributes attributes;
+        XGetWindowAttributes(m_pDisplay, m_Window, &attributes);
+        Move(left + attributes.width - 1, top + attributes.height - 1);
+        Move(left, top);
+        Move(left + x / kPointerSpeed - 1, top + y / kPointerSpeed - 1);
+        Move(left + x / kPointerSpeed, top + y / kPointerSpeed);
+        Move(left + x / kPointerSpeed + 1, top + y / kPointerSpeed + 1);
+        // Press and release in frames of their own: the game reads the buttons once a frame.
+        XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+        Settle(150);
+        XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+        Settle(150);
+    }
+
+    // Presses and releases a key, given by its X key symbol.
+    void Key(KeySym symbol) {
+        const KeyCode code = XKeysymToKeycode(m_pDisplay, symbol);
+        XTestFakeKeyEvent(m_pDisplay, code, True, CurrentTime);
+        Settle(60);
+        XTestFakeKeyEvent(m_pDisplay, code, False, CurrentTime);
+        Settle(60);
+    }
+
+private:
+    static constexpr int kPointerSpeed = 2;
+
+    void Move(int x, int y) {
+        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
+        Settle(100);
+    }
+    void Settle(int milliseconds) {
+        XFlush(m_pDisplay);
+        std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    }
+
+    Display* m_pDisplay;
+    Window m_Window = 0;
+};
+
+// Reading a capture's colours.
+inline int Red(uint16_t pixel) {
+    return (pixel >> 11) << 3;
+}
+inline int Green(uint16_t pixel) {
+    return ((pixel >> 5) & 0x3F) << 2;
+}
+inline int Blue(uint16_t pixel) {
+    return (pixel & 0x1F) << 3;
+}
+
+} // namespace program_test
