@@ -38,44 +38,49 @@ protected:
     CString m_SavedLocale;
 };
 
+// At both screen widths the game plays at: 640 unless the player chooses the large screen.
 TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
     CFakeWorld world;
     CAEngine engine(world, nullptr, std::make_unique<CFakeEventServer>(), "D\\", "C\\", "V\\",
                     "S\\", false, 80);
-    for (bool christian : {true, false}) {
-        {
-            CIntJeu hud(christian ? "p8jeu" : "c8jeu", &engine, christian);
-            hud.Show();
-            ASSERT_NE(hud.GetMainButton(), nullptr);
-            ASSERT_NE(hud.GetInfoPanel(), nullptr);
-            const CRect r = hud.GetRect();
-            EXPECT_EQ(std::make_pair(r.right - r.left + 1, r.bottom - r.top + 1),
-                      std::make_pair(800, 100));
-            hud.SetMode(4, false);
-            hud.FlashBaseJeuButton();
-            hud.Hide();
-        }
-        CIntBaseDoc doc("BaseDoc", christian, "Arial", 18, false, false);
-        EXPECT_EQ(doc.GetFiches().GetCount(), 4);
-        EXPECT_FALSE(doc.IsFicheActive(11));
-        doc.ShowScreen();
-        EXPECT_EQ(doc.GetCurrentFiche(), 1);
-        doc.HideScreen();
+    for (const int width : {800, 640})
+        for (bool christian : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (christian ? " Christian" : " Celtic"));
+            SetWidgetResolution(width);
+            {
+                const std::string size = width == 800 ? "8" : "6";
+                CIntJeu hud(((christian ? "p" : "c") + size + "jeu").c_str(), &engine, christian);
+                hud.Show();
+                ASSERT_NE(hud.GetMainButton(), nullptr);
+                ASSERT_NE(hud.GetInfoPanel(), nullptr);
+                const CRect r = hud.GetRect();
+                EXPECT_EQ(std::make_pair(r.right - r.left + 1, r.bottom - r.top + 1),
+                          std::make_pair(width, 100));
+                hud.SetMode(4, false);
+                hud.FlashBaseJeuButton();
+                hud.Hide();
+            }
+            CIntBaseDoc doc("BaseDoc", christian, "Arial", 18, false, false);
+            EXPECT_EQ(doc.GetFiches().GetCount(), 4);
+            EXPECT_FALSE(doc.IsFicheActive(11));
+            doc.ShowScreen();
+            EXPECT_EQ(doc.GetCurrentFiche(), 1);
+            doc.HideScreen();
 
-        CIntBaseJeu game("BaseJeu", christian, "Arial", 18, false, false);
-        const int quest = christian ? 2 : 12;
-        EXPECT_FALSE(game.IsFicheActive(quest));
-        EXPECT_TRUE(game.SetBlocTexteActive(2, 1, true, nullptr));
-        EXPECT_TRUE(game.IsFicheActive(quest));
-        game.ShowScreen();
-        game.ShowFiche(quest, 1, true);
-        EXPECT_NE(game.GetButton(CIntBaseJeu::kViewWidget), nullptr);
-        auto* text =
-            dynamic_cast<CWidgetStatiqueMultiHyper*>(game.GetButton(CIntBaseJeu::kTextWidget));
-        ASSERT_NE(text, nullptr);
-        EXPECT_EQ(text->GetPuceCount(), 1); // the hand of entry 2
-        game.HideScreen();
-    }
+            CIntBaseJeu game("BaseJeu", christian, "Arial", 18, false, false);
+            const int quest = christian ? 2 : 12;
+            EXPECT_FALSE(game.IsFicheActive(quest));
+            EXPECT_TRUE(game.SetBlocTexteActive(2, 1, true, nullptr));
+            EXPECT_TRUE(game.IsFicheActive(quest));
+            game.ShowScreen();
+            game.ShowFiche(quest, 1, true);
+            EXPECT_NE(game.GetButton(CIntBaseJeu::kViewWidget), nullptr);
+            auto* text =
+                dynamic_cast<CWidgetStatiqueMultiHyper*>(game.GetButton(CIntBaseJeu::kTextWidget));
+            ASSERT_NE(text, nullptr);
+            EXPECT_EQ(text->GetPuceCount(), 1); // the hand of entry 2
+            game.HideScreen();
+        }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 

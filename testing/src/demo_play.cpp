@@ -82,43 +82,52 @@ CTemplateBlock Text(const std::string& name, int id, int x, int y, int width, in
     return {"STATIQUE", Join(Join(Place(name, id, x, y, width, height), text), {"0", "0", "2"})};
 }
 
-// The screens of one side ('c' Celtic, 'p' Christian).
-std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char side) {
+// The screens of one side ('c' Celtic, 'p' Christian) at one screen width (800 or 640): the
+// head-up display centred, the panel's base and menu buttons at its right end.
+std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char side, int width) {
     const std::string s(1, side);
     const std::string upper(1, side == 'c' ? 'C' : 'P');
+    const std::string size = width == 800 ? "8" : "6";
+    const int middle = width / 2;
     return {
-        {s + "8jeu",
-         {Main("jeu", 800, 100, upper + "viewpor"),
-          Button("principal", 10010, 360, 10, 80, 80, "hudbouton"),
-          Button("choix1", 10011, 250, 20, 60, 60, "hudchoix"),
-          Button("choix2", 10012, 490, 20, 60, 60, "hudchoix")}},
-        {s + "8je2",
-         {Main("panneau", 800, 120, upper + "invent"),
+        {s + size + "jeu",
+         {Main("jeu", width, 100, upper + "viewpor"),
+          Button("principal", 10010, middle - 40, 10, 80, 80, "hudbouton"),
+          Button("choix1", 10011, middle - 150, 20, 60, 60, "hudchoix"),
+          Button("choix2", 10012, middle + 90, 20, 60, 60, "hudchoix")}},
+        {s + size + "je2",
+         {Main("panneau", width, 120, upper + "invent"),
           Button("IDCOMMUTATEUROBJ", 10103, 20, 10, 30, 20, "onglet"),
           Button("IDCOMMUTATEURINDIC", 10203, 20, 40, 30, 20, "onglet"),
           Button("IDCOMMUTATEURDEST", 10303, 20, 70, 30, 20, "onglet"),
-          Button("IDBOUTONJEU", 10001, 700, 20, 40, 40, s + "basejn"),
-          Button("IDBOUTONMENU", 10002, 750, 20, 40, 40, s + "menun")}},
+          Button("IDBOUTONJEU", 10001, width - 100, 20, 40, 40, s + "basejn"),
+          Button("IDBOUTONMENU", 10002, width - 50, 20, 40, 40, s + "menun")}},
     };
 }
 
-std::vector<CTemplateBlock> DatabaseTemplate(bool game) {
-    std::vector<CTemplateBlock> blocks = {Main(game ? "basejeu" : "basedoc", 800, 600, "bdfond"),
-                                          Button("precedente", 100105, 20, 550, 60, 30, "bdbouton"),
-                                          Button("suivante", 100106, 90, 550, 60, 30, "bdbouton"),
-                                          Button("haut", 100107, 160, 550, 60, 30, "bdbouton"),
-                                          Button("retour", 100108, 230, 550, 60, 30, "bdbouton"),
-                                          Button("avance", 100109, 300, 550, 60, 30, "bdbouton"),
-                                          Button("fermer", 100110, 720, 550, 60, 30, "bdbouton")};
+// The database screens at 800 x 600 or 640 x 480: the buttons along the bottom, "close" at the
+// right end.
+std::vector<CTemplateBlock> DatabaseTemplate(bool game, int width) {
+    const int height = width == 800 ? 600 : 480;
+    const int row = height - 50;
+    std::vector<CTemplateBlock> blocks = {
+        Main(game ? "basejeu" : "basedoc", width, height, "bdfond"),
+        Button("precedente", 100105, 20, row, 60, 30, "bdbouton"),
+        Button("suivante", 100106, 90, row, 60, 30, "bdbouton"),
+        Button("haut", 100107, 160, row, 60, 30, "bdbouton"),
+        Button("retour", 100108, 230, row, 60, 30, "bdbouton"),
+        Button("avance", 100109, 300, row, 60, 30, "bdbouton"),
+        Button("fermer", 100110, width - 80, row, 60, 30, "bdbouton")};
     if (game) {
-        blocks.push_back(Button("a", 100100, 400, 550, 60, 30, "bdbouton"));
-        blocks.push_back(Button("b", 100101, 470, 550, 60, 30, "bdbouton"));
-        blocks.push_back(Text("texte", 100103, 60, 100, 420, 420, true));
-        blocks.push_back(Text("titre", 100111, 60, 40, 420, 40, false));
-        blocks.push_back(Text("vue", 100112, 500, 100, 260, 200, false));
+        const int text = width == 800 ? 420 : 320;
+        blocks.push_back(Button("a", 100100, 400, row, 60, 30, "bdbouton"));
+        blocks.push_back(Button("b", 100101, 470, row, 60, 30, "bdbouton"));
+        blocks.push_back(Text("texte", 100103, 60, 100, text, text, true));
+        blocks.push_back(Text("titre", 100111, 60, 40, text, 40, false));
+        blocks.push_back(Text("vue", 100112, text + 80, 100, width - text - 140, 200, false));
     } else {
-        blocks.push_back(Button("index", 100104, 400, 550, 60, 30, "bdbouton"));
-        blocks.push_back(Button("sommaire", 100111, 470, 550, 60, 30, "bdbouton"));
+        blocks.push_back(Button("index", 100104, 400, row, 60, 30, "bdbouton"));
+        blocks.push_back(Button("sommaire", 100111, 470, row, 60, 30, "bdbouton"));
     }
     return blocks;
 }
@@ -139,31 +148,21 @@ CDbTextRow Block(int number, int top, int height, bool active, bool bold = false
     return row;
 }
 
-} // namespace
-
-bool WriteDemoPlay(const fs::path& root) {
-    bool ok = true;
-    const fs::path interface = root / "Interface";
-    std::error_code made;
-    fs::create_directories(interface / "800X600", made);
-    for (char side : {'c', 'p'})
-        for (const auto& [name, blocks] : Templates(side))
-            ok &= WriteScreenTemplate((interface / ("Int" + name + ".txt")).string(), blocks, true);
-    ok &= WriteScreenTemplate((interface / "Intc8bdc.txt").string(), DatabaseTemplate(false), true);
-    ok &= WriteScreenTemplate((interface / "Intc8bje.txt").string(), DatabaseTemplate(true), true);
-
+// The pictures of the screens of play, in the picture folder of one screen width.
+bool WritePictures(const fs::path& folder, uint16_t width) {
+    const uint16_t height = width == 800 ? 600 : 480;
     const uint16_t gold = Rgb(200, 170, 90);
     const uint16_t dark = Rgb(40, 30, 20);
     const uint16_t lit = Rgb(230, 200, 120);
     const std::vector<std::pair<std::string, std::string>> pictures = {
-        {"Cviewpor", Box(800, 100, {Rgb(30, 70, 40)}, gold)},
-        {"Pviewpor", Box(800, 100, {Rgb(40, 40, 90)}, gold)},
-        {"Cfightfd", Box(800, 100, {Rgb(110, 30, 30)}, gold)},
-        {"Pfightfd", Box(800, 100, {Rgb(110, 30, 30)}, gold)},
-        {"Cinvent", Box(800, 120, {Rgb(50, 80, 50)}, gold)},
-        {"Pinvent", Box(800, 120, {Rgb(50, 50, 100)}, gold)},
-        {"Ccombat", Box(800, 120, {Rgb(100, 40, 40)}, gold)},
-        {"Pcombat", Box(800, 120, {Rgb(100, 40, 40)}, gold)},
+        {"Cviewpor", Box(width, 100, {Rgb(30, 70, 40)}, gold)},
+        {"Pviewpor", Box(width, 100, {Rgb(40, 40, 90)}, gold)},
+        {"Cfightfd", Box(width, 100, {Rgb(110, 30, 30)}, gold)},
+        {"Pfightfd", Box(width, 100, {Rgb(110, 30, 30)}, gold)},
+        {"Cinvent", Box(width, 120, {Rgb(50, 80, 50)}, gold)},
+        {"Pinvent", Box(width, 120, {Rgb(50, 50, 100)}, gold)},
+        {"Ccombat", Box(width, 120, {Rgb(100, 40, 40)}, gold)},
+        {"Pcombat", Box(width, 120, {Rgb(100, 40, 40)}, gold)},
         {"hudbouton", Box(80, 80, {dark}, gold)},
         {"hudboutonp", Box(80, 80, {lit}, gold)},
         {"hudboutong", Box(80, 80, {Rgb(60, 60, 60)}, gold)},
@@ -173,7 +172,7 @@ bool WriteDemoPlay(const fs::path& root) {
         {"onglet", Box(30, 20, {dark}, gold)},
         {"ongletp", Box(30, 20, {lit}, gold)},
         {"ongletg", Box(30, 20, {dark}, gold)},
-        {"bdfond", Box(800, 600, {Rgb(220, 205, 170)}, dark)},
+        {"bdfond", Box(width, height, {Rgb(220, 205, 170)}, dark)},
         {"bdbouton", Box(60, 30, {dark}, gold)},
         {"bdboutonp", Box(60, 30, {lit}, gold)},
         {"bdboutong", Box(60, 30, {Rgb(90, 90, 90)}, gold)},
@@ -187,17 +186,43 @@ bool WriteDemoPlay(const fs::path& root) {
         {"maing", Box(20, 20, {gold}, dark)},
         {"maingg", Box(20, 20, {Rgb(90, 90, 90)}, dark)},
     };
-    for (const auto& [name, bytes] : pictures)
-        ok &= Write(interface / "800X600" / (name + ".spr"), bytes);
+    bool ok = true;
+    for (const auto& [name, bytes] : pictures) ok &= Write(folder / (name + ".spr"), bytes);
     for (char side : {'c', 'p'}) {
         const std::string s(1, side);
         for (const char* suffix : {"basejn", "basejm", "basejl", "menun", "menum"}) {
             for (const char* state : {"", "p", "g"}) {
                 const bool flash = std::string(suffix) == "basejm";
-                ok &= Write(interface / "800X600" / (s + suffix + state + ".spr"),
+                ok &= Write(folder / (s + suffix + state + ".spr"),
                             flash ? Box(40, 40, {dark, lit}, gold) : Box(40, 40, {dark}, gold));
             }
         }
+    }
+
+    return ok;
+}
+
+} // namespace
+
+bool WriteDemoPlay(const fs::path& root) {
+    bool ok = true;
+    const fs::path interface = root / "Interface";
+    std::error_code made;
+    // The game plays at 640 x 480 unless the player chooses the large screen: every screen of
+    // play and its pictures exist at both sizes.
+    for (const uint16_t width : {800, 640}) {
+        const std::string size = width == 800 ? "8" : "6";
+        const fs::path pictures = interface / (width == 800 ? "800X600" : "640X480");
+        fs::create_directories(pictures, made);
+        for (char side : {'c', 'p'})
+            for (const auto& [name, blocks] : Templates(side, width))
+                ok &= WriteScreenTemplate((interface / ("Int" + name + ".txt")).string(), blocks,
+                                          true);
+        ok &= WriteScreenTemplate((interface / ("Intc" + size + "bdc.txt")).string(),
+                                  DatabaseTemplate(false, width), true);
+        ok &= WriteScreenTemplate((interface / ("Intc" + size + "bje.txt")).string(),
+                                  DatabaseTemplate(true, width), true);
+        ok &= WritePictures(pictures, width);
     }
 
     // The documentation base: contents 1, index 2, theme 10 with its main fiche 10 and 11.
