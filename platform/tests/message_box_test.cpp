@@ -63,12 +63,22 @@ TEST_F(MessageBoxes, LongTextsAreCutAtTheBuffersLastCharacter) {
     EXPECT_EQ(shown[2].text, std::string(kMessageBoxSize - 1, 'n'));
 }
 
-TEST_F(MessageBoxes, NarrowTextsAreReadInTheCodePage) {
+// Data texts are in the code page; the program's own messages are written in UTF-8 and show
+// as they are, accents whole.
+TEST_F(MessageBoxes, NarrowTextsAreReadInTheCodePageUnlessTheyAreUtf8) {
     ErrorBox("Fichier introuvable : %s", "donn\xE9"
                                          "es");
-    ASSERT_EQ(m_pHost->GetMessages().size(), 1u);
-    EXPECT_EQ(m_pHost->GetMessages()[0].text, "Fichier introuvable : donn\xC3\xA9"
-                                              "es");
+    ErrorBox("Script \xC3\xA9v\xC3\xA9nements automate");
+    ErrorBoxCaption("Oathvale 2", "entit\xC3\xA9 #98");
+    // Not well-formed UTF-8 (a lead byte without its follower): the code page.
+    WarningBox("\xC3t\xE9");
+    const auto& shown = m_pHost->GetMessages();
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0].text, "Fichier introuvable : donn\xC3\xA9"
+                             "es");
+    EXPECT_EQ(shown[1].text, "Script \xC3\xA9v\xC3\xA9nements automate");
+    EXPECT_EQ(shown[2].text, "entit\xC3\xA9 #98");
+    EXPECT_EQ(shown[3].text, "\xC3\x83t\xC3\xA9");
 }
 
 } // namespace
