@@ -2,6 +2,7 @@
 
 #include "foundation/application.h"
 #include "game_links_install.h"
+#include "shell/audio_services_media.h"
 #include "shell/host_shell_system.h"
 #include "shell/shell_processes.h"
 #include "shell/sound_services.h"
@@ -17,6 +18,7 @@ void RegisterEntryHooks() {
     InstallSoundServices();
     InstallWidgetToolkit();
     InstallGameLinks();
+    InstallAudioServices();
     SetInitHook(CInitHook(&OnAppInit));
     SetExitHook(CExitHook(&OnAppExit));
     SetExceptionHook(CExceptionHook(&OnAppException));
