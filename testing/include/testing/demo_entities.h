@@ -2,9 +2,55 @@
 
 #include <string>
 
-// The demo's entity base under a data root, in "<root>/Entities/": "Entite.cfg" with its folders,
-// the event table "Events.txt", a character family with its automaton and "pause" animation,
-// and the models and textures of a character ("EntiteGarde", id 100) and a crate
-// ("EntiteCaisse", id 200). The demo landscape's position box 5 places them (LoadPerso, LoadObjet).
-// False when a file cannot be written.
+// The demo's entity base, written under a data root in "<root>/Entities/" (the settings' "Objets"
+// folder): "Entite.cfg" with its folders, the automaton event table "Events.txt", the
+// families, types and objects below with their models, textures, animations and automata, and
+// the program of the active-layer flag.
+//
+// Characters (ObjMan::LoadPerso by object id) share one model with a skeleton and the automaton
+// "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
+// marche droite" on the walk event, and "tourne gauche" / "tourne droite" on the two turning
+// events. Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
+namespace DemoEntities {
+
+inline constexpr const char* kFolder = "Entities";
+inline constexpr const char* kEventTable = "Events.txt";
+
+// Object ids of the base and the names of their "Entite" sections (active-layer, decor and door
+// records of a decor script name entities by these names).
+inline constexpr int kGuard = 100; // "EntiteGarde", the earlier demo's character
+inline constexpr int kCrate = 200; // "EntiteCaisse"
+// The intro: the hero and the character he talks to, who carries the staff in his right hand.
+inline constexpr int kHero = 425;   // "EntiteHeros"
+inline constexpr int kSage = 424;   // "EntiteSage"
+inline constexpr int kStaff = 1194; // "EntiteBaton"
+// The intro's two objects lying on the ground (the PICK events' entities), the altar of its
+// explore and action events, and its four invisible markers.
+inline constexpr int kCrossOnGround = 427;               // "EntitePoseCroix", picked as object 145
+inline constexpr int kMistletoeOnGround = 428;           // "EntitePoseGui", picked as object 144
+inline constexpr int kAltar = 429;                       // "EntiteAutel"
+inline constexpr int kMarkers[4] = {572, 573, 574, 599}; // "EntiteRepere572", ...
+// The demo quest's characters in interest zone 112.
+inline constexpr int kPaladin = 463;  // "EntitePaladin", the paladin side's companion
+inline constexpr int kBard = 437;     // "EntiteBarde", the other side's
+inline constexpr int kMerchant = 600; // "EntiteMarchand"
+inline constexpr int kKeeper = 540;   // "EntiteGardien"
+// The two pickable items.
+inline constexpr int kMistletoe = 144; // "EntiteGui"
+inline constexpr int kCross = 145;     // "EntiteCroix"
+// The active-layer flag, whose program "fanion" plays its "flotte" state every two seconds and
+// raises its pulse each time.
+inline constexpr int kFlag = 800; // "EntiteFanion"
+inline constexpr const char* kFlagName = "EntiteFanion";
+inline constexpr const char* kFlagProgram = "fanion";
+
+// Automaton events (their numbers in the event table).
+inline constexpr int kEventWalk = 1;  // "marche"
+inline constexpr int kEventLeft = 3;  // "gauche"
+inline constexpr int kEventRight = 4; // "droite"
+inline constexpr int kEventWave = 5;  // "flotte"
+
+} // namespace DemoEntities
+
+// Writes the entity base above; false when a file cannot be written.
 bool WriteDemoEntities(const std::string& root);
