@@ -189,12 +189,17 @@ void CDirectDrawSurface::Clear(uint32_t colour) {
 HDC CDirectDrawSurface::GetDC() {
     if (!m_pSurface) DirectDrawError("CDirectDrawSurface::GetDC", HOSTERR_NODIRECTDRAW);
     m_bLockedForDC = !m_bLocked;
-    if (m_bLockedForDC) Lock(0);
+    // Held with the image's lock bits, so that what draws through the context finds the surface
+    // locked already instead of locking it a second time.
+    if (m_bLockedForDC) LockAs(kImageLockRead | kImageLockWrite, 0);
     return GdiCreateImageDC(this);
 }
 
 void CDirectDrawSurface::ReleaseDC(HDC dc) {
     GdiDeleteDC(dc);
-    if (m_bLockedForDC) Unlock();
+    if (m_bLockedForDC) {
+        m_Flags &= kImageUnlockMask;
+        Unlock();
+    }
     m_bLockedForDC = false;
 }

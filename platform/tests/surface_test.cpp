@@ -1,5 +1,6 @@
 #include "platform_fixture.h"
 
+#include "platform/gdi.h"
 #include "platform/surface.h"
 
 #include <cstring>
@@ -111,6 +112,41 @@ TEST_F(Surfaces, ClearFillsTheLockedLevelOrTheWholeSurface) {
     CImageLock lock(surface, kImageLockWrite);
     surface.Clear(0xFFFF0000);
     EXPECT_EQ(reinterpret_cast<uint16_t*>(surface.Row(0))[0], 0xF800);
+}
+
+// Text drawn through the surface's own device context (the way subtitles reach the screen) lands
+// in its pixels, and the surface is free again once the context goes back.
+TEST_F(Surfaces, TextDrawnThroughTheSurfaceContext) {
+    HFONT font = LoadFont("DejaVu Sans", 16, false, false, false, false, false, false, true);
+    ASSERT_NE(font, nullptr);
+    CDirectDrawSurface surface;
+    surface.Initialize(40, 24, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 0);
+    surface.Clear(0xFF000000);
+    HDC dc = surface.GetDC();
+    ASSERT_NE(dc, nullptr);
+    GdiSelectObject(dc, font);
+    GdiSetTextColor(dc, 0xFFFF0000);
+    GdiSetBkMode(dc, true);
+    EXPECT_TRUE(GdiTextOutW(dc, 2, 2, u"I"));
+    surface.ReleaseDC(dc);
+    EXPECT_FALSE(surface.IsLocked());
+    {
+        CImageLock lock(surface, kImageLockRead);
+        ASSERT_TRUE(lock.IsReady());
+        int red = 0;
+        for (int32_t y = 0; y < 24; ++y)
+            for (int x = 0; x < 40; ++x)
+                red += reinterpret_cast<uint16_t*>(surface.Row(y))[x] == 0xF800;
+        EXPECT_GT(red, 0);
+    }
+    // Locked before the context is asked for, the surface stays locked by its first holder.
+    {
+        CImageLock lock(surface, kImageLockWrite);
+        surface.ReleaseDC(surface.GetDC());
+        EXPECT_TRUE(surface.IsLocked());
+    }
+    EXPECT_FALSE(surface.IsLocked());
+    UnloadFont(font, nullptr, false);
 }
 
 TEST_F(Surfaces, NothingIsMadeWithoutDirectDraw) {
