@@ -83,6 +83,7 @@ CDirectDrawSurface::~CDirectDrawSurface() {
 void CDirectDrawSurface::Release() {
     if (m_pSurface && m_bLocked) Unlock();
     if (m_Flags & kImageOwnsPixels) m_Palette.Release();
+    m_pTexture.reset();
     m_pSurface.reset();
     m_pLockCopy.reset();
     m_bLocked = false;
@@ -114,6 +115,7 @@ void CDirectDrawSurface::Initialize(uint32_t width, uint32_t height, const CPixe
         m_Palette.Initialize(1u << format.m_Bpp);
     // The trial lock: a texture that refuses it is locked through a copy from then on.
     if (texture && m_pSurface->refusesLock) m_Flags |= kSurfaceLockThroughCopy;
+    if (texture) m_pTexture = std::make_unique<CSurfaceTexture>(m_pSurface);
 }
 
 void CDirectDrawSurface::Initialize(const CSurfacePointer& surface) {
@@ -170,6 +172,7 @@ void CDirectDrawSurface::Unlock() {
         m_pLockCopy.reset();
     }
     memory.Unlock();
+    ++m_pSurface->generation;
     m_bLocked = false;
     m_Width = m_SavedWidth;
     m_Height = m_SavedHeight;
@@ -179,6 +182,7 @@ void CDirectDrawSurface::Unlock() {
 
 void CDirectDrawSurface::Clear(uint32_t colour) {
     if (!m_pSurface) return;
+    ++m_pSurface->generation;
     if (IsLocked() || m_bLocked) {
         FillImage(*this, colour);
         return;

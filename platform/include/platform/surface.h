@@ -3,6 +3,7 @@
 #include "gfx2d/image.h"
 #include "gfx2d/memory_image.h"
 #include "gfx2d/pixel_format.h"
+#include "platform/direct3d_device.h"
 #include "platform/exception.h"
 
 #include <cstdint>
@@ -22,6 +23,9 @@ struct CSurfaceObject {
     bool refusesLock = false;
     // Restores that fail before one succeeds (tests of a display that cannot be given back).
     int failedRestores = 0;
+    // Moves on whenever an unlock or a fill may have changed the pixels, so a Direct3D device
+    // knows when to take a texture again.
+    uint32_t generation = 0;
 
     bool Restore() {
         if (failedRestores > 0) {
@@ -33,6 +37,16 @@ struct CSurfaceObject {
     }
 };
 using CSurfacePointer = std::shared_ptr<CSurfaceObject>;
+
+// The Direct3D texture interface of a texture surface: the device samples the surface's levels.
+class CSurfaceTexture final : public IDirect3DTexture2 {
+public:
+    explicit CSurfaceTexture(CSurfacePointer surface) : m_pSurface(std::move(surface)) {}
+    const CSurfacePointer& GetSurface() const { return m_pSurface; }
+
+private:
+    CSurfacePointer m_pSurface;
+};
 
 // Surface flags word of CDirectDrawSurface::Initialize.
 constexpr uint32_t kSurfaceTexture = 0x1;
@@ -83,11 +97,14 @@ public:
     void ReleaseDC(HDC dc);
 
     const CSurfacePointer& GetSurface() const { return m_pSurface; }
+    // The texture interface of a surface made with the texture flag; null otherwise.
+    IDirect3DTexture2* GetTexture() const { return m_pTexture.get(); }
     CDirectDrawPalette& GetPalette() { return m_Palette; }
     uint32_t GetLockedLevel() const { return m_LockedLevel; }
 
 private:
     CSurfacePointer m_pSurface;
+    std::unique_ptr<CSurfaceTexture> m_pTexture;
     std::unique_ptr<CMemoryImage> m_pLockCopy;
     bool m_bLocked = false;
     uint32_t m_SavedWidth = 0;
