@@ -3,12 +3,14 @@
 #include "entities/automaton.h"
 #include "entities/entity.h"
 #include "foundation/archive.h"
+#include "foundation/numeric.h"
 
 namespace {
 
-// Saved positions and orientations are thousandths, truncated toward zero.
+// Saved positions and orientations are thousandths, truncated toward zero; a value past the
+// 32-bit range gives the processor's out-of-range integer, never undefined behaviour.
 int Thousandths(float value) {
-    return static_cast<int>(value * 1000.0f);
+    return TruncateToInt32(value * 1000.0f);
 }
 
 bool ReadValues(CArchiveReader& reader, const char* key, const char* types, CKeywordArg* values) {

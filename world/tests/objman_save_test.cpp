@@ -300,4 +300,19 @@ TEST_F(ObjManSaveWorld, TheSectionEngByteForByte) {
                               "    }\r\n");
 }
 
+TEST_F(ObjManSaveWorld, APositionPastTheThousandthsRangeSavesTheOutOfRangeValue) {
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadPerso(100, 1, 1, -1));
+    objects.GetPlayer()->m_pPositionFrame->SetPosition(RootFrame(), {3.0e6f, -0.5f, -4.0e6f});
+    ASSERT_TRUE(BeginSave("Profiles\\", 1, 3, 'C', nullptr, false));
+    ASSERT_TRUE(CArchiveWriter::BeginSection("Eng"));
+    ASSERT_TRUE(objects.Save());
+    ASSERT_TRUE(CArchiveWriter::Close());
+    std::ifstream file(m_Root + "/data/Profiles/USER01/G03C.SAV", std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_NE(text.find("                Trans\t\t-2147483648 -500 -2147483648\r\n"),
+              std::string::npos)
+        << text;
+}
+
 } // namespace
