@@ -2,6 +2,7 @@
 
 #include "entities/entity.h"
 #include "foundation/task.h"
+#include "shell/audio_services_media.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 
@@ -438,9 +439,10 @@ bool CWorldServiceLink::GetFXArea(unsigned fx, unsigned& area) {
     return true;
 }
 
-bool CWorldServiceLink::PlaceSound3D(CSoundVoicePort*, unsigned, bool) {
-    return false;
+// Placing never plays: the engine's sounds start when the scripts play them.
+bool CWorldServiceLink::PlaceSound3D(CSoundVoicePort* voice, unsigned box, bool) {
+    return m_World.GetObjectManager().PlaySoundAtBox(GetMediaVoice(voice), Id(box), false);
 }
-bool CWorldServiceLink::PlaceVoiceAt(CSoundVoicePort*, int, int) {
-    return false;
+bool CWorldServiceLink::PlaceVoiceAt(CSoundVoicePort* voice, int entity, int) {
+    return m_World.GetObjectManager().PlaySoundAtEntity(GetMediaVoice(voice), entity, false);
 }

@@ -9,10 +9,16 @@
 
 #include "entities/entity.h"
 #include "foundation/archive.h"
+#include "media/snd_bank.h"
+#include "media/sound_setup.h"
 #include "objman_fixture.h"
+#include "platform/direct_sound.h"
 #include "platform/display.h"
 #include "platform/key_tables.h"
+#include "shell/audio_services_media.h"
+#include "testing/adventure_fakes.h"
 #include "testing/demo_decor.h"
+#include "testing/wave_writer.h"
 #include "world/camera_fixed.h"
 #include "world/decor_manager.h"
 #include "world/object_manager.h"
@@ -355,6 +361,56 @@ TEST_F(WorldTest, ServicesOfTheAdventureEngine) {
     ASSERT_TRUE(services.EnterArea(20, false, false));
     ASSERT_TRUE(services.GetAreaID(area));
     EXPECT_EQ(area, 20u);
+}
+
+// The engine's positional voices, made by the sound services' banks, are placed at a box of the
+// current area or at an entity; placing plays nothing.
+TEST_F(WorldTest, TheEnginesPositionalVoicesArePlacedWithoutPlaying) {
+    int window = 0;
+    CVirtualSoundDevice device;
+    SetVirtualSoundDevice(&device);
+    ASSERT_TRUE(SetupSound(3.0f, 30.0f, 1.0f));
+    ASSERT_TRUE(SelectSoundDriver(&window, 0, true));
+    const std::vector<int16_t> samples(64, 1000);
+    CWaveWriterFile wave;
+    wave.data = PcmBytes(samples.data(), samples.size());
+    Put("Sound\\bell.wav", BuildWave(wave));
+    {
+        CWorld& world = StartWorld();
+        CWorldServiceLink link(world);
+        CWorldServices& services = link;
+        std::unique_ptr<CSoundBankPort> bank = GetMediaAudioServices().CreateBank("Sound\\");
+        ASSERT_NE(bank, nullptr);
+        CSoundVoicePort* voice = bank->AddVoice3D("bell", 1);
+        ASSERT_NE(voice, nullptr);
+        const Source3D* source = static_cast<CSndVoice3D*>(GetMediaVoice(voice))->GetSource();
+        ASSERT_NE(source, nullptr);
+        // DirectSound's Y axis points the other way.
+        auto expectAt = [&](const CEntityFrame& frame) {
+            EXPECT_FLOAT_EQ(source->params.vPosition.x, frame.m_Position[0]);
+            EXPECT_FLOAT_EQ(source->params.vPosition.y, -frame.m_Position[1]);
+            EXPECT_FLOAT_EQ(source->params.vPosition.z, frame.m_Position[2]);
+        };
+        CEntityFrame frame;
+        ASSERT_TRUE(services.GetEntityFrame(100, frame));
+        ASSERT_TRUE(services.PlaceVoiceAt(voice, 100, 0));
+        expectAt(frame);
+        ASSERT_TRUE(services.MoveToBox(100, 5, 0));
+        ASSERT_TRUE(services.GetEntityFrame(100, frame));
+        ASSERT_NE(frame.m_Position[0], 1.0f); // moved off entry box 1
+        ASSERT_TRUE(services.PlaceSound3D(voice, 5, true));
+        expectAt(frame);
+        EXPECT_FALSE(voice->IsPlaying());
+
+        EXPECT_FALSE(services.PlaceSound3D(voice, 99, true)); // no such box
+        EXPECT_FALSE(services.PlaceVoiceAt(voice, 999, 0));   // no such entity
+        CFakeAudio::Voice foreign;
+        EXPECT_FALSE(services.PlaceVoiceAt(&foreign, 100, 0));
+        EXPECT_FALSE(services.PlaceSound3D(nullptr, 5, true));
+    }
+    m_pWorld.reset();
+    ShutdownSound();
+    SetVirtualSoundDevice(nullptr);
 }
 
 // Records the decor manager's calls it is filed for.

@@ -142,7 +142,8 @@ public:
     bool IsFXDone(unsigned fx) override;
     bool GetFXArea(unsigned fx, unsigned& area) override;
 
-    // The engine's voices are no sound-layer voices the object manager can place: false.
+    // The object manager places the sound library's voice behind the engine's; false for a
+    // voice of no bank of the sound library.
     bool PlaceSound3D(CSoundVoicePort* voice, unsigned box, bool flag) override;
     bool PlaceVoiceAt(CSoundVoicePort* voice, int entity, int flag) override;
 
