@@ -22,7 +22,10 @@ public:
         return m_pVoice->Play(loop ? 1 : 0);
     }
     void SetVolume(int volume) override { m_pVoice->SetVolume(volume); }
-    void Stop() override { m_pVoice->Stop(); }
+    void Stop() override {
+        m_bLooping = false;
+        m_pVoice->Stop();
+    }
     bool IsPlaying() override { return m_pVoice->IsPlaying(); }
 
     CSndVoice* GetVoice() const { return m_pVoice; }
@@ -30,6 +33,8 @@ public:
 
 private:
     CSndVoice* m_pVoice;
+    // Played in a loop and not stopped since: its instance is still its own, however long ago
+    // it started (a stopped one's may since play another voice of the sample).
     bool m_bLooping = false;
 };
 

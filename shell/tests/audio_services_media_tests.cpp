@@ -249,7 +249,16 @@ TEST_F(AudioServicesTest, RemovingAVoiceLeavesTheOtherVoicesOfItsIdAndSample) {
     EXPECT_EQ(Peak(), 0);
     ASSERT_TRUE(third->Play(false));
     EXPECT_GT(Peak(1024), 1000);
+
+    // A loop stopped before its removal leaves alone whatever its sample plays since.
+    CSoundVoicePort* fourth = bank->AddVoice("tone", 7);
+    ASSERT_NE(fourth, nullptr);
+    ASSERT_TRUE(third->Play(true));
+    third->Stop();
+    ASSERT_TRUE(fourth->Play(true));
     bank->RemoveVoice(third);
+    EXPECT_TRUE(fourth->IsPlaying());
+    EXPECT_GT(Peak(), 1000);
 }
 
 TEST_F(AudioServicesTest, WithSoundOffNothingIsMadeAndTheLinkAnswersNone) {
