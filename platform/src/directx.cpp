@@ -3,12 +3,16 @@
 #include "foundation/application.h"
 #include "foundation/errors.h"
 #include "platform/dd_pixel_format.h"
+#include "platform/gl_device.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/window.h"
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <optional>
 
 uint32_t DirectXVersion = GetDirectXVersion();
 
@@ -137,13 +141,32 @@ bool CDirectDraw::TexturesRefuseLocks() {
     return State().refuseLocks;
 }
 
-// The stand-in has no Direct3D device: the list stays empty and the display goes the 2D way.
+bool IsDirect3DOffered() {
+    const char* setting = std::getenv("OATHVALE_D3D");
+    if (!setting || std::strcmp(setting, "1") != 0) return false;
+    static std::optional<bool> canMakeContext;
+    if (!canMakeContext) {
+        std::string why;
+        canMakeContext = GetHost().CreateGLContext(why) != nullptr;
+        if (!*canMakeContext) DebugStream() << "Direct 3D : " << why << "\n" << std::flush;
+    }
+    return *canMakeContext;
+}
+
+// The one device the stand-in offers is the hardware device drawn with OpenGL, when the host can
+// make a context for it; without one the list stays empty and the display goes the 2D way.
 void CDirect3D::Initialize() {
     CDirectDrawState& state = State();
     if (!state.directDraw) DirectDrawError("CDirect3D::Initialize", HOSTERR_NODIRECTDRAW);
     state.direct3D = true;
     state.devices.clear();
     state.selectedDevice = nullptr;
+    if (!IsDirect3DOffered()) return;
+    Direct3DDevice device;
+    device.description = "OpenGL";
+    device.name = "Direct3D HAL";
+    device.halDescription = CGLDirect3DDevice::Description();
+    state.devices.push_back(device);
 }
 
 void CDirect3D::Device(const Direct3DDevice& record) {
@@ -156,6 +179,8 @@ const Direct3DDevice* CDirect3D::GetDevice() {
 }
 void CDirect3D::EnumZBufferFormats() {
     State().zBufferFormats.clear();
+    if (State().selectedDevice)
+        State().zBufferFormats.push_back(CPixelFormat::FromCode(CPixelFormat::CodeD16));
 }
 const std::vector<Direct3DDevice>& CDirect3D::GetDevices() {
     return State().devices;
@@ -212,6 +237,8 @@ void CDirectInputDevice::Release(CInputDevice*& slot) {
 }
 
 void ReleaseDirectX() {
+    CDirect3DViewport::Release();
+    ReleaseD3DDevice();
     if (MainWindow) MainWindow->ReleaseSurfaces();
     CDirect3D::ReleaseObject();
     CDirectDraw::ReleaseObject();

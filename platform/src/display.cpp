@@ -1,6 +1,7 @@
 #include "platform/display.h"
 
 #include "gfx2d/screen_format.h"
+#include "platform/direct3d_device.h"
 #include "platform/system.h"
 #include "platform/window.h"
 
@@ -117,14 +118,41 @@ bool OpenSoftwareDisplay(const char* deviceName, uint32_t width, uint32_t height
     return true;
 }
 
-bool OpenDirect3DDisplay(const char* deviceName, uint32_t, uint32_t, bool, const char*) {
+bool OpenDirect3DDisplay(const char* deviceName, uint32_t width, uint32_t height, bool fullScreen,
+                         const char* className) {
     CDisplayDevice* device = deviceName ? static_cast<CDisplayDevice*>(DisplayDevices.FindByName(
                                               deviceName, nullptr, true, true))
                                         : nullptr;
     if (!device || !device->m_bUsableHardware) return false;
     if (!SelectDirect3DDevice(deviceName, "Direct3D HAL")) return false;
-    // The stand-in renders no Direct3D: such a display opens in 2D instead.
-    return false;
+    CDirectDrawWindow& window = MainWindow ? *MainWindow : GetMainWindowObject();
+    window.Open(width, height, CPixelFormat::FromCode(CPixelFormat::CodeR5G5B5),
+                fullScreen ? kWindowFullScreen | kWindowDirect3D : kWindowDirect3D,
+                CPixelFormat::FromCode(CPixelFormat::CodeD16), className);
+    // A device that could not be made leaves a 2D window: the caller opens the software path.
+    IDirect3DDevice3* d3d = GetDirect3DDevice();
+    if (!(window.m_Flags & kWindowDirect3D) || !d3d) return false;
+    d3d->SetRenderState(D3DRENDERSTATE_TEXTUREPERSPECTIVE, 1);
+    d3d->SetRenderState(D3DRENDERSTATE_CULLMODE, D3DCULL_NONE);
+    d3d->SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    d3d->SetTextureStageState(0, D3DTSS_COLORARG1, D3DTA_TEXTURE);
+    d3d->SetTextureStageState(0, D3DTSS_COLORARG2, D3DTA_DIFFUSE);
+    d3d->SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
+    d3d->SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
+    d3d->SetTextureStageState(0, D3DTSS_ADDRESSU, 2); // mirror
+    d3d->SetTextureStageState(0, D3DTSS_ADDRESSV, 2);
+    const std::vector<CPixelFormat>& formats = CDirectDraw::GetTextureFormats();
+    bool screenFound = false;
+    for (const CPixelFormat& format : formats) {
+        if (format == ScreenSurface.m_Format) {
+            ScreenPixelFormat = format;
+            screenFound = true;
+            break;
+        }
+    }
+    ChooseAlphaTextureFormat(formats, AlphaTextureFormat);
+    ChooseMaxAlphaTextureFormat(formats, MaxAlphaTextureFormat);
+    return screenFound;
 }
 
 bool SelectDisplayDevice(const char* deviceName, uint32_t width, uint32_t height, bool fullScreen,

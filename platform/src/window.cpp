@@ -1,9 +1,11 @@
 #include "platform/window.h"
 
 #include "foundation/application.h"
+#include "foundation/errors.h"
 #include "foundation/task.h"
 #include "platform/directx.h"
 #include "platform/exception.h"
+#include "platform/gl_device.h"
 #include "platform/host.h"
 #include "platform/input.h"
 #include "platform/key_tables.h"
@@ -11,6 +13,7 @@
 
 #include <deque>
 #include <initializer_list>
+#include <string>
 
 CDirectDrawWindow* MainWindow = nullptr;
 CSurfacePointer PrimarySurface;
@@ -33,6 +36,9 @@ std::deque<CWindowMessage>& MessageQueue() {
 }
 
 CPumpFunction PumpFunction = nullptr;
+
+// The Direct3D device of the open display, drawing into its back surface and z-buffer.
+std::unique_ptr<CGLDirect3DDevice> D3DDevice;
 
 void PumpStep(CTask*) {
     if (PumpFunction) PumpFunction();
@@ -185,12 +191,53 @@ void CDirectDrawWindow::CreateMouse(uint32_t) {
     }
 }
 
-// The stand-in has no Direct3D device, so these steps are never reached with one selected.
-void CDirectDrawWindow::CreateZBuffer(uint32_t, uint32_t, const CPixelFormat&) {}
+void CDirectDrawWindow::CreateZBuffer(uint32_t width, uint32_t height,
+                                      const CPixelFormat& zBufferFormat) {
+    const Direct3DDevice* device = CDirect3D::GetDevice();
+    if (!device) return;
+    if (!zBufferFormat.HasFlag(CPixelFormat::Depth) &&
+        !zBufferFormat.HasFlag(CPixelFormat::Stencil))
+        return;
+    const D3DDEVICEDESC& description =
+        device->IsHardware() ? device->halDescription : device->helDescription;
+    if (description.dwRasterCaps & D3DPRASTERCAPS_ZBUFFERLESSHSR) return;
+    ZBufferSurface = std::make_shared<CSurfaceObject>();
+    if (!ZBufferSurface->memory.Create(width, height, zBufferFormat, 0, 1)) {
+        ZBufferSurface.reset();
+        DirectDrawError("CDirectDrawWindow::CreateZBuffer", HOSTERR_OUTOFMEMORY);
+    }
+    ZBufferImage.Initialize(ZBufferSurface);
+}
+
+// The device draws with a context of the host's. When none can be made now, the window stays
+// a 2D display, and the display selection opens the software path instead.
 void CDirectDrawWindow::CreateD3DDevice() {
     CDirectDraw::GetTextureFormats().clear();
+    ReleaseD3DDevice();
+    std::string why;
+    std::unique_ptr<CGLContext> context = GetHost().CreateGLContext(why);
+    if (context)
+        D3DDevice = CGLDirect3DDevice::Create(std::move(context), BackSurface, ZBufferSurface, why);
+    if (!D3DDevice) {
+        DebugStream() << "CDirectDrawWindow::CreateD3DDevice : " << why << "\n" << std::flush;
+        m_Flags &= ~kWindowDirect3D;
+        return;
+    }
+    CDirectDraw::GetTextureFormats() = CGLDirect3DDevice::TextureFormats();
+    SetDirect3DDevice(D3DDevice.get());
 }
-void CDirectDrawWindow::CreateViewport(uint32_t, uint32_t) {}
+
+void CDirectDrawWindow::CreateViewport(uint32_t width, uint32_t height) {
+    if (!D3DDevice) return;
+    CDirect3DViewport::Viewport(
+        CRect(0, 0, static_cast<int32_t>(width) - 1, static_cast<int32_t>(height) - 1));
+}
+
+void ReleaseD3DDevice() {
+    if (!D3DDevice) return;
+    if (GetDirect3DDevice() == D3DDevice.get()) SetDirect3DDevice(nullptr);
+    D3DDevice.reset();
+}
 // The host clips the window's content itself.
 void CDirectDrawWindow::CreateClipper() {}
 
@@ -215,6 +262,12 @@ void CDirectDrawWindow::Flip() {
 
 // Without a z-buffer a depth-only clear has nothing to clear: the frame is left alone.
 void CDirectDrawWindow::Clear(uint32_t colour, bool depthOnly) {
+    if (D3DDevice) {
+        const uint32_t depth = ZBufferSurface ? D3DCLEAR_ZBUFFER : 0;
+        const uint32_t flags = depthOnly ? depth : D3DCLEAR_TARGET | depth;
+        if (flags) D3DDevice->Clear(flags, colour, 1.0f);
+        return;
+    }
     if (depthOnly) return;
     ScreenSurface.Clear(colour);
 }
@@ -228,7 +281,9 @@ bool CDirectDrawWindow::IsReady() {
     return m_bWindow && m_bActive && TestCooperativeLevel() == DD_OK;
 }
 
+// The device draws into the back surface, so it goes with it.
 void CDirectDrawWindow::ReleaseSurfaces() {
+    ReleaseD3DDevice();
     ScreenSurface.Release();
     ZBufferImage.Release();
     BackSurface.reset();
@@ -256,6 +311,7 @@ void CDirect3DViewport::Viewport(const CRect& rect) {
     ViewportDescription.dwY = static_cast<uint32_t>(rect.top);
     ViewportDescription.dwWidth = static_cast<uint32_t>(rect.right - rect.left + 1);
     ViewportDescription.dwHeight = static_cast<uint32_t>(rect.bottom - rect.top + 1);
+    if (D3DDevice) D3DDevice->SetViewport(rect);
 }
 
 void CDirect3DViewport::Release() {

@@ -114,6 +114,10 @@ public:
 extern uint32_t DirectXVersion;
 uint32_t GetDirectXVersion();
 
+// Whether the driver lists a Direct3D device: OATHVALE_D3D=1 offers the OpenGL device when the
+// host can make a context (tried once a run), anything else hides it and displays open in 2D.
+bool IsDirect3DOffered();
+
 // Releases the viewport, the Direct3D device, the main window's surfaces, Direct3D and DirectDraw.
 void ReleaseDirectX();
 // Selects a driver by its exact name and logs what it offers; false for an unknown name.

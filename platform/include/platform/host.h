@@ -1,7 +1,10 @@
 #pragma once
 
+#include "platform/gl_context.h"
+
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // The one line between the platform layer and the machine: a display that presents 16-bit
 // frames, an event source, an audio sink that pulls mixed samples, and message boxes. Only the
@@ -57,6 +60,12 @@ public:
 
     virtual bool OpenAudio(int rate, int channels, CAudioPull pull, void* user) = 0;
     virtual void CloseAudio() = 0;
+
+    // The OpenGL context the Direct3D device draws with; null, with the reason, when the
+    // machine cannot make one. Every host can use a context without a window.
+    virtual std::unique_ptr<CGLContext> CreateGLContext(std::string& why) {
+        return CreateSurfacelessGLContext(why);
+    }
 };
 
 // The host in use. Until one is selected it is a headless host.

@@ -104,7 +104,7 @@ private:
 constexpr int kMaxFlipRetries = 3;
 
 // The Direct3D viewport: X, Y, width and height on the screen (the clip and depth ranges are
-// fixed). The stand-in has no Direct3D device, so it only keeps the rectangle.
+// fixed). The window's device takes it as its viewport and scissor rectangle.
 struct D3DVIEWPORT2 {
     uint32_t dwX = 0;
     uint32_t dwY = 0;
@@ -125,6 +125,9 @@ public:
     static void Release();
     static const D3DVIEWPORT2& GetDescription();
 };
+
+// Releases the Direct3D device the window made (it is no longer the current device).
+void ReleaseD3DDevice();
 
 // The main window: set by the constructor of the one CDirectDrawWindow, cleared by its destructor.
 extern CDirectDrawWindow* MainWindow;
