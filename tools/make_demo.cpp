@@ -7,6 +7,7 @@
 #include "testing/demo_game.h"
 #include "testing/demo_panorama.h"
 #include "testing/demo_play.h"
+#include "testing/demo_render.h"
 #include "testing/demo_scripts.h"
 #include "testing/demo_startup.h"
 #include "testing/demo_widgets.h"
@@ -344,6 +345,7 @@ int main(int argc, char** argv) {
     ok &= WriteDemoScripts(root);
     ok &= WriteDemoPlay(root);
     ok &= WriteDemoEntities(root.string());
+    ok &= WriteDemoRenderPictures(root.string());
     // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
     ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
     ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));
