@@ -5,6 +5,7 @@
 #include "engine3d/mesh.h"
 #include "entities/model_material.h"
 #include "entities/texture_manager.h"
+#include "platform/display.h"
 
 namespace {
 
@@ -58,4 +59,22 @@ CRenderTexture* CModelMaterialSource::TextureOf(CModelTexture* texture) {
         record->m_pImage = &texture->m_pSurfaces->image;
     }
     return record.get();
+}
+
+void CWorldTextureLoader::LoadTexture(const char* folder, const char* file, CRenderTexture& texture,
+                                      bool memoryImage) {
+    CTextureManager manager;
+    manager.m_TextureFormat = DisplayTextureFormat();
+    manager.m_SecondFormat =
+        AlphaTextureFormat.m_Bpp ? AlphaTextureFormat : manager.m_TextureFormat;
+    manager.m_AlphaFormat =
+        MaxAlphaTextureFormat.m_Bpp ? MaxAlphaTextureFormat : manager.m_TextureFormat;
+    manager.m_Folder = folder ? folder : "";
+    manager.m_Memory = memoryImage ? 1 : 0;
+    texture.m_Name = file ? file : "";
+    const CString path = manager.m_Folder + texture.m_Name;
+    if (IsDirect3DTextureMode() && !memoryImage)
+        manager.LoadToSurface(path.c_str(), texture.m_Surface);
+    else
+        manager.LoadToImage(path.c_str(), texture.m_Image);
 }

@@ -2,9 +2,26 @@
 
 #include <set>
 
+#include "engine3d/proj_shadow.h"
 #include "entities/entity.h"
 #include "entities/model.h"
+#include "entities/model_material.h"
+#include "panorama/dirty_mask.h"
 #include "world/object_manager.h"
+
+namespace {
+
+// The entity marks its shadow's footprint through the projected shadow's mask interface.
+class CDirtyMaskPolygons : public CPolygonMask {
+public:
+    explicit CDirtyMaskPolygons(CDirtyMask& mask) : m_Mask(mask) {}
+    void AddPolygon(const CPoint* points, int count) override { m_Mask.AddPolygon(points, count); }
+
+private:
+    CDirtyMask& m_Mask;
+};
+
+} // namespace
 
 CModelRenderView::CModelRenderView(GModelBase& model) : m_Model(model) {
     Refresh();
@@ -51,6 +68,19 @@ void CEntityRenderView::GetBlobBox(CBox& box, CFrame& frame) {
     box = m_pEntity->GetFootprintBox(frame);
 }
 
+void CEntityRenderView::SetupProjectedShadow(CCamera& view, CCamera& projector, CDirtyMask& mask,
+                                             CImage* target, CImage* depth) {
+    CDirtyMaskPolygons polygons(mask);
+    m_pEntity->PrepareShadow(view, projector, polygons, target, depth);
+    m_pProjShadow = m_pEntity->m_pProjShadow.get();
+}
+
+void CEntityRenderView::Commit() {
+    if (!m_pEntity) return;
+    m_pEntity->m_Tint = m_Tint;
+    m_pEntity->m_InShadow = m_ShadowHidden ? 1 : 0;
+}
+
 void CEntityRenderView::Refresh(CEntite& entity, CModelRenderView* model) {
     m_pEntity = &entity;
     m_Id = entity.GetId();
@@ -79,12 +109,37 @@ void CEntityRenderView::Refresh(CEntite& entity, CModelRenderView* model) {
     m_HasShadow = entity.m_ProjShadowOn != 0;
     m_pProjShadow = entity.m_pProjShadow.get();
     for (int i = 0; i < 4; ++i) m_BlobCorners[i] = entity.m_Footprint[i];
+    m_ShadowSize = entity.m_Width;
+    // The light factor is the shadow's strength; the entity's update fades it while the
+    // in-shadow byte (the renderer's shadow-hidden flag) is set.
+    m_ShadowStrength = entity.m_LightFactor;
+    m_ShadowHidden = entity.m_InShadow != 0;
+    m_Tint = entity.m_Tint;
+    // While an effect plays on the entity its per-mesh records are drawn in place of the
+    // model's own material values.
+    m_MaterialStateIndex = entity.m_VFX;
+    m_MaterialStates.clear();
+    for (const auto& node : entity.m_MatInstances) {
+        const auto& instance = static_cast<const CMatInstance&>(*node);
+        CMeshMaterialState state;
+        state.flags = instance.m_Flags;
+        state.transparency.Set(instance.m_Colour.r, instance.m_Colour.g, instance.m_Colour.b,
+                               instance.m_Colour.a);
+        state.fade = instance.m_Transparency;
+        m_MaterialStates.push_back(state);
+    }
 }
 
 CObjManRenderSource::CObjManRenderSource(ObjMan& objects) : m_Objects(objects) {}
 CObjManRenderSource::~CObjManRenderSource() = default;
 
+void CObjManRenderSource::CommitHanded() {
+    if (m_pHanded) m_pHanded->Commit();
+    m_pHanded = nullptr;
+}
+
 CEntityRenderView* CObjManRenderSource::View(CEntite* entity) {
+    CommitHanded();
     if (!entity) return nullptr;
     auto& view = m_Views[entity];
     if (!view) view = std::make_unique<CEntityRenderView>();
@@ -95,17 +150,27 @@ CEntityRenderView* CObjManRenderSource::View(CEntite* entity) {
         model = slot.get();
     }
     view->Refresh(*entity, model);
+    m_pHanded = view.get();
     return view.get();
 }
 
-void CObjManRenderSource::DropStaleViews() {
-    // A view whose entity left the object manager would point at freed memory.
+void CObjManRenderSource::DropStaleViews(int32_t module) {
+    // A view whose entity left the object manager would point at freed memory. The running
+    // effect parts of the module keep theirs: the mask the collection pass wrote in them is read
+    // by the mesh pass's walk.
     std::set<const CEntite*> alive;
+    for (CEntite* part = m_Objects.FirstFXInstance(module); part;
+         part = m_Objects.NextFXInstance(-1))
+        alive.insert(part);
     for (int list = 0; list < ObjMan::kEntityListCount; ++list)
         for (CNamedObject* node : m_Objects.GetList(list))
             alive.insert(static_cast<CEntite*>(node));
     for (CNamedObject* node : m_Objects.GetAlterEgos()) alive.insert(static_cast<CEntite*>(node));
-    std::erase_if(m_Views, [&](const auto& entry) { return !alive.count(entry.first); });
+    std::erase_if(m_Views, [&](const auto& entry) {
+        if (alive.count(entry.first)) return false;
+        if (entry.second.get() == m_pHanded) m_pHanded = nullptr;
+        return true;
+    });
     std::set<const GModelBase*> models;
     for (CNamedObject* node : m_Objects.m_Models) models.insert(static_cast<GModelBase*>(node));
     std::erase_if(m_Models, [&](const auto& entry) { return !models.count(entry.first); });
@@ -113,7 +178,7 @@ void CObjManRenderSource::DropStaleViews() {
 
 CRenderEntity* CObjManRenderSource::FirstEntity(int32_t module, bool visibleOnly, bool skipDecor,
                                                 bool includeInactive) {
-    DropStaleViews();
+    DropStaleViews(module);
     return View(m_Objects.FirstEntity(module, visibleOnly, skipDecor, includeInactive));
 }
 
@@ -125,7 +190,7 @@ CRenderEntity* CObjManRenderSource::NextEntity(int32_t module, bool visibleOnly,
 CRenderEntity* CObjManRenderSource::FirstEntityInList(int32_t list, int32_t module,
                                                       bool visibleOnly, bool skipDecor,
                                                       bool includeInactive) {
-    DropStaleViews();
+    DropStaleViews(module);
     return View(m_Objects.FirstEntityInList(list, module, visibleOnly, skipDecor, includeInactive));
 }
 

@@ -48,6 +48,7 @@ CWorld::CWorld(const char* scriptPrefix, const char* moduleFolder, const char* e
 
 CWorld::~CWorld() {
     m_pRenderer.reset();
+    m_pTextureLoader.reset();
     m_pMaterials.reset();
     m_pRenderObjects.reset();
     m_pSelector.reset();
@@ -61,8 +62,14 @@ CWorld::~CWorld() {
 
 bool CWorld::Open() {
     if (!m_pObjMan->LoadEntityBase()) return false;
-    m_pRenderer =
-        std::make_unique<CSceneRenderer>(nullptr, nullptr, &m_RenderDecor, nullptr, m_ShadowMode);
+    // The renderer draws the object manager's entities with the models' materials, and loads its
+    // blob picture from the entities' texture folder.
+    m_pRenderObjects = std::make_unique<CObjManRenderSource>(*m_pObjMan);
+    m_pMaterials = std::make_unique<CModelMaterialSource>();
+    m_pTextureLoader = std::make_unique<CWorldTextureLoader>();
+    m_pRenderer = std::make_unique<CSceneRenderer>(nullptr, m_pRenderObjects.get(), &m_RenderDecor,
+                                                   nullptr, m_ShadowMode, m_pTextureLoader.get());
+    m_pRenderer->SetMaterialSource(m_pMaterials.get());
     // Faces are packed when nothing draws them through a 3D device of 512-pixel textures.
     const bool packed =
         SoftwareDisplayFlag && m_PanoramaOption2 && (CCpuInfo::Features & kPackedFaceFeature) != 0;

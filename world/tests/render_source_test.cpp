@@ -120,3 +120,183 @@ TEST_F(ObjManRenderSource, EntitiesAndModelsAsTheRendererReadsThem) {
 }
 
 } // namespace
+
+#include "engine3d/proj_shadow.h"
+#include "panorama/dirty_mask.h"
+
+namespace {
+
+TEST_F(ObjManRenderSource, WhileAnEffectPlaysTheEntitysOwnMaterialStatesAreDrawn) {
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadObjet(200, 2, 1));
+    CObjManRenderSource source(objects);
+    CEntite* crate = objects.FindEntity(200);
+    ASSERT_EQ(crate->m_MatInstances.size(), 1u);
+    auto& instance = static_cast<CMatInstance&>(*crate->m_MatInstances[0]);
+    instance.m_Flags = 0x1000000;
+    instance.m_Colour = {0.25f, 0.5f, 0.75f, 0.5f};
+    instance.m_Transparency = 0.5f;
+
+    // No effect: the model keeps its own values.
+    CRenderEntity* view = source.FirstEntity(2, true, true, false);
+    ASSERT_NE(view, nullptr);
+    EXPECT_LT(view->m_MaterialStateIndex, 0);
+
+    crate->m_VFX = 1;
+    view = source.FirstEntity(2, true, true, false);
+    EXPECT_GE(view->m_MaterialStateIndex, 0);
+    ASSERT_EQ(view->m_MaterialStates.size(), 1u);
+    EXPECT_EQ(view->m_MaterialStates[0].flags, 0x1000000u);
+    EXPECT_FLOAT_EQ(view->m_MaterialStates[0].transparency.y, 0.5f);
+    EXPECT_FLOAT_EQ(view->m_MaterialStates[0].transparency.w, 0.5f);
+    EXPECT_FLOAT_EQ(view->m_MaterialStates[0].fade, 0.5f);
+
+    // Applied, the record reaches the model's material: half faded is level 63.
+    auto& model = static_cast<GModel&>(*crate->m_pModel);
+    CMaterial& material = *model.m_PartBones[0]->m_pMesh->m_Materials[0];
+    view->ApplyMeshMaterial(0);
+    EXPECT_EQ(material.m_Level, 63);
+    EXPECT_EQ(material.m_Flags, 0x1000000u);
+    EXPECT_FLOAT_EQ(material.m_ColourD.b, 0.75f);
+    view->m_pModel->RestoreAllMeshFades();
+    EXPECT_EQ(material.m_Level, 127);
+}
+
+TEST_F(ObjManRenderSource, TheRenderersTintAndShadowFlagReachTheEntityTheStrengthIsItsLight) {
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadObjet(200, 2, 1));
+    CObjManRenderSource source(objects);
+    CEntite* crate = objects.FindEntity(200);
+    crate->m_LightFactor = 0.25f;
+    crate->m_InShadow = 0;
+    crate->m_Tint = 0xFF808080;
+
+    CRenderEntity* view = source.FirstEntity(2, true, true, false);
+    ASSERT_NE(view, nullptr);
+    EXPECT_FLOAT_EQ(view->m_ShadowStrength, 0.25f);
+    EXPECT_EQ(view->m_Tint, 0xFF808080u);
+    EXPECT_FALSE(view->m_ShadowHidden);
+    // What the collection pass writes is the entity's once the walk moves on ...
+    view->m_Tint = 0xFF676767;
+    view->m_ShadowHidden = true;
+    EXPECT_EQ(source.NextEntity(-1, true, true, false), nullptr);
+    EXPECT_EQ(crate->m_Tint, 0xFF676767u);
+    EXPECT_EQ(crate->m_InShadow, 1);
+    // ... so the entity's update fades the shadow, and the next walk reads the new strength.
+    crate->Update(0.5);
+    EXPECT_FLOAT_EQ(crate->m_LightFactor, 0.0f);
+    view = source.FirstEntity(2, true, true, false);
+    EXPECT_FLOAT_EQ(view->m_ShadowStrength, 0.0f);
+    EXPECT_EQ(view->m_Tint, 0xFF676767u);
+    EXPECT_TRUE(view->m_ShadowHidden);
+}
+
+TEST_F(ObjManRenderSource, TheProjectedShadowIsSetUpByTheEntity) {
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadObjet(200, 2, 1));
+    CObjManRenderSource source(objects);
+    CEntite* crate = objects.FindEntity(200);
+    crate->m_pPositionFrame->SetPosition(RootFrame(), {0.0f, 0.0f, 5.0f});
+    crate->InvalidateBounds();
+
+    // The view looks along +z at the crate; the projector stands above it (y grows downward).
+    CCamera view, projector;
+    view.SetCentre(128.0f, 128.0f);
+    view.SetViewport(CRect(0, 0, 255, 255));
+    view.SetFov(1.3264503f, 256, 256, 1, 1);
+    projector.SetCentre(64.0f, 64.0f);
+    projector.SetViewport(CRect(0, 0, 127, 127));
+    projector.SetFov(0.34906584f, 128, 128, 128, 128);
+    projector.m_Frame.SetPosition(RootFrame(), {0.5f, -10.0f, 5.0f});
+    projector.m_Frame.SetOrientation(RootFrame(),
+                                     CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -1.5707964f));
+    CDirtyMask mask;
+    mask.Resize(256, 256);
+    CMemoryImage target, depth;
+    ASSERT_TRUE(target.Create(256, 256, CPixelFormat::FromCode(CPixelFormat::CodeA4R4G4B4), 0, 1));
+
+    CRenderEntity* entity = source.FirstEntity(2, true, true, false);
+    ASSERT_NE(entity, nullptr);
+    entity->SetupProjectedShadow(view, projector, mask, &target, &depth);
+    CProjShadow* shadow = crate->m_pProjShadow.get();
+    EXPECT_EQ(entity->m_pProjShadow, shadow);
+    EXPECT_EQ(shadow->m_pView, &view);
+    EXPECT_EQ(shadow->m_pProjector, &projector);
+    EXPECT_EQ(shadow->m_pTargetImage, &target);
+    EXPECT_EQ(shadow->m_pDepthImage, &depth);
+    // Aimed at the crate's box, over the ground plane through its reference height; the
+    // footprint on the view is marked in the mask.
+    EXPECT_FLOAT_EQ(shadow->m_Box.centre.z, crate->GetWorldBox().centre.z);
+    EXPECT_FLOAT_EQ(shadow->m_PlaneOffset, crate->m_pReferenceFrame->GetPosition(RootFrame()).y);
+    ASSERT_GE(shadow->m_Footprint.size(), 3u);
+    EXPECT_TRUE(mask.m_Dirty);
+}
+
+} // namespace
+
+#include "platform/display.h"
+#include "renderer/scene_renderer.h"
+#include "testing/demo_effects.h"
+#include "testing/demo_render.h"
+#include "world/world.h"
+
+namespace {
+
+TEST_F(ObjManRenderSource, AnEffectPartKeepsTheMaskTheCollectionPassWroteForTheMeshPass) {
+    // The base with the demo's torch as effect 7, burning on position box 1.
+    for (const auto& [name, bytes] : BuildDemoEffects()) Put("Data\\effets\\" + name, bytes);
+    const std::string base = Base().Build(false);
+    m_Script = CEntityScriptWriter();
+    m_Script.Section("Path").Text("Mesh", "models\\").Text("Anim", "anims\\");
+    m_Script.Text("Auto", "auto\\").Text("Effet", "effets\\");
+    m_Script.Raw(base.substr(base.find("[Config]")));
+    m_Script.Section("VFX torche").Number("ID", 7).Text("Effet", "torche");
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadPerso(100, 1, 1, -1));
+    ASSERT_TRUE(objects.LoadFXAtBox(7, 1, 1, 0));
+    ASSERT_TRUE(objects.StartFX(7));
+    CObjManRenderSource source(objects);
+
+    // The collection pass: the entities, then the effect parts.
+    for (CRenderEntity* e = source.FirstEntity(-1, true, true, false); e;
+         e = source.NextEntity(-1, true, true, false)) {
+    }
+    CRenderEntity* part = source.FirstFXInstance(-1);
+    ASSERT_NE(part, nullptr);
+    part->m_VisibleFaces = 0x10;
+    while (source.NextFXInstance(-1)) {
+    }
+    // The mesh pass walks the entities again before the parts: the part's mask is still there.
+    source.FirstEntity(-1, true, true, false);
+    EXPECT_EQ(source.FirstFXInstance(-1), part);
+    EXPECT_EQ(part->m_VisibleFaces, 0x10u);
+}
+
+TEST_F(ObjManRenderSource, TheWorldsRendererDrawsTheObjectManagerWithItsBlobPicture) {
+    Put("Data\\Entite.cfg", m_Script.Build());
+    Put("Data\\textures\\ombre.tga", BuildBlobShadowPicture());
+    const bool software = SoftwareDisplayFlag;
+    const CPixelFormat screen = ScreenPixelFormat;
+    SoftwareDisplayFlag = true;
+    ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5);
+    CWorld world("Decor\\", "Modules\\", "Data\\", "Warps\\", "", "Events.txt", 1, false, false,
+                 false);
+    const bool opened = world.Open();
+    SoftwareDisplayFlag = software;
+    ScreenPixelFormat = screen;
+    ASSERT_TRUE(opened);
+    CSceneRenderer& renderer = *world.GetRenderer();
+    ASSERT_NE(renderer.Objects, nullptr);
+    EXPECT_EQ(renderer.Objects->GetTextureFolder(), "Data\\textures\\");
+    // The blob picture read whole: black at the centre, the white key at the corner.
+    CMemoryImage& blob = renderer.BlobTexture.m_Image;
+    ASSERT_EQ(blob.m_Width, kBlobPictureSize);
+    ASSERT_EQ(blob.m_Height, kBlobPictureSize);
+    uint16_t centre, corner;
+    std::memcpy(&centre, blob.PixelAddress(16, 16), 2);
+    std::memcpy(&corner, blob.PixelAddress(0, 0), 2);
+    EXPECT_EQ(centre, 0u);
+    EXPECT_EQ(corner, 0xFFFFu);
+}
+
+} // namespace

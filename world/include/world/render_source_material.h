@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "renderer/material.h"
+#include "renderer/scene_links.h"
 
 class CMaterial;
 class CModelTexture;
@@ -27,4 +28,14 @@ private:
 
     std::map<const CMaterial*, std::unique_ptr<CRenderMaterial>> m_Records;
     std::map<const CModelTexture*, std::unique_ptr<CRenderTexture>> m_Textures;
+};
+
+// The renderer's own pictures (the blob "ombre.tga", the plate "Plak_ST.tga") through the texture
+// manager, in the display's texture formats: into the memory image when meshes are drawn in
+// software or when asked to, else into the surface. A picture that cannot be read leaves the
+// manager's white stand-in (the manager warns).
+class CWorldTextureLoader : public CTextureLoader {
+public:
+    void LoadTexture(const char* folder, const char* file, CRenderTexture& texture,
+                     bool memoryImage) override;
 };

@@ -24,14 +24,20 @@ public:
 
 // An entity as the renderer reads it, refreshed from the entity each time the walk hands it out:
 // the mesh parts of its first skeleton as nodes, the bones of its animated skeleton for skinned
-// models, its position frame, tint and texture transform.
+// models, its position frame, tint, shadow, texture transform and, while an effect plays on it
+// (VFX not negative), its own material state per mesh. What the renderer writes (the tint and
+// the shadow-hidden flag) goes back to the entity by Commit.
 class CEntityRenderView : public CRenderEntity {
 public:
     const CBox& GetWorldBox() override;
     void FaceCamera(CFrame& cameraFrame) override;
     void SelectTextureLevel(CCamera& camera) override;
     void GetBlobBox(CBox& box, CFrame& frame) override;
+    // The entity aims its own projected shadow and marks its footprint in the mask.
+    void SetupProjectedShadow(CCamera& view, CCamera& projector, CDirtyMask& mask, CImage* target,
+                              CImage* depth) override;
     void Refresh(CEntite& entity, CModelRenderView* model);
+    void Commit();
 
     CEntite* m_pEntity = nullptr;
 };
@@ -56,13 +62,17 @@ public:
     CRenderEntity* NextFXInstance(int32_t module) override;
     CString GetTextureFolder() override;
 
-    // The view of an entity of the object manager (made on first use).
+    // The view of an entity of the object manager (made on first use). The view handed out
+    // before it is committed first, so the renderer's writes reach their entity before the walk
+    // moves on.
     CEntityRenderView* View(CEntite* entity);
 
 private:
-    void DropStaleViews();
+    void DropStaleViews(int32_t module);
+    void CommitHanded();
 
     ObjMan& m_Objects;
     std::map<const CEntite*, std::unique_ptr<CEntityRenderView>> m_Views;
     std::map<const GModelBase*, std::unique_ptr<CModelRenderView>> m_Models;
+    CEntityRenderView* m_pHanded = nullptr;
 };

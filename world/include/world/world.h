@@ -16,6 +16,7 @@ class CSceneRenderer;
 class CWarpScene;
 class CPanoramaSelector;
 class CModelMaterialSource;
+class CWorldTextureLoader;
 class CObjManDecorLink;
 class CObjManRenderSource;
 class ObjMan;
@@ -130,6 +131,7 @@ private:
     std::unique_ptr<Tracker> m_pTracker;
     std::unique_ptr<CObjManRenderSource> m_pRenderObjects;
     std::unique_ptr<CModelMaterialSource> m_pMaterials;
+    std::unique_ptr<CWorldTextureLoader> m_pTextureLoader;
     std::unique_ptr<CSceneRenderer> m_pRenderer;
     uint8_t m_LeaveCaptureMade = 0, m_LeaveCaptureMode = 0;
     uint8_t m_ArrivalCaptureMade = 0, m_ArrivalCaptureMode = 0;
