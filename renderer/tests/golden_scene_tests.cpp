@@ -1,5 +1,9 @@
 #include "scene_fixture.h"
 
+#include "engine3d/transform.h"
+#include "gfx2d/image_convert.h"
+#include "testing/demo_render.h"
+
 // Small scenes drawn headless at 320 x 240 over the generated room, each kept as a golden picture
 // (checked by eye once) and each also asserting what needs no picture.
 
@@ -112,29 +116,56 @@ TEST_F(CGoldenTest, AMeshCrossingTheNearAndFarPlanesIsCutAtBoth) {
 }
 
 TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
+    // The demo's own blob picture: a dark disc on white, the colour key.
     m_Loader.m_Make = [](const std::string&, CMemoryImage& image) {
-        MakeTexture16(image, 16, 16, [](uint32_t x, uint32_t y) {
-            const int dx = int(x) * 2 - 15, dy = int(y) * 2 - 15;
-            return dx * dx + dy * dy > 200 ? 0xFFFFFFFF : 0xFF202020;
-        });
+        MakeTexture16(image, kBlobPictureSize, kBlobPictureSize, BlobShadowTexel);
     };
     Open(1);
     m_Decor.m_HasModuleFrame = true;
-    // Looking down on the floor.
+    // Looking down on the floor (y = 3) where two cubes stand; each blob lies at the feet, the
+    // position frame's place, and reaches past the cube's sides.
     m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
     CMesh solidCube;
     BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
+    std::vector<CFakeRenderEntity*> cubes;
     for (float x : {-1.2f, 1.2f}) {
-        CFakeRenderEntity& e = AddEntity(solidCube, {x, 0.4f, 4.5f}, 0.5f);
+        CFakeRenderEntity& e = AddEntity(solidCube, {x, 2.5f, 4.5f}, 0.5f);
         e.m_HasShadow = true;
         e.m_ShadowStrength = 1.0f;
-        // The blob lies at the feet, the position frame's place.
+        e.m_ShadowSize = 1.5f;
+        e.Place({x, 2.5f, 4.5f}, {0.5f, 0.5f, 0.5f});
         e.m_Nodes[0].frame = &e.m_Body;
-        e.m_Body.SetPosition(RootFrame(), {x, 0.4f, 4.5f});
-        e.m_Position.SetPosition(RootFrame(), {x, 1.0f, 4.5f});
+        e.m_Body.SetPosition(RootFrame(), {x, 2.5f, 4.5f});
+        e.m_Position.SetPosition(RootFrame(), {x, 3.0f, 4.5f});
+        cubes.push_back(&e);
     }
     Render();
     ExpectGolden(m_Target, "blob_shadow");
+
+    // The floor in front of each cube, inside its blob, against the same frame without shadows:
+    // strength 1.0 in software is grey 104, so the dark disc takes 13/32 of the pixel.
+    CMemoryImage shadowed;
+    ASSERT_TRUE(shadowed.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
+    CopyImage(shadowed, m_Target);
+    for (CFakeRenderEntity* e : cubes) e->m_HasShadow = false;
+    Render();
+    const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
+    for (float x : {-1.2f, 1.2f}) {
+        CFrame spot;
+        spot.SetPosition(RootFrame(), {x, 2.95f, 3.8f});
+        CTransform toView;
+        CFrame eye = view.m_Frame;
+        toView.SetRelative(eye, spot, CTransform::kAll);
+        const CVector4 s = ProjectPoint(view, toView.Apply({0, 0, 0}));
+        const uint16_t dark = Pixel(shadowed, int32_t(s.x), int32_t(s.y));
+        const uint16_t lit = Pixel(m_Target, int32_t(s.x), int32_t(s.y));
+        // Channels summed at 8 bits: at least a quarter darker.
+        const auto sum = [](uint16_t p) {
+            return ((p >> 11) & 31) * 8 + ((p >> 5) & 63) * 4 + (p & 31) * 8;
+        };
+        SCOPED_TRACE(x);
+        EXPECT_LE(sum(dark) * 4, sum(lit) * 3);
+    }
 }
 
 TEST_F(CGoldenTest, ProjectedShadowsFromTheShadowLight) {
