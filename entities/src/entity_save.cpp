@@ -19,6 +19,19 @@ bool ReadValues(CArchiveReader& reader, const char* key, const char* types, CKey
            count == static_cast<int>(std::char_traits<char>::length(types));
 }
 
+// "Area", "Mod" and "VFX" are written unsigned, so -1 comes back from 4294967295; a signed
+// value reads as well.
+bool ReadInt32(CArchiveReader& reader, const char* key, int32_t& value) {
+    CKeywordArg values[1];
+    if (ReadValues(reader, key, "u", values)) {
+        value = static_cast<int32_t>(values[0].m_UInt);
+        return true;
+    }
+    if (!ReadValues(reader, key, "d", values)) return false;
+    value = values[0].m_Int;
+    return true;
+}
+
 } // namespace
 
 bool CEntite::Save() {
@@ -63,10 +76,9 @@ bool CEntite::Restore(CArchiveReader& reader) {
     CKeywordArg values[4];
     if (ReadValues(reader, "RndAni", "b", values)) m_RndAni = values[0].m_Int == 1 ? 1 : 0;
     if (ReadValues(reader, "Lock", "dd", values)) m_UserLockCount = values[1].m_Int;
-    if (ReadValues(reader, "Area", "d", values)) m_Area = values[0].m_Int;
-    if (ReadValues(reader, "Mod", "d", values)) m_Module = values[0].m_Int;
-    // Written unsigned: -1 is stored as 4294967295.
-    if (ReadValues(reader, "VFX", "u", values)) m_VFX = static_cast<int32_t>(values[0].m_UInt);
+    ReadInt32(reader, "Area", m_Area);
+    ReadInt32(reader, "Mod", m_Module);
+    ReadInt32(reader, "VFX", m_VFX);
     if (ReadValues(reader, "RunAni", "b", values)) m_RunAni = values[0].m_Int == 1 ? 1 : 0;
     if (ReadValues(reader, "Pulse", "b", values)) m_Pulse = values[0].m_Int == 1 ? 1 : 0;
     if (ReadValues(reader, "Trans", "ddd", values)) {

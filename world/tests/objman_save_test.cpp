@@ -315,4 +315,30 @@ TEST_F(ObjManSaveWorld, APositionPastTheThousandthsRangeSavesTheOutOfRangeValue)
         << text;
 }
 
+TEST_F(ObjManSaveWorld, AnUnplacedEntitysModuleComesBackFromItsUnsignedForm) {
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadObjet(200, -1, 1));
+    ASSERT_EQ(objects.FindEntity(200)->m_Module, -1);
+    ASSERT_TRUE(BeginSave("Profiles\\", 1, 3, 'C', nullptr, false));
+    ASSERT_TRUE(CArchiveWriter::BeginSection("Eng"));
+    ASSERT_TRUE(objects.Save());
+    ASSERT_TRUE(CArchiveWriter::Close());
+
+    // The same object placed in module 1 of a fresh object manager takes the saved -1 back.
+    m_pObjects.reset();
+    ObjMan& fresh = Objects();
+    ASSERT_TRUE(fresh.LoadObjet(200, 1, 1));
+    ASSERT_EQ(fresh.FindEntity(200)->m_Module, 1);
+    ASSERT_TRUE(OpenArchive("Profiles\\USER01\\G03C.SAV"));
+    CArchiveReader& reader = *GetCurrentArchive();
+    CString className;
+    unsigned id = 0;
+    ASSERT_TRUE(reader.FindSection("Eng"));
+    ASSERT_TRUE(reader.NextObject(false, className, id));
+    EXPECT_TRUE(fresh.Restore(reader));
+    ReleaseSaveReader();
+    EXPECT_EQ(fresh.FindEntity(200)->m_Module, -1);
+    EXPECT_EQ(fresh.FindEntity(200)->m_VFX, -1);
+}
+
 } // namespace
