@@ -1,5 +1,7 @@
 #include "sdl_host.h"
 
+#include "gl_context_sdl.h"
+
 #include "platform/code_page.h"
 
 #include <SDL.h>
@@ -162,6 +164,14 @@ CSdlHost::~CSdlHost() {
     CloseDisplay();
     // The video system stays up until the process ends: closing it unloads the window
     // system's libraries while blocks they handed out are still held.
+}
+
+std::unique_ptr<CGLContext> CSdlHost::CreateGLContext(std::string& why) {
+    // A second context of another window system on an OpenGL window would take SDL's renderer's
+    // calls behind its back: the window's own context or none.
+    if (m_pWindow && (SDL_GetWindowFlags(m_pWindow) & SDL_WINDOW_OPENGL))
+        return CreateSdlWindowGLContext(m_pWindow, why);
+    return CreateSurfacelessGLContext(why);
 }
 
 bool CSdlHost::OpenDisplay(const char* caption, int width, int height, bool fullScreen) {

@@ -25,6 +25,9 @@ public:
     int ShowMessageBox(const char* caption, const char* text, bool error, bool okCancel) override;
     bool OpenAudio(int rate, int channels, CAudioPull pull, void* user) override;
     void CloseAudio() override;
+    // The window's own OpenGL context when SDL draws the window with OpenGL (so that the two
+    // take turns through SDL); otherwise one without a window.
+    std::unique_ptr<CGLContext> CreateGLContext(std::string& why) override;
 
     SDL_Window* GetWindow() const { return m_pWindow; }
 
