@@ -4,8 +4,13 @@
 #include "entities/program.h"
 #include "foundation/anim_marker_callback.h"
 #include "objman_fixture.h"
+#include "platform/display.h"
+#include "testing/decor_script_writer.h"
 #include "testing/demo_entities.h"
+#include "testing/module_builder.h"
 #include "world/module.h"
+#include "world/tracker.h"
+#include "world/world.h"
 
 namespace {
 
@@ -25,6 +30,9 @@ protected:
     void Frame(ObjMan& objects, CEntite& watched) {
         m_Clock.m_Now += 1.0 / 30.0;
         objects.Update(objects.GetPlayer());
+        Record(watched);
+    }
+    void Record(const CEntite& watched) {
         const std::string state = watched.m_AnimName.c_str();
         if (m_States.empty() || m_States.back() != state) m_States.push_back(state);
     }
@@ -110,6 +118,67 @@ TEST_F(ObjManDemo, TheFlagsProgramWavesItEveryTwoSeconds) {
     EXPECT_EQ(program.m_State, AutoProg::kRunning);
     EXPECT_EQ(flag->m_Pulse, 1);
     EXPECT_EQ(m_States, (std::vector<std::string>{"flotte", "pause", "flotte", "pause", "flotte"}));
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+}
+
+// Loads every panorama asked for.
+class CAnyPanorama : public CPanoramaSelector {
+public:
+    bool SelectPanorama(const char*, CCamera&) override { return true; }
+};
+
+// In the world: a landscape whose module has a floor, a camera over it, and two boxes whose
+// nodes carry the quarter turn about X that makes a box frame upright.
+TEST_F(ObjManDemo, TheHeroWalksInAWorldBetweenUprightBoxes) {
+    ASSERT_TRUE(WriteDemoEntities(m_Root + "/data"));
+    CDecorScriptWriter decor;
+    decor.Section("IN").Def(1).Item("AREA", {0, 10}).End();
+    decor.Section("LAND")
+        .Def(1)
+        .Item("ID", {10})
+        .Item("NAME", {"Plaine"})
+        .Mod(1)
+        .Item("FILE", {"champ"})
+        .Item("IN", {1, 1, 0})
+        .Item("PBOX", {5, 5, 0})
+        .End();
+    Put("Decor\\Q001.sdc", decor.Text());
+    CModuleBuilder module;
+    const CQuat upright(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+    module.AddPolytope("P001", {0, 0, 0}, 1.0f, upright);
+    module.AddPolytope("P005", {3, 0, -4}, 1.0f, upright);
+    module.AddPolytope("Z01", {0, 0, 0}, 30.0f);
+    module.AddCamera("C01", {0, -8, 8});
+    PutBytes("Modules\\champ.db", module.scene.Write());
+    DisplayWidth = 640;
+    DisplayHeight = 480;
+    CAnyPanorama panoramas;
+    CWorld world("Decor\\", "Modules\\", (std::string(kFolder) + "\\").c_str(), "Warps\\", "",
+                 kEventTable, 1, false, false, false);
+    ASSERT_TRUE(world.Open());
+    world.SetPanoramaSelector(&panoramas);
+    ASSERT_TRUE(world.LoadDecor(1, true));
+    ObjMan& objects = world.GetObjectManager();
+    ASSERT_TRUE(objects.LoadPerso(kHero, 1, 10, -1));
+    world.GetDecorManager().SetCurrentModule(1);
+    ASSERT_TRUE(world.TrackEntity(kHero));
+    CEntite& hero = *objects.GetPlayer();
+    int arrivals = 0;
+    ASSERT_TRUE(objects.AddGotoWatch(new CCountingWatch(arrivals), kHero));
+    ASSERT_TRUE(objects.GotoBox(kHero, 5, 0, true));
+    for (int frame = 0; frame < 30 * 20 && arrivals == 0; ++frame) {
+        m_Clock.m_Now += 1.0 / 30.0;
+        ASSERT_GE(world.Step(), 0);
+        Record(hero);
+    }
+    EXPECT_EQ(arrivals, 1);
+    ASSERT_GE(m_States.size(), 4u);
+    EXPECT_EQ(m_States[0], "tourne gauche");
+    EXPECT_EQ(m_States[1], "marche droite - marche gauche");
+    EXPECT_EQ(m_States.back(), "pause");
+    const CVector3 end = Where(hero);
+    EXPECT_LT(std::hypot(end.x - 3.0f, end.z + 4.0f), 0.5f + 2 * 0.3f + 0.5f);
+    EXPECT_NEAR(end.y, 0.0f, 1e-3f);
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 

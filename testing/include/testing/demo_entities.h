@@ -11,6 +11,11 @@
 // "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
 // marche droite" on the walk event, and "tourne gauche" / "tourne droite" on the two turning
 // events. Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
+//
+// A character stands upright only on an upright box: a position box turns its scene node by -90
+// degrees about X, so the node of a box that places characters carries a quarter turn about X,
+// CQuat(0.70710678f, 0, 0, 0.70710678f). On a box of identity node a character lies on its back
+// and cannot turn toward a target (the turns are about the world's vertical Y axis).
 namespace DemoEntities {
 
 inline constexpr const char* kFolder = "Entities";
