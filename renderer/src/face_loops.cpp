@@ -1,21 +1,12 @@
 #include <algorithm>
 
+#include "face_keys.h"
 #include "raster/rasterizer.h"
 #include "renderer/mesh_drawer.h"
 
-// The twelve members of each per-key family are one routine each, made from the key's bits: bit 0
-// stage-0 coordinates, bit 1 stage-1 coordinates, 0x20000 diffuse and 0x40000 second colours.
 // What is drawn at once reads only stage 0 and the diffuse colour; the queued faces keep all.
 
 namespace {
-
-template <uint32_t Key> constexpr bool kUv0 = (Key & 0x1) != 0;
-template <uint32_t Key> constexpr bool kUv1 = (Key & 0x2) != 0;
-template <uint32_t Key> constexpr bool kDiffuse = (Key & 0x20000) != 0;
-template <uint32_t Key> constexpr bool kSecond = (Key & 0x40000) != 0;
-template <uint32_t Key>
-constexpr uint32_t kAttributes = (kDiffuse<Key> ? 1 : 0) | (kSecond<Key> ? 2 : 0) |
-                                 (kUv0<Key> ? 4 : 0) | (kUv1<Key> ? 8 : 0);
 
 // A colour word as four floats on a 0 to 1 scale.
 CVector4 Channels(uint32_t colour) {
@@ -74,43 +65,9 @@ template <uint32_t Key> void CMeshDrawer::DrawFacesOf(CCamera& camera, const CMe
             } else if (c & 0x30) {
                 QueueFaceOf<Key>(camera, material, m_Tag);
             } else {
-                CDeferredFace face;
-                face.flags = c;
-                face.attributes = kAttributes<Key>;
-                face.count = 3;
-                face.material = material;
-                face.tag = m_Tag;
-                face.first = uint32_t(m_DeferredVertices.size());
-                face.level = m_TextureLevel;
-                float sum = 0.0f;
-                for (int k = 0; k < 3; ++k) {
-                    const CVector4f& s = m_ScreenVertices[m_pPositionCursor[k]];
-                    CClipVertex v;
-                    v.x = s.x;
-                    v.y = s.y;
-                    v.z = s.z;
-                    v.w = s.w;
-                    if constexpr (kUv0<Key>) {
-                        v.u0 = m_pStageUv[0][k].u;
-                        v.v0 = m_pStageUv[0][k].v;
-                    }
-                    if constexpr (kUv1<Key>) {
-                        v.u1 = m_pStageUv[1][k].u;
-                        v.v1 = m_pStageUv[1][k].v;
-                    }
-                    if constexpr (kDiffuse<Key>) v.diffuse = m_pDiffuseColours[m_pColourCursor[k]];
-                    if constexpr (kSecond<Key>) v.specular = m_pSecondColours[m_pColourCursor[k]];
-                    m_DeferredVertices.push_back(v);
-                    sum = k == 0 ? s.w : sum + s.w;
-                }
-                face.depth = sum * 0.33333334f;
-                m_DeferredFaces.push_back(face);
+                QueueWholeFaceOf<Key>(material);
             }
-            ++m_pClipCursor;
-            m_pPositionCursor += 3;
-            if constexpr (kDiffuse<Key> || kSecond<Key>) m_pColourCursor += 3;
-            if constexpr (kUv0<Key>) m_pStageUv[0] += 3;
-            if constexpr (kUv1<Key>) m_pStageUv[1] += 3;
+            NextFaceOf<Key>();
         }
         if (now) EndBatch(&rasterizer, material, m_Tag);
     }
@@ -296,19 +253,20 @@ void CMeshDrawer::QueueFaceOf(CCamera& camera, CRenderMaterial* material, uint32
     m_DeferredFaces.push_back(face);
 }
 
-void CMeshDrawer::DrawFaces(CCamera& camera, const CMesh& mesh, uint32_t key) {
-    if (m_pRasterizer == nullptr || m_pResult == nullptr) return;
+uint32_t CMeshDrawer::UsableKey(const CMesh& mesh, uint32_t key) const {
     // A key names only what the pipeline produced; a missing array is left out of the key
     // rather than read through a null pointer.
-    if (m_pDiffuseColours == nullptr ||
-        mesh.m_CornerRenderVertices.size() < 3 * size_t(mesh.m_FaceCount))
-        key &= ~0x20000u;
-    if (m_pSecondColours == nullptr ||
-        mesh.m_CornerRenderVertices.size() < 3 * size_t(mesh.m_FaceCount))
-        key &= ~0x40000u;
+    const bool colours = mesh.m_CornerRenderVertices.size() >= 3 * size_t(mesh.m_FaceCount);
+    if (m_pDiffuseColours == nullptr || !colours) key &= ~0x20000u;
+    if (m_pSecondColours == nullptr || !colours) key &= ~0x40000u;
     if (m_pStageUv[1] == nullptr) key &= ~0x2u;
     if (m_pStageUv[0] == nullptr) key &= ~0x3u;
-    switch (FaceLoopKey(key)) {
+    return key;
+}
+
+void CMeshDrawer::DrawFaces(CCamera& camera, const CMesh& mesh, uint32_t key) {
+    if (m_pRasterizer == nullptr || m_pResult == nullptr) return;
+    switch (FaceLoopKey(UsableKey(mesh, key))) {
 #define OATHVALE_FACE_LOOP(K)                                                                      \
     case K:                                                                                        \
         DrawFacesOf<K>(camera, mesh);                                                              \

@@ -49,8 +49,6 @@ void CMeshDrawer::StartSharedVertices() {
     }
 }
 
-void CDirect3DFaces::DrawFaces(CMeshDrawer&, CCamera&, const CMesh&, uint32_t) {}
-
 CMeshDrawer::CMeshDrawer(uint32_t vertexCapacity, uint32_t faceCapacity, uint32_t lightCapacity)
     : CGeomPipeline(vertexCapacity, faceCapacity, lightCapacity) {
     m_DeferredVertices.reserve(2048);
@@ -113,8 +111,7 @@ void CMeshDrawer::Dispatch(CCamera& camera, const CMesh& mesh, uint32_t renderFl
 
 void CMeshDrawer::DispatchDirect3D(CCamera& camera, const CMesh& mesh, uint32_t renderFlags) {
     m_DrawTime.start = GetClockTime();
-    if (m_pDirect3D != nullptr)
-        m_pDirect3D->DrawFaces(*this, camera, mesh, FaceLoopKey(renderFlags));
+    DrawFacesDirect3D(camera, mesh, FaceLoopKey(renderFlags));
     m_DrawTime.total += GetClockTime() - m_DrawTime.start;
     m_TextureLevel = 0;
 }

@@ -46,13 +46,6 @@ inline constexpr uint32_t Unset = 0x10000000; // colour and fog modes
 // The face loop of a mode key: one of the twelve keys, or 0 for any other value.
 uint32_t FaceLoopKey(uint32_t renderFlags);
 
-// The Direct3D half of the drawer. Until Direct3D drawing exists it does nothing.
-class CDirect3DFaces {
-public:
-    virtual ~CDirect3DFaces() = default;
-    virtual void DrawFaces(CMeshDrawer& drawer, CCamera& camera, const CMesh& mesh, uint32_t key);
-};
-
 // Draws one mesh at a time: a geometry pipeline with the material list of the current mesh, the
 // render flags that say what the pipeline produced, and the face loop of their mode key, which
 // draws opaque groups through the rasteriser and queues translucent faces until FlushDeferred.
@@ -90,6 +83,16 @@ public:
     void QueueClippedFace(CCamera& camera, CRenderMaterial* material, uint32_t tag, uint32_t key);
     // Sorts the queued faces far to near and draws them.
     void FlushDeferred();
+
+    // The Direct3D face loop of a mode key over the mesh the pipeline has just processed: groups
+    // drawn now go through the vertex buffer, one draw each; translucent ones are queued.
+    void DrawFacesDirect3D(CCamera& camera, const CMesh& mesh, uint32_t key);
+    // The Direct3D near and far clipper of a key: the face under the cursors, cut against the
+    // two planes and added to the vertex buffer as one polygon.
+    void ClipFaceDirect3D(CCamera& camera, uint32_t key);
+    // Sorts the queued faces far to near (a stable sort on the mean 1/w) and draws them through
+    // the vertex buffer, one draw per run of equal materials.
+    void FlushDeferredDirect3D();
     // Empties the deferred lists and the material copies (the owner of a pass does it first).
     void ClearPass();
 
@@ -105,7 +108,6 @@ public:
     CRasterizer* m_pRasterizer = nullptr;
     CBatchSettings* m_pBatchSettings = nullptr;
     CRenderMaterialSource* m_pMaterials = nullptr;
-    CDirect3DFaces* m_pDirect3D = nullptr;
     // The Direct3D drawer's buffer and material settings (the scene renderer's).
     CD3DVertexBuffer* m_pVertexBuffer = nullptr;
     CD3DRenderState* m_pD3DState = nullptr;
@@ -137,6 +139,12 @@ private:
     template <uint32_t Key> void ClipFaceOf(CCamera& camera);
     template <uint32_t Key>
     void QueueFaceOf(CCamera& camera, CRenderMaterial* material, uint32_t tag);
+    template <uint32_t Key> void DrawFacesDirect3DOf(CCamera& camera, const CMesh& mesh);
+    template <uint32_t Key> void ClipFaceDirect3DOf(CCamera& camera);
+    template <uint32_t Key> void QueueWholeFaceOf(CRenderMaterial* material);
+    template <uint32_t Key> void NextFaceOf();
+    // The key less the attributes whose arrays the pipeline did not produce for this mesh.
+    uint32_t UsableKey(const CMesh& mesh, uint32_t key) const;
     void SelectMode(CRasterizer& rasterizer, uint32_t mode);
     // Locks a material's texture for a batch; false (nothing left locked) when it cannot be used.
     bool LockTexture(CRasterizer& rasterizer, CMemoryImage& image, uint32_t textureLevel);
