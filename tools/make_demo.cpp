@@ -1,6 +1,7 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
 // that the game can be started on it. Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/demo_d3d.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_entities.h"
@@ -346,6 +347,7 @@ int main(int argc, char** argv) {
     ok &= WriteDemoPlay(root);
     ok &= WriteDemoEntities(root.string());
     ok &= WriteDemoRenderPictures(root.string());
+    ok &= WriteDemoDirect3D(root.string());
     // The logo movie the shell plays at start-up, two seconds with sound, and its subtitle.
     ok &= WriteFile(root / "Movies" / "LogoK.zqv", BuildDemoLogoMovie(30, true).file);
     ok &= WriteFile(root / "LogoK.cat", BuildCatalog({{1, u"Oathvale"}}, true));
