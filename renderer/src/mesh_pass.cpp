@@ -5,6 +5,15 @@
 
 namespace {
 
+// The face loops of the drawer's back end.
+void Dispatch(CMeshDrawer& drawer, CCamera& camera, const CMesh& mesh, uint32_t flags,
+              bool direct3D) {
+    if (direct3D)
+        drawer.DispatchDirect3D(camera, mesh, flags);
+    else
+        drawer.Dispatch(camera, mesh, flags);
+}
+
 bool IsHiddenNode(const CRenderEntity& entity, const CRenderNode& node) {
     return entity.m_pModel->m_HidePositionNode && node.frame == entity.m_pPositionFrame;
 }
@@ -12,11 +21,15 @@ bool IsHiddenNode(const CRenderEntity& entity, const CRenderNode& node) {
 } // namespace
 
 void CSceneRenderer::SetupLights(int32_t module) {
-    Drawer.ClearLights();
+    AddModuleLights(Drawer, module);
+}
+
+void CSceneRenderer::AddModuleLights(CMeshDrawer& drawer, int32_t module) {
+    drawer.ClearLights();
     if (Decor == nullptr) return;
-    if (CLight* ambient = Decor->GetAmbientLamp(-1)) Drawer.AddLight(ambient);
+    if (CLight* ambient = Decor->GetAmbientLamp(-1)) drawer.AddLight(ambient);
     for (CLight* lamp = Decor->FirstLamp(module); lamp != nullptr; lamp = Decor->NextLamp(module))
-        Drawer.AddLight(lamp);
+        drawer.AddLight(lamp);
 }
 
 void CSceneRenderer::BeginMeshDrawing(CImage* target, CImage* depth) {
@@ -46,7 +59,7 @@ void CSceneRenderer::DrawMeshes(CCamera& view, CImage* target, CImage* depth, in
     for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false); entity != nullptr;
          entity = Objects->NextEntity(-1, true, true, false))
         if (entity->m_VisibleFaces != 0 && entity->m_pModel != nullptr)
-            DrawEntity(*entity, view, module, decorScene, lampAdded, transformSet);
+            DrawEntity(Drawer, *entity, view, module, decorScene, lampAdded, transformSet);
     if (shadow && ShadowMode == kShadowProjected) {
         // The entities' translucent faces go before their shadows darken the scene.
         Drawer.FlushDeferred();
@@ -72,7 +85,7 @@ void CSceneRenderer::DrawMeshes(CCamera& view, CImage* target, CImage* depth, in
     }
     for (CRenderEntity* fx = Objects->FirstFXInstance(module); fx != nullptr;
          fx = Objects->NextFXInstance(-1))
-        if (fx->m_VisibleFaces != 0 && fx->m_pModel != nullptr) DrawInstance(*fx, view);
+        if (fx->m_VisibleFaces != 0 && fx->m_pModel != nullptr) DrawInstance(Drawer, *fx, view);
     Drawer.FlushDeferred();
     Rasterizer.End();
 }
@@ -91,20 +104,26 @@ void CSceneRenderer::MarkMeshVisibility(CRenderEntity& object, CCamera& view) {
     }
 }
 
-void CSceneRenderer::DrawEntity(CRenderEntity& entity, CCamera& view, int32_t module,
-                                CDecorScene* decor, bool& lampAdded, bool& transformSet) {
+void CSceneRenderer::DrawEntity(CMeshDrawer& drawer, CRenderEntity& entity, CCamera& view,
+                                int32_t module, CDecorScene* decor, bool& lampAdded,
+                                bool& transformSet) {
+    const bool direct3D = &drawer == &Direct3DDrawer;
     MarkMeshVisibility(entity, view);
     if (entity.m_MaterialStateIndex >= 0) {
-        Drawer.m_TexGenMode[0] = 2;
-        Drawer.m_UvScale[0] = entity.m_TexScale;
-        Drawer.m_UvOffset[0] = entity.m_TexOffsets.empty() ? CDbUv{} : entity.m_TexOffsets[0];
+        drawer.m_TexGenMode[0] = 2;
+        drawer.m_UvScale[0] = entity.m_TexScale;
+        drawer.m_UvOffset[0] = entity.m_TexOffsets.empty() ? CDbUv{} : entity.m_TexOffsets[0];
         transformSet = true;
     } else if (transformSet) {
-        Drawer.m_TexGenMode[0] = 0;
+        drawer.m_TexGenMode[0] = 0;
         transformSet = false;
     }
-    BatchSettings.depthTest = entity.m_DepthTest;
-    entity.SelectTextureLevel(view);
+    if (direct3D) {
+        Direct3DBatchSettings.m_Depth = entity.m_DepthTest != 0;
+    } else {
+        BatchSettings.depthTest = entity.m_DepthTest;
+        entity.SelectTextureLevel(view);
+    }
     CRenderModel& model = *entity.m_pModel;
     int32_t index = 0;
     for (CRenderNode& node : entity.m_Nodes) {
@@ -114,12 +133,15 @@ void CSceneRenderer::DrawEntity(CRenderEntity& entity, CCamera& view, int32_t mo
             continue;
         }
         if (Decor != nullptr && (Decor->HasShadowMap(-1) || decor != nullptr)) {
+            // Software registers the first SLIGHT lamp met in the pass, Direct3D every one of them,
+            // both once per pass.
             const CVector4 tint = UnpackColor(entity.m_Tint);
+            const bool adding = !lampAdded;
             for (CLight* lamp = Decor->FirstSLight(module); lamp != nullptr;
                  lamp = Decor->NextSLight(module)) {
                 lamp->m_ColourB = {tint.x, tint.y, tint.z, tint.w};
-                if (!lampAdded) {
-                    Drawer.AddLight(lamp);
+                if (adding && (direct3D || !lampAdded)) {
+                    drawer.AddLight(lamp);
                     lampAdded = true;
                 }
             }
@@ -129,24 +151,28 @@ void CSceneRenderer::DrawEntity(CRenderEntity& entity, CCamera& view, int32_t mo
         else
             model.RestoreMeshFade(index);
         ++index;
-        const uint32_t level = model.m_TextureLevels ? entity.m_TextureLevel : 0;
+        const bool levels = model.m_TextureLevels && !direct3D;
+        const uint32_t level = levels ? entity.m_TextureLevel : 0;
         if (model.m_Skinned)
-            RunSkinned(entity, *node.mesh, view, level, model.m_TextureLevels ? 0x17000 : 0x77000);
+            RunSkinned(drawer, entity, *node.mesh, view, level, levels ? 0x17000 : 0x77000);
         else if (node.frame != nullptr)
-            RunRigid(*node.mesh, *node.frame, view, level,
-                     model.m_TextureLevels ? 0x7000 : 0x67000);
+            RunRigid(drawer, *node.mesh, *node.frame, view, level, levels ? 0x7000 : 0x67000);
     }
 }
 
-void CSceneRenderer::DrawInstance(CRenderEntity& instance, CCamera& view) {
+void CSceneRenderer::DrawInstance(CMeshDrawer& drawer, CRenderEntity& instance, CCamera& view) {
+    const bool direct3D = &drawer == &Direct3DDrawer;
     MarkMeshVisibility(instance, view);
     const auto offset = [&](size_t i) {
         return i < instance.m_TexOffsets.size() ? instance.m_TexOffsets[i] : CDbUv{};
     };
-    Drawer.m_TexGenMode[0] = 2;
-    Drawer.m_UvScale[0] = instance.m_TexScale;
-    Drawer.m_UvOffset[0] = offset(0);
-    BatchSettings.depthTest = instance.m_DepthTest;
+    drawer.m_TexGenMode[0] = 2;
+    drawer.m_UvScale[0] = instance.m_TexScale;
+    drawer.m_UvOffset[0] = offset(0);
+    if (direct3D)
+        Direct3DBatchSettings.m_Depth = instance.m_DepthTest != 0;
+    else
+        BatchSettings.depthTest = instance.m_DepthTest;
     CRenderModel& model = *instance.m_pModel;
     if (instance.m_MaterialStateIndex >= 0)
         instance.ApplyAllMeshMaterials();
@@ -164,68 +190,70 @@ void CSceneRenderer::DrawInstance(CRenderEntity& instance, CCamera& view) {
         else
             model.RestoreMeshFade(index);
         ++index;
-        Drawer.m_TexGenMode[0] = 2;
-        Drawer.m_UvScale[0] = instance.m_TexScale;
-        Drawer.m_UvOffset[0] = offset(size_t(index - 1));
+        drawer.m_TexGenMode[0] = 2;
+        drawer.m_UvScale[0] = instance.m_TexScale;
+        drawer.m_UvOffset[0] = offset(size_t(index - 1));
         if (model.m_Skinned)
-            RunSkinned(instance, *node.mesh, view, 0, 0x77000);
+            RunSkinned(drawer, instance, *node.mesh, view, 0, 0x77000);
+        else if (node.frame != nullptr && direct3D)
+            RunRigid(drawer, *node.mesh, *node.frame, view, 0, 0x67000);
         else if (node.frame != nullptr)
-            Drawer.DrawMesh(view, *node.frame, *node.mesh, 0x6700000, 0);
+            drawer.DrawMesh(view, *node.frame, *node.mesh, 0x6700000, 0);
     }
 }
 
-void CSceneRenderer::RunSkinned(CRenderEntity& entity, CMesh& mesh, CCamera& camera, uint32_t level,
-                                uint32_t base) {
-    Drawer.m_TextureLevel = level;
+void CSceneRenderer::RunSkinned(CMeshDrawer& drawer, CRenderEntity& entity, CMesh& mesh,
+                                CCamera& camera, uint32_t level, uint32_t base) {
+    drawer.m_TextureLevel = level;
     uint32_t mode = (uint32_t(camera.Kind() & 6) | base) << 8;
-    if (Drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
+    if (drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
     uint32_t pipelineFlags = mode;
-    Drawer.ProcessSkinnedMesh(camera, entity.m_Skeleton, mesh, pipelineFlags);
-    if ((Drawer.m_ClipIntersection & 0x3F) == 0) {
-        Drawer.BuildMaterialList(mesh, mode);
-        mode |= Drawer.GenerateTexCoords(camera, RootFrame(), mesh, mode);
+    drawer.ProcessSkinnedMesh(camera, entity.m_Skeleton, mesh, pipelineFlags);
+    if ((drawer.m_ClipIntersection & 0x3F) == 0) {
+        drawer.BuildMaterialList(mesh, mode);
+        mode |= drawer.GenerateTexCoords(camera, RootFrame(), mesh, mode);
         if (mesh.m_Flags & 0x20) {
             CFrame& reference = !entity.m_Skeleton.empty() && entity.m_Skeleton[0].frame != nullptr
                                     ? *entity.m_Skeleton[0].frame
                                     : RootFrame();
             if (mode & RenderFlag::Lighting) {
-                Drawer.m_LightingTime.start = GetClockTime();
-                Drawer.PrepareLights(camera, reference, mesh, mode);
+                drawer.m_LightingTime.start = GetClockTime();
+                drawer.PrepareLights(camera, reference, mesh, mode);
                 if (mode & RenderFlag::Specular) {
-                    Drawer.m_pSecondColours = Drawer.m_SecondArray.data();
+                    drawer.m_pSecondColours = drawer.m_SecondArray.data();
                     mode |= RenderFlag::Second;
                 }
-                Drawer.m_pDiffuseColours = Drawer.LightDiffuse(camera, reference, mesh, mode);
+                drawer.m_pDiffuseColours = drawer.LightDiffuse(camera, reference, mesh, mode);
                 mode |= RenderFlag::Diffuse;
-                Drawer.m_LightingTime.total += GetClockTime() - Drawer.m_LightingTime.start;
-            } else if (Drawer.m_pDiffuseColours != nullptr) {
+                drawer.m_LightingTime.total += GetClockTime() - drawer.m_LightingTime.start;
+            } else if (drawer.m_pDiffuseColours != nullptr) {
                 mode |= RenderFlag::Diffuse;
             } else if (mode & RenderFlag::StoredColours) {
-                Drawer.m_pDiffuseColours = Drawer.m_DiffuseArray.data();
+                drawer.m_pDiffuseColours = drawer.m_DiffuseArray.data();
                 mode |= RenderFlag::Diffuse;
             }
-            mode |= Drawer.ComputeVertexFog(camera, reference, mesh, mode);
+            mode |= drawer.ComputeVertexFog(camera, reference, mesh, mode);
         }
-        Drawer.Dispatch(camera, mesh, mode);
+        Dispatch(drawer, camera, mesh, mode, &drawer == &Direct3DDrawer);
     }
-    Drawer.ResetDrawState();
+    drawer.ResetDrawState();
 }
 
-void CSceneRenderer::RunRigid(CMesh& mesh, CFrame& frame, CCamera& camera, uint32_t level,
-                              uint32_t base) {
-    Drawer.m_TextureLevel = level;
+void CSceneRenderer::RunRigid(CMeshDrawer& drawer, CMesh& mesh, CFrame& frame, CCamera& camera,
+                              uint32_t level, uint32_t base) {
+    drawer.m_TextureLevel = level;
     uint32_t mode = ((uint32_t(camera.Kind() & 6) | base) << 8) |
                     ((mesh.m_Flags & 0x10) ? RenderFlag::AltLayout : 0);
-    if (Drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
+    if (drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
     uint32_t pipelineFlags = mode;
-    Drawer.ProcessMesh(camera, frame, mesh, pipelineFlags);
-    if ((Drawer.m_ClipIntersection & 0x3F) == 0) {
-        Drawer.BuildMaterialList(mesh, mode);
-        mode |= Drawer.GenerateTexCoords(camera, frame, mesh, mode);
+    drawer.ProcessMesh(camera, frame, mesh, pipelineFlags);
+    if ((drawer.m_ClipIntersection & 0x3F) == 0) {
+        drawer.BuildMaterialList(mesh, mode);
+        mode |= drawer.GenerateTexCoords(camera, frame, mesh, mode);
     }
-    if ((Drawer.m_ClipIntersection & 0x3F) == 0) {
-        mode = Drawer.ColourPasses(camera, frame, mesh, mode);
-        Drawer.Dispatch(camera, mesh, mode);
+    if ((drawer.m_ClipIntersection & 0x3F) == 0) {
+        mode = drawer.ColourPasses(camera, frame, mesh, mode);
+        Dispatch(drawer, camera, mesh, mode, &drawer == &Direct3DDrawer);
     }
-    Drawer.ResetDrawState();
+    drawer.ResetDrawState();
 }

@@ -6,6 +6,7 @@
 #include "gfx2d/image_convert.h"
 #include "gfx2d/primitives.h"
 #include "panorama/warp_scene.h"
+#include "platform/direct3d_device.h"
 #include "platform/display.h"
 
 namespace {
@@ -24,6 +25,12 @@ CSceneRenderer::CSceneRenderer(CWarpScene* panorama, CRenderObjects* objects, CR
     Drawer.m_pBatchSettings = &BatchSettings;
     BatchSettings.gouraud = 1;
     BatchSettings.depthTest = 1;
+    if (!SoftwareDisplayFlag) {
+        Direct3DDrawer.m_pVertexBuffer = &VertexBuffer;
+        Direct3DDrawer.m_pD3DState = &Direct3DBatchSettings;
+        Direct3DBatchSettings.SetupDirect3DDevice();
+        Direct3DBatchSettings.m_Modulate = true;
+    }
     InitShadows();
     InitPlateMaterial();
     Viewport = rect != nullptr ? *rect
@@ -93,6 +100,8 @@ void CSceneRenderer::SetViewport(int32_t x, int32_t y, int32_t width, int32_t he
     if (Panorama == nullptr) return;
     Panorama->m_Viewport = Viewport;
     Panorama->m_Renderer.SetViewport(Viewport);
+    if (IDirect3DDevice3* device = GetDirect3DDevice(); device != nullptr && !SoftwareDisplayFlag)
+        device->SetViewport(Viewport);
 }
 
 void CSceneRenderer::GetViewport(int32_t& x, int32_t& y, int32_t& width, int32_t& height) const {
@@ -127,6 +136,44 @@ CCamera CSceneRenderer::MakeViewCamera(const CRenderCamera& camera) const {
     return view;
 }
 
+bool CSceneRenderer::PrepareFrame(CCamera& view, int32_t module,
+                                  const std::function<bool(CCamera&)>& drawPanorama,
+                                  CObjectList& blobs) {
+    if (drawPanorama(view)) {
+        CRenderEntity* decor = Objects != nullptr
+                                   ? Objects->FirstEntityInList(3, module, false, false, false)
+                                   : nullptr;
+        if (decor != nullptr) {
+            SetupLights(module);
+            Panorama->LockFaces();
+            for (; decor != nullptr; decor = Objects->NextEntityInList(3, -1, false, false, false))
+                BakeIntoPanorama(*decor);
+            Panorama->UnlockFaces();
+        }
+        drawPanorama(view);
+    }
+    CFrame shadowFrame;
+    bool shadow = false;
+    if (Decor != nullptr && ShadowMode == kShadowBlob)
+        shadow = Decor->GetModuleFrame(module, shadowFrame);
+    else if (Decor != nullptr && ShadowMode == kShadowProjected)
+        shadow = Decor->GetShadowLight(module, shadowFrame);
+    CDecorScene* decorScene = Decor != nullptr ? Decor->GetDecorMesh(module) : nullptr;
+    if (shadow) {
+        ShadowCamera.m_Frame.SetPosition(RootFrame(), shadowFrame.GetPosition(RootFrame()));
+        ShadowCamera.m_Frame.SetOrientation(RootFrame(), shadowFrame.GetOrientation(RootFrame()));
+        if (ShadowMode == kShadowProjected) {
+            ShadowViewCamera.m_Frame.SetPosition(RootFrame(),
+                                                 view.m_Frame.GetPosition(RootFrame()));
+            ShadowViewCamera.m_Frame.SetOrientation(RootFrame(),
+                                                    view.m_Frame.GetOrientation(RootFrame()));
+            ShadowViewCamera.SetFov(view.m_Fov);
+        }
+    }
+    CollectEntities(view, module, decorScene, shadow, blobs);
+    return shadow;
+}
+
 template <typename PanoramaDraw>
 void CSceneRenderer::DrawFrame(CRenderCamera& camera, CImage& target, bool capture,
                                PanoramaDraw drawPanorama) {
@@ -147,39 +194,8 @@ void CSceneRenderer::DrawFrame(CRenderCamera& camera, CImage& target, bool captu
 
     CCamera view = MakeViewCamera(camera);
     const int32_t module = camera.m_Module;
-    if (drawPanorama(view)) {
-        CRenderEntity* decor = Objects != nullptr
-                                   ? Objects->FirstEntityInList(3, module, false, false, false)
-                                   : nullptr;
-        if (decor != nullptr) {
-            SetupLights(module);
-            Panorama->LockFaces();
-            for (; decor != nullptr; decor = Objects->NextEntityInList(3, -1, false, false, false))
-                BakeIntoPanorama(*decor);
-            Panorama->UnlockFaces();
-        }
-        drawPanorama(view);
-    }
-    CFrame shadowFrame;
-    bool shadow = false;
-    if (Decor != nullptr && ShadowMode == kShadowBlob)
-        shadow = Decor->GetModuleFrame(module, shadowFrame);
-    else if (Decor != nullptr && ShadowMode == kShadowProjected)
-        shadow = Decor->GetShadowLight(module, shadowFrame);
     CObjectList blobs;
-    CDecorScene* decorScene = Decor != nullptr ? Decor->GetDecorMesh(module) : nullptr;
-    if (shadow) {
-        ShadowCamera.m_Frame.SetPosition(RootFrame(), shadowFrame.GetPosition(RootFrame()));
-        ShadowCamera.m_Frame.SetOrientation(RootFrame(), shadowFrame.GetOrientation(RootFrame()));
-        if (ShadowMode == kShadowProjected) {
-            ShadowViewCamera.m_Frame.SetPosition(RootFrame(),
-                                                 view.m_Frame.GetPosition(RootFrame()));
-            ShadowViewCamera.m_Frame.SetOrientation(RootFrame(),
-                                                    view.m_Frame.GetOrientation(RootFrame()));
-            ShadowViewCamera.SetFov(view.m_Fov);
-        }
-    }
-    CollectEntities(view, module, decorScene, shadow, blobs);
+    const bool shadow = PrepareFrame(view, module, drawPanorama, blobs);
     Panorama->DrawDepthToBuffer(view);
     if (shadow && ShadowMode == kShadowProjected)
         Panorama->RenderToSurface(ShadowViewCamera, &ShadowDepth);
@@ -203,12 +219,11 @@ void CSceneRenderer::DrawFrame(CRenderCamera& camera, CImage& target, bool captu
     DarkenRectsAt(target, dx, dy);
 }
 
-void CSceneRenderer::Draw(CRenderCamera* camera, CImage* target, CImage* /*depth*/) {
+void CSceneRenderer::Draw(CRenderCamera* camera, CImage* target, CImage* depth) {
     if (Panorama == nullptr || camera == nullptr || target == nullptr) return;
-    if (!SoftwareDisplayFlag) {
-        // Meshes drawn by Direct3D: only the panorama's own passes run until that back end exists.
-        CCamera view = MakeViewCamera(*camera);
-        if (Panorama->Draw(view, target)) Panorama->Draw(view, target);
+    if (!SoftwareDisplayFlag && GetDirect3DDevice() != nullptr &&
+        Direct3DDrawer.m_pVertexBuffer != nullptr) {
+        DrawDirect3DFrame(*camera, *target, depth);
         return;
     }
     // Software meshes compose the frame in the scene images, whichever draws the panorama.
@@ -326,7 +341,7 @@ void CSceneRenderer::BakeIntoPanorama(CRenderEntity& entity) {
             Drawer.ClearPass();
             Drawer.m_TexGenMode[0] = 0;
             if (entity.m_pModel->m_Skinned)
-                RunSkinned(entity, *node.mesh, faceCamera, 0, 0x77000);
+                RunSkinned(Drawer, entity, *node.mesh, faceCamera, 0, 0x77000);
             else
                 Drawer.DrawMesh(faceCamera, *node.frame, *node.mesh, 0x6700000, 0);
             Drawer.FlushDeferred();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "engine3d/camera.h"
 #include "engine3d/geom_pipeline.h"
@@ -10,6 +11,8 @@
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/rect.h"
 #include "raster/rasterizer.h"
+#include "renderer/d3d_render_state.h"
+#include "renderer/d3d_vertex_buffer.h"
 #include "renderer/material.h"
 #include "renderer/mesh_drawer.h"
 #include "renderer/scene_links.h"
@@ -38,8 +41,8 @@ enum : int32_t { kShadowNone = 0, kShadowBlob = 1, kShadowProjected = 2 };
 
 // Draws a module's 3D scene: the panorama, the entities and effect instances in front of it,
 // their shadows and the darkened rectangles. One per world; everything a frame needs from frame
-// to frame lives here. Meshes are drawn in software; a Direct3D back end is not built, and on a
-// display that would draw meshes through it the software path draws them all.
+// to frame lives here. Meshes are drawn in software, or through the current Direct3D device when
+// the display draws meshes by Direct3D and has one; without a device the software path draws.
 class CSceneRenderer {
 public:
     CSceneRenderer(CWarpScene* panorama, CRenderObjects* objects, CRenderDecor* decor,
@@ -79,6 +82,12 @@ public:
     void DrawSilhouette(CRenderEntity& entity);
     void DrawEntityShadows(int32_t module);
 
+    // The Direct3D passes of a frame: the meshes (after the blob shadows, each in a scene of its
+    // own), then the darkened rectangles in a last scene.
+    void DrawMeshesDirect3D(CCamera& view, int32_t module, bool shadow, CObjectList& blobs);
+    void DrawBlobShadowsDirect3D(CCamera& view, CObjectList& blobs);
+    void DarkenRectsDirect3D();
+
     CWarpScene* Panorama = nullptr;
     CRenderObjects* Objects = nullptr;
     CRenderDecor* Decor = nullptr;
@@ -88,13 +97,17 @@ public:
     CGeomPipeline ShadowDrawer;
     CMeshDrawer Drawer;
     CMeshDrawer Direct3DDrawer;
+    CD3DVertexBuffer VertexBuffer;
+    CD3DRenderState Direct3DBatchSettings;
     CBatchSettings BatchSettings;
     CRasterizer Rasterizer;
     CRect Viewport;
     CRenderTexture BlobTexture;
     CRenderMaterial BlobMaterial;
     CMemoryImage ShadowSurface; // 256 x 256 "a4r4g4b4" projected shadows of the view
-    CMemoryImage ShadowDepth;   // 256 x 256 "z32" depth of the view seen by ShadowViewCamera
+    // The device's texture of ShadowSurface, which the Direct3D pass multiplies the frame by.
+    IDirect3DTexture2* ShadowSurfaceTexture = nullptr;
+    CMemoryImage ShadowDepth; // 256 x 256 "z32" depth of the view seen by ShadowViewCamera
     CCamera ShadowViewCamera;
     int32_t ShadowMode = 0;
     int32_t ViewRect[4] = {0, 0, 0, 0}; // x, y, width, height
@@ -110,12 +123,23 @@ private:
     template <typename PanoramaDraw>
     void DrawFrame(CRenderCamera& camera, CImage& target, bool wholeScreenCopy,
                    PanoramaDraw drawPanorama);
-    void RunSkinned(CRenderEntity& entity, CMesh& mesh, CCamera& camera, uint32_t level,
-                    uint32_t base);
-    void RunRigid(CMesh& mesh, CFrame& frame, CCamera& camera, uint32_t level, uint32_t base);
-    void DrawEntity(CRenderEntity& entity, CCamera& view, int32_t module, CDecorScene* decor,
-                    bool& lampAdded, bool& transformSet);
-    void DrawInstance(CRenderEntity& instance, CCamera& view);
+    // Up to the meshes, whichever back end draws them: the panorama (drawn again after a bake),
+    // the shadow frame and cameras, and the collection pass; the shadow flag.
+    bool PrepareFrame(CCamera& view, int32_t module,
+                      const std::function<bool(CCamera&)>& drawPanorama, CObjectList& blobs);
+    void DrawDirect3DFrame(CRenderCamera& camera, CImage& target, CImage* depth);
+    // Pass-opening states, group colour 0, BeginScene, an empty buffer and empty queues.
+    void OpenDirect3DScene(IDirect3DDevice3& device);
+    void MultiplyByShadowSurface(IDirect3DDevice3& device);
+    void AddModuleLights(CMeshDrawer& drawer, int32_t module);
+    // The per-mesh sequences and walks of both back ends: `drawer` is Drawer or Direct3DDrawer.
+    void RunSkinned(CMeshDrawer& drawer, CRenderEntity& entity, CMesh& mesh, CCamera& camera,
+                    uint32_t level, uint32_t base);
+    void RunRigid(CMeshDrawer& drawer, CMesh& mesh, CFrame& frame, CCamera& camera, uint32_t level,
+                  uint32_t base);
+    void DrawEntity(CMeshDrawer& drawer, CRenderEntity& entity, CCamera& view, int32_t module,
+                    CDecorScene* decor, bool& lampAdded, bool& transformSet);
+    void DrawInstance(CMeshDrawer& drawer, CRenderEntity& instance, CCamera& view);
     void MarkMeshVisibility(CRenderEntity& object, CCamera& view);
     void BeginMeshDrawing(CImage* target, CImage* depth);
 };
