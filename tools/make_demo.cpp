@@ -8,11 +8,11 @@
 #include "testing/demo_game.h"
 #include "testing/demo_panorama.h"
 #include "testing/demo_play.h"
+#include "testing/demo_quest.h"
 #include "testing/demo_render.h"
 #include "testing/demo_scripts.h"
 #include "testing/demo_startup.h"
 #include "testing/demo_widgets.h"
-#include "testing/din_writer.h"
 #include "testing/icons_writer.h"
 #include "testing/qms_writer.h"
 #include "testing/spr_writer.h"
@@ -281,42 +281,6 @@ bool WriteSounds(const fs::path& root) {
     return ok;
 }
 
-// The demo chapter's conversation (quest 5, chapter 1, both sides): a greeting, a question and
-// its answer, a farewell and a narration line, each voiced by the test voice; the catalogs hold
-// their texts. While sound is off the narration lasts 5 s and the lines go on the player's click.
-bool WriteDemoDialog(const fs::path& root) {
-    const std::vector<CDinRecord> lines = {
-        {1, 1, "foul7183", 0}, {2, 0, "foul7183", 0}, {3, 1, "foul7183", 0},
-        {4, 0, "foul7183", 0}, {5, 0, "foul7183", 0}, {6, 0, "foul7183", 0},
-    };
-    const std::vector<CCatalogWriterEntry> english = {
-        {1, u"Good evening, keeper of the ford."},
-        {2, u"Evening, traveller. Few cross the water at this hour."},
-        {3, u"Which road leads to the old abbey?"},
-        {4, u"Follow the river north, then climb where the stones stand."},
-        {5, u"Farewell, and keep to the lit path."},
-        {6, u"The wind carries the smell of rain from the hills."},
-    };
-    const std::vector<CCatalogWriterEntry> french = {
-        {1, u"Bonsoir, gardien du gué."},
-        {2, u"Bonsoir, voyageur. Peu passent l'eau à cette heure."},
-        {3, u"Quelle route mène à la vieille abbaye ?"},
-        {4, u"Suivez la rivière au nord, puis montez où se dressent les pierres."},
-        {5, u"Adieu, et gardez le chemin éclairé."},
-        {6, u"Le vent porte l'odeur de la pluie depuis les collines."},
-    };
-    bool ok = true;
-    for (const char* side : {"c", "p"}) {
-        const std::string stem = std::string("Q05C01_") + side;
-        ok &= WriteFile(root / "Scenario" / (stem + ".din"), BuildDinFile(lines));
-        ok &= WriteFile(root / "Locale" / "english" / "Catalogs" / (stem + ".cat"),
-                        BuildCatalog(english, true));
-        ok &= WriteFile(root / "Locale" / "french" / "Catalogs" / (stem + ".cat"),
-                        BuildCatalog(french, true));
-    }
-    return ok;
-}
-
 } // namespace
 
 int main(int argc, char** argv) {
@@ -340,7 +304,6 @@ int main(int argc, char** argv) {
     for (const auto& [name, bytes] : PointerSprites())
         ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
     ok &= WriteSounds(root);
-    ok &= WriteDemoDialog(root);
     ok &= WriteDemoWidgets(root);
     ok &= WriteDemoStartup(root);
     ok &= WriteDemoScripts(root);
@@ -380,6 +343,7 @@ int main(int argc, char** argv) {
         ok &= WriteFile(root / "Effets" / name, bytes);
 
     ok &= WriteDemoWorld(root.string());
+    ok &= WriteDemoQuests(root.string());
     ok &= WriteDemoGameTexts(root);
 
     fs::create_directories(root / "Fonts", error);

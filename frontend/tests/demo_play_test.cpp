@@ -5,11 +5,16 @@
 #include "frontend/hud_links.h"
 #include "frontend/info_panel.h"
 #include "frontend_fixture.h"
+#include "shell/icons_database.h"
 #include "shell/install.h"
 #include "testing/adventure_fakes.h"
+#include "testing/demo_game.h"
 #include "testing/demo_play.h"
 #include "widgets/widget_statique_multi_hyper.h"
 
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <memory>
 
 namespace {
@@ -68,9 +73,10 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
             doc.HideScreen();
 
             CIntBaseJeu game("BaseJeu", christian, "Arial", 18, false, false);
-            const int quest = christian ? 2 : 12;
+            // The demo quest's step unlocks entry 1 of quest 5.
+            const int quest = christian ? 5 : 15;
             EXPECT_FALSE(game.IsFicheActive(quest));
-            EXPECT_TRUE(game.SetBlocTexteActive(2, 1, true, nullptr));
+            EXPECT_TRUE(game.SetBlocTexteActive(1, 5, true, nullptr));
             EXPECT_TRUE(game.IsFicheActive(quest));
             game.ShowScreen();
             game.ShowFiche(quest, 1, true);
@@ -78,7 +84,7 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
             auto* text =
                 dynamic_cast<CWidgetStatiqueMultiHyper*>(game.GetButton(CIntBaseJeu::kTextWidget));
             ASSERT_NE(text, nullptr);
-            EXPECT_EQ(text->GetPuceCount(), 1); // the hand of entry 2
+            EXPECT_EQ(text->GetPuceCount(), 1); // the hand of entry 1
             game.HideScreen();
         }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
@@ -101,9 +107,46 @@ TEST_F(DemoPlayTest, TheGameProcessMakesThemThroughItsLinks) {
     EXPECT_EQ(dynamic_cast<CIntBaseDoc&>(*doc).GetFiches().GetCount(), 4);
     std::unique_ptr<CGameBaseLink> game =
         GetGameLinks().CreateGameBase("BaseJeu", true, "Arial", 18, true, false);
-    EXPECT_TRUE(game->SetBlocTexteActive(1u, 1u, true, nullptr));
-    EXPECT_TRUE(dynamic_cast<CIntBaseJeu&>(*game).IsFicheActive(2));
+    EXPECT_TRUE(game->SetBlocTexteActive(1u, 5u, true, nullptr));
+    EXPECT_TRUE(dynamic_cast<CIntBaseJeu&>(*game).IsFicheActive(5));
     GetGameLinks() = CGameLinks();
+}
+
+// Every item the icons files of both sides name has its pictures, normal and (on the clue and
+// destination pages) greyed, and the head-up display adds and announces each without a warning.
+TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
+    ASSERT_TRUE(WriteDemoGameTexts(m_Root));
+    CFakeWorld world;
+    CAEngine engine(world, nullptr, std::make_unique<CFakeEventServer>(), "D\\", "C\\", "V\\",
+                    "S\\", false, 80);
+    for (bool christian : {true, false}) {
+        SCOPED_TRACE(christian);
+        std::ifstream file(m_Root + (christian ? "/Interface/IconsP.cfg" : "/Interface/IconsC.cfg"),
+                           std::ios::binary);
+        const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                std::istreambuf_iterator<char>());
+        CIconsDatabase icons;
+        ASSERT_TRUE(icons.LoadContent(bytes));
+        CIntJeu hud(christian ? "p8jeu" : "c8jeu", &engine, christian);
+        hud.Show();
+        int named = 0;
+        for (int kind = 0; kind < CIconsDatabase::kKinds; ++kind)
+            for (uint32_t item = 0; item < icons.GetCount(kind); ++item) {
+                if (icons.GetEntry(kind, item) == CIconsDatabase::kUnset) continue;
+                char name[16];
+                std::snprintf(name, sizeof name, "iic%d%03u", kind,
+                              static_cast<unsigned>(icons.GetIconNumber(kind, item)));
+                const std::string folder = m_Root + "/Interface/800X600/";
+                EXPECT_TRUE(std::filesystem::exists(folder + name + "n.spr")) << name;
+                if (kind != 0)
+                    EXPECT_TRUE(std::filesystem::exists(folder + name + "g.spr")) << name;
+                hud.AddNewItem(kind, name, static_cast<int>(item), 1, CWString(u"x"));
+                ++named;
+            }
+        EXPECT_EQ(named, 8); // four objects, three clues, one destination
+        hud.Hide();
+    }
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
 } // namespace

@@ -357,34 +357,55 @@ TEST_F(GameScriptTest, AChapterRunsItsHandlerWhenTheEventCompletes) {
 
 namespace {
 
-// The demo's scripts act through the real externals: the character comes in with control and
-// its lantern, the event and the conversation are filed, and the event's narration follows.
+// The demo's scripts act through the real externals, as a new game loads them after the intro
+// (quest flag set): quest 5 prepares area 112 of the dialogue tests, the hero comes in with
+// control and his lantern, the keeper and the cross are placed, the three events are filed; the
+// stones are answered by the narration, and the cross given to the keeper brings his key and
+// the game-base entry.
 TEST_F(GameScriptTest, TheDemoScriptsPlay) {
     for (unsigned side : {0u, 1u}) {
         SCOPED_TRACE(side);
         CScriptGame g;
-        g.world.m_KnownAreas = {10};
-        g.world.AddEntity(100, 0, 10);
-        g.world.AddEntity(200, 4, 10);
+        g.world.m_KnownAreas = {10, 112};
         for (const auto& [name, text] : BuildDemoScripts()) g.host->m_Files["S\\" + name] = text;
         g.interp = std::make_unique<CInterp>(*g.host, "S\\", side);
-        ASSERT_EQ(g.interp->LoadScripts(kScriptNone, false), 0);
-        EXPECT_EQ(g.engine->GetQuest(), 1u);
+        ASSERT_EQ(g.interp->LoadScripts(kScriptNone, true), 0);
+        EXPECT_EQ(g.engine->GetQuest(), kDemoQuest);
         EXPECT_EQ(g.engine->GetArea(), 10u);
-        EXPECT_EQ(g.world.m_Player, 100);
-        EXPECT_EQ(g.engine->FindPerso(100)->m_Box, 5u);
-        EXPECT_TRUE(g.engine->OwnsItem(100, 0, 1));
-        ASSERT_NE(dynamic_cast<EvtExplore*>(g.server->FindEvent(100)), nullptr);
-        EvtDial* dialog = g.Dialog(200);
+        EXPECT_NE(g.engine->FindPerso(side ? 463 : 437), nullptr);
+        EXPECT_EQ(g.world.m_Player, 425);
+        EXPECT_EQ(g.engine->FindPerso(425)->m_Box, 1u);
+        EXPECT_EQ(g.engine->FindPerso(424)->m_Box, 2u);
+        EXPECT_EQ(g.engine->FindPerso(145)->m_Box, 3u);
+        EXPECT_TRUE(g.engine->OwnsItem(425, 0, 0));
+        ASSERT_NE(dynamic_cast<EvtExplore*>(g.server->FindEvent(kDemoLookEvent)), nullptr);
+        ASSERT_NE(dynamic_cast<EvtPick*>(g.server->FindEvent(kDemoPickEvent)), nullptr);
+        EvtDial* dialog = g.Dialog(kDemoTalkEvent);
         ASSERT_NE(dialog, nullptr);
-        for (unsigned type : {SubDial::kStand, SubDial::kSujet, SubDial::kFin})
+        for (unsigned type : {SubDial::kStand, SubDial::kSujet, SubDial::kFin, SubDial::kGive})
             EXPECT_EQ(dialog->Topics(type).GetCount(), 1) << type;
+        SubDial* give = dialog->FindTopic(SubDial::kGive, 145);
+        ASSERT_NE(give, nullptr);
+        g.engine->m_ItemsGiven.DeleteAll();
         g.interp->Step(true);
         EXPECT_TRUE(g.server->GetMessages().IsEmpty());
-        g.server->FindEvent(100)->m_Count = 1;
+        g.server->FindEvent(kDemoLookEvent)->m_Count = 1;
         g.interp->Step(true);
         ASSERT_FALSE(g.server->GetMessages().IsEmpty());
         EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.server->GetMessages().begin())->m_Arg[0], 6u);
+        EXPECT_TRUE(g.engine->m_ItemsGiven.IsEmpty());
+        EXPECT_TRUE(g.engine->m_GameBaseEntries.IsEmpty());
+        give->m_Once = true; // the cross has been given
+        g.interp->Step(true);
+        EXPECT_TRUE(g.engine->OwnsItem(425, 0, kDemoKeyItem));
+        ASSERT_EQ(g.engine->m_ItemsGiven.GetCount(), 1);
+        EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.engine->m_ItemsGiven.begin())->m_Arg[0],
+                  kDemoKeyItem);
+        ASSERT_EQ(g.engine->m_GameBaseEntries.GetCount(), 1);
+        EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.engine->m_GameBaseEntries.begin())->m_Arg[0],
+                  kDemoGameBaseEntry);
+        g.interp->Step(true);
+        EXPECT_EQ(g.engine->m_ItemsGiven.GetCount(), 1) << "the handler runs once";
     }
 }
 

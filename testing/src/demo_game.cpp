@@ -4,8 +4,12 @@
 #include "testing/catalog_writer.h"
 #include "testing/din_writer.h"
 #include "testing/icons_writer.h"
+#include "testing/spr_writer.h"
 
+#include <cmath>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -117,6 +121,77 @@ std::vector<CDemoLanguage> Languages() {
     };
 }
 
+// The icon numbers of the items, by kind: objects (the lantern, the key, the torque, the cross),
+// clues (the ford, the standing stones, the abbey) and destinations (the abbey).
+const std::vector<CIconsWriterItem> kObjectIcons = {{0, 1, 0}, {1, 2, 0}, {144, 3, 0}, {145, 4, 0}};
+const std::vector<CIconsWriterItem> kClueIcons = {{0, 1}, {87, 2}, {88, 3}};
+const std::vector<CIconsWriterItem> kDestinationIcons = {{0, 1}};
+
+uint16_t Rgb(int r, int g, int b) {
+    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+}
+
+using CShape = std::function<bool(int x, int y)>;
+
+// A 40 x 40 icon: a framed tile of the kind's colour with the item's shape drawn over it; the
+// greyed form ("g") in greys.
+std::string Icon(const CShape& shape, uint16_t tile, uint16_t ink) {
+    CSprFixtureSprite sprite;
+    sprite.width = 40;
+    sprite.height = 40;
+    for (int y = 0; y < 40; ++y)
+        for (int x = 0; x < 40; ++x) {
+            const bool edge = x < 2 || y < 2 || x > 37 || y > 37;
+            sprite.pixels.push_back(edge ? Rgb(200, 170, 90) : shape(x - 20, y - 20) ? ink : tile);
+        }
+    const std::vector<uint8_t> bytes = WriteSprFile({sprite});
+    return std::string(bytes.begin(), bytes.end());
+}
+
+bool Ring(int x, int y, int inner, int outer) {
+    const int d = x * x + y * y;
+    return d >= inner * inner && d <= outer * outer;
+}
+
+// The shape of each icon number, by kind.
+CShape Shape(int kind, uint32_t icon) {
+    if (kind == 0) {
+        switch (icon) {
+        case 1: // the lantern: a body under a handle
+            return [](int x, int y) {
+                return (std::abs(x) <= 6 && y >= -6 && y <= 10) || Ring(x, y + 9, 4, 6);
+            };
+        case 2: // the key: a bow and a bit
+            return [](int x, int y) {
+                return Ring(x + 8, y, 3, 6) || (y >= -1 && y <= 1 && x >= -2 && x <= 12) ||
+                       (x >= 8 && x <= 10 && y > 1 && y <= 5);
+            };
+        case 3: // the torque: an open ring
+            return [](int x, int y) { return Ring(x, y, 9, 12) && !(y > 6 && std::abs(x) < 4); };
+        default: // the cross
+            return [](int x, int y) {
+                return (std::abs(x) <= 2 && std::abs(y) <= 13) ||
+                       (std::abs(y + 5) <= 2 && std::abs(x) <= 9);
+            };
+        }
+    }
+    if (kind == 1 && icon == 2) // the standing stones
+        return [](int x, int y) {
+            return y >= -8 && y <= 10 &&
+                   (std::abs(x + 8) <= 2 || std::abs(x) <= 2 || std::abs(x - 8) <= 2);
+        };
+    if (kind == 1 && icon == 1) // the ford: waves
+        return [](int x, int y) {
+            return std::abs(y - static_cast<int>(3 * std::sin(x * 0.5))) <= 1 ||
+                   std::abs(y - 8 - static_cast<int>(3 * std::sin(x * 0.5))) <= 1;
+        };
+    // the abbey: a gable over a wall
+    return [](int x, int y) {
+        return (y >= 0 && y <= 12 && std::abs(x) <= 10) ||
+               (y < 0 && y >= -12 && std::abs(x) <= 12 + y);
+    };
+}
+
 } // namespace
 
 bool WriteDemoGameTexts(const fs::path& root) {
@@ -142,9 +217,27 @@ bool WriteDemoGameTexts(const fs::path& root) {
         ok &= Write(root / "Scenario" / (std::string("Q20C03_") + side + ".din"),
                     BuildDinFile(lines));
     // The demo's items and the intro's: the two gifts, the two clues.
-    const std::string icons = BuildIconsFile({{0, 1, 0}, {1, 2, 0}, {144, 3, 0}, {145, 4, 0}},
-                                             {{0, 1}, {87, 2}, {88, 3}}, {{0, 1}});
+    const std::string icons = BuildIconsFile(kObjectIcons, kClueIcons, kDestinationIcons);
     ok &= Write(root / "Interface" / "IconsP.cfg", icons);
     ok &= Write(root / "Interface" / "IconsC.cfg", icons);
+    return WriteDemoItemIcons(root) && ok;
+}
+
+bool WriteDemoItemIcons(const fs::path& root) {
+    bool ok = true;
+    const uint16_t tiles[3] = {Rgb(60, 40, 20), Rgb(20, 40, 60), Rgb(20, 60, 20)};
+    const std::vector<CIconsWriterItem>* kinds[3] = {&kObjectIcons, &kClueIcons,
+                                                     &kDestinationIcons};
+    for (int kind = 0; kind < 3; ++kind)
+        for (const CIconsWriterItem& item : *kinds[kind]) {
+            char name[16];
+            std::snprintf(name, sizeof name, "iic%d%03u", kind, item.m_Icon);
+            const CShape shape = Shape(kind, item.m_Icon);
+            const fs::path folder = root / "Interface" / "800X600";
+            ok &= Write(folder / (std::string(name) + "n.spr"),
+                        Icon(shape, tiles[kind], Rgb(240, 220, 150)));
+            ok &= Write(folder / (std::string(name) + "g.spr"),
+                        Icon(shape, Rgb(70, 70, 70), Rgb(150, 150, 150)));
+        }
     return ok;
 }

@@ -233,12 +233,12 @@ bool WriteDemoPlay(const fs::path& root) {
                                                           {CDbIndexKind::Theme, 10},
                                                           {CDbIndexKind::Fiche, 10, true, true},
                                                           {CDbIndexKind::Fiche, 11, false, true}}));
-    // The game base: contents 1 and the fiche of quest 1 (2 on the Christian side, 12 on the
-    // Celtic one), whose entries 1 to 3 unlock blocks 101 to 103 or 1101 to 1103.
+    // The game base: contents 1 and the fiche of quest 5, the demo quest (5 on the Christian
+    // side, 15 on the Celtic one), whose entries 1 to 3 unlock blocks 501 to 503 or 1501 to 1503.
     ok &= Write(root / "BaseJeu" / "indexch.txt",
-                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 2}}));
+                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 5}}));
     ok &= Write(root / "BaseJeu" / "indexce.txt",
-                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 12}}));
+                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 15}}));
     for (const char* resolution : {"800x600", "640x480"}) {
         const fs::path doc = root / "BaseDoc" / resolution;
         ok &= Write(doc / "fic_1.txt", BuildDbLayout({Block(1, 60, 400, true)}));
@@ -249,7 +249,7 @@ bool WriteDemoPlay(const fs::path& root) {
         const fs::path game = root / "BaseJeu" / resolution;
         ok &= Write(game / "fic_1.txt",
                     BuildDbLayout({Block(1, 60, 60, true), Block(2, 140, 60, true)}));
-        for (const auto& [fiche, base] : {std::pair{2, 100}, std::pair{12, 1100}}) {
+        for (const auto& [fiche, base] : {std::pair{5, 500}, std::pair{15, 1500}}) {
             std::vector<CDbLayoutRow> rows = {Block(base, 0, 40, false)}; // the title
             for (int entry = 1; entry <= 3; ++entry)
                 rows.push_back(Block(base + entry, 0, 40, false, true));
@@ -263,18 +263,18 @@ bool WriteDemoPlay(const fs::path& root) {
          {11, u"Les armes|\u00c9p\u00e9es et boucliers."},
          {12, u"@10[Retour au royaume]"}},
         false);
-    const std::string gameCatalog =
-        BuildCatalog({{1, u"Journal"},
-                      {2, u"@2[La premi\u00e8re qu\u00eate] @12[La premi\u00e8re qu\u00eate]"},
-                      {100, u"La premi\u00e8re qu\u00eate"},
-                      {101, u"Vous avez trouv\u00e9 la cl\u00e9."},
-                      {102, u"Le gardien vous a parl\u00e9."},
-                      {103, u"La porte est ouverte."},
-                      {1100, u"La premi\u00e8re qu\u00eate"},
-                      {1101, u"Vous avez trouv\u00e9 la cl\u00e9."},
-                      {1102, u"Le gardien vous a parl\u00e9."},
-                      {1103, u"La porte est ouverte."}},
-                     false);
+    const std::string gameCatalog = BuildCatalog(
+        {{1, u"Journal"},
+         {2, u"@5[La qu\u00eate du gu\u00e9] @15[La qu\u00eate du gu\u00e9]"},
+         {500, u"La qu\u00eate du gu\u00e9"},
+         {501, u"Le gardien du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
+         {502, u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."},
+         {503, u"La porte de l'abbaye est ouverte."},
+         {1500, u"La qu\u00eate du gu\u00e9"},
+         {1501, u"Le gardien du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
+         {1502, u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."},
+         {1503, u"La porte de l'abbaye est ouverte."}},
+        false);
     std::error_code error;
     for (const fs::directory_entry& locale : fs::directory_iterator(root / "Locale", error)) {
         if (!locale.is_directory()) continue;

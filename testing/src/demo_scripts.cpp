@@ -1,7 +1,12 @@
 #include "testing/demo_scripts.h"
 
+#include "testing/catalog_writer.h"
+#include "testing/din_writer.h"
+
 #include <fstream>
 #include <system_error>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -13,8 +18,8 @@ std::string Lines(std::initializer_list<const char*> lines) {
 }
 
 std::string GameHeader() {
-    return Lines({"SCRIPT_GHEAD", "// The demo: one quest, quest 1.", "SECTION DECLARE", "_NBR 1",
-                  "_FIRST 1", "SECTION END"});
+    return Lines({"SCRIPT_GHEAD", "// The demo: one quest, quest 5.", "SECTION DECLARE", "_NBR 1",
+                  "_FIRST 5", "SECTION END"});
 }
 
 std::string QuestHeader() {
@@ -26,31 +31,50 @@ std::string Chapter() {
     return Lines({
         "SCRIPT_CHAPTER",
         "SECTION DECLARE",
-        "// The guard of the entity base is the hero; the crate stands in for the ford keeper.",
-        "_HERO 100",
-        "_KEEPER 200",
+        "_HERO 425",
+        "_KEEPER 424",
+        "_CROSS 145",
         "_FORD 10",
-        "_BOX 5",
+        "_HEROBOX 1",
+        "_KEEPERBOX 2",
+        "_CROSSBOX 3",
+        "_STONES 5",
         "_OBJECTS 0",
-        "_LANTERN 1",
+        "_CLUES 1",
+        "_LANTERN 0",
+        "_KEY 1",
         "_LOOK 100",
+        "_PICK 101",
         "_TALK 200",
+        "_ENTRY 1",
         "SECTION END",
         "",
         "SECTION EVENTS",
-        "// Looking at the ford near its keeper.",
+        "// Looking at the standing stones.",
         "EXPLORE",
         "{",
         "ID _LOOK",
         "AREA _FORD",
-        "ENTITE _KEEPER",
         "PRIMTRIG",
         "{",
-        "DIST 300",
-        "ENTITE _KEEPER",
+        "TRIGGER _STONES",
+        "ORIENT \"NONE\"",
         "}",
         "}",
-        "// The keeper's conversation: a greeting, the road to the abbey, a farewell.",
+        "// The wooden cross lies in the grass.",
+        "PICK",
+        "{",
+        "ID _PICK",
+        "AREA _FORD",
+        "ENTITE _CROSS",
+        "ITEM (_CROSS, _OBJECTS)",
+        "PRIMTRIG",
+        "{",
+        "DIST 130",
+        "ENTITE _CROSS",
+        "}",
+        "}",
+        "// The keeper's conversation: a greeting, the road to the abbey, the cross, a farewell.",
         "DIALOG",
         "{",
         "ID _TALK",
@@ -72,6 +96,11 @@ std::string Chapter() {
         "ID 2",
         "TALK (3, 4)",
         "}",
+        "GIVE",
+        "{",
+        "ID _CROSS",
+        "TALK (7, 8)",
+        "}",
         "FIN",
         "{",
         "ID 3",
@@ -81,10 +110,13 @@ std::string Chapter() {
         "SECTION END",
         "",
         "SECTION INIT",
-        "#OBJ.LOAD(_HERO, _BOX, _FORD, 1, 1, 1)",
+        "#OBJ.LOAD(_HERO, _HEROBOX, _FORD, 1, 1, 1)",
         "#INV.ADD(_HERO, _OBJECTS)",
+        "#INV.ADD(_HERO, _CLUES)",
         "#INT.CONTROL(_HERO)",
         "#INV.PUTPL(_LANTERN, _OBJECTS)",
+        "#OBJ.LOAD(_KEEPER, _KEEPERBOX, _FORD, 1, 1, 1)",
+        "#OBJ.LOAD(_CROSS, _CROSSBOX, _FORD, 1, 1, 0)",
         "SECTION END",
         "",
         "SECTION LOOP",
@@ -92,8 +124,61 @@ std::string Chapter() {
         "{",
         "#NAR.COMMENT(6)",
         "}",
+        "// The keeper takes the cross and gives his key; the journal tells of it.",
+        "ONDIALOG _TALK GIVE _CROSS",
+        "{",
+        "#INV.PUTPL(_KEY, _OBJECTS)",
+        "#BJE.BASIC(_ENTRY)",
+        "}",
         "SECTION END",
     });
+}
+
+bool Write(const fs::path& path, const std::string& bytes) {
+    std::error_code error;
+    fs::create_directories(path.parent_path(), error);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+// The chapter's lines: a greeting, a question and its answer, a farewell, the narration over the
+// stones and the cross given, each voiced by the test voice. While sound is off the narration
+// lasts 5 s and the lines go on the player's click.
+bool WriteChapterLines(const fs::path& root) {
+    std::vector<CDinRecord> lines;
+    for (int line = 1; line <= 8; ++line)
+        lines.push_back({line, line == 1 || line == 3 || line == 7 ? 1 : 0, "foul7183", 0});
+    const std::vector<CCatalogWriterEntry> english = {
+        {1, u"Good evening, keeper of the ford."},
+        {2, u"Evening, traveller. Few cross the water at this hour."},
+        {3, u"Which road leads to the old abbey?"},
+        {4, u"Follow the river north, then climb where the stones stand."},
+        {5, u"Farewell, and keep to the lit path."},
+        {6, u"The wind carries the smell of rain from the hills."},
+        {7, u"I found this cross in the grass by the water."},
+        {8, u"The monks' cross! Take my key: it opens the abbey's gate."},
+    };
+    const std::vector<CCatalogWriterEntry> french = {
+        {1, u"Bonsoir, gardien du gué."},
+        {2, u"Bonsoir, voyageur. Peu passent l'eau à cette heure."},
+        {3, u"Quelle route mène à la vieille abbaye ?"},
+        {4, u"Suivez la rivière au nord, puis montez où se dressent les pierres."},
+        {5, u"Adieu, et gardez le chemin éclairé."},
+        {6, u"Le vent porte l'odeur de la pluie depuis les collines."},
+        {7, u"J'ai trouvé cette croix dans l'herbe, près de l'eau."},
+        {8, u"La croix des moines ! Prenez ma clé : elle ouvre la porte de l'abbaye."},
+    };
+    bool ok = true;
+    for (const char* side : {"c", "p"}) {
+        const std::string stem = std::string("Q05C01_") + side;
+        ok &= Write(root / "Scenario" / (stem + ".din"), BuildDinFile(lines));
+        ok &= Write(root / "Locale" / "english" / "Catalogs" / (stem + ".cat"),
+                    BuildCatalog(english, true));
+        ok &= Write(root / "Locale" / "french" / "Catalogs" / (stem + ".cat"),
+                    BuildCatalog(french, true));
+    }
+    return ok;
 }
 
 } // namespace
@@ -103,20 +188,14 @@ std::vector<std::pair<std::string, std::string>> BuildDemoScripts() {
     for (char side : {'C', 'P'}) {
         std::string letter(1, side);
         files.emplace_back("G2H_" + letter + ".snr", GameHeader());
-        files.emplace_back("Q01H_" + letter + ".snr", QuestHeader());
-        files.emplace_back("Q01C01_" + letter + ".snr", Chapter());
+        files.emplace_back("Q05H_" + letter + ".snr", QuestHeader());
+        files.emplace_back("Q05C01_" + letter + ".snr", Chapter());
     }
     return files;
 }
 
-bool WriteDemoScripts(const std::filesystem::path& root) {
-    std::error_code error;
-    std::filesystem::create_directories(root / "Scenario", error);
+bool WriteDemoScripts(const fs::path& root) {
     bool ok = true;
-    for (const auto& [name, text] : BuildDemoScripts()) {
-        std::ofstream out(root / "Scenario" / name, std::ios::binary | std::ios::trunc);
-        out.write(text.data(), static_cast<std::streamsize>(text.size()));
-        ok = ok && static_cast<bool>(out);
-    }
-    return ok;
+    for (const auto& [name, text] : BuildDemoScripts()) ok &= Write(root / "Scenario" / name, text);
+    return WriteChapterLines(root) && ok;
 }

@@ -7,6 +7,6 @@
 // screens "c8bdc" and "c8bje"; in Interface/800X600/ their pictures (frames, panel backgrounds,
 // menu and game-base buttons, the notification sprites, the hands); a documentation base in
 // BaseDoc/ (contents, index, one theme of two fiches) and a game base in BaseJeu/ (contents and
-// the fiche of quest 1, entries 1 to 3, side by side), with their layouts at both resolutions
-// and the catalogs "bdoc.cat" and "bjeu2.cat" in every locale folder already written.
+// the fiche of the demo quest 5, entries 1 to 3, side by side), with their layouts at both
+// resolutions and the catalogs "bdoc.cat" and "bjeu2.cat" in every locale folder already written.
 bool WriteDemoPlay(const std::filesystem::path& root);

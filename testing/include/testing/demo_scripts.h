@@ -5,15 +5,31 @@
 #include <utility>
 #include <vector>
 
-// The demo's story scripts, the same for both sides: the game header and quest 1's header (one
-// chapter, starting in the demo decor's landscape 10), and chapter 1, whose INIT loads the demo
-// character (the entity base's guard, 100) on position box 5, gives it control and an object
-// inventory and puts the lantern (object 1) in it; whose EVENTS declare one EXPLORE event (100,
-// near the crate 200) and one conversation with the crate standing in for the ford keeper (200:
-// STAND, SUJET and FIN topics over the demo dialog lines 1 to 5); and whose LOOP answers the
-// event with the narration line 6.
+// The demo's story scripts, the same for both sides. The game header names one quest, quest 5,
+// where a new game starts after the intro; quest 5's header has one chapter and starts in the
+// demo quest's landscape 10 (the ford). Chapter 1:
+//   - INIT brings in the hero (425) on entry box 1 with an object and a clue inventory, gives
+//     the player control of him and the lantern (object 0), and places the ford's keeper (424)
+//     on box 2 and the wooden cross (object 145) on box 3;
+//   - EVENTS: looking at the standing stones (EXPLORE 100, game trigger 5), picking up the cross
+//     (PICK 101, which gives object 145) and the keeper's conversation (DIALOG 200: STAND,
+//     SUJET, FIN, and a GIVE topic for the cross) over the chapter's lines 1 to 8;
+//   - LOOP: the stones are answered by the narration line 6; once the cross has been given,
+//     the keeper's key (object 1) goes to the player and game-base entry 1 is unlocked (the
+//     quest fiche's first block).
 // (file name, text) pairs; the names are those the interpreter looks for.
 std::vector<std::pair<std::string, std::string>> BuildDemoScripts();
 
-// Writes them into "<root>/Scenario/"; false when a file cannot be written.
+// The scripts' ids, for tests.
+inline constexpr unsigned kDemoQuest = 5;
+inline constexpr unsigned kDemoLookEvent = 100;
+inline constexpr unsigned kDemoPickEvent = 101;
+inline constexpr unsigned kDemoTalkEvent = 200;
+inline constexpr unsigned kDemoKeyItem = 1;
+inline constexpr unsigned kDemoGameBaseEntry = 1;
+
+// Writes them into "<root>/Scenario/" with the chapter's lines: the dialog-lines files
+// "Q05C01_c.din" and "Q05C01_p.din" (each line voiced by the test voice "foul7183") and the
+// subtitles "Q05C01_c.cat" and "Q05C01_p.cat" in the english and french locale folders. False
+// when a file cannot be written.
 bool WriteDemoScripts(const std::filesystem::path& root);

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <array>
+#include <string>
+
+// The decor of the two quests a new game plays, written under a data root in "Decor/" and
+// "Modules/", with their cameras' panoramas in "Warps/":
+//   - the intro, quest 20 ("Q020.sdc"): the start section enters ZI 0 "Village", one module
+//     "village" with entry box 1, the position boxes the intro places its characters on (see
+//     kDemoIntroBoxes), game triggers 1 and 2 by the standing stones and the abbey's marker, door 1
+//     on box 20 with game trigger 3 before it, cameras 4 and 8 with their camera triggers;
+//   - the demo quest, quest 5 ("Q005.sdc"): the start section enters landscape 10 "Plaine", one
+//     module "gue" (the ford) with entry box 1 (the hero), position boxes 2 (the keeper, 424),
+//     3 (the wooden cross, object 145) and 4 (the standing stones of the chapter's event), game
+//     trigger 5 and an exit 30 to ZI 20 box 1; ZI 20 "Salle" and ZI 21 "Cave" as in the world's
+//     own demo decor (its modules "salle" and "cave"); and ZI 112 "Essai", the area of the
+//     dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
+// The demo quest's decor uses the modules "salle" and "cave" of the world's demo decor.
+// Every module has a ground of 20 x 10 centred on the origin, a lamp L01, two waypoints and a
+// 4 x 4 shadow map with no shadow.
+
+// The intro's boxes (the character's id, the box): the hero 425 on 11, the keeper 424 on 16, the
+// two gifts 427 and 428 on 4 and 3, the training post 429 on 5, the markers 572 and 573 on 9 and
+// 10, the fight's target 574 on 6 and the keeper's aim 599 on 17.
+struct CDemoPlacement {
+    int id;
+    int box;
+};
+inline constexpr std::array<CDemoPlacement, 9> kDemoIntroBoxes{{
+    {425, 11},
+    {424, 16},
+    {427, 4},
+    {428, 3},
+    {429, 5},
+    {572, 9},
+    {573, 10},
+    {574, 6},
+    {599, 17},
+}};
+// Boxes the intro's walk and fight use besides: the two walk goals, the hero after a skip, the
+// fighters' box and the door's box.
+inline constexpr std::array<int, 5> kDemoIntroWalkBoxes{13, 15, 19, 7, 20};
+
+// The demo quest's people and things, by id, and where they stand in landscape 10.
+inline constexpr int kDemoHero = 425;
+inline constexpr int kDemoKeeper = 424;
+inline constexpr int kDemoCross = 145;
+inline constexpr int kDemoHeroBox = 1;
+inline constexpr int kDemoKeeperBox = 2;
+inline constexpr int kDemoCrossBox = 3;
+inline constexpr int kDemoStonesBox = 4;
+
+// The decor scripts' texts.
+std::string DemoIntroDecorScript();
+std::string DemoQuestDecorScript();
+
+// Writes both decors and their modules; throws std::runtime_error when a file cannot be written.
+void WriteDemoQuestDecor(const std::string& root);
+// The panoramas of their cameras ("village04", "village08", "gue01", "essai01"), as loose faces
+// in "<root>/Warps/"; throws likewise.
+void WriteDemoQuestPanoramas(const std::string& root);
+
+// Adds to "<root>/Entities/Entite.cfg" (the demo's entity base, written before) the entries the
+// intro places and the demo base lacks: the hero 425, the gifts 427 and 428, the training post
+// 429, the markers 572, 573, 574 and 599, the keeper's staff 1194, the fighters' weapon 98 and the
+// door "EntitePorte". An id the base already has is left as it is. Throws std::runtime_error when
+// the base cannot be read or written.
+void AddDemoIntroEntities(const std::string& root);
+
+// Likewise the demo quest's people and things, for a base that lacks them: the keeper 424, the
+// people of area 112 (463, 437, 600, 540) and the two gifts, objects 144 and 145.
+void AddDemoQuestEntities(const std::string& root);
+
+// The demo quest's screens, at 800 x 600 and 640 x 480 in "<root>/Screens/": the title pictures
+// "Area010", "Area020" and "Area021" shown on entering those areas, and the landscape's map
+// "Map010". Throws std::runtime_error when a file cannot be written.
+void WriteDemoQuestScreens(const std::string& root);
+
+// All of the above for the demo installation; false, with the reason on the error stream, when a
+// file cannot be written.
+bool WriteDemoQuests(const std::string& root);

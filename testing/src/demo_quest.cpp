@@ -1,0 +1,318 @@
+#include "testing/demo_quest.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <stdexcept>
+#include <tuple>
+#include <vector>
+
+#include "testing/decor_script_writer.h"
+#include "testing/demo_decor.h"
+#include "testing/demo_panorama.h"
+#include "testing/entity_script_writer.h"
+#include "testing/module_builder.h"
+#include "testing/shadow_map_writer.h"
+#include "testing/tga_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct CSpot {
+    int number;
+    float x;
+    float y;
+};
+
+// Where the intro's position boxes lie on the village's ground (x -10..10, y -5..5).
+constexpr CSpot kVillageBoxes[] = {
+    {1, 0, -4},  {3, 5, 3},  {4, 3, 3},   {5, -6, 3},   {6, -5, 4},
+    {7, -5, 1},  {9, -8, 4}, {10, 8, 4},  {11, -8, -3}, {13, -4, -2},
+    {15, 0, -2}, {16, 4, 1}, {17, 6, -1}, {19, 2, 0},   {20, 8, -3},
+};
+
+std::string Number(const char* format, int n) {
+    char text[16];
+    std::snprintf(text, sizeof text, format, n);
+    return text;
+}
+
+// What every module of these decors has: the ground, a lamp, a decor mesh and two waypoints.
+CModuleBuilder BaseModule() {
+    CModuleBuilder b;
+    b.AddGround({0, 0, 0}, 20, 10);
+    b.AddLight("L01", {0, 0, 6});
+    b.AddWaypoint("PP_01", {-4, 0, 0}, "PP_02");
+    b.AddWaypoint("PP_02", {4, 0, 0}, "PP_01");
+    b.AddDecorMesh("Lum_mur");
+    return b;
+}
+
+CModuleBuilder VillageModule() {
+    CModuleBuilder b = BaseModule();
+    for (const CSpot& spot : kVillageBoxes)
+        b.AddPolytope(Number("P%03d", spot.number), {spot.x, spot.y, 0.5f});
+    b.AddPolytope("T01", {-8, 4, 0.5f}, 1.5f); // by the standing stones (572)
+    b.AddPolytope("T02", {8, 4, 0.5f}, 1.5f);  // by the abbey's marker (573)
+    b.AddPolytope("T03", {7, -3, 0.5f}, 1.5f); // before the door
+    // Camera 4 sees the whole village; camera 8 the training ground, where the fight is.
+    b.AddCamera("C04", {0, -9, 4});
+    b.AddPolytope("Z04", {0, 0, 0}, 30.0f);
+    b.AddCamera("C08", {-5, -4, 3});
+    b.AddPolytope("Z08", {-5, 3, 0.5f}, 1.0f);
+    return b;
+}
+
+CModuleBuilder FordModule() {
+    CModuleBuilder b = BaseModule();
+    b.AddPolytope("P001", {-6, -2, 0.5f});
+    b.AddPolytope("P002", {4, 1, 0.5f});
+    b.AddPolytope("P003", {-2, 3, 0.5f});
+    b.AddPolytope("P004", {7, 3, 0.5f});
+    b.AddPolytope("T01", {9, -4, 0.5f});      // the way into the hall
+    b.AddPolytope("T05", {7, 3, 0.5f}, 2.0f); // around the standing stones
+    b.AddCamera("C01", {0, -8, 4});
+    b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
+    return b;
+}
+
+CModuleBuilder TestModule() {
+    CModuleBuilder b = BaseModule();
+    b.AddPolytope("P001", {-3, 2, 0.5f});
+    b.AddPolytope("P002", {3, 2, 0.5f});
+    b.AddPolytope("P003", {0, -3, 0.5f});
+    b.AddCamera("C01", {0, -8, 4});
+    b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
+    return b;
+}
+
+void WriteText(const fs::path& path, const std::string& text) {
+    fs::create_directories(path.parent_path());
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(text.data(), static_cast<std::streamsize>(text.size()));
+    if (!file) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string ReadText(const fs::path& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw std::runtime_error("cannot read " + path.string());
+    std::stringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
+
+// The ids an entity base already gives ("ID <n>" lines).
+std::set<int> BaseIds(const std::string& text) {
+    std::set<int> ids;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        std::istringstream words(line);
+        std::string keyword;
+        int id = 0;
+        if (words >> keyword && keyword == "ID" && words >> id) ids.insert(id);
+    }
+    return ids;
+}
+
+} // namespace
+
+std::string DemoIntroDecorScript() {
+    CDecorScriptWriter w;
+    w.Section("IN").Def(1).Item("AREA", {0, 0}).End();
+    w.Section("ZINTER")
+        .Def(1)
+        .Item("ID", {0})
+        .Item("NAME", {"Village"})
+        .Item("REGION", {"Sud"})
+        .Item("ICON", {"village"})
+        .Mod(1)
+        .Item("FILE", {"village"})
+        .Item("IN", {1, 1, 0});
+    for (const CSpot& spot : kVillageBoxes)
+        if (spot.number != 1) w.Item("PBOX", {spot.number, spot.number, 0});
+    w.Item("TRIG", {1, 1, 1})
+        .Item("TRIG", {2, 2, 1})
+        .Item("TRIG", {3, 3, 1})
+        .Item("DOOR", {1, "EntitePorte", 20, 3, 0, 0, 0})
+        .Item("CAM", {4, 4, 1})
+        .Item("CAM", {8, 8, 1})
+        .Item("LIGHT", {1, 1, 0})
+        .End();
+    return w.Text();
+}
+
+std::string DemoQuestDecorScript() {
+    CDecorScriptWriter w;
+    w.Section("IN").Def(1).Item("AREA", {0, 10}).End();
+    w.Section("LAND")
+        .Def(1)
+        .Item("ID", {10})
+        .Item("NAME", {"Plaine"})
+        .Item("REGION", {"Nord"})
+        .Item("ICON", {"plaine"})
+        .Mod(1)
+        .Item("FILE", {"gue"})
+        .Item("IN", {kDemoHeroBox, 1, 0})
+        .Item("PBOX", {kDemoKeeperBox, 2, 0})
+        .Item("PBOX", {kDemoCrossBox, 3, 0})
+        .Item("PBOX", {kDemoStonesBox, 4, 0})
+        .Item("TOZI", {30, 1, 20, 1, 1})
+        .Item("TRIG", {5, 5, 1})
+        .Item("LIGHT", {1, 1, 0})
+        .End();
+    w.Section("ZINTER")
+        .Def(1)
+        .Item("ID", {20})
+        .Item("NAME", {"Salle"})
+        .Item("PARENT", {10})
+        .Item("REGION", {"Nord"})
+        .Mod(1)
+        .Item("FILE", {"salle"})
+        .Item("IN", {1, 1, 0})
+        .Item("BACK", {40, 1, kDemoHeroBox, 1})
+        .Item("TOZI", {41, 2, 21, 1, 1})
+        .End();
+    w.Section("ZINTER")
+        .Def(1)
+        .Item("ID", {21})
+        .Item("NAME", {"Cave"})
+        .Mod(1)
+        .Item("FILE", {"cave"})
+        .Item("IN", {1, 1, 0})
+        .Item("BACK", {42, 1, kDemoHeroBox, 1})
+        .End();
+    w.Section("ZINTER")
+        .Def(1)
+        .Item("ID", {112})
+        .Item("NAME", {"Essai"})
+        .Mod(1)
+        .Item("FILE", {"essai"})
+        .Item("IN", {3, 3, 0})
+        .Item("PBOX", {1, 1, 0})
+        .Item("PBOX", {2, 2, 0})
+        .Item("PBOX", {3, 3, 0})
+        .End();
+    return w.Text();
+}
+
+void WriteDemoQuestDecor(const std::string& root) {
+    const fs::path base(root);
+    WriteText(base / "Decor" / "Q020.sdc", DemoIntroDecorScript());
+    WriteText(base / "Decor" / "Q005.sdc", DemoQuestDecorScript());
+    const std::string shadow = BuildShadowMap(4, 4, ShadowMapBits(4, 4, std::vector<bool>(16)));
+    const std::pair<const char*, CModuleBuilder> modules[] = {
+        {"village", VillageModule()}, {"gue", FordModule()}, {"essai", TestModule()}};
+    for (const auto& [name, module] : modules) {
+        fs::create_directories(base / "Modules");
+        module.WriteFile((base / "Modules" / (std::string(name) + ".db")).string());
+        WriteText(base / "Modules" / (std::string(name) + ".smc"), shadow);
+    }
+}
+
+void WriteDemoQuestPanoramas(const std::string& root) {
+    const fs::path base(root);
+    // The panoramas of the cameras, named after the module and the camera's number; the
+    // generated room is the same for all, so it is built once and each file named by prefix.
+    const std::map<std::string, std::string> room = BuildDemoPanorama("", "z");
+    for (const char* panorama : {"village04", "village08", "gue01", "essai01"})
+        for (const auto& [file, bytes] : room) WriteText(base / "Warps" / (panorama + file), bytes);
+}
+
+namespace {
+
+struct CEntry {
+    const char* name;
+    int id;
+    const char* type;
+};
+
+// Adds the entries whose ids the base lacks before its closing "[End]".
+void AddEntries(const std::string& root, const std::vector<CEntry>& entries) {
+    const fs::path path = fs::path(root) / "Entities" / "Entite.cfg";
+    std::string text = ReadText(path);
+    const std::set<int> known = BaseIds(text);
+    CEntityScriptWriter w;
+    for (const CEntry& entry : entries)
+        if (!known.count(entry.id))
+            w.Section(entry.name).Number("ID", entry.id).Text("Type", entry.type);
+    std::string lines = w.Build(false);
+    lines.erase(0, lines.find('\n') + 1); // the header line is the base's
+    const size_t end = text.rfind("[End]");
+    text.insert(end == std::string::npos ? text.size() : end, lines);
+    WriteText(path, text);
+}
+
+} // namespace
+
+void AddDemoIntroEntities(const std::string& root) {
+    // The people of the village on the demo's character type, their things on the crate's.
+    AddEntries(root, {
+                         {"EntiteHeros", 425, "TypeGarde"},
+                         {"EntiteCroixSurTable", 427, "TypeCaisse"},
+                         {"EntiteTorqueSurTable", 428, "TypeCaisse"},
+                         {"EntitePoteau", 429, "TypeCaisse"},
+                         {"EntitePierres", 572, "TypeCaisse"},
+                         {"EntiteBorneAbbaye", 573, "TypeCaisse"},
+                         {"EntiteCible", 574, "TypeCaisse"},
+                         {"EntiteVisee", 599, "TypeCaisse"},
+                         {"EntiteBaton", 1194, "TypeCaisse"},
+                         {"EntiteBatonCombat", 98, "TypeCaisse"},
+                         {"EntitePorte", 900, "TypeCaisse"},
+                     });
+}
+
+void AddDemoQuestEntities(const std::string& root) {
+    AddEntries(root, {
+                         {"EntiteGardien", 424, "TypeGarde"},
+                         {"EntiteMoine", 463, "TypeGarde"},
+                         {"EntiteDruide", 437, "TypeGarde"},
+                         {"EntiteTemoinA", 600, "TypeGarde"},
+                         {"EntiteTemoinB", 540, "TypeGarde"},
+                         {"EntiteTorque", 144, "TypeCaisse"},
+                         {"EntiteCroix", 145, "TypeCaisse"},
+                     });
+}
+
+void WriteDemoQuestScreens(const std::string& root) {
+    // A parchment-coloured picture with a darker band, tinted by area, for the titles and maps.
+    const auto picture = [](int width, int height, uint32_t tint) {
+        CTgaWriterPicture tga;
+        tga.width = static_cast<uint16_t>(width);
+        tga.height = static_cast<uint16_t>(height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool band = y > height / 3 && y < height * 2 / 3;
+                const uint32_t shade = band ? 0x303030u : 0x000000u;
+                tga.pixels.push_back(0xFF000000u | ((tint - shade) & 0xFFFFFFu));
+            }
+        return BuildTga(tga);
+    };
+    const fs::path screens = fs::path(root) / "Screens";
+    for (const auto& [folder, width, height] :
+         {std::tuple{"800x600", 800, 600}, std::tuple{"640x480", 640, 480}}) {
+        for (const auto& [area, tint] :
+             {std::pair{10, 0x8C7850u}, std::pair{20, 0x705840u}, std::pair{21, 0x504030u}})
+            WriteText(screens / folder / Number("Area%03d.tga", area),
+                      picture(width, height, tint));
+        WriteText(screens / folder / "Map010.tga", picture(width, height, 0xC8B48Cu));
+    }
+}
+
+bool WriteDemoQuests(const std::string& root) {
+    try {
+        WriteDemoQuestDecor(root);
+        WriteDemoQuestPanoramas(root);
+        AddDemoIntroEntities(root);
+        AddDemoQuestEntities(root);
+        WriteDemoQuestScreens(root);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_demo: %s\n", error.what());
+        return false;
+    }
+    return true;
+}
