@@ -119,33 +119,38 @@ TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
     CFakeWorld world;
     CAEngine engine(world, nullptr, std::make_unique<CFakeEventServer>(), "D\\", "C\\", "V\\",
                     "S\\", false, 80);
-    for (bool christian : {true, false}) {
-        SCOPED_TRACE(christian);
-        std::ifstream file(m_Root + (christian ? "/Interface/IconsP.cfg" : "/Interface/IconsC.cfg"),
-                           std::ios::binary);
-        const std::string bytes((std::istreambuf_iterator<char>(file)),
-                                std::istreambuf_iterator<char>());
-        CIconsDatabase icons;
-        ASSERT_TRUE(icons.LoadContent(bytes));
-        CIntJeu hud(christian ? "p8jeu" : "c8jeu", &engine, christian);
-        hud.Show();
-        int named = 0;
-        for (int kind = 0; kind < CIconsDatabase::kKinds; ++kind)
-            for (uint32_t item = 0; item < icons.GetCount(kind); ++item) {
-                if (icons.GetEntry(kind, item) == CIconsDatabase::kUnset) continue;
-                char name[16];
-                std::snprintf(name, sizeof name, "iic%d%03u", kind,
-                              static_cast<unsigned>(icons.GetIconNumber(kind, item)));
-                const std::string folder = m_Root + "/Interface/800X600/";
-                EXPECT_TRUE(std::filesystem::exists(folder + name + "n.spr")) << name;
-                if (kind != 0)
-                    EXPECT_TRUE(std::filesystem::exists(folder + name + "g.spr")) << name;
-                hud.AddNewItem(kind, name, static_cast<int>(item), 1, CWString(u"x"));
-                ++named;
-            }
-        EXPECT_EQ(named, 8); // four objects, three clues, one destination
-        hud.Hide();
-    }
+    for (const int width : {800, 640})
+        for (bool christian : {true, false}) {
+            SCOPED_TRACE(testing::Message() << width << (christian ? " Christian" : " Celtic"));
+            SetWidgetResolution(width);
+            std::ifstream file(m_Root +
+                                   (christian ? "/Interface/IconsP.cfg" : "/Interface/IconsC.cfg"),
+                               std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(file)),
+                                    std::istreambuf_iterator<char>());
+            CIconsDatabase icons;
+            ASSERT_TRUE(icons.LoadContent(bytes));
+            const std::string size = width == 800 ? "8" : "6";
+            CIntJeu hud(((christian ? "p" : "c") + size + "jeu").c_str(), &engine, christian);
+            hud.Show();
+            const std::string folder =
+                m_Root + (width == 800 ? "/Interface/800X600/" : "/Interface/640X480/");
+            int named = 0;
+            for (int kind = 0; kind < CIconsDatabase::kKinds; ++kind)
+                for (uint32_t item = 0; item < icons.GetCount(kind); ++item) {
+                    if (icons.GetEntry(kind, item) == CIconsDatabase::kUnset) continue;
+                    char name[16];
+                    std::snprintf(name, sizeof name, "iic%d%03u", kind,
+                                  static_cast<unsigned>(icons.GetIconNumber(kind, item)));
+                    EXPECT_TRUE(std::filesystem::exists(folder + name + "n.spr")) << name;
+                    if (kind != 0)
+                        EXPECT_TRUE(std::filesystem::exists(folder + name + "g.spr")) << name;
+                    hud.AddNewItem(kind, name, static_cast<int>(item), 1, CWString(u"x"));
+                    ++named;
+                }
+            EXPECT_EQ(named, 8); // four objects, three clues, one destination
+            hud.Hide();
+        }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 

@@ -359,8 +359,8 @@ namespace {
 
 // The demo's scripts act through the real externals, as a new game loads them after the intro
 // (quest flag set): quest 5 prepares area 112 of the dialogue tests, the hero comes in with
-// control and his lantern, the keeper and the cross are placed, the three events are filed; the
-// stones are answered by the narration, and the cross given to the keeper brings his key and
+// control and his lantern, the sage and the cross are placed, the three events are filed; the
+// stones are answered by the narration, and the cross given to the sage brings his key and
 // the game-base entry.
 TEST_F(GameScriptTest, TheDemoScriptsPlay) {
     for (unsigned side : {0u, 1u}) {

@@ -73,7 +73,7 @@ std::vector<CDemoLanguage> Languages() {
     return {
         {"english",
          {{301, u"PAUSE"}, {509, u"Please insert Oathvale disc #"}, {510, u"in your CD player."}},
-         {{0, u"Lantern"}, {1, u"Key"}, {144, u"Silver torque"}, {145, u"Wooden cross"}},
+         {{0, u"Lantern"}, {1, u"Key"}, {144, u"Mistletoe"}, {145, u"Wooden cross"}},
          {{0, u"The ford"}, {87, u"The standing stones"}, {88, u"The abbey"}},
          {{0, u"The old abbey"}},
          {{1, u"The night is falling over the valley."},
@@ -87,7 +87,7 @@ std::vector<CDemoLanguage> Languages() {
           {9, u"What is this place?"},
           {10, u"The last village before the mountains."},
           {11, u"What are the gifts?"},
-          {12, u"A cross of the monks and a torque of the old ones."},
+          {12, u"A cross of the monks and the mistletoe of the druids."},
           {13, u"What must I do?"},
           {14, u"Bring one of them to me."},
           {15, u"Farewell."},
@@ -111,7 +111,7 @@ std::vector<CDemoLanguage> Languages() {
          {{301, u"PAUSE"},
           {509, u"Veuillez insérer le CD n°"},
           {510, u"d'Oathvale dans votre lecteur."}},
-         {{0, u"Lanterne"}, {1, u"Clé"}, {144, u"Torque d'argent"}, {145, u"Croix de bois"}},
+         {{0, u"Lanterne"}, {1, u"Clé"}, {144, u"Gui"}, {145, u"Croix de bois"}},
          {{0, u"Le gué"}, {87, u"Les pierres levées"}, {88, u"L'abbaye"}},
          {{0, u"La vieille abbaye"}},
          {{1, u"La nuit tombe sur la vallée."},
@@ -121,7 +121,7 @@ std::vector<CDemoLanguage> Languages() {
     };
 }
 
-// The icon numbers of the items, by kind: objects (the lantern, the key, the torque, the cross),
+// The icon numbers of the items, by kind: objects (the lantern, the key, the mistletoe, the cross),
 // clues (the ford, the standing stones, the abbey) and destinations (the abbey).
 const std::vector<CIconsWriterItem> kObjectIcons = {{0, 1, 0}, {1, 2, 0}, {144, 3, 0}, {145, 4, 0}};
 const std::vector<CIconsWriterItem> kClueIcons = {{0, 1}, {87, 2}, {88, 3}};
@@ -166,8 +166,11 @@ CShape Shape(int kind, uint32_t icon) {
                 return Ring(x + 8, y, 3, 6) || (y >= -1 && y <= 1 && x >= -2 && x <= 12) ||
                        (x >= 8 && x <= 10 && y > 1 && y <= 5);
             };
-        case 3: // the torque: an open ring
-            return [](int x, int y) { return Ring(x, y, 9, 12) && !(y > 6 && std::abs(x) < 4); };
+        case 3: // the mistletoe: a sprig with two berries
+            return [](int x, int y) {
+                return (std::abs(x - y / 3) <= 1 && std::abs(y) <= 12) ||
+                       Ring(x - 6, y + 4, 0, 3) || Ring(x + 6, y, 0, 3);
+            };
         default: // the cross
             return [](int x, int y) {
                 return (std::abs(x) <= 2 && std::abs(y) <= 13) ||
@@ -233,11 +236,13 @@ bool WriteDemoItemIcons(const fs::path& root) {
             char name[16];
             std::snprintf(name, sizeof name, "iic%d%03u", kind, item.m_Icon);
             const CShape shape = Shape(kind, item.m_Icon);
-            const fs::path folder = root / "Interface" / "800X600";
-            ok &= Write(folder / (std::string(name) + "n.spr"),
-                        Icon(shape, tiles[kind], Rgb(240, 220, 150)));
-            ok &= Write(folder / (std::string(name) + "g.spr"),
-                        Icon(shape, Rgb(70, 70, 70), Rgb(150, 150, 150)));
+            const std::string normal = Icon(shape, tiles[kind], Rgb(240, 220, 150));
+            const std::string grey = Icon(shape, Rgb(70, 70, 70), Rgb(150, 150, 150));
+            for (const char* resolution : {"800X600", "640X480"}) {
+                const fs::path folder = root / "Interface" / resolution;
+                ok &= Write(folder / (std::string(name) + "n.spr"), normal);
+                ok &= Write(folder / (std::string(name) + "g.spr"), grey);
+            }
         }
     return ok;
 }

@@ -267,11 +267,11 @@ bool WriteDemoPlay(const fs::path& root) {
         {{1, u"Journal"},
          {2, u"@5[La qu\u00eate du gu\u00e9] @15[La qu\u00eate du gu\u00e9]"},
          {500, u"La qu\u00eate du gu\u00e9"},
-         {501, u"Le gardien du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
+         {501, u"Le sage du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
          {502, u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."},
          {503, u"La porte de l'abbaye est ouverte."},
          {1500, u"La qu\u00eate du gu\u00e9"},
-         {1501, u"Le gardien du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
+         {1501, u"Le sage du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
          {1502, u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."},
          {1503, u"La porte de l'abbaye est ouverte."}},
         false);

@@ -59,7 +59,7 @@ CModuleBuilder VillageModule() {
     b.AddPolytope("T01", {-8, 4, 0.5f}, 1.5f); // by the standing stones (572)
     b.AddPolytope("T02", {8, 4, 0.5f}, 1.5f);  // by the abbey's marker (573)
     b.AddPolytope("T03", {7, -3, 0.5f}, 1.5f); // before the door
-    // Camera 4 sees the whole village; camera 8 the training ground, where the fight is.
+    // Camera 4 sees the whole village; camera 8 the ground by the altar, where the fight is.
     b.AddCamera("C04", {0, -9, 4});
     b.AddPolytope("Z04", {0, 0, 0}, 30.0f);
     b.AddCamera("C08", {-5, -4, 3});
@@ -158,7 +158,7 @@ std::string DemoQuestDecorScript() {
         .Mod(1)
         .Item("FILE", {"gue"})
         .Item("IN", {kDemoHeroBox, 1, 0})
-        .Item("PBOX", {kDemoKeeperBox, 2, 0})
+        .Item("PBOX", {kDemoSageBox, 2, 0})
         .Item("PBOX", {kDemoCrossBox, 3, 0})
         .Item("PBOX", {kDemoStonesBox, 4, 0})
         .Item("TOZI", {30, 1, 20, 1, 1})
@@ -250,31 +250,10 @@ void AddEntries(const std::string& root, const std::vector<CEntry>& entries) {
 } // namespace
 
 void AddDemoIntroEntities(const std::string& root) {
-    // The people of the village on the demo's character type, their things on the crate's.
+    // The fighters' weapon and the village's door, which the demo base does not have.
     AddEntries(root, {
-                         {"EntiteHeros", 425, "TypeGarde"},
-                         {"EntiteCroixSurTable", 427, "TypeCaisse"},
-                         {"EntiteTorqueSurTable", 428, "TypeCaisse"},
-                         {"EntitePoteau", 429, "TypeCaisse"},
-                         {"EntitePierres", 572, "TypeCaisse"},
-                         {"EntiteBorneAbbaye", 573, "TypeCaisse"},
-                         {"EntiteCible", 574, "TypeCaisse"},
-                         {"EntiteVisee", 599, "TypeCaisse"},
-                         {"EntiteBaton", 1194, "TypeCaisse"},
-                         {"EntiteBatonCombat", 98, "TypeCaisse"},
+                         {"EntiteArmeCombat", 98, "TypeObjet"},
                          {"EntitePorte", 900, "TypeCaisse"},
-                     });
-}
-
-void AddDemoQuestEntities(const std::string& root) {
-    AddEntries(root, {
-                         {"EntiteGardien", 424, "TypeGarde"},
-                         {"EntiteMoine", 463, "TypeGarde"},
-                         {"EntiteDruide", 437, "TypeGarde"},
-                         {"EntiteTemoinA", 600, "TypeGarde"},
-                         {"EntiteTemoinB", 540, "TypeGarde"},
-                         {"EntiteTorque", 144, "TypeCaisse"},
-                         {"EntiteCroix", 145, "TypeCaisse"},
                      });
 }
 
@@ -308,7 +287,6 @@ bool WriteDemoQuests(const std::string& root) {
         WriteDemoQuestDecor(root);
         WriteDemoQuestPanoramas(root);
         AddDemoIntroEntities(root);
-        AddDemoQuestEntities(root);
         WriteDemoQuestScreens(root);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_demo: %s\n", error.what());

@@ -31,7 +31,7 @@ public:
 };
 
 // The demo installation's world files (the world's own decor, the entity base and the two
-// quests' decors with the intro's and the quest's entity entries) on a fresh data root, read by a
+// quests' decors with the intro's entity entries) on a fresh data root, read by a
 // real world.
 class DemoQuestTest : public ::testing::Test {
 protected:
@@ -44,7 +44,6 @@ protected:
         ASSERT_TRUE(WriteDemoEntities(m_Root));
         WriteDemoQuestDecor(m_Root);
         AddDemoIntroEntities(m_Root);
-        AddDemoQuestEntities(m_Root);
         GetDataRoots().Add((m_Root + "\\").c_str());
         Warnings().clear();
         SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
@@ -118,17 +117,17 @@ TEST_F(DemoQuestTest, TheIntroDecorHoldsTheScene) {
 }
 
 // What a new game's first chapter asks of quest 5's decor: landscape 10 with the hero's entry
-// box and the keeper's, the cross's and the stones' boxes; ZI 112 of the dialogue tests with its
+// box and the sage's, the cross's and the stones' boxes; ZI 112 of the dialogue tests with its
 // position boxes 1 to 3 and entry box 3, where the test's people stand.
 TEST_F(DemoQuestTest, TheDemoQuestDecorHoldsTheChapterAndTheTestArea) {
     ASSERT_TRUE(m_pWorld->LoadDecor(5, true));
     EXPECT_EQ(Area(), 10);
     EXPECT_NE(Decor().FindEntryBox(kDemoHeroBox, -1), nullptr);
-    for (int box : {kDemoKeeperBox, kDemoCrossBox, kDemoStonesBox})
+    for (int box : {kDemoSageBox, kDemoCrossBox, kDemoStonesBox})
         EXPECT_NE(Decor().FindPositionBox(box, -1), nullptr) << box;
     EXPECT_NE(Decor().FindGameTrigger(5, -1), nullptr);
     EXPECT_TRUE(Objects().LoadPerso(kDemoHero, kDemoHeroBox, 10, -1));
-    EXPECT_TRUE(Objects().LoadPerso(kDemoKeeper, kDemoKeeperBox, 10, -1));
+    EXPECT_TRUE(Objects().LoadPerso(kDemoSage, kDemoSageBox, 10, -1));
     EXPECT_TRUE(Objects().LoadObjet(kDemoCross, kDemoCrossBox, 10));
     EXPECT_EQ(m_pWorld->GetPlayerID(), kDemoHero);
 

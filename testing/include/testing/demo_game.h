@@ -10,5 +10,6 @@ bool WriteDemoGameTexts(const std::filesystem::path& root);
 
 // The icon pictures of those items, named as the head-up display asks for them ("iic" + the
 // kind + the icon number in three digits, then "n" for the normal picture or "g" for the greyed
-// one), in "<root>/Interface/800X600/"; WriteDemoGameTexts writes them too.
+// one), in "<root>/Interface/800X600/" and "<root>/Interface/640X480/"; WriteDemoGameTexts writes
+// them too.
 bool WriteDemoItemIcons(const std::filesystem::path& root);

@@ -3,6 +3,8 @@
 #include <array>
 #include <string>
 
+#include "testing/demo_entities.h"
+
 // The decor of the two quests a new game plays, written under a data root in "Decor/" and
 // "Modules/", with their cameras' panoramas in "Warps/":
 //   - the intro, quest 20 ("Q020.sdc"): the start section enters ZI 0 "Village", one module
@@ -10,7 +12,7 @@
 //     kDemoIntroBoxes), game triggers 1 and 2 by the standing stones and the abbey's marker, door 1
 //     on box 20 with game trigger 3 before it, cameras 4 and 8 with their camera triggers;
 //   - the demo quest, quest 5 ("Q005.sdc"): the start section enters landscape 10 "Plaine", one
-//     module "gue" (the ford) with entry box 1 (the hero), position boxes 2 (the keeper, 424),
+//     module "gue" (the ford) with entry box 1 (the hero), position boxes 2 (the sage, 424),
 //     3 (the wooden cross, object 145) and 4 (the standing stones of the chapter's event), game
 //     trigger 5 and an exit 30 to ZI 20 box 1; ZI 20 "Salle" and ZI 21 "Cave" as in the world's
 //     own demo decor (its modules "salle" and "cave"); and ZI 112 "Essai", the area of the
@@ -19,9 +21,9 @@
 // Every module has a ground of 20 x 10 centred on the origin, a lamp L01, two waypoints and a
 // 4 x 4 shadow map with no shadow.
 
-// The intro's boxes (the character's id, the box): the hero 425 on 11, the keeper 424 on 16, the
-// two gifts 427 and 428 on 4 and 3, the training post 429 on 5, the markers 572 and 573 on 9 and
-// 10, the fight's target 574 on 6 and the keeper's aim 599 on 17.
+// The intro's boxes (the character's id, the box): the hero 425 on 11, the sage 424 on 16, the
+// two gifts 427 and 428 on 4 and 3, the altar 429 on 5, the markers 572 and 573 on 9 and
+// 10, the fight's target 574 on 6 and the sage's aim 599 on 17.
 struct CDemoPlacement {
     int id;
     int box;
@@ -42,11 +44,11 @@ inline constexpr std::array<CDemoPlacement, 9> kDemoIntroBoxes{{
 inline constexpr std::array<int, 5> kDemoIntroWalkBoxes{13, 15, 19, 7, 20};
 
 // The demo quest's people and things, by id, and where they stand in landscape 10.
-inline constexpr int kDemoHero = 425;
-inline constexpr int kDemoKeeper = 424;
-inline constexpr int kDemoCross = 145;
+inline constexpr int kDemoHero = DemoEntities::kHero;
+inline constexpr int kDemoSage = DemoEntities::kSage;
+inline constexpr int kDemoCross = DemoEntities::kCross;
 inline constexpr int kDemoHeroBox = 1;
-inline constexpr int kDemoKeeperBox = 2;
+inline constexpr int kDemoSageBox = 2;
 inline constexpr int kDemoCrossBox = 3;
 inline constexpr int kDemoStonesBox = 4;
 
@@ -61,15 +63,10 @@ void WriteDemoQuestDecor(const std::string& root);
 void WriteDemoQuestPanoramas(const std::string& root);
 
 // Adds to "<root>/Entities/Entite.cfg" (the demo's entity base, written before) the entries the
-// intro places and the demo base lacks: the hero 425, the gifts 427 and 428, the training post
-// 429, the markers 572, 573, 574 and 599, the keeper's staff 1194, the fighters' weapon 98 and the
-// door "EntitePorte". An id the base already has is left as it is. Throws std::runtime_error when
-// the base cannot be read or written.
+// intro uses and the base lacks: the fighters' weapon (object 98) and the door "EntitePorte". An
+// id the base already has is left as it is. Throws std::runtime_error when the base cannot be
+// read or written.
 void AddDemoIntroEntities(const std::string& root);
-
-// Likewise the demo quest's people and things, for a base that lacks them: the keeper 424, the
-// people of area 112 (463, 437, 600, 540) and the two gifts, objects 144 and 145.
-void AddDemoQuestEntities(const std::string& root);
 
 // The demo quest's screens, at 800 x 600 and 640 x 480 in "<root>/Screens/": the title pictures
 // "Area010", "Area020" and "Area021" shown on entering those areas, and the landscape's map

@@ -9,13 +9,13 @@
 // where a new game starts after the intro; quest 5's header has one chapter and starts in the
 // demo quest's landscape 10 (the ford). Chapter 1:
 //   - INIT brings in the hero (425) on entry box 1 with an object and a clue inventory, gives
-//     the player control of him and the lantern (object 0), and places the ford's keeper (424)
+//     the player control of him and the lantern (object 0), and places the ford's sage (424)
 //     on box 2 and the wooden cross (object 145) on box 3;
 //   - EVENTS: looking at the standing stones (EXPLORE 100, game trigger 5), picking up the cross
-//     (PICK 101, which gives object 145) and the keeper's conversation (DIALOG 200: STAND,
+//     (PICK 101, which gives object 145) and the sage's conversation (DIALOG 200: STAND,
 //     SUJET, FIN, and a GIVE topic for the cross) over the chapter's lines 1 to 8;
 //   - LOOP: the stones are answered by the narration line 6; once the cross has been given,
-//     the keeper's key (object 1) goes to the player and game-base entry 1 is unlocked (the
+//     the sage's key (object 1) goes to the player and game-base entry 1 is unlocked (the
 //     quest fiche's first block).
 // (file name, text) pairs; the names are those the interpreter looks for.
 std::vector<std::pair<std::string, std::string>> BuildDemoScripts();
