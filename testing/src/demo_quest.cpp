@@ -1,6 +1,8 @@
 #include "testing/demo_quest.h"
 
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -16,6 +18,7 @@
 #include "testing/entity_script_writer.h"
 #include "testing/module_builder.h"
 #include "testing/shadow_map_writer.h"
+#include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
 
 namespace fs = std::filesystem;
@@ -282,12 +285,51 @@ void WriteDemoQuestScreens(const std::string& root) {
     }
 }
 
+void WriteDemoQuestAreaIcons(const std::string& root) {
+    // 80 x 80, the head-up display's main button: the village's roofs, the ford's hills.
+    const auto icon = [](bool village, bool grey) {
+        const auto rgb = [grey](int r, int g, int b) {
+            if (grey) r = g = b = (r + g + b) / 3;
+            return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+        };
+        CSprFixtureSprite sprite;
+        sprite.width = 80;
+        sprite.height = 80;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) {
+                bool ink;
+                if (village) {
+                    const int house = x / 26, left = x % 26;
+                    const int roof = 40 - (13 - std::abs(left - 13)) - house * 4;
+                    ink = left > 2 && y >= roof && y < 66;
+                } else {
+                    ink = y > 48 - static_cast<int>(12 * std::sin(x * 0.08)) - (x > 40 ? 8 : 0);
+                }
+                const bool edge = x < 3 || y < 3 || x > 76 || y > 76;
+                sprite.pixels.push_back(edge  ? rgb(200, 170, 90)
+                                        : ink ? rgb(village ? 150 : 60, village ? 90 : 120, 50)
+                                              : rgb(40, 50, 90));
+            }
+        const std::vector<uint8_t> bytes = WriteSprFile({sprite});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    for (const char* resolution : {"800X600", "640X480"}) {
+        const fs::path folder = fs::path(root) / "Modules" / "Icons" / resolution;
+        for (const auto& [name, village] :
+             {std::pair{"village", true}, std::pair{"plaine", false}}) {
+            WriteText(folder / (std::string(name) + "n.spr"), icon(village, false));
+            WriteText(folder / (std::string(name) + "g.spr"), icon(village, true));
+        }
+    }
+}
+
 bool WriteDemoQuests(const std::string& root) {
     try {
         WriteDemoQuestDecor(root);
         WriteDemoQuestPanoramas(root);
         AddDemoIntroEntities(root);
         WriteDemoQuestScreens(root);
+        WriteDemoQuestAreaIcons(root);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_demo: %s\n", error.what());
         return false;

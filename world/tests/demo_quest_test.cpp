@@ -44,6 +44,7 @@ protected:
         ASSERT_TRUE(WriteDemoEntities(m_Root));
         WriteDemoQuestDecor(m_Root);
         AddDemoIntroEntities(m_Root);
+        WriteDemoQuestAreaIcons(m_Root);
         GetDataRoots().Add((m_Root + "\\").c_str());
         Warnings().clear();
         SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
@@ -72,6 +73,18 @@ protected:
     CDecMan& Decor() { return m_pWorld->GetDecorManager(); }
     ObjMan& Objects() { return m_pWorld->GetObjectManager(); }
 
+    // The area's exploration icon, normal and greyed, at both screen widths.
+    void ExpectAreaIcon(int area) {
+        CString region;
+        CString icon;
+        ASSERT_TRUE(Decor().GetRegionInfo(area, region, icon)) << area;
+        for (const char* resolution : {"800X600", "640X480"})
+            for (const char* form : {"n", "g"})
+                EXPECT_TRUE(std::filesystem::exists(m_Root + "/Modules/Icons/" + resolution + "/" +
+                                                    icon.c_str() + form + ".spr"))
+                    << icon.c_str() << form << " " << resolution;
+    }
+
     std::string m_Root;
     CPixelFormat m_Format;
     CEveryPanorama m_Panoramas;
@@ -89,6 +102,7 @@ TEST_F(DemoQuestTest, TheIntroDecorHoldsTheScene) {
     ASSERT_TRUE(m_pWorld->LoadDecor(20, true));
     EXPECT_EQ(Area(), 0);
     EXPECT_EQ(Decor().GetAreaKind(), 3);
+    ExpectAreaIcon(0);
     int module = -1;
     ASSERT_TRUE(Decor().FindModuleOfEntryBox(1, module));
     Decor().SetCurrentModule(module);
@@ -122,6 +136,7 @@ TEST_F(DemoQuestTest, TheIntroDecorHoldsTheScene) {
 TEST_F(DemoQuestTest, TheDemoQuestDecorHoldsTheChapterAndTheTestArea) {
     ASSERT_TRUE(m_pWorld->LoadDecor(5, true));
     EXPECT_EQ(Area(), 10);
+    ExpectAreaIcon(10);
     EXPECT_NE(Decor().FindEntryBox(kDemoHeroBox, -1), nullptr);
     for (int box : {kDemoSageBox, kDemoCrossBox, kDemoStonesBox})
         EXPECT_NE(Decor().FindPositionBox(box, -1), nullptr) << box;

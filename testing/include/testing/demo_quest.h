@@ -73,6 +73,12 @@ void AddDemoIntroEntities(const std::string& root);
 // "Map010". Throws std::runtime_error when a file cannot be written.
 void WriteDemoQuestScreens(const std::string& root);
 
+// The exploration icons of the areas that name one, "village" (ZI 0) and "plaine" (landscape
+// 10), normal ("n") and greyed ("g"), in "<root>/Modules/Icons/800X600/" and ".../640X480/", where
+// the head-up display's main button takes them. Throws std::runtime_error when a file cannot be
+// written.
+void WriteDemoQuestAreaIcons(const std::string& root);
+
 // All of the above for the demo installation; false, with the reason on the error stream, when a
 // file cannot be written.
 bool WriteDemoQuests(const std::string& root);
