@@ -44,6 +44,10 @@ std::string Number(const char* format, int n) {
     return text;
 }
 
+// Boxes that place characters stand them upright with a quarter turn about X (see the entity
+// base's header).
+const CQuat kUpright(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+
 // What every module of these decors has: the ground, a lamp, a decor mesh and two waypoints.
 CModuleBuilder BaseModule() {
     CModuleBuilder b;
@@ -58,7 +62,7 @@ CModuleBuilder BaseModule() {
 CModuleBuilder VillageModule() {
     CModuleBuilder b = BaseModule();
     for (const CSpot& spot : kVillageBoxes)
-        b.AddPolytope(Number("P%03d", spot.number), {spot.x, spot.y, 0.5f});
+        b.AddPolytope(Number("P%03d", spot.number), {spot.x, spot.y, 0.5f}, 1.0f, kUpright);
     b.AddPolytope("T01", {-8, 4, 0.5f}, 1.5f); // by the standing stones (572)
     b.AddPolytope("T02", {8, 4, 0.5f}, 1.5f);  // by the abbey's marker (573)
     b.AddPolytope("T03", {7, -3, 0.5f}, 1.5f); // before the door
@@ -72,10 +76,10 @@ CModuleBuilder VillageModule() {
 
 CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
-    b.AddPolytope("P001", {-6, -2, 0.5f});
-    b.AddPolytope("P002", {4, 1, 0.5f});
-    b.AddPolytope("P003", {-2, 3, 0.5f});
-    b.AddPolytope("P004", {7, 3, 0.5f});
+    b.AddPolytope("P001", {-6, -2, 0.5f}, 1.0f, kUpright);
+    b.AddPolytope("P002", {4, 1, 0.5f}, 1.0f, kUpright);
+    b.AddPolytope("P003", {-2, 3, 0.5f}, 1.0f, kUpright);
+    b.AddPolytope("P004", {7, 3, 0.5f}, 1.0f, kUpright);
     b.AddPolytope("T01", {9, -4, 0.5f});      // the way into the hall
     b.AddPolytope("T05", {7, 3, 0.5f}, 2.0f); // around the standing stones
     b.AddCamera("C01", {0, -8, 4});
@@ -85,9 +89,9 @@ CModuleBuilder FordModule() {
 
 CModuleBuilder TestModule() {
     CModuleBuilder b = BaseModule();
-    b.AddPolytope("P001", {-3, 2, 0.5f});
-    b.AddPolytope("P002", {3, 2, 0.5f});
-    b.AddPolytope("P003", {0, -3, 0.5f});
+    b.AddPolytope("P001", {-3, 2, 0.5f}, 1.0f, kUpright);
+    b.AddPolytope("P002", {3, 2, 0.5f}, 1.0f, kUpright);
+    b.AddPolytope("P003", {0, -3, 0.5f}, 1.0f, kUpright);
     b.AddCamera("C01", {0, -8, 4});
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;

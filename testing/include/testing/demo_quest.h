@@ -19,7 +19,7 @@
 //     dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
 // The demo quest's decor uses the modules "salle" and "cave" of the world's demo decor.
 // Every module has a ground of 20 x 10 centred on the origin, a lamp L01, two waypoints and a
-// 4 x 4 shadow map with no shadow.
+// 4 x 4 shadow map with no shadow; the position and entry boxes stand characters upright.
 
 // The intro's boxes (the character's id, the box): the hero 425 on 11, the sage 424 on 16, the
 // two gifts 427 and 428 on 4 and 3, the altar 429 on 5, the markers 572 and 573 on 9 and
