@@ -1,10 +1,12 @@
 #include "shell/movie_player_link.h"
 
 #include "media/movie_player.h"
+#include "media/snd_stream.h"
 #include "media/sound_manager.h"
 #include "media/sound_setup.h"
 #include "platform/window.h"
 #include "shell/audio_link.h"
+#include "shell/audio_services_media.h"
 
 namespace {
 
@@ -81,9 +83,28 @@ private:
     CMovieCallbacks m_Callbacks;
 };
 
+// The shell's processes (the music task) on the sound library's two stream slots, the same the
+// game's engine plays its lines and script stream in.
 class CMediaAudioLink final : public CAudioLink {
 public:
+    bool IsStreaming() override { return IsStreamingEnabled(); }
     bool IsSoundOn() override { return ::IsSoundOn(); }
+    bool HasStream(int slot) override { return GetSoundStream(slot) != nullptr; }
+    bool OpenSoundStream(int slot, const char* path, int loops, int volume, int flags) override {
+        return GetMediaAudioServices().OpenSoundStream(slot, path, loops, volume, flags);
+    }
+    bool PlayStream(int slot) override { return GetMediaAudioServices().PlayStream(slot); }
+    bool IsStreamPlaying(int slot) override {
+        return GetMediaAudioServices().StreamState(slot) == kStreamPlaying;
+    }
+    bool StopStream(int slot, bool fade) override {
+        return GetMediaAudioServices().StopStream(slot, fade);
+    }
+    bool SetStreamVolume(int slot, int volume, bool fade) override {
+        return GetMediaAudioServices().SetStreamVolume(slot, volume, fade);
+    }
+    void DeleteStream(int slot) override { GetMediaAudioServices().DeleteStream(slot); }
+    void UpdateSoundStreams() override { ::UpdateSoundStreams(); }
     std::unique_ptr<CMoviePlayer> CreateMoviePlayer() override {
         return std::make_unique<CLinkedMoviePlayer>();
     }

@@ -5,8 +5,11 @@
 #include "media/snd_stream.h"
 #include "media/sound_setup.h"
 #include "platform/headless_host.h"
+#include "shell/audio_link.h"
 #include "shell/audio_services_media.h"
 #include "shell/game_links.h"
+#include "shell/movie_player_link.h"
+#include "shell/music_task.h"
 #include "shell_clock.h"
 #include "testing/adventure_fakes.h"
 #include "testing/qms_writer.h"
@@ -131,6 +134,31 @@ TEST_F(AudioServicesTest, AStreamIsOpenedPlayedFadedOutAndDeleted) {
     EXPECT_EQ(m_Audio.StreamState(1), -1);
     EXPECT_EQ(GetSoundStream(1), nullptr);
     m_Audio.DeleteStream(1); // an empty slot stays empty
+}
+
+// The front end's music (the home screen's) goes through the shell's installed audio link, into
+// the same two slots: it is heard, fades when stopped, and leaves its slot empty once finished.
+TEST_F(AudioServicesTest, TheMusicTaskPlaysThroughTheInstalledLink) {
+    InstallMediaAudioLink();
+    CMusicTask music("Sound\\", "music", 100);
+    ASSERT_TRUE(music.Begin());
+    EXPECT_EQ(music.m_Slot, 0);
+    EXPECT_EQ(m_Audio.StreamState(0), CAudioServices::kStreamPlaying);
+    EXPECT_GT(Peak(), 1000);
+    ASSERT_TRUE(music.SetVolume(50, false));
+    EXPECT_EQ(m_Audio.GetStreamVolume(0), 50.0f);
+
+    music.Stop();
+    m_Clock.m_Now += 0.5;
+    music.Run();
+    EXPECT_FALSE(music.IsFinished()); // the fade goes on
+    m_Clock.m_Now += 1.5;
+    music.Run(); // the fade ends: the stream stops
+    music.Run(); // and is released
+    EXPECT_TRUE(music.IsFinished());
+    EXPECT_EQ(GetSoundStream(0), nullptr);
+    EXPECT_EQ(Peak(), 0);
+    SetAudioLink(nullptr);
 }
 
 TEST_F(AudioServicesTest, AStreamPlayedOnceIsOpenAgainOnceItsEndIsHeard) {
