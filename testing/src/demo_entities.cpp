@@ -230,6 +230,7 @@ std::string EntityBase() {
         {"EntiteGui", kMistletoe, "TypeObjet"},
         {"EntiteCroix", kCross, "TypeObjet"},
         {"EntiteBaton", kStaff, "TypeObjet"},
+        {"EntiteEpee", kSword, "TypeObjet"},
         {"EntitePoseCroix", kCrossOnGround, "TypeObjet"},
         {"EntitePoseGui", kMistletoeOnGround, "TypeObjet"},
         {"EntiteAutel", kAltar, "TypeCaisse"},

@@ -53,7 +53,8 @@ TEST_F(ObjManDemo, EveryCharacterAndObjectLoads) {
     for (int id : {kGuard, kHero, kSage, kPaladin, kBard, kMerchant, kKeeper, kCrossOnGround,
                    kMistletoeOnGround, kAltar, kMarkers[0], kMarkers[1], kMarkers[2], kMarkers[3]})
         ASSERT_TRUE(objects.LoadPerso(id, 1, 1, -1)) << id;
-    for (int id : {kCrate, kMistletoe, kCross, kStaff}) ASSERT_TRUE(objects.LoadObjet(id, 2, 1));
+    for (int id : {kCrate, kMistletoe, kCross, kStaff, kSword})
+        ASSERT_TRUE(objects.LoadObjet(id, 2, 1));
     for (int id : {kHero, kSage, kPaladin, kCross, kAltar, kMarkers[3]}) {
         CEntite* entity = objects.FindEntity(id);
         ASSERT_NE(entity, nullptr) << id;

@@ -29,6 +29,8 @@ inline constexpr int kCrate = 200; // "EntiteCaisse"
 inline constexpr int kHero = 425;   // "EntiteHeros"
 inline constexpr int kSage = 424;   // "EntiteSage"
 inline constexpr int kStaff = 1194; // "EntiteBaton"
+// The intro's combat weapon, loaded hidden for both fighters and put in the hero's hand.
+inline constexpr int kSword = 98; // "EntiteEpee"
 // The intro's two objects lying on the ground (the PICK events' entities), the altar of its
 // explore and action events, and its four invisible markers.
 inline constexpr int kCrossOnGround = 427;               // "EntitePoseCroix", picked as object 145
