@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "adventure/engine.h"
+#include "adventure/link.h"
+#include "adventure/srv_evt.h"
 #include "entities/entity.h"
 #include "foundation/errors.h"
 #include "foundation/virtual_file.h"
@@ -17,6 +20,7 @@
 #include "world/object_manager.h"
 #include "world/tracker.h"
 #include "world/world.h"
+#include "world/world_services.h"
 
 namespace {
 
@@ -157,6 +161,47 @@ TEST_F(DemoQuestTest, TheDemoQuestDecorHoldsTheChapterAndTheTestArea) {
     ASSERT_TRUE(m_pWorld->EnterArea(20, false, false));
     int module = -1;
     EXPECT_TRUE(Decor().FindModuleOfEntryBox(1, module));
+    EXPECT_TRUE(Warnings().empty()) << FirstOf(Warnings());
+}
+
+// The adventure engine over the real world, as a new game drives it: the intro's scene opens
+// quest 20 without the dialogue tests, enters area 0 and brings in its characters (the sage with
+// his staff); then quest 5 opens with them, which enters ZI 112 and places the side's companion
+// and the two test characters there, and the chapter's people come in on landscape 10.
+TEST_F(DemoQuestTest, TheEngineOpensTheIntroAndTheDemoQuest) {
+    CWorldServiceLink link(*m_pWorld);
+    CAEngine engine(link, nullptr, std::make_unique<SrvEvt>(link, nullptr, "Sound\\"), "Scenario\\",
+                    "Catalogs\\", "", "Sound\\", false, 80);
+    ASSERT_TRUE(engine.OpenQuest(20, false, false));
+    ASSERT_TRUE(engine.EnterArea(0));
+    for (const CDemoPlacement& placement : kDemoIntroBoxes) {
+        const bool hand = placement.id == kDemoSage;
+        EXPECT_TRUE(engine.AddPerso(2, placement.id, placement.box, 0, kAdvNone,
+                                    hand ? DemoEntities::kStaff : kAdvNone, true, true, true))
+            << placement.id;
+        EXPECT_NE(Objects().FindEntity(placement.id), nullptr) << placement.id;
+    }
+    EXPECT_NE(Objects().FindEntity(DemoEntities::kStaff), nullptr);
+    engine.CloseQuest();
+
+    for (bool paladin : {true, false}) {
+        SCOPED_TRACE(paladin);
+        ASSERT_TRUE(engine.OpenQuest(5, paladin, true));
+        EXPECT_EQ(Area(), 112);
+        for (int id : {paladin ? 463 : 437, 600, 540})
+            EXPECT_NE(Objects().FindEntity(id), nullptr) << id;
+        ASSERT_TRUE(engine.EnterArea(10));
+        EXPECT_EQ(Area(), 10);
+        for (const CDemoPlacement& placement :
+             {CDemoPlacement{kDemoHero, kDemoHeroBox}, CDemoPlacement{kDemoSage, kDemoSageBox},
+              CDemoPlacement{kDemoCross, kDemoCrossBox}}) {
+            EXPECT_TRUE(engine.AddPerso(2, placement.id, placement.box, 10, kAdvNone, kAdvNone,
+                                        true, true, true))
+                << placement.id;
+            EXPECT_NE(Objects().FindEntity(placement.id), nullptr) << placement.id;
+        }
+        engine.CloseQuest();
+    }
     EXPECT_TRUE(Warnings().empty()) << FirstOf(Warnings());
 }
 
