@@ -177,7 +177,9 @@ struct CGLDirect3DDevice::CImpl {
 
     std::array<uint32_t, kRenderStates> renderStates{};
     std::array<std::array<uint32_t, kStageStates>, kStages> stageStates{};
-    std::array<IDirect3DTexture2*, kStages> textures{};
+    // What SetTexture bound: the surface is held, as Direct3D holds a bound texture, so that a
+    // texture released while bound is never read through a stale pointer.
+    std::array<CSurfacePointer, kStages> textures{};
     CRect viewport;
     bool inScene = false;
 
@@ -203,7 +205,7 @@ struct CGLDirect3DDevice::CImpl {
     static bool SameRows(const CMemoryImage& memory, const std::vector<uint8_t>& block);
     void TakeSurfaces();
     void WriteBack();
-    GLuint TextureOf(IDirect3DTexture2* texture);
+    GLuint TextureOf(const CSurfacePointer& surface);
     void Upload(const CMemoryImage& memory, GLuint name);
     void ApplyStates(bool textured);
     void Scissor();
@@ -446,10 +448,8 @@ void CGLDirect3DDevice::CImpl::Upload(const CMemoryImage& source, GLuint name) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, uploaded - 1);
 }
 
-GLuint CGLDirect3DDevice::CImpl::TextureOf(IDirect3DTexture2* texture) {
-    const auto* surfaceTexture = dynamic_cast<const CSurfaceTexture*>(texture);
-    if (!surfaceTexture || !surfaceTexture->GetSurface()) return whiteTexture;
-    const CSurfacePointer& surface = surfaceTexture->GetSurface();
+GLuint CGLDirect3DDevice::CImpl::TextureOf(const CSurfacePointer& surface) {
+    if (!surface) return whiteTexture;
     CCachedTexture& cached = textureCache[surface.get()];
     // A surface freed since and one made at the same address are told apart by the weak link.
     const bool same = cached.name != 0 && cached.surface.lock() == surface;
@@ -569,7 +569,17 @@ HRESULT CGLDirect3DDevice::BeginScene() {
 HRESULT CGLDirect3DDevice::EndScene() {
     if (!m->inScene) return DD_OK;
     m->inScene = false;
-    if ((m->colourDrawn || m->depthDrawn) && m->Current()) m->WriteBack();
+    if (!m->Current()) return HOSTERR_DISPLAY;
+    if (m->colourDrawn || m->depthDrawn) m->WriteBack();
+    // Textures whose surfaces are gone (a module's, after it was left) are let go.
+    for (auto it = m->textureCache.begin(); it != m->textureCache.end();) {
+        if (!it->second.surface.expired()) {
+            ++it;
+            continue;
+        }
+        glDeleteTextures(1, &it->second.name);
+        it = m->textureCache.erase(it);
+    }
     return DD_OK;
 }
 
@@ -588,7 +598,8 @@ HRESULT CGLDirect3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGES
 
 HRESULT CGLDirect3DDevice::SetTexture(uint32_t stage, IDirect3DTexture2* texture) {
     if (stage >= kStages) return kInvalidParams;
-    m->textures[stage] = texture;
+    const auto* surfaceTexture = dynamic_cast<const CSurfaceTexture*>(texture);
+    m->textures[stage] = surfaceTexture ? surfaceTexture->GetSurface() : nullptr;
     return DD_OK;
 }
 

@@ -389,6 +389,21 @@ TEST_F(GLDeviceTest, ATextureIsTakenAgainWhenItsSurfaceChanges) {
     CDirectDraw::ReleaseObject();
 }
 
+TEST_F(GLDeviceTest, ABoundTextureOutlivesItsOwnerUntilAnotherIsBound) {
+    auto texels = MakeTexture(2, 2, [](int, int) { return 0xFF00FF00u; });
+    auto texture = std::make_unique<CSurfaceTexture>(texels);
+    m_pDevice->SetTexture(0, texture.get());
+    Stage(D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+    // The owner lets the texture and its surface go while the device still has it bound.
+    texture.reset();
+    texels.reset();
+    Draw(Quad(0xFFFFFFFF));
+    EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0x00FF00u);
+    m_pDevice->SetTexture(0, nullptr);
+    Draw(Quad(0xFFFFFFFF));
+    EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0xFFFFFFu); // no texture samples white
+}
+
 TEST(GLDeviceCreation, RefusesWhatItCannotDrawIntoWithAReason) {
     std::string why;
     EXPECT_EQ(
