@@ -20,6 +20,12 @@ void SetBlend(IDirect3DDevice3& device, uint32_t source, uint32_t destination) {
     Set(device, D3DRENDERSTATE_SRCBLEND, source);
     Set(device, D3DRENDERSTATE_DESTBLEND, destination);
 }
+// The device's texture of a material: the interface it was given, else its surface's own (a
+// surface made as a texture has one).
+IDirect3DTexture2* DeviceTexture(const CRenderTexture& texture) {
+    return texture.m_pDirect3DTexture != nullptr ? texture.m_pDirect3DTexture
+                                                 : texture.m_Surface.GetTexture();
+}
 void SetKeyTest(IDirect3DDevice3& device) {
     Set(device, D3DRENDERSTATE_ALPHATESTENABLE, 1);
     Set(device, D3DRENDERSTATE_ALPHAREF, 1);
@@ -104,7 +110,7 @@ uint32_t CMeshDrawer::BeginBatchDirect3D(CD3DVertexBuffer& buffer, CRenderMateri
         Set(d, D3DRENDERSTATE_ALPHABLENDENABLE, 0);
         return 0;
     }
-    d.SetTexture(0, material->texture->m_pDirect3DTexture);
+    d.SetTexture(0, DeviceTexture(*material->texture));
     if (added || subtracted) {
         if (added)
             SetBlend(d, D3DBLEND_ONE, D3DBLEND_ONE);
@@ -151,7 +157,7 @@ void CMeshDrawer::BeginTranslucentDirect3D(CD3DVertexBuffer& buffer, CRenderMate
         return;
     }
     CRenderTexture& texture = *material->texture;
-    d.SetTexture(0, texture.m_pDirect3DTexture);
+    d.SetTexture(0, DeviceTexture(texture));
     buffer.m_UseAlpha = 1;
     buffer.m_UseColor = 0;
     buffer.SetColor(PackColor(material->transparency));

@@ -6,6 +6,7 @@
 
 #include "foundation/errors.h"
 #include "platform/directx.h"
+#include "platform/surface.h"
 #include "renderer/d3d_render_state.h"
 #include "renderer/d3d_vertex_buffer.h"
 #include "renderer/mesh_drawer.h"
@@ -287,6 +288,24 @@ TEST_F(D3DRenderStateTest, StatesCarryFromBatchToBatch) {
     drawer.BeginBatchDirect3D(*buffer, &Material(0));
     EXPECT_EQ(device.StageState(0, D3DTSS_ALPHAOP), D3DTOP_SELECTARG1);
     EXPECT_EQ(device.RenderState(D3DRENDERSTATE_ALPHATESTENABLE), 0u);
+}
+
+TEST_F(D3DRenderStateTest, ATextureWithoutItsOwnInterfaceIsSampledFromItsSurface) {
+    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    CRenderMaterial& keyed = Material(MaterialFlag::ColorKey);
+    CRenderMaterial& glass = Material(MaterialFlag::Translucent, 4);
+    for (CRenderMaterial* m : {&keyed, &glass}) {
+        m->texture->m_pDirect3DTexture = nullptr;
+        m->texture->m_Surface.Initialize(8, 8, CPixelFormat::FromCode(CPixelFormat::CodeA4R4G4B4),
+                                         kSurfaceTexture);
+        ASSERT_NE(m->texture->m_Surface.GetTexture(), nullptr);
+    }
+    EXPECT_EQ(drawer.BeginBatchDirect3D(*buffer, &keyed), 1u);
+    EXPECT_EQ(device.Texture(0), keyed.texture->m_Surface.GetTexture());
+    drawer.BeginTranslucentDirect3D(*buffer, &glass);
+    EXPECT_EQ(device.Texture(0), glass.texture->m_Surface.GetTexture());
+    for (CRenderMaterial* m : {&keyed, &glass}) m->texture->m_Surface.Release();
+    CDirectDraw::ReleaseObject();
 }
 
 } // namespace
