@@ -4,6 +4,10 @@
 // the screen it waits for is up.
 #include <gtest/gtest.h>
 
+#include "adventure/engine.h"
+#include "adventure/event.h"
+#include "adventure/srv_evt.h"
+#include "adventure/world_services.h"
 #include "entry_hooks.h"
 #include "foundation/application.h"
 #include "foundation/process.h"
@@ -34,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFrameMs = 40;
+constexpr int kFrameMs = 80;
 // The whole play must end well before this; past it the play stops as failed.
 constexpr long kFrameLimit = 4000;
 
@@ -168,6 +172,12 @@ bool WidgetCentre(const CWidgetInterface& screen, int id, int& x, int& y) {
         y += parent->GetRect().top;
     }
     return true;
+}
+
+// The world of the running game as the adventure engine sees it, or null.
+CWorldServices* World() {
+    CGame* game = Game();
+    return game && game->GetWorld() ? &game->GetWorld()->GetServices() : nullptr;
 }
 
 // A pixel picture is more than one flat colour.
@@ -367,7 +377,7 @@ protected:
     CPlayHost* m_pHost = nullptr;
 };
 
-TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginToTheIntro) {
+TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginPastTheIntroWalk) {
     CPlayer player(m_Snapshots);
     player.Add(
         "the login screen", [] { return ScreenIs("Log28"); },
@@ -381,35 +391,53 @@ TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginToTheIntro) {
         [&] {
             player.Wait(3);
             player.Snapshot("02-home");
-            player.ClickWidget(100104);
+            player.ClickWidget(100101);
         });
-    // The demo's play screens are those of 800 x 600, the options' large screen.
-    player.Add(
-        "the options", [] { return ScreenIs("Opt28"); },
-        [&] {
-            player.ClickWidget(100118);
-            player.Wait(2);
-            player.ClickWidget(100111);
-        });
-    player.Add(
-        "the home screen again", [] { return ScreenIs("Acc28"); },
-        [&] { player.ClickWidget(100101); });
     player.Add(
         "the intro", [] { return Game() && Game()->GetState() == CGame::kIntro; },
         [&] {
             player.Wait(10);
             player.Snapshot("03-intro");
         });
+    // A click in the first steps of the opening walk skips it to the hero at the dialogue's box.
     player.Add(
-        "the intro running",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->GetEngine(); }, [] {});
-
+        "the opening walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
+        [&] { player.ClickAt(320, 240); });
+    // What the skip leaves: the intro's quest and chapter, the hero in control, the panel free
+    // and the conversation with the keeper open to him.
+    struct CIntro {
+        unsigned quest = 0, chapter = 0;
+        int player = 0;
+        bool panelLocked = true, dialogActive = false;
+    } intro;
+    player.Add(
+        "past the walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
+        [&] {
+            CAEngine& engine = *Game()->GetEngine();
+            intro.quest = engine.GetQuest();
+            intro.chapter = engine.GetChapter();
+            intro.player = World()->GetPlayerID();
+            intro.panelLocked = Game()->m_bPanelLocked;
+            auto* server = dynamic_cast<SrvEvt*>(&engine.GetServer());
+            const Event* dialog = server ? server->FindEvent(14) : nullptr;
+            intro.dialogActive = dialog && dialog->IsActive();
+            player.Wait(5);
+            player.Snapshot("04-past-the-walk");
+        });
     const int code = Play(player);
     ExpectNoError();
     EXPECT_EQ(player.GetFailure(), "");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
-    EXPECT_EQ(player.GetWritten(), (std::vector<std::string>{"01-login", "02-home", "03-intro"}));
+    EXPECT_EQ(intro.quest, 20u);
+    EXPECT_EQ(intro.chapter, 3u);
+    EXPECT_EQ(intro.player, CGame::kHero);
+    EXPECT_FALSE(intro.panelLocked);
+    EXPECT_TRUE(intro.dialogActive);
+    EXPECT_EQ(player.GetWritten(),
+              (std::vector<std::string>{"01-login", "02-home", "03-intro", "04-past-the-walk"}));
 }
 
 } // namespace
