@@ -99,7 +99,9 @@ void CEntityRenderView::Refresh(CEntite& entity, CModelRenderView* model) {
         CBoneNode& bone = animated.GetBone(i);
         m_Skeleton.push_back({bone.m_Name.c_str(), &bone.m_Frame});
     }
-    m_pModelFrame = animated.GetBoneCount() > 0 ? &animated.m_Root : &parts.m_Root;
+    // The renderer tests a skinned model's world box in this frame; the box is in world space
+    // already (the skeleton's root is the positioned frame, which would place it twice).
+    m_pModelFrame = &RootFrame();
     m_DepthTest = entity.m_DepthTest;
     m_Tinted = entity.m_Shaded != 0;
     m_TexScale = {entity.m_TexScale[0], entity.m_TexScale[1]};

@@ -162,6 +162,30 @@ TEST_F(ObjManRenderSource, WhileAnEffectPlaysTheEntitysOwnMaterialStatesAreDrawn
     EXPECT_EQ(material.m_Level, 127);
 }
 
+TEST_F(ObjManRenderSource, ASkinnedCharacterIsSeenWhereItStands) {
+    ObjMan& objects = Objects();
+    ASSERT_TRUE(objects.LoadPerso(100, 1, 1, -1));
+    CObjManRenderSource source(objects);
+    CEntite* guard = objects.FindEntity(100);
+    guard->m_pPositionFrame->SetPosition(RootFrame(), {10.0f, 0.0f, 20.0f});
+    guard->InvalidateBounds();
+    // A camera three units in front of the guard, seeing no further than ten.
+    CCamera view;
+    view.SetCentre(320.0f, 240.0f);
+    view.SetViewport(CRect(0, 0, 639, 479));
+    view.SetFov(1.3264503f, 640, 480, 4, 3);
+    view.SetNear(1.0f);
+    view.SetFar(10.0f);
+    view.m_Frame.SetPosition(RootFrame(), {10.0f, 0.0f, 17.0f});
+
+    CRenderEntity* entity = source.FirstEntity(-1, true, true, false);
+    ASSERT_NE(entity, nullptr);
+    ASSERT_TRUE(entity->m_pModel->m_Skinned);
+    ASSERT_NE(entity->m_pModelFrame, nullptr);
+    EXPECT_NEAR(entity->GetWorldBox().centre.z, 20.0f, 2.0f);
+    EXPECT_EQ(view.ClipBox(*entity->m_pModelFrame, entity->GetWorldBox()) & 0x40, 0u);
+}
+
 TEST_F(ObjManRenderSource, TheRenderersTintAndShadowFlagReachTheEntityTheStrengthIsItsLight) {
     ObjMan& objects = Objects();
     ASSERT_TRUE(objects.LoadObjet(200, 2, 1));
