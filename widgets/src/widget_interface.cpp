@@ -217,10 +217,19 @@ unsigned char CWidgetInterface::RunModal() {
     bool destroyed = false;
     bool* outer = m_pDestroyedDuringRun;
     m_pDestroyedDuringRun = &destroyed;
+    // An error thrown out of the run (a template missing a widget) leaves the screen to its
+    // owner: it must not keep the address of this frame's flag for its destructor to write.
+    struct CRunEnd {
+        CWidgetInterface* screen;
+        const bool& destroyed;
+        bool* outer;
+        ~CRunEnd() {
+            if (!destroyed) screen->m_pDestroyedDuringRun = outer;
+        }
+    } end{this, destroyed, outer};
     const unsigned char result = AddProcess(this, false, true, true);
     EndRollover();
     if (destroyed) return result;
-    m_pDestroyedDuringRun = outer;
     m_bBegun = true;
     return result;
 }

@@ -162,6 +162,27 @@ TEST_F(ScreenTest, AModalScreenDestroyedDuringItsRunReturnsOne) {
     EXPECT_EQ(GetWidgetToolkit().m_Interfaces.GetCount(), 0);
 }
 
+// Deletes the screen from a frame that lies where the screen's modal run lay, its bytes cleared:
+// true when the deletion wrote none of them.
+[[gnu::noinline]] bool DeleteOverAClearedFrame(std::unique_ptr<CWidgetInterface>& screen) {
+    volatile unsigned char frame[8192] = {};
+    screen.reset();
+    for (const volatile unsigned char& byte : frame)
+        if (byte != 0) return false;
+    return true;
+}
+
+// A template missing a widget is an error thrown out of the modal run: it reaches the screen's
+// owner, who then deletes the screen; the run's frame is gone by then and nothing may be written
+// into it.
+TEST_F(ScreenTest, AnErrorThrownOutOfAModalRunLeavesTheScreenToItsOwner) {
+    auto* failing = new CLogScreen("coin", m_Log);
+    failing->m_OnCreate = [] { ThrowError("widget 100101 absent"); };
+    std::unique_ptr<CWidgetInterface> screen(failing);
+    EXPECT_THROW(screen->RunModal(), std::exception);
+    EXPECT_TRUE(DeleteOverAClearedFrame(screen));
+}
+
 TEST_F(ScreenTest, RightToLeftReachesAModalScreen) {
     CLogScreen screen("coin", m_Log);
     m_System.m_OnPump = [&] {
