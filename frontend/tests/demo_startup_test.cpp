@@ -84,6 +84,22 @@ TEST_F(DemoStartupTest, TheDemoBuildsEveryStartupScreen) {
         EXPECT_TRUE(Warnings().empty())
             << screen->GetTemplateName().c_str() << ": " << Warnings().front();
     }
+    // The in-game menu and the save screen at 640 x 480, the width a game plays at by default.
+    SetWidgetResolution(640);
+    std::vector<std::unique_ptr<CWidgetInterface>> small;
+    small.push_back(std::make_unique<CIntMenuJeu>("MJe26", true, false, false, true));
+    small.push_back(std::make_unique<CIntSauvegarde>("Sav26", 4, 1));
+    for (auto& screen : small) {
+        Warnings().clear();
+        EXPECT_TRUE(screen->Begin()) << screen->GetTemplateName().c_str();
+        EXPECT_TRUE(Warnings().empty())
+            << screen->GetTemplateName().c_str() << ": " << Warnings().front();
+        const CRect r = screen->GetRect();
+        EXPECT_EQ(std::make_pair(r.right - r.left + 1, r.bottom - r.top + 1),
+                  std::make_pair(640, 480));
+    }
+    small.clear();
+    SetWidgetResolution(800);
     // Every full screen covers the whole 800 x 600 display; a root block read with a word out of
     // place gives an empty rectangle, and the screen never shows.
     screens.pop_back(); // the message box sizes itself to its text

@@ -123,9 +123,9 @@ CTemplateBlock List(const std::string& name, int id, int x, int y, int width, in
     return {"LISTBOX", Join(words, {"SELECTION", "255", "220", "120"})};
 }
 
-CTemplateBlock Main(const std::string& name) {
+CTemplateBlock Main(const std::string& name, int width = 800, int height = 600) {
     // The root block has no id: name, x, y, width, height.
-    return {"MAIN", {name, "0", "0", "800", "600"}};
+    return {"MAIN", {name, "0", "0", std::to_string(width), std::to_string(height)}};
 }
 
 std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
@@ -207,6 +207,23 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Button("sauver", 100102, 120, 520, 652),
         Button("annuler", 100103, 420, 520, 642)};
 
+    // The in-game menu and the save screen also open at 640 x 480, the width a game plays at
+    // unless the player chooses the large screen.
+    const std::vector<CTemplateBlock> menuSmall = {
+        Main("menu", 640, 480), Button("reprendre", 100101, 220, 130, 650),
+        Button("base", 100102, 220, 180, 651), Button("sauver", 100103, 220, 230, 652),
+        Button("quitter", 100104, 220, 280, 653)};
+    const std::vector<CTemplateBlock> saveSmall = {
+        Main("sauver", 640, 480),
+        Static("titre", 100100, 170, 20, 300, 30, 652),
+        Static("blason", 100101, 560, 20, 64, 80, 0, "NN020"),
+        Button("IDHAUT", 1, 440, 100, 0),
+        Button("IDBAS", 2, 440, 340, 0),
+        List("parties", 100112, 30, 100, 400, 280, 4, {"0", "34", "238", "320"}),
+        {"BITMAP", Place("vignette", 100117, 440, 160, 192, 144)},
+        Button("sauver", 100102, 80, 420, 652),
+        Button("annuler", 100103, 360, 420, 642)};
+
     const std::vector<CTemplateBlock> credits = {
         Main("credits"),
         {"STATIQUEMULTI",
@@ -243,9 +260,10 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Button("oui", 3, 0, 0, 0),
         Button("non", 4, 0, 0, 0)};
 
-    return {{"Log28", login},   {"Acc28", home},   {"Opt28", options},  {"GCr28", card},
-            {"SCr28", card},    {"Loa28", load},   {"MJe28", menu},     {"Sav28", save},
-            {"Cred2", credits}, {"SndV8", volume}, {"Lang8", language}, {"c8msb", box}};
+    return {{"Log28", login},     {"Acc28", home},      {"Opt28", options}, {"GCr28", card},
+            {"SCr28", card},      {"Loa28", load},      {"MJe28", menu},    {"Sav28", save},
+            {"MJe26", menuSmall}, {"Sav26", saveSmall}, {"Cred2", credits}, {"SndV8", volume},
+            {"Lang8", language},  {"c8msb", box}};
 }
 
 std::vector<CCatalogWriterEntry> Texts() {
@@ -337,8 +355,9 @@ bool WriteDemoStartup(const fs::path& root) {
         {"defaut", Box(32, 32, {mid}, gold)},
         {"question", Box(32, 32, {lit}, gold)},
     };
-    for (const auto& [name, bytes] : pictures)
-        ok &= Write(interface / "800X600" / (name + ".spr"), bytes);
+    for (const char* size : {"800X600", "640X480"})
+        for (const auto& [name, bytes] : pictures)
+            ok &= Write(interface / size / (name + ".spr"), bytes);
 
     std::error_code error;
     const std::string lines = CatalogLines(Texts());
