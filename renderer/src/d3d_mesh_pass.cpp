@@ -1,3 +1,4 @@
+#include "gfx2d/image_convert.h"
 #include "gfx2d/primitives.h"
 #include "panorama/warp_scene.h"
 #include "platform/direct3d_device.h"
@@ -88,7 +89,9 @@ void CSceneRenderer::MultiplyByShadowSurface(IDirect3DDevice3& device) {
     device.SetRenderState(D3DRENDERSTATE_DESTBLEND, D3DBLEND_SRCCOLOR);
     device.SetTextureStageState(0, D3DTSS_MAGFILTER, D3DTFG_LINEAR);
     device.SetTextureStageState(0, D3DTSS_MINFILTER, D3DTFN_LINEAR);
-    device.SetTexture(0, ShadowSurfaceTexture);
+    if (ShadowTextureSurface.GetTexture() != nullptr)
+        CopyImage(ShadowTextureSurface, ShadowSurface);
+    device.SetTexture(0, ShadowTextureSurface.GetTexture());
     VertexBuffer.Flush();
     const float w = float(DisplayWidth), h = float(DisplayHeight);
     const struct {

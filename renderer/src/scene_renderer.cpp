@@ -65,6 +65,9 @@ void CSceneRenderer::InitShadows() {
         // The stand-in of the DirectDraw shadow surface is a memory image.
         ShadowSurface.Create(256, 256, CPixelFormat::FromCode(CPixelFormat::CodeA4R4G4B4), 0, 1);
         ClearImage(ShadowSurface, 0xFFFFFFFF);
+        // Without DirectDraw (tests, tools) the texture surface stays empty and samples white.
+        if (!SoftwareDisplayFlag)
+            ShadowTextureSurface.Initialize(256, 256, ShadowSurface.m_Format, kSurfaceTexture);
         ShadowViewCamera.SetCentre(128.0f, 128.0f);
         ShadowViewCamera.SetViewport(CRect(0, 0, 255, 255));
         // Height first: the square image then covers what the screen shows.

@@ -7,6 +7,7 @@
 
 #include "gfx2d/primitives.h"
 #include "gfx2d/tga.h"
+#include "platform/directx.h"
 #include "testing/d3d_recording_device.h"
 #include "testing/demo_d3d.h"
 
@@ -151,11 +152,15 @@ TEST_F(CD3DPassTest, DarkenedRectanglesTakeTheirLevelAsAlphaAndAnEmptyListStillO
 }
 
 TEST_F(CD3DPassTest, ProjectedShadowsMultiplyTheFrameAndLeaveTheSurfaceWhite) {
+    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
     Build(2);
-    FakeTexture surface;
-    m_Renderer->ShadowSurfaceTexture = &surface;
+    const CImage& texture = m_Renderer->ShadowTextureSurface;
+    ASSERT_NE(m_Renderer->ShadowTextureSurface.GetTexture(), nullptr);
     ClearImage(m_Renderer->ShadowSurface, 0xFF000000);
     m_Renderer->DrawMeshesDirect3D(View, 7, true, Blobs);
+    // The device sampled the shadows as they were drawn, black here.
+    EXPECT_EQ(*reinterpret_cast<uint16_t*>(texture.PixelAddress(17, 200)),
+              CPixelFormat::ColorToPixel(texture.m_Format, 0xFF000000));
     EXPECT_EQ(*reinterpret_cast<uint16_t*>(m_Renderer->ShadowSurface.PixelAddress(17, 200)),
               CPixelFormat::ColorToPixel(m_Renderer->ShadowSurface.m_Format, 0xFFFFFFFF));
     const auto draws = Device.Draws();
@@ -171,7 +176,9 @@ TEST_F(CD3DPassTest, ProjectedShadowsMultiplyTheFrameAndLeaveTheSurfaceWhite) {
         EXPECT_EQ(v[i].tu0, x[i] / 320.0f);
         EXPECT_EQ(v[i].tv0, y[i] / 240.0f);
     }
-    EXPECT_EQ(Device.Texture(0), &surface);
+    EXPECT_EQ(Device.Texture(0), m_Renderer->ShadowTextureSurface.GetTexture());
+    m_Renderer.reset();
+    CDirectDraw::ReleaseObject();
     EXPECT_EQ(Device.RenderState(D3DRENDERSTATE_SRCBLEND), uint32_t(D3DBLEND_ZERO));
     EXPECT_EQ(Device.RenderState(D3DRENDERSTATE_DESTBLEND), uint32_t(D3DBLEND_SRCCOLOR));
     EXPECT_EQ(Device.RenderState(D3DRENDERSTATE_ZENABLE), uint32_t(D3DZB_FALSE));

@@ -10,6 +10,7 @@
 #include "gfx2d/memory_image.h"
 #include "gfx2d/pixel_format.h"
 #include "gfx2d/rect.h"
+#include "platform/surface.h"
 #include "raster/rasterizer.h"
 #include "renderer/d3d_render_state.h"
 #include "renderer/d3d_vertex_buffer.h"
@@ -105,8 +106,9 @@ public:
     CRenderTexture BlobTexture;
     CRenderMaterial BlobMaterial;
     CMemoryImage ShadowSurface; // 256 x 256 "a4r4g4b4" projected shadows of the view
-    // The device's texture of ShadowSurface, which the Direct3D pass multiplies the frame by.
-    IDirect3DTexture2* ShadowSurfaceTexture = nullptr;
+    // Direct3D displays: the texture surface the device samples ShadowSurface through when the
+    // mesh pass multiplies the frame by it (a copy taken after the shadows are drawn).
+    CDirectDrawSurface ShadowTextureSurface;
     CMemoryImage ShadowDepth; // 256 x 256 "z32" depth of the view seen by ShadowViewCamera
     CCamera ShadowViewCamera;
     int32_t ShadowMode = 0;
