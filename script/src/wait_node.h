@@ -23,6 +23,12 @@ public:
         m_bRegistered = false;
         m_pWatcher = nullptr;
     }
+    // Called when the world lets the watcher go without calling it: the next poll files the
+    // watch again.
+    void Drop() {
+        m_bRegistered = false;
+        m_pWatcher = nullptr;
+    }
 
     int m_Wait;
     CScriptHost* m_pHost;

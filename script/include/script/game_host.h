@@ -2,10 +2,13 @@
 
 #include "script/script_host.h"
 
+#include <memory>
+
 class CAEngine;
 class CAudioServices;
 class CWorldServices;
 class SrvEvt;
+struct CStateWatchBook;
 
 // The script host of a running game: every registered external acts on the adventure engine, its
 // event server and the world; the EVENTS, DIALOG and COMBATS sections of each script file become
@@ -15,6 +18,7 @@ class CGameScriptHost : public CScriptHost {
 public:
     // The sound system may be missing (no sound): the stream queries then answer 0.
     CGameScriptHost(CAEngine& engine, CWorldServices& world, CAudioServices* audio);
+    ~CGameScriptHost() override;
 
     uint32_t CallExternal(const CExternal& external, int scope,
                           std::span<const CExternalArg> args) override;
@@ -33,6 +37,11 @@ public:
     void CloseChapter() override;
     void LockPlayer(bool lock) override;
     bool IsPlayerExitPending() override;
+    // A wait's watcher reaches the world wrapped in a state callback that the world owns; the
+    // host keeps the watcher until the callback fires, the world drops it or the wait removes it.
+    // The world cannot take a callback back, so a removed one stays filed and calls nothing.
+    bool AddStateWatch(CSyncWatcher* watcher, uint32_t entity) override;
+    void RemoveStateWatch(CSyncWatcher* watcher, uint32_t entity) override;
 
     // Whether a registration row has a handler (every row has one).
     static bool HasHandler(int row);
@@ -44,4 +53,7 @@ protected:
     // The engine's event server when it is the game's own (the builders and the event
     // externals need it); none with another server.
     SrvEvt* m_pServer;
+    // The watchers filed with the world, by the number of their callback. Shared with the
+    // callbacks (weakly) so that a callback outliving the host touches nothing.
+    std::shared_ptr<CStateWatchBook> m_pWatches;
 };
