@@ -38,7 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int kFrameMs = 80;
+constexpr int kFrameMs = 120;
 // The whole play must end well before this; past it the play stops as failed.
 constexpr long kFrameLimit = 4000;
 
@@ -160,18 +160,28 @@ CGame* Game() {
     return dynamic_cast<CGame*>(FindProcess("Game"));
 }
 
-// A widget's centre on the screen: its rectangle is kept in its parent's coordinates.
+// A widget's centre on the screen (widget rectangles are screen coordinates).
 bool WidgetCentre(const CWidgetInterface& screen, int id, int& x, int& y) {
     const CWidgetObjet* widget = screen.FindWidget(id);
     if (!widget) return false;
     x = (widget->GetRect().left + widget->GetRect().right) / 2;
     y = (widget->GetRect().top + widget->GetRect().bottom) / 2;
-    for (const CWidgetObjet* parent = widget->GetParentWidget(); parent;
-         parent = parent->GetParentWidget()) {
-        x += parent->GetRect().left;
-        y += parent->GetRect().top;
-    }
     return true;
+}
+
+// A screen of the process list (shown, not modal) holding a widget of that name, or null.
+CWidgetInterface* ShownScreenWith(const char* widgetName) {
+    for (CNamedObject* node = GetProcessList().GetHead(); node; node = node->GetNext())
+        if (auto* screen = dynamic_cast<CWidgetInterface*>(node))
+            if (screen->FindWidgetByName(widgetName)) return screen;
+    return nullptr;
+}
+
+bool AutosaveExists(const fs::path& archive) {
+    if (!fs::exists(archive)) return false;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(archive))
+        if (entry.path().filename().string().rfind("AUTO", 0) == 0) return true;
+    return false;
 }
 
 // The world of the running game as the adventure engine sees it, or null.
@@ -218,6 +228,15 @@ public:
         Later([this] { Move(-1, 0); });
         Later([this, button] { Button(button, true); });
         Later([this, button] { Button(button, false); });
+    }
+    // Clicks a widget, by name, of a screen shown beside the game.
+    void ClickNamedWidget(const char* name) {
+        const CWidgetInterface* screen = ShownScreenWith(name);
+        const CWidgetObjet* widget = screen ? screen->FindWidgetByName(name) : nullptr;
+        int x = 0, y = 0;
+        if (!widget || !WidgetCentre(*screen, widget->GetId(), x, y))
+            Fail(std::string("no widget ") + name + " on a shown screen");
+        ClickAt(x, y);
     }
     // Clicks a widget of the screen now running modally.
     void ClickWidget(int id) {
@@ -377,7 +396,7 @@ protected:
     CPlayHost* m_pHost = nullptr;
 };
 
-TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginPastTheIntroWalk) {
+TEST_F(GamePlayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
     CPlayer player(m_Snapshots);
     player.Add(
         "the login screen", [] { return ScreenIs("Log28"); },
@@ -391,8 +410,19 @@ TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginPastTheIntroWalk) {
         [&] {
             player.Wait(3);
             player.Snapshot("02-home");
-            player.ClickWidget(100101);
+            player.ClickWidget(100104);
         });
+    // The in-game menu of the demo exists at 800 x 600: the options' large screen.
+    player.Add(
+        "the options", [] { return ScreenIs("Opt28"); },
+        [&] {
+            player.ClickWidget(100118);
+            player.Wait(2);
+            player.ClickWidget(100111);
+        });
+    player.Add(
+        "the home screen again", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(100101); });
     player.Add(
         "the intro", [] { return Game() && Game()->GetState() == CGame::kIntro; },
         [&] {
@@ -426,6 +456,39 @@ TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginPastTheIntroWalk) {
             player.Wait(5);
             player.Snapshot("04-past-the-walk");
         });
+    // A right click slides the panel up; its menu button opens the in-game menu, whose quit
+    // during the intro ends the game without an autosave, back to the home screen.
+    player.Add(
+        "the panel", [] { return Game() && Game()->GetHud(); },
+        [&] {
+            player.ClickAt(400, 300, 1);
+            player.Wait(20);
+        });
+    player.Add(
+        "the panel's menu button",
+        [] { return Game() && Game()->GetHud() && Game()->GetHud()->IsInfoPanelOpen(); },
+        [&] { player.ClickNamedWidget("IDBOUTONMENU"); });
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe28"); },
+        [&] {
+            player.Wait(2);
+            player.Snapshot("05-menu");
+            player.ClickWidget(100104);
+        });
+    bool autosaved = true, continueEnabled = true;
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] {
+            autosaved = AutosaveExists(m_Root / "demo" / "Archive");
+            const CWidgetObjet* resume = ModalScreen()->FindWidget(100102);
+            continueEnabled = resume && resume->IsEnabled();
+            player.Wait(3);
+            player.Snapshot("06-home-after-quit");
+            player.ClickWidget(100101);
+        });
+    // The play ends in a new game, outside any modal screen.
+    player.Add(
+        "a new game again", [] { return Game() && Game()->GetState() == CGame::kIntro; }, [] {});
     const int code = Play(player);
     ExpectNoError();
     EXPECT_EQ(player.GetFailure(), "");
@@ -436,8 +499,11 @@ TEST_F(GamePlayTest, PlaysTheDemoFromTheLoginPastTheIntroWalk) {
     EXPECT_EQ(intro.player, CGame::kHero);
     EXPECT_FALSE(intro.panelLocked);
     EXPECT_TRUE(intro.dialogActive);
+    EXPECT_FALSE(autosaved);
+    EXPECT_FALSE(continueEnabled);
     EXPECT_EQ(player.GetWritten(),
-              (std::vector<std::string>{"01-login", "02-home", "03-intro", "04-past-the-walk"}));
+              (std::vector<std::string>{"01-login", "02-home", "03-intro", "04-past-the-walk",
+                                        "05-menu", "06-home-after-quit"}));
 }
 
 } // namespace
