@@ -230,12 +230,12 @@ public:
         return false;
     }
 
-    // Clicks the left button at a point of the screen, in the frame's pixels, of the window the
-    // last WaitFor found. The game moves its own pointer by the motions it reads, at twice
-    // their size, clamped to the frame, and a move reaches the screens with the position of the
-    // frame before: so the pointer is first pushed to the frame's corner, then brought to the
+    // Clicks a button (1 left, 3 right) at a point of the screen, in the frame's pixels, of the
+    // window the last WaitFor found. The game moves its own pointer by the motions it reads, at
+    // twice their size, clamped to the frame, and a move reaches the screens with the position of
+    // the frame before: so the pointer is first pushed to the frame's corner, then brought to the
     // point in steps, the last one a pixel beyond it so that the screens see the point itself.
-    void Click(int x, int y) {
+    void Click(int x, int y, unsigned button = 1) {
         int left = 0, top = 0;
         Window child;
         XTranslateCoordinates(m_pDisplay, m_Window, DefaultRootWindow(m_pDisplay), 0, 0, &left,
@@ -248,9 +248,9 @@ public:
         Move(left + x / kPointerSpeed, top + y / kPointerSpeed);
         Move(left + x / kPointerSpeed + 1, top + y / kPointerSpeed + 1);
         // Press and release in frames of their own: the game reads the buttons once a frame.
-        XTestFakeButtonEvent(m_pDisplay, 1, True, CurrentTime);
+        XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
         Settle(150);
-        XTestFakeButtonEvent(m_pDisplay, 1, False, CurrentTime);
+        XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
         Settle(150);
     }
 

@@ -1,51 +1,12 @@
-#include "program_fixture.h"
-
-#include <X11/keysym.h>
-
-#include <fstream>
-#include <sstream>
+#include "demo_screens.h"
 
 namespace {
 
 using namespace program_test;
 
-// The demo's screens, told apart by their buttons' fill (the demo's "ecbouton" picture).
-bool IsButton(uint16_t pixel) {
-    return std::abs(Red(pixel) - 82) <= 8 && std::abs(Green(pixel) - 65) <= 8 &&
-           std::abs(Blue(pixel) - 41) <= 8;
-}
-// The login screen: the first player's button at 150 to 179, nothing where home has its first.
-bool IsLogin(const CCapture& c) {
-    return c.width >= 800 && IsButton(c.At(400, 165)) && !IsButton(c.At(400, 135));
-}
-// The home screen: "new game" at 120 to 149; "continue" below it is greyed without a save.
-bool IsHome(const CCapture& c) {
-    return c.width >= 800 && IsButton(c.At(400, 135)) && !IsButton(c.At(400, 165));
-}
-// The logo movie: its colour bars, where the screens are black.
-bool IsMovie(const CCapture& c) {
-    return c.width >= 640 && (Red(c.At(40, 100)) > 100 || Green(c.At(40, 100)) > 100);
-}
 // The quit question over the home screen: its first button, "yes".
 bool IsQuitQuestion(const CCapture& c) {
     return IsHome(c) && IsButton(c.At(295, 321));
-}
-
-// Waits for the login screen, skipping the logo movie with Escape as a player may.
-bool SkipToLogin(CScreen& screen) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (std::chrono::steady_clock::now() < end) {
-        if (screen.WaitFor(IsLogin, std::chrono::milliseconds(200))) return true;
-        if (screen.WaitFor(IsMovie, std::chrono::milliseconds(1))) screen.Key(XK_Escape);
-    }
-    return false;
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 // The program on the demo, in a window of a virtual X server, driven by clicks: the login screen
