@@ -40,15 +40,6 @@ int ShownPicture(const CCapture& capture, const std::vector<std::vector<uint16_t
     return -1;
 }
 
-int Loudest(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    int loudest = 0;
-    int16_t sample = 0;
-    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
-        loudest = std::max(loudest, std::abs(int(sample)));
-    return loudest;
-}
-
 // The program on the demo installation, in a window of a virtual X server, plays the logo
 // movie at start-up: a picture of it shows in the window as decoded, and its sound reaches the
 // audio driver (SDL's disk driver, writing what it is given to a file).

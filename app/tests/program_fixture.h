@@ -18,8 +18,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -247,11 +249,12 @@ public:
         Move(left + x / kPointerSpeed - 1, top + y / kPointerSpeed - 1);
         Move(left + x / kPointerSpeed, top + y / kPointerSpeed);
         Move(left + x / kPointerSpeed + 1, top + y / kPointerSpeed + 1);
-        // Press and release in frames of their own: the game reads the buttons once a frame.
+        // Press and release in frames of their own: the game reads the buttons once a frame, and
+        // a frame of a sanitized build on a loaded machine can take a few hundred milliseconds.
         XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
-        Settle(150);
+        Settle(400);
         XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
-        Settle(150);
+        Settle(300);
     }
 
     // Presses and releases a key, given by its X key symbol.
@@ -268,7 +271,7 @@ private:
 
     void Move(int x, int y) {
         XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
-        Settle(100);
+        Settle(250);
     }
     void Settle(int milliseconds) {
         XFlush(m_pDisplay);
@@ -278,6 +281,17 @@ private:
     Display* m_pDisplay;
     Window m_Window = 0;
 };
+
+// The loudest 16-bit sample a raw audio file holds past `from` bytes.
+inline int Loudest(const fs::path& file, std::streamoff from = 0) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(from);
+    int loudest = 0;
+    int16_t sample = 0;
+    while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
+        loudest = std::max(loudest, std::abs(int(sample)));
+    return loudest;
+}
 
 // Reading a capture's colours.
 inline int Red(uint16_t pixel) {

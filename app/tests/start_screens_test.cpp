@@ -10,8 +10,9 @@ bool IsQuitQuestion(const CCapture& c) {
 }
 
 // The program on the demo, in a window of a virtual X server, driven by clicks: the login screen
-// leads to home, and "new game" starts the game process, which runs on. On a second run, quit
-// confirmed in the message box ends the program with exit code 0.
+// leads to home (the home music playing from the login screen on), and "new game" starts the game
+// process, which runs on. On a second run, quit confirmed in the message box ends the program with
+// exit code 0.
 TEST(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram) {
     CVirtualDisplay server;
     std::string reason;
@@ -24,11 +25,17 @@ TEST(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram) 
     const std::vector<std::string> silent = {"SDL_AUDIODRIVER=dummy"};
 
     {
+        // SDL's disk driver writes what the program plays to a file.
+        const fs::path audio = folder.Root() / "audio.raw";
         CChild program;
-        ASSERT_TRUE(folder.Run(program, server.GetName(), silent));
-        // The logo movie plays first, then the login screen opens.
+        ASSERT_TRUE(folder.Run(program, server.GetName(),
+                               {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()}));
+        // The logo movie plays first, then the login screen opens with the home music.
         ASSERT_TRUE(SkipToLogin(screen)) << "the login screen never showed\n"
                                          << ReadText(folder.Errors());
+        const auto heard = static_cast<std::streamoff>(fs::file_size(audio));
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        EXPECT_GT(Loudest(audio, heard), 1000) << "no music on the login screen";
         screen.Click(400, 235); // the second player
         ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10)))
             << "the home screen never showed\n"
