@@ -101,37 +101,43 @@ void WriteCharacters(const std::filesystem::path& base) {
     const std::string walk = "marche", left = "gauche", right = "droite";
     const std::string stepRight = "marche droite - marche gauche";
     const std::string stepLeft = "marche gauche - marche droite";
-    Write(base / "Auto" / "humain.aut",
-          WriteAutomaton({
-              {"pause",
-               "pause",
-               {"break", "standby", "static"},
-               {{walk, stepRight}, {left, "tourne gauche"}, {right, "tourne droite"}}},
-              {"tourne gauche",
-               "tourne_g",
-               {"break", "rotation_1"},
-               {{walk, stepRight},
-                {left, "tourne gauche"},
-                {right, "tourne droite"},
-                {"default", "pause"}}},
-              {"tourne droite",
-               "tourne_d",
-               {"break", "rotation_1"},
-               {{walk, stepRight},
-                {left, "tourne gauche"},
-                {right, "tourne droite"},
-                {"default", "pause"}}},
-              // The steps are not interruptible: the walk changes foot at the end of a step
-              // and ends on the idle state once the walk events stop.
-              {stepRight,
-               "marche_dg",
-               {"volatile", "rotation_1"},
-               {{walk, stepLeft}, {"default", "pause"}}},
-              {stepLeft,
-               "marche_gd",
-               {"volatile", "rotation_1"},
-               {{walk, stepRight}, {"default", "pause"}}},
-          }));
+    const std::string pick = "ramasse 0", bend = "pause - pick 0", rise = "pick 0 - pause";
+    Write(
+        base / "Auto" / "humain.aut",
+        WriteAutomaton({
+            {"pause",
+             "pause",
+             {"break", "standby", "static"},
+             {{walk, stepRight}, {left, "tourne gauche"}, {right, "tourne droite"}, {pick, bend}}},
+            {"tourne gauche",
+             "tourne_g",
+             {"break", "rotation_1"},
+             {{walk, stepRight},
+              {left, "tourne gauche"},
+              {right, "tourne droite"},
+              {"default", "pause"}}},
+            {"tourne droite",
+             "tourne_d",
+             {"break", "rotation_1"},
+             {{walk, stepRight},
+              {left, "tourne gauche"},
+              {right, "tourne droite"},
+              {"default", "pause"}}},
+            // The steps are not interruptible: the walk changes foot at the end of a step
+            // and ends on the idle state once the walk events stop.
+            {stepRight,
+             "marche_dg",
+             {"volatile", "rotation_1"},
+             {{walk, stepLeft}, {"default", "pause"}}},
+            {stepLeft,
+             "marche_gd",
+             {"volatile", "rotation_1"},
+             {{walk, stepRight}, {"default", "pause"}}},
+            // Picking from the ground: bending to the object, then rising back to the idle
+            // state; neither half is interrupted.
+            {bend, "pick_0_a", {"volatile"}, {{"default", rise}}},
+            {rise, "pick_0_b", {"volatile"}, {{"default", "pause"}}},
+        }));
     const CVector3 zero;
     const CVector3 swing{0.0f, 0.0f, 0.2f};
     Write(base / "Anims" / "pause.db", HumanAnimation(30, {{"tete", zero, {0.0f, -0.02f, 0.0f}}}));
@@ -147,6 +153,12 @@ void WriteCharacters(const std::filesystem::path& base) {
           HumanAnimation(10, {{"torse", zero, {-0.05f, 0.0f, 0.0f}}}));
     Write(base / "Anims" / "tourne_d.db",
           HumanAnimation(10, {{"torse", zero, {0.05f, 0.0f, 0.0f}}}));
+    // The torso leans forward and the right hand goes down to the ground (up is -Y).
+    const CVector3 lean{0.0f, 0.4f, -0.3f}, reach{0.1f, 0.9f, -0.4f};
+    Write(base / "Anims" / "pick_0_a.db",
+          HumanAnimation(15, {{"torse", zero, lean}, {"mainD", zero, reach}}));
+    Write(base / "Anims" / "pick_0_b.db",
+          HumanAnimation(15, {{"torse", lean, zero}, {"mainD", reach, zero}}));
     Write(base / "Models" / "TypeGarde.db", HumanModel("peau.tga"));
     Write(base / "Models" / "TypeHumain.db", HumanModel("habit.tga"));
     Write(base / "Textures" / "peau.tga", SolidTgaTexture(16, 16, 0xC08060));
@@ -248,7 +260,8 @@ std::string EntityBase() {
 void WriteFiles(const std::string& root) {
     const std::filesystem::path base = std::filesystem::path(root) / kFolder;
     Write(base / kEventTable,
-          WriteEventTable({"default", "marche", "course", "gauche", "droite", "flotte"}));
+          WriteEventTable({"default", "marche", "course", "gauche", "droite", "flotte", "libre 6",
+                           "libre 7", "libre 8", "ramasse 0"}));
     WriteCharacters(base);
     WriteThing(base, "TypeCaisse", "caisse", "bois.tga", 0.5f);
     WriteThing(base, "TypeObjet", "objet", "bois.tga", 0.15f);

@@ -9,8 +9,9 @@
 //
 // Characters (ObjMan::LoadPerso by object id) share one model with a skeleton and the automaton
 // "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
-// marche droite" on the walk event, and "tourne gauche" / "tourne droite" on the two turning
-// events. Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
+// marche droite" on the walk event, "tourne gauche" / "tourne droite" on the two turning
+// events, and the pick from the ground, "pause - pick 0" then "pick 0 - pause", on the pick event.
+// Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
 //
 // A character stands upright only on an upright box: a position box turns its scene node by -90
 // degrees about X, so the node of a box that places characters carries a quarter turn about X,
@@ -56,6 +57,7 @@ inline constexpr int kEventWalk = 1;  // "marche"
 inline constexpr int kEventLeft = 3;  // "gauche"
 inline constexpr int kEventRight = 4; // "droite"
 inline constexpr int kEventWave = 5;  // "flotte"
+inline constexpr int kEventPick = 9;  // "ramasse 0", the pick at height 0 (6 to 8 are unused)
 
 } // namespace DemoEntities
 
