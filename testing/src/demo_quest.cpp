@@ -25,74 +25,78 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct CSpot {
-    int number;
-    float x;
-    float y;
-};
-
-// Where the intro's position boxes lie on the village's ground (x -10..10, y -5..5).
-constexpr CSpot kVillageBoxes[] = {
-    {1, 0, -4},  {3, 5, 3},  {4, 3, 3},   {5, -6, 3},   {6, -5, 4},
-    {7, -5, 1},  {9, -8, 4}, {10, 8, 4},  {11, -8, -3}, {13, -4, -2},
-    {15, 0, -2}, {16, 4, 1}, {17, 6, -1}, {19, 2, 0},   {20, 8, -3},
-};
-
 std::string Number(const char* format, int n) {
     char text[16];
     std::snprintf(text, sizeof text, format, n);
     return text;
 }
 
-// Boxes that place characters stand them upright with a quarter turn about X (see the entity
-// base's header).
+// The characters walk on the x-z plane with -Y up. The modules are laid out on a map of the
+// ground (x to the east, y to the north) with heights above it; the quarter turn about X takes
+// that map into the characters' space: (x, y, height) goes to (x, -height, y).
 const CQuat kUpright(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+
+CVector3 OnMap(float x, float y, float height = 0.0f) {
+    return {x, -height, y};
+}
 
 // What every module of these decors has: the ground, a lamp, a decor mesh and two waypoints.
 CModuleBuilder BaseModule() {
     CModuleBuilder b;
-    b.AddGround({0, 0, 0}, 20, 10);
-    b.AddLight("L01", {0, 0, 6});
-    b.AddWaypoint("PP_01", {-4, 0, 0}, "PP_02");
-    b.AddWaypoint("PP_02", {4, 0, 0}, "PP_01");
+    b.AddGround({0, 0, 0}, 20, 10, kUpright);
+    b.AddLight("L01", OnMap(0, 0, 6));
+    b.AddWaypoint("PP_01", OnMap(-4, 0), "PP_02");
+    b.AddWaypoint("PP_02", OnMap(4, 0), "PP_01");
     b.AddDecorMesh("Lum_mur");
     return b;
 }
 
+// A box that places characters: on the ground, its node turned so that they stand upright.
+void AddPlace(CModuleBuilder& b, int number, float x, float y) {
+    b.AddPolytope(Number("P%03d", number), OnMap(x, y), 1.0f, kUpright);
+}
+
+// A trigger or camera zone: a box of that half size whose centre is half a unit above the map.
+void AddZone(CModuleBuilder& b, const std::string& name, float x, float y, float half) {
+    b.AddPolytope(name, OnMap(x, y, 0.5f), half);
+}
+
+// A camera above the map. A camera looks along its +Z with +Y down the image: unturned, it
+// looks north over the ground with the characters' up at the top of the picture.
+void AddMapCamera(CModuleBuilder& b, const std::string& name, float x, float y, float height) {
+    b.AddCamera(name, OnMap(x, y, height));
+}
+
 CModuleBuilder VillageModule() {
     CModuleBuilder b = BaseModule();
-    for (const CSpot& spot : kVillageBoxes)
-        b.AddPolytope(Number("P%03d", spot.number), {spot.x, spot.y, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("T01", {-8, 4, 0.5f}, 1.5f); // by the standing stones (572)
-    b.AddPolytope("T02", {8, 4, 0.5f}, 1.5f);  // by the abbey's marker (573)
-    b.AddPolytope("T03", {7, -3, 0.5f}, 1.5f); // before the door
+    for (const CDemoSpot& spot : kDemoIntroSpots) AddPlace(b, spot.box, spot.x, spot.z);
+    AddZone(b, "T01", -8, 4, 1.5f); // by the standing stones (572)
+    AddZone(b, "T02", 8, 4, 1.5f);  // by the abbey's marker (573)
+    AddZone(b, "T03", 7, -3, 1.5f); // before the door
     // Camera 4 sees the whole village; camera 8 the ground by the altar, where the fight is.
-    b.AddCamera("C04", {0, -9, 4});
+    AddMapCamera(b, "C04", 0, -9, 4);
     b.AddPolytope("Z04", {0, 0, 0}, 30.0f);
-    b.AddCamera("C08", {-5, -4, 3});
-    b.AddPolytope("Z08", {-5, 3, 0.5f}, 1.0f);
+    AddMapCamera(b, "C08", -5, -4, 3);
+    AddZone(b, "Z08", -5, 3, 1.0f);
     return b;
 }
 
 CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
-    b.AddPolytope("P001", {-6, -2, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("P002", {4, 1, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("P003", {-2, 3, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("P004", {7, 3, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("T01", {9, -4, 0.5f});      // the way into the hall
-    b.AddPolytope("T05", {7, 3, 0.5f}, 2.0f); // around the standing stones
-    b.AddCamera("C01", {0, -8, 4});
+    for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
+    AddZone(b, "T01", 9, -4, 1.0f); // the way into the hall
+    AddZone(b, "T05", 7, 3, 2.0f);  // around the standing stones
+    AddMapCamera(b, "C01", 0, -8, 4);
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
 }
 
 CModuleBuilder TestModule() {
     CModuleBuilder b = BaseModule();
-    b.AddPolytope("P001", {-3, 2, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("P002", {3, 2, 0.5f}, 1.0f, kUpright);
-    b.AddPolytope("P003", {0, -3, 0.5f}, 1.0f, kUpright);
-    b.AddCamera("C01", {0, -8, 4});
+    AddPlace(b, 1, -3, 2);
+    AddPlace(b, 2, 3, 2);
+    AddPlace(b, 3, 0, -3);
+    AddMapCamera(b, "C01", 0, -8, 4);
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
 }
@@ -140,8 +144,8 @@ std::string DemoIntroDecorScript() {
         .Mod(1)
         .Item("FILE", {"village"})
         .Item("IN", {1, 1, 0});
-    for (const CSpot& spot : kVillageBoxes)
-        if (spot.number != 1) w.Item("PBOX", {spot.number, spot.number, 0});
+    for (const CDemoSpot& spot : kDemoIntroSpots)
+        if (spot.box != 1) w.Item("PBOX", {spot.box, spot.box, 0});
     w.Item("TRIG", {1, 1, 1})
         .Item("TRIG", {2, 2, 1})
         .Item("TRIG", {3, 3, 1})

@@ -44,10 +44,11 @@ CDbLight& CModuleBuilder::AddLight(const std::string& name, const CVector3& posi
     return scene.AddLight(name.c_str(), 0x8, 0xFFFFFFFF, position, orientation);
 }
 
-void CModuleBuilder::AddGround(const CVector3& centre, float width, float depth) {
+void CModuleBuilder::AddGround(const CVector3& centre, float width, float depth,
+                               const CQuat& orientation) {
     const float w = width / 2, d = depth / 2;
     scene.AddMesh("COL_sol1", {{-w, -d, 0}, {w, -d, 0}, {w, d, 0}, {-w, d, 0}}, {0, 1, 2, 0, 2, 3});
-    scene.AddNode("COL_sol1", "", "COL_sol1", centre);
+    scene.AddNode("COL_sol1", "", "COL_sol1", centre, orientation);
 }
 
 void CModuleBuilder::AddCollisionPolytope(unsigned number, const CVector3& position) {

@@ -19,7 +19,9 @@
 //     dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
 // The demo quest's decor uses the modules "salle" and "cave" of the world's demo decor.
 // Every module has a ground of 20 x 10 centred on the origin, a lamp L01, two waypoints and a
-// 4 x 4 shadow map with no shadow; the position and entry boxes stand characters upright.
+// 4 x 4 shadow map with no shadow. The modules lie in the characters' space: the ground is the
+// x-z plane, -Y up; the position and entry boxes stand on it and stand characters upright.
+// kDemoIntroSpots gives where the village's boxes lie on the ground.
 
 // The intro's boxes (the character's id, the box): the hero 425 on 11, the sage 424 on 16, the
 // two gifts 427 and 428 on 4 and 3, the altar 429 on 5, the markers 572 and 573 on 9 and
@@ -39,6 +41,30 @@ inline constexpr std::array<CDemoPlacement, 9> kDemoIntroBoxes{{
     {574, 6},
     {599, 17},
 }};
+// Where a village box lies on the ground plane (y = 0): its x and z.
+struct CDemoSpot {
+    int box;
+    float x;
+    float z;
+};
+inline constexpr std::array<CDemoSpot, 15> kDemoIntroSpots{{
+    {1, 0, -4},
+    {3, 5, 3},
+    {4, 3, 3},
+    {5, -6, 3},
+    {6, -5, 4},
+    {7, -5, 1},
+    {9, -8, 4},
+    {10, 8, 4},
+    {11, -8, -3},
+    {13, -4, -2},
+    {15, 0, -2},
+    {16, 4, 1},
+    {17, 6, -1},
+    {19, 2, 0},
+    {20, 8, -3},
+}};
+
 // Boxes the intro's walk and fight use besides: the two walk goals, the hero after a skip, the
 // fighters' box and the door's box.
 inline constexpr std::array<int, 5> kDemoIntroWalkBoxes{13, 15, 19, 7, 20};
@@ -51,6 +77,13 @@ inline constexpr int kDemoHeroBox = 1;
 inline constexpr int kDemoSageBox = 2;
 inline constexpr int kDemoCrossBox = 3;
 inline constexpr int kDemoStonesBox = 4;
+// Where the ford's boxes 1 to 4 lie on the ground plane.
+inline constexpr std::array<CDemoSpot, 4> kDemoFordSpots{{
+    {kDemoHeroBox, -6, -2},
+    {kDemoSageBox, 4, 1},
+    {kDemoCrossBox, -2, 3},
+    {kDemoStonesBox, 7, 3},
+}};
 
 // The decor scripts' texts.
 std::string DemoIntroDecorScript();

@@ -20,9 +20,10 @@ public:
     CDbCamera& AddCamera(const std::string& name, const CVector3& position);
     CDbLight& AddLight(const std::string& name, const CVector3& position,
                        const CQuat& orientation = CQuat(0, 0, 0, 1));
-    // A flat ground of width x depth (x, y) centred on its node: the mesh and node "COL_sol1"
-    // give the collision scene its bounds and frame.
-    void AddGround(const CVector3& centre, float width, float depth);
+    // A flat ground of width x depth (x, y in the node's frame) centred on its node: the mesh and
+    // node "COL_sol1" give the collision scene its bounds and frame.
+    void AddGround(const CVector3& centre, float width, float depth,
+                   const CQuat& orientation = CQuat(0, 0, 0, 1));
     // A collision polytope: a "Col" node named with the number in characters 10 to 12.
     void AddCollisionPolytope(unsigned number, const CVector3& position);
     // A decor mesh the renderer draws ("Lum...").
