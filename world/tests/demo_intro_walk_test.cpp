@@ -14,6 +14,7 @@
 #include "foundation/errors.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
+#include "objman_fixture.h"
 #include "platform/display.h"
 #include "testing/demo_entities.h"
 #include "testing/demo_quest.h"
@@ -28,12 +29,6 @@ std::vector<std::string>& Warnings() {
     static std::vector<std::string> warnings;
     return warnings;
 }
-
-class CHandClock : public CClockSource {
-public:
-    double Now() override { return m_Now; }
-    double m_Now = 100.0;
-};
 
 class CEveryPanorama : public CPanoramaSelector {
 public:
@@ -119,7 +114,7 @@ protected:
     }
 
     std::string m_Root;
-    CHandClock m_Clock;
+    ObjManClock m_Clock;
     CPixelFormat m_Format;
     CEveryPanorama m_Panoramas;
     std::unique_ptr<CWorld> m_pWorld;
