@@ -1,0 +1,403 @@
+#pragma once
+
+// The demo played in the test's own process by queued input, on the program's own wiring and
+// the demo installation, with every screen real: the test host shows the frames in memory, a
+// clock moves one frame's length at each frame shown, and a script of steps queues the player's
+// input when the screen it waits for is up.
+#include <gtest/gtest.h>
+
+#include "adventure/engine.h"
+#include "adventure/event.h"
+#include "adventure/srv_evt.h"
+#include "adventure/world_services.h"
+#include "entry_hooks.h"
+#include "foundation/application.h"
+#include "foundation/process.h"
+#include "foundation/task.h"
+#include "platform/headless_host.h"
+#include "platform/input.h"
+#include "platform/platform.h"
+#include "shell/game.h"
+#include "shell/process_layer.h"
+#include "widgets/widget_interface.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace game_play {
+
+namespace fs = std::filesystem;
+
+constexpr int kFrameMs = 120;
+// The whole play must end well before this; past it the play stops as failed.
+constexpr long kFrameLimit = 4000;
+
+// Time that moves only as the play goes: each frame shown moves it by one frame's length, and
+// every reading by a microsecond, so that no loop that waits on it stands still.
+class CPlayClock final : public CClockSource {
+public:
+    double Now() override { return static_cast<double>(m_Micro.fetch_add(1) + 1) * 1e-6; }
+    void Advance(int milliseconds) { m_Micro.fetch_add(int64_t(milliseconds) * 1000); }
+
+private:
+    std::atomic<int64_t> m_Micro{1'000'000};
+};
+
+// The machine of the play: frames kept by a headless host, events from a queue the script fills.
+// A frame shown on the main thread moves the clock, pulls that frame's sound and runs the
+// script; a frame shown from another thread is a movie's, which the player skips with Escape.
+class CPlayHost final : public CHost {
+public:
+    CPlayHost(CPlayClock& clock, std::function<void()> onFrame)
+        : m_Clock(clock), m_OnFrame(std::move(onFrame)), m_Main(std::this_thread::get_id()) {}
+
+    const char* GetName() const override { return "headless"; }
+    bool OpenDisplay(const char* caption, int width, int height, bool fullScreen) override {
+        if (!m_Frames.OpenDisplay(caption, width, height, fullScreen)) return false;
+        Push(Event(CHostEventKind::Activate));
+        return true;
+    }
+    void CloseDisplay() override { m_Frames.CloseDisplay(); }
+    bool IsDisplayOpen() const override { return m_Frames.IsDisplayOpen(); }
+    bool Present(const uint16_t* pixels, int width, int height, int pitch, bool rgb565) override {
+        const bool shown = m_Frames.Present(pixels, width, height, pitch, rgb565);
+        if (std::this_thread::get_id() != m_Main) {
+            m_bMovieFrame = true;
+            return shown;
+        }
+        m_Clock.Advance(kFrameMs);
+        if (m_AudioRate > 0) {
+            std::vector<int16_t> samples(size_t(m_AudioRate * kFrameMs / 1000 * m_AudioChannels));
+            m_Frames.PullAudio(samples.data(), m_AudioRate * kFrameMs / 1000);
+        }
+        m_OnFrame();
+        return shown;
+    }
+    bool PollEvent(CHostEvent& event) override {
+        if (m_bMovieFrame.exchange(false)) {
+            CHostEvent key = Event(CHostEventKind::Key);
+            key.scanCode = 1;
+            key.down = true;
+            Push(key);
+            key.down = false;
+            Push(key);
+        }
+        std::lock_guard<std::mutex> lock(m_Lock);
+        if (m_Events.empty()) return false;
+        event = m_Events.front();
+        m_Events.erase(m_Events.begin());
+        return true;
+    }
+    void SetCursorVisible(bool visible) override { m_Frames.SetCursorVisible(visible); }
+    int ShowMessageBox(const char* caption, const char* text, bool, bool) override {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Messages.push_back(std::string(caption ? caption : "") + ": " + (text ? text : ""));
+        return 1;
+    }
+    bool OpenAudio(int rate, int channels, CAudioPull pull, void* user) override {
+        if (!m_Frames.OpenAudio(rate, channels, pull, user)) return false;
+        m_AudioRate = rate;
+        m_AudioChannels = channels;
+        return true;
+    }
+    void CloseAudio() override {
+        m_Frames.CloseAudio();
+        m_AudioRate = 0;
+    }
+
+    static CHostEvent Event(CHostEventKind kind) {
+        CHostEvent event;
+        event.kind = kind;
+        return event;
+    }
+    void Push(const CHostEvent& event) {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        m_Events.push_back(event);
+    }
+    bool WriteSnapshot(const fs::path& path) const {
+        return m_Frames.WriteSnapshot(path.string().c_str());
+    }
+    const CHeadlessHost& GetFrames() const { return m_Frames; }
+    std::vector<std::string> GetMessages() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_Messages;
+    }
+
+private:
+    CPlayClock& m_Clock;
+    std::function<void()> m_OnFrame;
+    std::thread::id m_Main;
+    CHeadlessHost m_Frames;
+    std::mutex m_Lock;
+    std::vector<CHostEvent> m_Events;
+    std::vector<std::string> m_Messages;
+    std::atomic<bool> m_bMovieFrame{false};
+    int m_AudioRate = 0;
+    int m_AudioChannels = 0;
+};
+
+// The innermost screen running modally, or null.
+inline CWidgetInterface* ModalScreen() {
+    return dynamic_cast<CWidgetInterface*>(GetModalList().GetTail());
+}
+
+inline bool ScreenIs(const char* templateName) {
+    const CWidgetInterface* screen = ModalScreen();
+    return screen && screen->GetTemplateName() == templateName;
+}
+
+inline CGame* Game() {
+    return dynamic_cast<CGame*>(FindProcess("Game"));
+}
+
+// A widget's centre on the screen (widget rectangles are screen coordinates).
+inline bool WidgetCentre(const CWidgetInterface& screen, int id, int& x, int& y) {
+    const CWidgetObjet* widget = screen.FindWidget(id);
+    if (!widget) return false;
+    x = (widget->GetRect().left + widget->GetRect().right) / 2;
+    y = (widget->GetRect().top + widget->GetRect().bottom) / 2;
+    return true;
+}
+
+// A screen of the process list (shown, not modal) holding a widget of that name, or null.
+inline CWidgetInterface* ShownScreenWith(const char* widgetName) {
+    for (CNamedObject* node = GetProcessList().GetHead(); node; node = node->GetNext())
+        if (auto* screen = dynamic_cast<CWidgetInterface*>(node))
+            if (screen->FindWidgetByName(widgetName)) return screen;
+    return nullptr;
+}
+
+inline bool AutosaveExists(const fs::path& archive) {
+    if (!fs::exists(archive)) return false;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(archive))
+        if (entry.path().filename().string().rfind("AUTO", 0) == 0) return true;
+    return false;
+}
+
+// The world of the running game as the adventure engine sees it, or null.
+inline CWorldServices* World() {
+    CGame* game = Game();
+    return game && game->GetWorld() ? &game->GetWorld()->GetServices() : nullptr;
+}
+
+// A pixel picture is more than one flat colour.
+inline bool ShowsSomething(const CHeadlessHost& frames) {
+    const std::vector<uint16_t>& pixels = frames.GetFrame();
+    for (uint16_t pixel : pixels)
+        if (pixel != pixels.front()) return true;
+    return false;
+}
+
+// The player: a script of steps, each waiting for its screen or state and then queueing input,
+// one frame of input at a time.
+class CPlayer {
+public:
+    struct CStep {
+        std::string name;
+        std::function<bool()> ready;
+        std::function<void()> act;
+    };
+
+    explicit CPlayer(fs::path snapshots) : m_Snapshots(std::move(snapshots)) {}
+
+    void SetHost(CPlayHost* host) { m_pHost = host; }
+    void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
+        m_Steps.push_back({std::move(name), std::move(ready), std::move(act)});
+    }
+
+    // Input frames: each entry is pushed at one frame and read by the next pump.
+    void Later(std::function<void()> frame) { m_Input.push_back(std::move(frame)); }
+    void Wait(int frames) {
+        for (int i = 0; i < frames; ++i) Later([] {});
+    }
+    // Moves the pointer onto the point (the pump moves it twice the motion) and clicks there; the
+    // pointer moves once more inside so that the screen sees it over the point before the press.
+    void ClickAt(int x, int y, int button = 0) {
+        Later([this, x, y] { Move((x - MouseState.x) / 2, (y - MouseState.y) / 2); });
+        Later([this] { Move(1, 0); });
+        Later([this] { Move(-1, 0); });
+        Later([this, button] { Button(button, true); });
+        Later([this, button] { Button(button, false); });
+    }
+    // Clicks a widget, by name, of a screen shown beside the game.
+    void ClickNamedWidget(const char* name) {
+        const CWidgetInterface* screen = ShownScreenWith(name);
+        const CWidgetObjet* widget = screen ? screen->FindWidgetByName(name) : nullptr;
+        int x = 0, y = 0;
+        if (!widget || !WidgetCentre(*screen, widget->GetId(), x, y))
+            Fail(std::string("no widget ") + name + " on a shown screen");
+        ClickAt(x, y);
+    }
+    // Clicks a widget of the screen now running modally.
+    void ClickWidget(int id) {
+        const CWidgetInterface* screen = ModalScreen();
+        int x = 0, y = 0;
+        if (!screen || !WidgetCentre(*screen, id, x, y))
+            Fail("no widget " + std::to_string(id) + " on the screen");
+        ClickAt(x, y);
+    }
+    void Key(uint32_t scanCode) {
+        Later([this, scanCode] {
+            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+            key.scanCode = scanCode;
+            key.down = true;
+            m_pHost->Push(key);
+        });
+        Later([this, scanCode] {
+            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+            key.scanCode = scanCode;
+            m_pHost->Push(key);
+        });
+    }
+    void Snapshot(const std::string& name) {
+        Later([this, name] {
+            const fs::path path = m_Snapshots / (name + ".tga");
+            // A frame of one flat colour is named so: every kept frame should show its screen.
+            if (m_pHost->WriteSnapshot(path))
+                m_Written.push_back(ShowsSomething(m_pHost->GetFrames()) ? name : name + " (flat)");
+        });
+    }
+
+    // Once a frame, on the main thread.
+    void OnFrame() {
+        if (m_bOver) return;
+        if (++m_Frames > kFrameLimit) Fail("the play ran out of frames");
+        if (!m_Input.empty()) {
+            std::function<void()> frame = std::move(m_Input.front());
+            m_Input.erase(m_Input.begin());
+            if (frame) frame();
+            return;
+        }
+        if (m_Next == m_Steps.size()) {
+            // Every step played: the scheduler stops and the program shuts down as at its end.
+            m_bOver = true;
+            ResetScheduler();
+            return;
+        }
+        CStep& step = m_Steps[m_Next];
+        if (!step.ready()) return;
+        m_Reached.push_back(step.name);
+        ++m_Next;
+        step.act();
+    }
+
+    // A play that cannot go on leaves every loop at once through the program's error path.
+    [[noreturn]] void Fail(const std::string& why) {
+        m_bOver = true;
+        m_Failure = why + " (waiting for \"" +
+                    (m_Next < m_Steps.size() ? m_Steps[m_Next].name : std::string("the end")) +
+                    "\" at frame " + std::to_string(m_Frames) + ")";
+        throw std::runtime_error(m_Failure);
+    }
+
+    const std::vector<std::string>& GetReached() const { return m_Reached; }
+    const std::vector<std::string>& GetWritten() const { return m_Written; }
+    const std::string& GetFailure() const { return m_Failure; }
+    size_t GetStepCount() const { return m_Steps.size(); }
+    long GetFrames() const { return m_Frames; }
+
+private:
+    void Move(int dx, int dy) {
+        CHostEvent motion = CPlayHost::Event(CHostEventKind::MouseMotion);
+        motion.dx = dx;
+        motion.dy = dy;
+        m_pHost->Push(motion);
+    }
+    void Button(int button, bool down) {
+        CHostEvent press = CPlayHost::Event(CHostEventKind::MouseButton);
+        press.button = button;
+        press.down = down;
+        m_pHost->Push(press);
+    }
+
+    fs::path m_Snapshots;
+    CPlayHost* m_pHost = nullptr;
+    std::vector<CStep> m_Steps;
+    std::vector<std::function<void()>> m_Input;
+    size_t m_Next = 0;
+    long m_Frames = 0;
+    bool m_bOver = false;
+    std::vector<std::string> m_Reached;
+    std::vector<std::string> m_Written;
+    std::string m_Failure;
+};
+
+// The play's own folder: the demo installation, the player's home, the snapshots.
+class GamePlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Root = fs::temp_directory_path() / ("oathvale-play-" + std::to_string(::getpid()));
+        // Each play keeps its frames in a folder named after it, beside the other plays'.
+        m_Snapshots = fs::temp_directory_path() / "oathvale-play-snapshots" /
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        fs::remove_all(m_Root);
+        fs::remove_all(m_Snapshots);
+        fs::create_directories(m_Root / "home" / ".config");
+        fs::create_directories(m_Root / "run");
+        fs::create_directories(m_Snapshots);
+        // The demo installation written for the test run, shared through links; the saved games
+        // go into a folder of the play's own.
+        fs::create_directories(m_Root / "demo" / "Archive");
+        for (const fs::directory_entry& entry : fs::directory_iterator(OATHVALE_DEMO))
+            if (entry.path().filename() != "Archive")
+                fs::create_symlink(entry.path(), m_Root / "demo" / entry.path().filename());
+        ::setenv("HOME", (m_Root / "home").c_str(), 1);
+        ::setenv("XDG_CONFIG_HOME", (m_Root / "home" / ".config").c_str(), 1);
+        // The single-instance lock of its own, beside any other run of the program.
+        ::setenv("XDG_RUNTIME_DIR", (m_Root / "run").c_str(), 1);
+        ::setenv("OATHVALE_HOST", "headless", 1);
+        ::unsetenv("OATHVALE_FRAMES");
+        ::unsetenv("OATHVALE_SNAPSHOT");
+        m_OldFolder = fs::current_path();
+        fs::current_path(m_Root / "demo");
+    }
+    void TearDown() override {
+        SetClockSource(nullptr);
+        fs::current_path(m_OldFolder);
+        if (!HasFailure()) fs::remove_all(m_Root);
+    }
+
+    // Runs the program as main does, on the play's host and clock; the exit code.
+    int Play(CPlayer& player) {
+        RegisterEntryHooks();
+        if (!PlatformStartup()) return -1;
+        auto host = std::make_unique<CPlayHost>(m_Clock, [&player] { player.OnFrame(); });
+        m_pHost = host.get();
+        player.SetHost(m_pHost);
+        ::SetHost(std::move(host));
+        SetClockSource(&m_Clock);
+        char program[] = "VALEOATH.EXE";
+        char* arguments[] = {program, nullptr};
+        return GetApplication().Run(1, arguments);
+    }
+
+    // Warnings let the program go on and are listed; an error box ends it and fails the play.
+    void ExpectNoError() {
+        for (const std::string& message : m_pHost->GetMessages()) {
+            if (message.rfind("Warning:", 0) == 0)
+                std::printf("[ NOTE     ] %s\n", message.c_str());
+            else
+                ADD_FAILURE() << message;
+        }
+    }
+
+    fs::path m_Root;
+    fs::path m_Snapshots;
+    fs::path m_OldFolder;
+    CPlayClock m_Clock;
+    CPlayHost* m_pHost = nullptr;
+};
+
+} // namespace game_play
