@@ -5,6 +5,7 @@
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
 #include "gfx2d/pixel_format.h"
+#include "gfx2d/screen_format.h"
 #include "gfx2d/sprite_file.h"
 #include "shell/process_layer.h"
 #include "shell/shell_services.h"
@@ -53,6 +54,9 @@ protected:
     void SetUp() override {
         ResetShell();
         SetShellSystem(&m_System);
+        // The screen's format as the fixture's r5g6b5 screen has it, whatever display an
+        // earlier test of the program opened.
+        SetScreenPixelFormatSource(nullptr);
         ASSERT_TRUE(m_System.CreateScreen(640, 480, CPixelFormat::CodeR5G6B5));
         m_System.m_DisplayWidth = 640;
         char pattern[] = "/tmp/oathvale-widgets-XXXXXX";
