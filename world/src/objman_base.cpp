@@ -213,6 +213,7 @@ CEntite* ObjMan::CreateEntity(CEntityDef& definition, CFrameObject* box, int are
 
 void ObjMan::DeleteEntity(CEntite* entity) {
     if (!entity) return;
+    if (m_OnEntityDeleted) m_OnEntityDeleted(entity);
     if (CObjectList* list = entity->GetList()) list->Remove(entity);
     if (m_Cursor.current == entity) {
         // The shared walk goes on from the start of the list it was in.

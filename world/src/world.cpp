@@ -61,6 +61,11 @@ CWorld::~CWorld() {
 }
 
 bool CWorld::Open() {
+    // A tracked entity that goes (a chapter closing, an unload) leaves the tracker without a
+    // target until the next one is named, rather than with its address.
+    m_pObjMan->m_OnEntityDeleted = [this](CEntite* entity) {
+        if (m_pTracker && m_pTracker->m_pTarget == entity) m_pTracker->m_pTarget = nullptr;
+    };
     if (!m_pObjMan->LoadEntityBase()) return false;
     // The renderer draws the object manager's entities with the models' materials, and loads its
     // blob picture from the entities' texture folder.

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "entities/world_link.h"
 #include "foundation/named_object.h"
@@ -123,8 +124,10 @@ public:
     CEntite* CreateEntity(CEntityDef& definition, CFrameObject* box, int area, int id);
     CEntite* CreateEntityById(int objectId, CFrameObject* box, int area, int id);
     // The one way an entity goes: it leaves its list, its collision shapes are forgotten, it is
-    // deleted (its sounds stop and are released) and its model is released.
+    // deleted (its sounds stop and are released) and its model is released. The owner's hook
+    // hears of it first, so that nothing above keeps the entity's address.
     void DeleteEntity(CEntite* entity);
+    std::function<void(CEntite*)> m_OnEntityDeleted;
     bool LoadPerso(int objectId, int boxId, int area, int id);
     bool LoadObjet(int objectId, int boxId, int area);
     bool UnloadEntity(int list, int id);
