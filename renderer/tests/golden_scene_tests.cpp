@@ -54,6 +54,24 @@ struct CGoldenTest : CSceneFixture {
         m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
         m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
     }
+    // Where the frame's view camera sees a world point, and the pixel there.
+    CPoint ScreenAt(const CVector3& world) {
+        const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
+        CFrame spot, eye = view.m_Frame;
+        spot.SetPosition(RootFrame(), world);
+        CTransform toView;
+        toView.SetRelative(eye, spot, CTransform::kAll);
+        const CVector4 s = ProjectPoint(view, toView.Apply({0, 0, 0}));
+        return {int32_t(s.x), int32_t(s.y)};
+    }
+    uint16_t PixelAt(CImage& image, const CVector3& world) {
+        const CPoint p = ScreenAt(world);
+        return Pixel(image, p.x, p.y);
+    }
+    // The channels of an "r5g6b5" pixel summed at 8 bits each.
+    static uint32_t Brightness(uint16_t p) {
+        return ((p >> 11) & 31) * 8 + ((p >> 5) & 63) * 4 + (p & 31) * 8;
+    }
     CFakeRenderEntity& Turned(CMesh& mesh, const CVector3& at, float half) {
         CFakeRenderEntity& e = AddEntity(mesh, at, half);
         e.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0.3f, 0.8f, 0.2f}, 0.7f));
@@ -149,38 +167,62 @@ TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
     CopyImage(shadowed, m_Target);
     for (CFakeRenderEntity* e : cubes) e->m_HasShadow = false;
     Render();
-    const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
     for (float x : {-1.2f, 1.2f}) {
-        CFrame spot;
-        spot.SetPosition(RootFrame(), {x, 2.95f, 3.8f});
-        CTransform toView;
-        CFrame eye = view.m_Frame;
-        toView.SetRelative(eye, spot, CTransform::kAll);
-        const CVector4 s = ProjectPoint(view, toView.Apply({0, 0, 0}));
-        const uint16_t dark = Pixel(shadowed, int32_t(s.x), int32_t(s.y));
-        const uint16_t lit = Pixel(m_Target, int32_t(s.x), int32_t(s.y));
-        // Channels summed at 8 bits: at least a quarter darker.
-        const auto sum = [](uint16_t p) {
-            return ((p >> 11) & 31) * 8 + ((p >> 5) & 63) * 4 + (p & 31) * 8;
-        };
+        const CVector3 spot{x, 2.95f, 3.8f};
         SCOPED_TRACE(x);
-        EXPECT_LE(sum(dark) * 4, sum(lit) * 3);
+        // At least a quarter darker.
+        EXPECT_LE(Brightness(PixelAt(shadowed, spot)) * 4, Brightness(PixelAt(m_Target, spot)) * 3);
     }
 }
 
-TEST_F(CGoldenTest, ProjectedShadowsFromTheShadowLight) {
+TEST_F(CGoldenTest, AProjectedShadowFallsOnTheFloorUnderALiftedCaster) {
     Open(2);
     m_Decor.m_HasShadowLight = true;
-    // The shadow light stands over the cube; the view looks down on the floor.
-    m_Decor.m_FramePosition = {0.5f, -2.5f, 4.5f};
-    m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -1.5707964f);
+    // The shadow light stands high behind the cube and a little to its left; the view looks down
+    // on the floor (y = 3). The cube hangs 0.8 above the floor: its mesh is on a frame of its own
+    // and its feet, the position frame, stand on the floor, where the shadow's ground plane is.
+    const CVector3 light{-1.5f, -14.0f, 11.0f};
+    m_Decor.m_FramePosition = light;
     m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
     CMesh solidCube;
     BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
-    CFakeRenderEntity& e = AddEntity(solidCube, {0.0f, 1.5f, 4.5f}, 0.5f);
+    const CVector3 centre{0.0f, 1.7f, 4.5f};
+    CFakeRenderEntity& e = AddEntity(solidCube, centre, 0.5f);
     e.m_HasShadow = true;
+    e.m_Nodes[0].frame = &e.m_Body;
+    e.m_Body.SetPosition(RootFrame(), centre);
+    e.m_Position.SetPosition(RootFrame(), {centre.x, 3.0f, centre.z});
     Render();
     ExpectGolden(m_Target, "projected_shadow");
+
+    // Against the same frame without the shadow: where the ray from the light through the cube's
+    // centre meets the floor the floor is at least a quarter darker; the floor beside the shadow
+    // and the cube's top, which faces the light, keep their colours.
+    CMemoryImage shadowed;
+    ASSERT_TRUE(shadowed.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
+    CopyImage(shadowed, m_Target);
+    e.m_HasShadow = false;
+    Render();
+    const float t = (3.0f - light.y) / (centre.y - light.y);
+    const CVector3 under{light.x + (centre.x - light.x) * t, 3.0f,
+                         light.z + (centre.z - light.z) * t};
+    EXPECT_LE(Brightness(PixelAt(shadowed, under)) * 4, Brightness(PixelAt(m_Target, under)) * 3);
+    for (const CVector3& kept : {CVector3{under.x + 1.5f, 3.0f, under.z}, // the floor beside it
+                                 CVector3{centre.x, centre.y - 0.5f, centre.z}}) // the cube's top
+        EXPECT_EQ(PixelAt(shadowed, kept), PixelAt(m_Target, kept));
+
+    // A viewport whose right edge cuts the shadow just past that point: not a pixel outside it
+    // changes, and the shadow inside it still falls.
+    e.m_HasShadow = true;
+    Fill(m_Target, 0x1234);
+    const int32_t right = ScreenAt(under).x + 2;
+    m_Renderer->SetViewport(0, 0, right + 1, kHeight);
+    Render();
+    int outside = 0;
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = right + 1; x < kWidth; ++x) outside += Pixel(m_Target, x, y) != 0x1234;
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(PixelAt(m_Target, under), PixelAt(shadowed, under));
 }
 
 TEST_F(CGoldenTest, DecorBakedIntoANewPanorama) {

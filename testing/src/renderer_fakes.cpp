@@ -74,8 +74,10 @@ void CFakeRenderEntity::SetupProjectedShadow(CCamera& view, CCamera& projector, 
     shadow.m_pDepthImage = depth;
     shadow.m_Box = m_WorldBox;
     shadow.m_BoxFrame.SetPosition(RootFrame(), {0, 0, 0});
-    shadow.m_PlaneOffset = m_WorldBox.centre.y + m_Half.y;
-    shadow.m_PlaneNormal = {0.0f, 1.0f, 0.0f}; // the floor under the box (y grows downward)
+    // The ground the shadow falls on is the level plane through the entity's feet, its position
+    // frame, as a real entity's is; a mesh hung on another frame can float above it.
+    shadow.m_PlaneOffset = m_Position.GetPosition(RootFrame()).y;
+    shadow.m_PlaneNormal = {0.0f, 1.0f, 0.0f};
     shadow.FitProjector();
     struct CMaskAdapter : CPolygonMask {
         CDirtyMask& mask;
