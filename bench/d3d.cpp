@@ -25,6 +25,10 @@ public:
     HRESULT BeginScene() override { return DD_OK; }
     HRESULT EndScene() override { return DD_OK; }
     HRESULT SetRenderState(D3DRENDERSTATETYPE, uint32_t) override { return DD_OK; }
+    HRESULT GetRenderState(D3DRENDERSTATETYPE, uint32_t* value) override {
+        if (value) *value = 0;
+        return DD_OK;
+    }
     HRESULT SetTextureStageState(uint32_t, D3DTEXTURESTAGESTATETYPE, uint32_t) override {
         return DD_OK;
     }

@@ -589,6 +589,12 @@ HRESULT CGLDirect3DDevice::SetRenderState(D3DRENDERSTATETYPE state, uint32_t val
     return DD_OK;
 }
 
+HRESULT CGLDirect3DDevice::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) {
+    if (state >= kRenderStates || !value) return kInvalidParams;
+    *value = m->renderStates[state];
+    return DD_OK;
+}
+
 HRESULT CGLDirect3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state,
                                                 uint32_t value) {
     if (stage >= kStages || state >= kStageStates) return kInvalidParams;

@@ -71,8 +71,25 @@ void CGLPixelLayout::RGBAToRow(const uint8_t* rgba, uint32_t width, uint8_t* row
     }
 }
 
+namespace {
+
+// A 16-bit depth value v stands for z = v / 65536, the scale the panorama's depth pass writes in;
+// the top value stands for the far plane, 1, where a clear puts it.
+constexpr double kDepth16Scale = 65536.0;
+constexpr uint32_t kDepth16Far = 0xFFFF;
+
+} // namespace
+
 void CGLPixelLayout::RowToDepth(const uint8_t* row, uint32_t width, float* depth) const {
     const CChannel& c = m_Channels[3];
+    if (c.bits == 16) {
+        for (uint32_t x = 0; x < width; ++x, row += m_Bytes) {
+            const uint32_t value = (ReadPixel(row) & c.mask) >> c.shift;
+            depth[x] =
+                value == kDepth16Far ? 1.0f : static_cast<float>(double(value) / kDepth16Scale);
+        }
+        return;
+    }
     const double top = c.bits >= 32 ? 4294967295.0 : double((uint64_t(1) << c.bits) - 1);
     for (uint32_t x = 0; x < width; ++x, row += m_Bytes)
         depth[x] = static_cast<float>(double((ReadPixel(row) & c.mask) >> c.shift) / top);
@@ -80,11 +97,15 @@ void CGLPixelLayout::RowToDepth(const uint8_t* row, uint32_t width, float* depth
 
 void CGLPixelLayout::DepthToRow(const float* depth, uint32_t width, uint8_t* row) const {
     const CChannel& c = m_Channels[3];
-    const double top = c.bits >= 32 ? 4294967295.0 : double((uint64_t(1) << c.bits) - 1);
+    const bool sixteen = c.bits == 16;
+    const double top = sixteen        ? kDepth16Scale
+                       : c.bits >= 32 ? 4294967295.0
+                                      : double((uint64_t(1) << c.bits) - 1);
     for (uint32_t x = 0; x < width; ++x, row += m_Bytes) {
         double d = depth[x];
         d = d > 0.0 ? (d < 1.0 ? d : 1.0) : 0.0; // NaN reads as 0
-        const uint32_t value = static_cast<uint32_t>(std::floor(d * top + 0.5));
+        uint32_t value = static_cast<uint32_t>(std::floor(d * top + 0.5));
+        if (sixteen && value > kDepth16Far) value = kDepth16Far;
         WritePixel(row, (value << c.shift) & c.mask);
     }
 }

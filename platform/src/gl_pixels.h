@@ -21,7 +21,8 @@ public:
     void RowToRGBA(const uint8_t* row, uint32_t width, uint8_t* rgba) const;
     // RGBA bytes to one row: each channel keeps its top bits.
     void RGBAToRow(const uint8_t* rgba, uint32_t width, uint8_t* row) const;
-    // Depth pixels to 0..1 and back (rounded to the nearest step).
+    // Depth pixels to 0..1 and back (rounded to the nearest step). A 16-bit depth v is
+    // v / 65536, its top value 0xFFFF the far plane, 1 (see gl_device.h).
     void RowToDepth(const uint8_t* row, uint32_t width, float* depth) const;
     void DepthToRow(const float* depth, uint32_t width, uint8_t* row) const;
 

@@ -215,7 +215,7 @@ TEST_F(GLDeviceTest, DepthTestAndWriteAreEnabledApartAndZIsClamped) {
     // The depth surface receives the depths at the end of the scene.
     uint16_t stored = 0;
     std::memcpy(&stored, m_Depth->memory.Row(1) + 2, 2);
-    EXPECT_NEAR(stored, 0.25 * 65535, 1.0);
+    EXPECT_EQ(stored, 0.25 * 65536);
 
     // z outside 0..1 is clamped, not clipped: 1.5 tests as 1 against a cleared 1.
     m_pDevice->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f);
@@ -368,6 +368,56 @@ TEST_F(GLDeviceTest, TheSurfacesAndTheFrameFollowEachOther) {
     Draw(Quad(0xFF00FF00, 0.5f));
     EXPECT_EQ(Pixel(3, 3), before);
     EXPECT_EQ(Pixel(4, 3) & 0xFFFFFF, 0x00FF00u);
+}
+
+// A 16-bit depth v written by the program stands for v / 65536: the panorama's depth pass
+// writes 65536 x (zA - zB / z) truncated. Quads half a step in front of it show and half a step
+// behind it hide, at a camera depth just past the near plane, in the middle of the range and far
+// off (near 1, far 32000, where a step of 1/65536 is about 15 units of distance at 1000).
+TEST_F(GLDeviceTest, SixteenBitDepthsAreDepthTimes65536) {
+    const double nearPlane = 1.0, farPlane = 32000.0;
+    const double a = farPlane / (farPlane - nearPlane), b = nearPlane * a;
+    Set(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+    Set(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+    Set(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    for (double distance : {1.25, 2.0, 1000.0}) {
+        SCOPED_TRACE(distance);
+        const double z = a - b / distance;
+        const uint32_t v = static_cast<uint32_t>(z * 65536.0);
+        for (int y = 0; y < kSize; ++y)
+            for (int x = 0; x < kSize; ++x) std::memcpy(m_Depth->memory.Row(y) + 2 * x, &v, 2);
+        m_pDevice->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f);
+        Draw(Quad(0xFFFF0000, static_cast<float>((v + 0.5) / 65536.0)));
+        EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0u) << "behind the written depth";
+        Draw(Quad(0xFF00FF00, static_cast<float>((v - 0.5) / 65536.0)));
+        EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0x00FF00u) << "in front of the written depth";
+    }
+    // The top value is the far plane itself: what lies before it shows, and a cleared surface
+    // keeps 0xFFFF through the device and back.
+    const uint16_t top = 0xFFFF;
+    std::memcpy(m_Depth->memory.Row(4) + 2 * 4, &top, 2);
+    m_pDevice->Clear(D3DCLEAR_TARGET, 0xFF000000, 1.0f);
+    Draw(Quad(0xFF0000FF, 0.99999f));
+    EXPECT_EQ(Pixel(4, 4) & 0xFFFFFF, 0x0000FFu);
+    m_pDevice->Clear(D3DCLEAR_ZBUFFER, 0, 1.0f);
+    uint16_t cleared = 0;
+    std::memcpy(&cleared, m_Depth->memory.Row(2) + 2 * 2, 2);
+    EXPECT_EQ(cleared, 0xFFFF);
+    EXPECT_EQ(m_pDevice->ReadDepth()[0], 1.0f);
+}
+
+TEST_F(GLDeviceTest, RenderStatesReadBackAsSet) {
+    uint32_t value = 0;
+    EXPECT_EQ(m_pDevice->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &value), DD_OK);
+    EXPECT_EQ(value, 1u); // a new device writes depth
+    Set(D3DRENDERSTATE_ZWRITEENABLE, 0);
+    Set(D3DRENDERSTATE_ALPHAREF, 0x80);
+    EXPECT_EQ(m_pDevice->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &value), DD_OK);
+    EXPECT_EQ(value, 0u);
+    EXPECT_EQ(m_pDevice->GetRenderState(D3DRENDERSTATE_ALPHAREF, &value), DD_OK);
+    EXPECT_EQ(value, 0x80u);
+    EXPECT_NE(m_pDevice->GetRenderState(static_cast<D3DRENDERSTATETYPE>(300), &value), DD_OK);
+    EXPECT_NE(m_pDevice->GetRenderState(D3DRENDERSTATE_ZENABLE, nullptr), DD_OK);
 }
 
 TEST_F(GLDeviceTest, ATextureIsTakenAgainWhenItsSurfaceChanges) {

@@ -29,6 +29,12 @@ HRESULT CRecordingD3DDevice::SetRenderState(D3DRENDERSTATETYPE state, uint32_t v
     return m_Result;
 }
 
+HRESULT CRecordingD3DDevice::GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) {
+    m_Calls.push_back({Format("GetRenderState %u", state), {}, 0});
+    if (value) *value = RenderState(state, 0);
+    return m_Result;
+}
+
 HRESULT CRecordingD3DDevice::SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state,
                                                   uint32_t value) {
     m_Calls.push_back({Format("SetTextureStageState %u %u %u", stage, state, value), {}, 0});

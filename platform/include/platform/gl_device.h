@@ -24,7 +24,13 @@
 //    BOTHINVSRCALPHA; depth comparisons as ZFUNC, test and write enabled apart, z clamped
 //    to 0..1 before the test;
 //  - point or linear filters, the surface's own mip levels, the four address modes;
-//  - culling, fog and specular are off whatever the states say.
+//  - culling, fog and specular are off whatever the states say;
+//  - the depth surface's values are the depth z = zA - zB / z_view the callers pass (0 on the
+//    near plane, 1 on the far one). A 16-bit surface holds z x 65536, truncated, the scale in
+//    which the panorama writes its depth there in software (its camera's depth offset x 65536
+//    less depth factor x 65536 / z_view, kept to 16 bits): a value v stands for v / 65536. The
+//    top value 0xFFFF stands for 1 itself, the far plane, so that a surface cleared to 1 reads
+//    back as 1. Depths the device draws are written back rounded to the nearest 1/65536.
 // The frame is kept at 8 bits a channel until it is written back, truncated to the surface's
 // format as the 2D drawing truncates colours.
 class CGLDirect3DDevice final : public IDirect3DDevice3 {
@@ -41,6 +47,7 @@ public:
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) override;
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) override;
     HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state,
                                  uint32_t value) override;
     HRESULT SetTexture(uint32_t stage, IDirect3DTexture2* texture) override;

@@ -22,6 +22,8 @@ public:
     HRESULT BeginScene() override;
     HRESULT EndScene() override;
     HRESULT SetRenderState(D3DRENDERSTATETYPE state, uint32_t value) override;
+    // Recorded as "GetRenderState 14"; answers the value set last, 0 for a state never set.
+    HRESULT GetRenderState(D3DRENDERSTATETYPE state, uint32_t* value) override;
     HRESULT SetTextureStageState(uint32_t stage, D3DTEXTURESTAGESTATETYPE state,
                                  uint32_t value) override;
     HRESULT SetTexture(uint32_t stage, IDirect3DTexture2* texture) override;
