@@ -67,18 +67,15 @@ void CWarpCube::RotateCorners(CCamera& camera) {
     }
 }
 
-bool CWarpCube::QueueFace(int face, CCamera& camera) {
+int CWarpCube::BuildFace(int face, CCamera& camera, CFaceVertex* polygon) {
     const uint16_t* corners = &m_FaceCorners[face * 4];
     uint32_t all = 0x3F;
     for (int k = 0; k < 4; ++k) all &= m_CornerFlags[corners[k]];
-    if ((all & 0x3F) != 0) return false;
+    if ((all & 0x3F) != 0) return 0;
 
-    CRasterState& st = RasterState;
-    st.VertexEnd = st.Vertices;
+    int count = 0;
     auto emit = [&](float x, float y, float w, float u, float v) {
-        CRasterVertex& vertex = *st.VertexEnd++;
-        vertex = {};
-        vertex.X = x, vertex.Y = y, vertex.Q = w, vertex.U = u, vertex.V = v;
+        polygon[count++] = {x, y, w, u, v};
     };
     auto project = [&](int c) {
         if ((m_CornerFlags[c] & kProjected) != 0) return;
@@ -88,16 +85,17 @@ bool CWarpCube::QueueFace(int face, CCamera& camera) {
                           camera.m_CentreY + w * (p.y * camera.m_FocalY), w};
         m_CornerFlags[c] |= kProjected;
     };
+    auto corner = [&](int k) {
+        const int c = corners[k];
+        project(c);
+        emit(m_Projected[c].x, m_Projected[c].y, m_Projected[c].w, m_TexCoords[face * 4 + k][0],
+             m_TexCoords[face * 4 + k][1]);
+    };
     bool clipped = false;
     for (int k = 0; k < 4; ++k) clipped |= (m_CornerFlags[corners[k]] & kBehind) != 0;
     if (!clipped) {
-        for (int k = 0; k < 4; ++k) {
-            const int c = corners[k];
-            project(c);
-            emit(m_Projected[c].x, m_Projected[c].y, m_Projected[c].w, m_TexCoords[face * 4 + k][0],
-                 m_TexCoords[face * 4 + k][1]);
-        }
-        return true;
+        for (int k = 0; k < 4; ++k) corner(k);
+        return count;
     }
     auto crossing = [&](int kf, int kb) {
         const CVector3& f = m_ViewCorners[corners[kf]];
@@ -117,11 +115,23 @@ bool CWarpCube::QueueFace(int face, CCamera& camera) {
             if (!previousBehind) crossing(previous, k);
         } else {
             if (previousBehind) crossing(k, previous);
-            const int c = corners[k];
-            project(c);
-            emit(m_Projected[c].x, m_Projected[c].y, m_Projected[c].w, m_TexCoords[face * 4 + k][0],
-                 m_TexCoords[face * 4 + k][1]);
+            corner(k);
         }
+    }
+    return count;
+}
+
+bool CWarpCube::QueueFace(int face, CCamera& camera) {
+    CFaceVertex polygon[kMaxFaceVertices];
+    const int count = BuildFace(face, camera, polygon);
+    if (count == 0) return false;
+    CRasterState& st = RasterState;
+    st.VertexEnd = st.Vertices;
+    for (int i = 0; i < count; ++i) {
+        CRasterVertex& vertex = *st.VertexEnd++;
+        vertex = {};
+        vertex.X = polygon[i].x, vertex.Y = polygon[i].y, vertex.Q = polygon[i].w;
+        vertex.U = polygon[i].u, vertex.V = polygon[i].v;
     }
     return true;
 }
@@ -172,25 +182,82 @@ void CWarpCube::DrawDepth(CWarpRenderer& renderer, CCamera& camera, CImage* cons
     }
 }
 
+void CWarpCube::DrawDirect3D(CWarpVertexBatch& batch, IDirect3DDevice3& device, CCamera& camera,
+                             IDirect3DTexture2* const* textures) {
+    RotateCorners(camera);
+    for (int face = 0; face < 6; ++face) {
+        device.SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
+        device.SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
+        device.GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &batch.m_SavedZWrite);
+        device.GetRenderState(D3DRENDERSTATE_ZENABLE, &batch.m_SavedZEnable);
+        device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, 0);
+        device.SetRenderState(D3DRENDERSTATE_ZENABLE, D3DZB_FALSE);
+        device.SetTextureStageState(0, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
+        device.SetTexture(0, textures[face]);
+        CFaceVertex polygon[kMaxFaceVertices];
+        const int count = BuildFace(face, camera, polygon);
+        batch.BeginPolygon();
+        for (int i = 0; i < count; ++i) {
+            // z = 1 - 1/z_view, so the near plane's crossing points (1/z = 0.5) lie at 0.5.
+            const CFaceVertex& p = polygon[i];
+            batch.Add({p.x, p.y, 1.0f - p.w, p.w, 0xFFFFFFFF, 0, p.u, p.v, 0.0f, 0.0f});
+        }
+        batch.Submit(device);
+        device.SetRenderState(D3DRENDERSTATE_ZWRITEENABLE, batch.m_SavedZWrite);
+        device.SetRenderState(D3DRENDERSTATE_ZENABLE, batch.m_SavedZEnable);
+    }
+}
+
+void CWarpVertexBatch::Add(const CWarpD3DVertex& vertex) {
+    const bool first3 = m_Count - m_First < 3;
+    // A later vertex takes two copies beside itself.
+    if (m_Count + (first3 ? 1 : 3) > kCapacity) return;
+    if (first3) {
+        m_Vertices[m_Count++] = vertex;
+        return;
+    }
+    const CWarpD3DVertex previous = m_Vertices[m_Count - 1];
+    m_Vertices[m_Count++] = previous;
+    m_Vertices[m_Count++] = m_Vertices[m_First];
+    m_Vertices[m_Count++] = vertex;
+}
+
+void CWarpVertexBatch::Submit(IDirect3DDevice3& device) {
+    if (m_Count > 0)
+        device.DrawPrimitive(D3DPT_TRIANGLELIST, kVertexFormat, m_Vertices.data(), m_Count,
+                             kDrawFlags);
+    Empty();
+}
+
 CWarpScene::CWarpScene(const char* directory, const CPixelFormat& depthFormat, bool cache,
                        bool filter, const CRect* viewport, uint32_t faceWidth, uint32_t faceHeight)
-    : m_Cache(cache), m_Filter(filter), m_SoftwareCube(512), m_FaceCameras(512),
-      m_FaceWidth(faceWidth), m_FaceHeight(faceHeight), m_DepthFormat(depthFormat),
-      m_Directory(directory != nullptr ? directory : "") {
+    : m_Cache(cache), m_Filter(filter), m_SoftwareCube(512), m_Direct3DCube(512),
+      m_FaceCameras(512), m_FaceWidth(faceWidth), m_FaceHeight(faceHeight),
+      m_DepthFormat(depthFormat), m_Directory(directory != nullptr ? directory : "") {
     m_Viewport = viewport != nullptr
                      ? *viewport
                      : CRect(0, 0, int32_t(DisplayWidth) - 1, int32_t(DisplayHeight) - 1);
     const uint32_t width = uint32_t(m_Viewport.Width()), height = uint32_t(m_Viewport.Height());
     m_ScreenMask.Resize(width, height);
     m_Renderer.SetViewport(m_Viewport);
+    if (!SoftwareDisplayFlag)
+        if (IDirect3DDevice3* device = GetDirect3DDevice()) device->SetViewport(m_Viewport);
     m_DepthBuffer.Create(width, height, CPixelFormat::FromCode(CPixelFormat::CodeZ32), 0, 1);
     if (SoftwareWarpFlag) m_OwnSurface.Create(width, height, ScreenPixelFormat, 0, 1);
     for (int face = 0; face < 6; ++face) {
-        m_DisplayFaces[face].Create(512, 512, ScreenPixelFormat, 0, 1);
+        if (!SoftwareWarpFlag)
+            m_FaceSurfaces[face].Initialize(512, 512, ScreenPixelFormat,
+                                            kSurfaceTexture | kSurfaceManaged);
+        if (m_FaceSurfaces[face].GetSurface()) {
+            m_DisplayFaceList[face] = &m_FaceSurfaces[face];
+            m_FaceTextures[face] = m_FaceSurfaces[face].GetTexture();
+        } else {
+            m_DisplayFaces[face].Create(512, 512, ScreenPixelFormat, 0, 1);
+            m_DisplayFaceList[face] = &m_DisplayFaces[face];
+        }
         m_StagingFaces[face].Create(512, 512, ScreenPixelFormat, 0, 1);
         m_DisplayDepths[face].Create(512, 512, depthFormat, 0, 1);
         m_StagingDepths[face].Create(512, 512, depthFormat, 0, 1);
-        m_DisplayFaceList[face] = &m_DisplayFaces[face];
         m_StagingFaceList[face] = &m_StagingFaces[face];
         m_DisplayDepthList[face] = &m_DisplayDepths[face];
         m_StagingDepthList[face] = &m_StagingDepths[face];
@@ -269,13 +336,20 @@ bool CWarpScene::DrawSoftware(CCamera& camera, CImage* target) {
     return false;
 }
 
-bool CWarpScene::DrawDirect3D(CCamera& /*camera*/) {
+bool CWarpScene::DrawDirect3D(CCamera& camera) {
     if (m_Current == nullptr) return false;
     if (m_FacesChanged) {
         CopyFaces();
         return true;
     }
-    // Direct3D draws nothing until its device exists; the software path covers every display.
+    IDirect3DDevice3* device = GetDirect3DDevice();
+    if (device == nullptr) return false;
+    device->SetViewport(m_Viewport);
+    m_Batch.Empty();
+    device->BeginScene();
+    m_Direct3DCube.DrawDirect3D(m_Batch, *device, camera, m_FaceTextures);
+    m_Batch.Submit(*device);
+    device->EndScene();
     return false;
 }
 
@@ -304,8 +378,10 @@ void CWarpScene::DrawDepthToBuffer(CCamera& camera) {
     DrawDepthInto(camera, m_DepthBuffer, m_ScreenMask, kImageLockWrite);
 }
 
-void CWarpScene::DrawDepthToSurface(CCamera& /*camera*/, CImage* /*target*/) {
-    // The Direct3D depth surface waits for the Direct3D device.
+void CWarpScene::DrawDepthToSurface(CCamera& camera, CImage* target) {
+    // A display without a depth surface has nothing to receive the depth.
+    if (target == nullptr) return;
+    DrawDepthInto(camera, *target, m_ScreenMask, kImageLockWrite);
 }
 
 void CWarpScene::RenderToSurface(CCamera& camera, CImage* target) {
@@ -315,7 +391,7 @@ void CWarpScene::RenderToSurface(CCamera& camera, CImage* target) {
 
 void CWarpScene::CopyFaces() {
     for (int face = 0; face < 6; ++face) {
-        CopyImage(m_DisplayFaces[face], m_StagingFaces[face]);
+        CopyImage(*m_DisplayFaceList[face], m_StagingFaces[face]);
         CopyImage(m_DisplayDepths[face], m_StagingDepths[face]);
     }
     m_FacesChanged = false;

@@ -17,7 +17,36 @@
 #include "media/zqv_decoder.h"
 #include "panorama/warp.h"
 #include "panorama/warp_depth.h"
+#include "platform/display.h"
 #include "testing/panorama_writer.h"
+
+// The display state a panorama scene reads, set for a test and put back when it goes.
+class CTestDisplay {
+public:
+    CTestDisplay(bool softwareWarp, bool softwareDisplay, uint32_t width, uint32_t height)
+        : m_Warp(SoftwareWarpFlag), m_Display(SoftwareDisplayFlag), m_Format(ScreenPixelFormat),
+          m_Width(DisplayWidth), m_Height(DisplayHeight) {
+        SoftwareWarpFlag = softwareWarp;
+        SoftwareDisplayFlag = softwareDisplay;
+        ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5);
+        DisplayWidth = width;
+        DisplayHeight = height;
+    }
+    ~CTestDisplay() {
+        SoftwareWarpFlag = m_Warp;
+        SoftwareDisplayFlag = m_Display;
+        ScreenPixelFormat = m_Format;
+        DisplayWidth = m_Width;
+        DisplayHeight = m_Height;
+    }
+    CTestDisplay(const CTestDisplay&) = delete;
+    CTestDisplay& operator=(const CTestDisplay&) = delete;
+
+private:
+    bool m_Warp, m_Display;
+    CPixelFormat m_Format;
+    uint32_t m_Width, m_Height;
+};
 
 // A data root in a fresh folder with a "warps" folder, and the staging pictures of a scene.
 class PanoramaFiles : public ::testing::Test {

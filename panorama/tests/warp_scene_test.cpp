@@ -12,24 +12,14 @@ class WarpSceneTest : public PanoramaFiles {
 protected:
     void SetUp() override {
         PanoramaFiles::SetUp();
-        m_Saved = {SoftwareWarpFlag, SoftwareDisplayFlag, ScreenPixelFormat, DisplayWidth,
-                   DisplayHeight};
-        SoftwareWarpFlag = true;
-        SoftwareDisplayFlag = false;
-        ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5);
-        DisplayWidth = 640;
-        DisplayHeight = 480;
+        m_pDisplay = std::make_unique<CTestDisplay>(true, false, 640, 480);
         ASSERT_TRUE(m_Target.Create(640, 480, ScreenPixelFormat, 0, 1));
         m_Camera.SetCentre(320, 240);
         m_Camera.SetViewport(CRect(0, 0, 639, 479));
         m_Camera.SetFov(1.3264503f, 640, 480, 4, 3);
     }
     void TearDown() override {
-        SoftwareWarpFlag = m_Saved.warp;
-        SoftwareDisplayFlag = m_Saved.display;
-        ScreenPixelFormat = m_Saved.format;
-        DisplayWidth = m_Saved.width;
-        DisplayHeight = m_Saved.height;
+        m_pDisplay.reset();
         PanoramaFiles::TearDown();
     }
     uint16_t Pixel(CImage& image, int x, int y) {
@@ -41,11 +31,7 @@ protected:
     // The packed panorama of the fixture under another name.
     void PutPacked(const std::string& name) { Put(name + ".zqv", BuildZqvFile(PackedFrames())); }
 
-    struct {
-        bool warp, display;
-        CPixelFormat format;
-        uint32_t width, height;
-    } m_Saved;
+    std::unique_ptr<CTestDisplay> m_pDisplay;
     CMemoryImage m_Target;
     CCamera m_Camera;
 };
