@@ -114,6 +114,7 @@ std::string Chapter() {
         "#INV.ADD(_HERO, _OBJECTS)",
         "#INV.ADD(_HERO, _CLUES)",
         "#INT.CONTROL(_HERO)",
+        "#CAM.TRACK(_HERO)",
         "#INV.PUTPL(_LANTERN, _OBJECTS)",
         "#OBJ.LOAD(_SAGE, _SAGEBOX, _FORD, 1, 1, 1)",
         "#OBJ.LOAD(_CROSS, _CROSSBOX, _FORD, 1, 1, 0)",
