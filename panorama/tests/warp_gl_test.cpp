@@ -61,20 +61,25 @@ protected:
         EXPECT_TRUE(surface->memory.Create(kWidth, kHeight, CPixelFormat::FromCode(code), 0, 1));
         return surface;
     }
-    // Blocks of 64 x 64 texels, each its own colour (x1r5g5b5): red from the face, green from
-    // the block column, blue from the block row. Every face lies at depth 4 along its axis.
-    static uint32_t Block(int face, int x, int y) {
-        return uint32_t((face * 5 + 3) << 10 | ((x / 64) * 4 + 2) << 5 | ((y / 64) * 4 + 1));
-    }
+    // A packed panorama of blocks of 64 x 64 texels, each its own colour (r5g6b5): red from the
+    // face, green from the block column, blue from the block row. Every face lies at depth 4
+    // along its axis.
     void PutBlocks(const std::string& name) {
-        for (int f = 0; f < 6; ++f) {
-            std::vector<uint32_t> pixels(512 * 512);
+        std::array<std::vector<CZqvChunk>, 6> frames;
+        const std::vector<int32_t> depths(512 * 512, 536870912 - 512); // 2^31 / 4 - 512
+        for (int k = 0; k < 6; ++k) {
+            const int face = kWarpPackedOrder[k];
+            std::vector<uint16_t> pixels(512 * 512);
             for (int y = 0; y < 512; ++y)
-                for (int x = 0; x < 512; ++x) pixels[size_t(y) * 512 + size_t(x)] = Block(f, x, y);
-            Put(name + kWarpFaceTags[f] + ".tga", BuildFacePicture(512, 512, 16, true, pixels));
-            Put(name + kWarpFaceTags[f] + ".zbf",
-                BuildDepthFile({0, 0, 0}, 512, 512, std::vector<float>(512 * 512, 0.25f)));
+                for (int x = 0; x < 512; ++x)
+                    pixels[size_t(y) * 512 + size_t(x)] = uint16_t(
+                        (face * 5 + 3) << 11 | ((x / 64) * 8 + 4) << 5 | ((y / 64) * 4 + 1));
+            const std::vector<uint8_t> ix = ZqvKeyPicture::Encode(512, 512, pixels);
+            frames[size_t(k)].push_back({"IX", std::string(ix.begin(), ix.end())});
+            frames[size_t(k)].push_back(
+                {"ZB", BuildZB3ChunkBody(EncodeZB3(512, 512, 1.0f, 64.0f, depths, {0, 0, 0}))});
         }
+        Put(name + ".zqv", BuildZqvFile(frames));
     }
     void Aim(float yaw, float pitch) {
         m_Camera.SetCentre(kWidth / 2, kHeight / 2);
