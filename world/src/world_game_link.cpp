@@ -2,6 +2,9 @@
 
 #include "adventure/world_services.h"
 #include "entities/entity.h"
+#include "platform/direct3d_device.h"
+#include "platform/display.h"
+#include "platform/window.h"
 #include "world/object_manager.h"
 
 CGameWorld::CGameWorld(const CGameWorldSetup& setup)
@@ -37,8 +40,14 @@ void CGameWorld::SetRunFlag(bool on) {
     m_pWorld->m_RunModifier = on ? 1 : 0;
 }
 
+CImage* CGameWorld::FrameDepth() {
+    if (SoftwareDisplayFlag || GetDirect3DDevice() == nullptr || !ZBufferImage.GetSurface())
+        return nullptr;
+    return &ZBufferImage;
+}
+
 bool CGameWorld::Draw(CImage& screen) {
-    m_pWorld->DrawDirect3D(&screen, nullptr, 0);
+    m_pWorld->DrawDirect3D(&screen, FrameDepth(), 0);
     return true;
 }
 CWorldViewport CGameWorld::GetViewport() {

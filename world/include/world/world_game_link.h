@@ -28,6 +28,10 @@ public:
     void SetRunFlag(bool on) override;
 
     bool Draw(CImage& screen) override;
+    // The depth image the game's frames are drawn with: the Direct3D depth surface while meshes
+    // are drawn by Direct3D (the panorama's depth goes there, so that scenery hides what lies
+    // behind it), none otherwise (the software path keeps its own).
+    static CImage* FrameDepth();
     CWorldViewport GetViewport() override;
     void SetViewport(const CWorldViewport& viewport) override;
     CWorldViewport GetViewRect() override;
