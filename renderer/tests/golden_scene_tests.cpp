@@ -87,8 +87,11 @@ TEST_F(CGoldenTest, TexturedAndLitCubes) {
     Turned(Cube, {1.2f, 0.3f, 5.0f}, 0.9f);
     Render();
     ExpectGolden(m_Target, "textured_lit");
-    // A lit face is brighter toward the lamp than the unlit panorama around it is dark.
-    EXPECT_NE(Pixel(m_Target, 100, 120), Pixel(m_Target, 5, 5));
+    // The lamp lights the faces turned to it: with the ambient lamp alone they are darker.
+    const uint16_t lit = Pixel(m_Target, 100, 120);
+    m_Decor.m_Lamps.clear();
+    Render();
+    EXPECT_LT(Brightness(Pixel(m_Target, 100, 120)), Brightness(lit));
 }
 
 TEST_F(CGoldenTest, ColourKeyedQuadShowsThePanoramaThroughItsKeyTexels) {
@@ -129,8 +132,17 @@ TEST_F(CGoldenTest, AMeshCrossingTheNearAndFarPlanesIsCutAtBoth) {
     strip.m_WorldBox.centre = {0.5f, 1.5f, 7.5f};
     Render();
     ExpectGolden(m_Target, "near_far");
-    // Nothing of the strip beyond the far plane: the top of the strip's column is wall.
-    EXPECT_EQ(strip.m_VisibleFaces != 0, true);
+    // Against the room alone: the strip covers the floor before the far plane (z = 7) and
+    // nothing beyond it.
+    CMemoryImage cut;
+    ASSERT_TRUE(cut.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
+    CopyImage(cut, m_Target);
+    strip.m_Module = 8;
+    Render();
+    for (float z : {4.0f, 6.5f})
+        EXPECT_NE(PixelAt(cut, {0.5f, 1.5f, z}), PixelAt(m_Target, {0.5f, 1.5f, z})) << z;
+    for (float z : {7.5f, 10.0f})
+        EXPECT_EQ(PixelAt(cut, {0.5f, 1.5f, z}), PixelAt(m_Target, {0.5f, 1.5f, z})) << z;
 }
 
 TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
