@@ -1,6 +1,7 @@
 // The scene renderer's software frame at 800 x 600 over the generated room: 10 and 40 entities of
 // 1,000 textured, lit faces, in shadow modes 0 (none), 1 (blobs) and 2 (projected), against a copy
-// of the frame's bytes. The lighting and drawing totals of the mesh drawer are printed at the end.
+// of the frame's bytes. The share of the frame each kind of shadow darkens and the lighting and
+// drawing totals of the mesh drawer are printed at the end.
 #include "foundation/virtual_file.h"
 #include "panorama/warp_scene.h"
 #include "platform/display.h"
@@ -76,7 +77,10 @@ struct CWorld {
         decor.m_pAmbient = &ambient;
         decor.m_Lamps = {&lamp};
         decor.m_HasModuleFrame = decor.m_HasShadowLight = true;
-        decor.m_FramePosition = {0.0f, -2.5f, 3.0f};
+        // The shadow light stands high in front of the grids, which hang in steps, each row
+        // a little farther back than the one above it: every row's projected shadow falls on
+        // the rows below and on the floor, where the view sees it.
+        decor.m_FramePosition = {0.0f, -8.0f, 1.0f};
         decor.m_FrameOrientation = CQuat::FromAxisAngle({1, 0, 0}, -1.2f);
         loader.m_Make = [](const std::string&, CMemoryImage& image) {
             MakeTexture16(image, 16, 16, [](uint32_t x, uint32_t y) {
@@ -96,15 +100,20 @@ struct CWorld {
         }
         for (int i = 0; i < 40; ++i) {
             auto e = std::make_unique<CFakeRenderEntity>();
-            const float x = -3.6f + 0.9f * float(i % 8), y = -1.5f + 0.9f * float(i / 8 % 4);
-            e->Place({x + 0.6f, y + 0.5f, 5.0f + 0.3f * float(i / 32)}, {0.6f, 0.6f, 0.1f});
-            // The grid faces away from +z: half a turn about y shows it to the camera.
-            e->m_Position.SetPosition(RootFrame(), {x + 1.2f, y, 5.0f + 0.3f * float(i / 32)});
-            e->m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0, 1, 0}, 3.14159265f));
+            const int row = i / 8 % 4;
+            const float x = -3.6f + 0.9f * float(i % 8), y = -1.5f + 0.9f * float(row);
+            const float z = 5.0f + 0.5f * float(row) + 0.3f * float(i / 32);
+            e->Place({x + 0.6f, y + 0.5f, z}, {0.6f, 0.6f, 0.1f});
+            // The grid faces away from +z: half a turn about y shows it to the camera. It hangs
+            // on a frame of its own; its feet, where its shadow's ground plane lies, stand on the
+            // floor (y = 3).
+            e->m_Body.SetPosition(RootFrame(), {x + 1.2f, y, z});
+            e->m_Body.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0, 1, 0}, 3.14159265f));
+            e->m_Position.SetPosition(RootFrame(), {x + 0.6f, 3.0f, z});
             e->m_Module = 1;
             e->m_pModel = &model;
             e->m_HasShadow = true;
-            e->m_Nodes.push_back({&e->m_Position, &grid, false});
+            e->m_Nodes.push_back({&e->m_Body, &grid, false});
             entities.push_back(std::move(e));
         }
     }
@@ -168,6 +177,20 @@ int main(int argc, char** argv) {
             reporter.PrintRatio("DrawSoftware/entities:" + std::to_string(entities) +
                                     "/shadow:" + std::to_string(shadow),
                                 "CopyFrame");
+    // How much of the 40-entity frame each kind of shadow darkens: the shadows are drawn, not
+    // only paid for.
+    CWorld& w = World();
+    w.Use(40);
+    w.renderers[0]->DrawSoftware(&w.camera, &w.copy);
+    for (int mode = 1; mode < 3; ++mode) {
+        w.renderers[mode]->DrawSoftware(&w.camera, &w.target);
+        const auto* plain = reinterpret_cast<const uint16_t*>(w.copy.m_pPixels);
+        const auto* shaded = reinterpret_cast<const uint16_t*>(w.target.m_pPixels);
+        int changed = 0;
+        for (int i = 0; i < kWidth * kHeight; ++i) changed += plain[i] != shaded[i];
+        std::printf("shadow mode %d: %.1f %% of the 40-entity frame changed by the shadows\n", mode,
+                    100.0 * changed / (kWidth * kHeight));
+    }
     for (int mode = 0; mode < 3; ++mode) {
         const CMeshDrawer& drawer = World().renderers[mode]->Drawer;
         std::printf("shadow mode %d: lighting %.3f s, drawing %.3f s in all\n", mode,
