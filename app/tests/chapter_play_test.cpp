@@ -1,9 +1,16 @@
 // The demo's first chapter played by queued input in this process: a new game whose intro ends
-// at once, quest 5 chapter 1 on the Christian side.
+// at once, quest 5 chapter 1 on the Christian side played as a player, saved from the in-game
+// menu, quit to the home screen and continued; the continued game holds what was saved.
 #include "game_player.h"
+
+#include "frontend/base_jeu.h"
+#include "frontend/info_bar.h"
+#include "script/interp.h"
+#include "shell/process_layer.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -16,6 +23,18 @@ using namespace game_play;
 constexpr size_t kChoseChristian = 5;
 constexpr size_t kCameraMoved = 6;
 constexpr size_t kEndTimer = 7;
+
+// The chapter's people, things and events (the demo's quest 5 script).
+constexpr int kCross = 145;
+constexpr unsigned kPickEvent = 101;
+constexpr unsigned kObjects = 0;
+constexpr unsigned kClues = 1;
+
+// Keys, as the keyboard reports them.
+constexpr uint32_t kUp = 0xC8;
+constexpr uint32_t kLeft = 0xCB;
+constexpr uint32_t kRight = 0xCD;
+constexpr uint32_t kSpace = 0x39;
 
 // A new game, straight to the end of its intro: the opening walk is skipped by a click, then the
 // intro is put where giving the cross leaves it, so that its own last step closes it, plays the
@@ -42,7 +61,7 @@ void NewGameToTheChapter(CPlayer& player) {
         });
 }
 
-// The chapter is open once the side's interpreter runs quest 5 and the iris of its start has
+// The chapter is in play once the side's interpreter runs quest 5 and the iris of its start has
 // opened over the ford.
 bool InTheChapter() {
     CGame* game = Game();
@@ -50,12 +69,170 @@ bool InTheChapter() {
            game->GetEngine()->GetQuest() == 5 && !game->m_bEngineHold && World()->HasCamera();
 }
 
-TEST_F(GamePlayTest, PlaysTheDemoChapter) {
+struct CPlace {
+    float x = 0, z = 0;
+    // Where the character looks, on the ground.
+    float fx = 0, fz = 0;
+};
+
+// A character's place on the ground and its heading: the characters look along their -Z.
+bool PlaceOf(int entity, CPlace& place) {
+    CEntityFrame frame;
+    if (!World() || !World()->GetEntityFrame(entity, frame)) return false;
+    const float* q = frame.m_Rotation;
+    // The quaternion turns (0, 0, -1): v + 2w (u x v) + 2 u x (u x v).
+    const float ux = q[0], uy = q[1], uz = q[2], w = q[3];
+    const float cx = -uy, cy = ux, cz = 0.0f; // u x (0, 0, -1)
+    place.x = frame.m_Position[0];
+    place.z = frame.m_Position[2];
+    place.fx = 2 * w * cx + 2 * (uy * cz - uz * cy);
+    place.fz = -1.0f + 2 * w * cz + 2 * (ux * cy - uy * cx);
+    return true;
+}
+
+// The player's hands on the arrow keys: one key held at a time, turning toward the goal while it
+// lies more than a few degrees aside, walking toward it otherwise.
+class CWalker {
+public:
+    explicit CWalker(CPlayHost*& host) : m_pHost(host) {}
+
+    // True once the hero stands within reach of the goal, every key let go.
+    bool Toward(float x, float z, float reach) {
+        CPlace hero;
+        if (!PlaceOf(CGame::kHero, hero)) return false;
+        const float dx = x - hero.x, dz = z - hero.z;
+        if (std::sqrt(dx * dx + dz * dz) <= reach) {
+            Hold(0);
+            return World()->IsStandby(-1);
+        }
+        const float cross = hero.fx * dz - hero.fz * dx;
+        const float dot = hero.fx * dx + hero.fz * dz;
+        const float aside = std::atan2(std::fabs(cross), dot) * 180.0f / 3.14159265f;
+        Hold(aside > 20.0f ? (cross > 0 ? kLeft : kRight) : kUp);
+        return false;
+    }
+    bool TowardEntity(int entity, float reach) {
+        CPlace goal;
+        return PlaceOf(entity, goal) && Toward(goal.x, goal.z, reach);
+    }
+
+private:
+    void Hold(uint32_t code) {
+        if (code == m_Held) return;
+        if (m_Held) Push(m_Held, false);
+        if (code) Push(code, true);
+        m_Held = code;
+    }
+    void Push(uint32_t code, bool down) {
+        CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+        key.scanCode = code;
+        key.down = down;
+        m_pHost->Push(key);
+    }
+
+    CPlayHost*& m_pHost;
+    uint32_t m_Held = 0;
+};
+
+std::vector<int> Inventory(unsigned kind) {
+    CAEngine& engine = *Game()->GetEngine();
+    std::vector<int> items;
+    // The item at position j (from 0) is asked for with j - 1.
+    for (int j = 0; j < engine.GetInventoryCount(CGame::kHero, kind); ++j)
+        items.push_back(engine.GetInventoryItem(CGame::kHero, kind, j - 1));
+    return items;
+}
+
+// The item bar's rows now shown, by kind.
+std::vector<int> ItemBarRows() {
+    std::vector<int> kinds;
+    if (auto* bar = dynamic_cast<CInfoBar*>(FindProcess("InfoBar")))
+        for (CNamedObject* node : bar->GetEntries())
+            kinds.push_back(static_cast<CInfoBar::CEntry*>(node)->m_Kind);
+    return kinds;
+}
+
+// What a save holds of the game, read from the running game: where it is, the hero, his things,
+// the chapter's events and script variables, the journal's unlocked entries.
+struct CGameState {
+    unsigned quest = 0, chapter = 0, area = 0;
+    int side = -1, player = 0;
+    CPlace hero;
+    std::vector<int> objects, clues;
+    std::vector<std::pair<bool, unsigned>> events;
+    std::vector<uint32_t> variables;
+    bool journalEntry = false;
+
+    static CGameState Read() {
+        CGameState state;
+        CGame& game = *Game();
+        CAEngine& engine = *game.GetEngine();
+        state.quest = engine.GetQuest();
+        state.chapter = engine.GetChapter();
+        state.area = engine.GetArea();
+        state.side = game.GetSide();
+        state.player = World()->GetPlayerID();
+        PlaceOf(CGame::kHero, state.hero);
+        state.objects = Inventory(kObjects);
+        state.clues = Inventory(kClues);
+        auto* server = dynamic_cast<SrvEvt*>(&engine.GetServer());
+        for (unsigned id : {100u, kPickEvent, 200u}) {
+            const Event* event = server ? server->FindEvent(id) : nullptr;
+            state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
+        }
+        for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
+        auto* journal = dynamic_cast<CIntBaseJeu*>(game.GetGameBase());
+        state.journalEntry = journal && journal->GetBlocTexteBJInfo(501) != nullptr;
+        return state;
+    }
+};
+
+void ExpectSameState(const CGameState& saved, const CGameState& continued) {
+    EXPECT_EQ(continued.quest, saved.quest);
+    EXPECT_EQ(continued.chapter, saved.chapter);
+    EXPECT_EQ(continued.area, saved.area);
+    EXPECT_EQ(continued.side, saved.side);
+    EXPECT_EQ(continued.player, saved.player);
+    EXPECT_NEAR(continued.hero.x, saved.hero.x, 1e-3);
+    EXPECT_NEAR(continued.hero.z, saved.hero.z, 1e-3);
+    EXPECT_NEAR(continued.hero.fx, saved.hero.fx, 1e-3);
+    EXPECT_NEAR(continued.hero.fz, saved.hero.fz, 1e-3);
+    EXPECT_EQ(continued.objects, saved.objects);
+    EXPECT_EQ(continued.clues, saved.clues);
+    EXPECT_EQ(continued.events, saved.events);
+    EXPECT_EQ(continued.variables, saved.variables);
+    EXPECT_EQ(continued.journalEntry, saved.journalEntry);
+}
+
+// The in-game menu opened as a player does in play: a right click slides the panel up (unless it
+// is up already), and its menu button opens the menu.
+void OpenTheMenu(CPlayer& player, const std::string& purpose) {
+    player.Add(
+        "the panel for " + purpose,
+        [] { return InTheChapter() && World()->IsStandby(-1) && ItemBarRows().empty(); },
+        [&player] {
+            if (Game()->GetHud()->IsInfoPanelOpen()) return;
+            player.ClickAt(400, 300, 1);
+            player.Wait(20);
+        });
+    player.Add(
+        "the panel's menu button for " + purpose,
+        [] {
+            CHeadUpDisplayLink& hud = *Game()->GetHud();
+            return hud.IsInfoPanelOpen() && !hud.IsInfoPanelSliding();
+        },
+        [&player] { player.ClickNamedWidget("IDBOUTONMENU"); });
+}
+
+TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     CPlayer player(m_Snapshots);
+    CWalker walker(m_pHost);
     NewGameToTheChapter(player);
+
     struct CChapter {
         unsigned quest = 0, chapter = 0, area = 0;
-        int side = -1, player = 0, target = 0, lanterns = 0;
+        int side = -1, player = 0, target = 0;
+        std::vector<int> objects;
     } opened;
     player.Add("the chapter", InTheChapter, [&] {
         CAEngine& engine = *Game()->GetEngine();
@@ -65,15 +242,83 @@ TEST_F(GamePlayTest, PlaysTheDemoChapter) {
         opened.side = Game()->GetSide();
         opened.player = World()->GetPlayerID();
         World()->GetTargetID(opened.target);
-        opened.lanterns = engine.GetInventoryCount(CGame::kHero, 0);
+        opened.objects = Inventory(kObjects);
         player.Wait(5);
         player.Snapshot("01-the-ford");
     });
+
+    // The cross lies in the grass: the hero walks to it and picks it up; the item bar announces it.
+    std::vector<int> picked, pickRows;
+    player.Add(
+        "at the cross", [&] { return walker.TowardEntity(kCross, 1.0f); },
+        [&] { player.Key(kSpace); });
+    player.Add(
+        "the cross picked", [] { return Inventory(kObjects).size() == 2; },
+        [&] {
+            picked = Inventory(kObjects);
+            pickRows = ItemBarRows();
+            player.Snapshot("02-the-cross-picked");
+        });
+
+    // Saved from the in-game menu into the first free slot: the menu's save button opens the save
+    // screen.
+    CGameState saved;
+    OpenTheMenu(player, "the save");
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe26"); },
+        [&] {
+            player.Wait(2);
+            player.Snapshot("03-menu");
+            player.ClickWidget(100103);
+        });
+    player.Add(
+        "the save screen", [] { return ScreenIs("Sav26"); },
+        [&] {
+            player.Wait(2);
+            player.Snapshot("04-save-screen");
+            player.ClickWidget(100102);
+        });
+    const fs::path archive = m_Root / "demo" / "Archive";
+    const auto saveFile = [archive](const char* name) {
+        if (!fs::exists(archive)) return false;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(archive))
+            if (entry.path().filename() == name) return true;
+        return false;
+    };
+    player.Add(
+        "the game saved",
+        [&] { return !ModalScreen() && Game() && !Game()->m_bSaveRequest && saveFile("G01P.SAV"); },
+        [&] { saved = CGameState::Read(); });
+
+    // Quit from the menu, which writes the autosave, then continue from the home screen, which
+    // resumes it: nothing moved between the two saves, so the continued game is the saved one.
+    OpenTheMenu(player, "the quit");
+    player.Add(
+        "the in-game menu again", [] { return ScreenIs("MJe26"); },
+        [&] { player.ClickWidget(100104); });
+    bool continueEnabled = false;
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] {
+            const CWidgetObjet* resume = ModalScreen()->FindWidget(100102);
+            continueEnabled = resume && resume->IsEnabled();
+            player.ClickWidget(100102);
+        });
+    CGameState continued;
+    player.Add("the continued game", InTheChapter, [&] {
+        continued = CGameState::Read();
+        player.Wait(5);
+        player.Snapshot("05-continued");
+    });
+
     const int code = Play(player);
     ExpectNoError();
+    for (const std::string& message : m_pHost->GetMessages())
+        EXPECT_EQ(message.find("sauvegarde"), std::string::npos) << message;
     EXPECT_EQ(player.GetFailure(), "");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+
     EXPECT_EQ(opened.quest, 5u);
     EXPECT_EQ(opened.chapter, 1u);
     EXPECT_EQ(opened.area, 10u);
@@ -81,8 +326,18 @@ TEST_F(GamePlayTest, PlaysTheDemoChapter) {
     // The hero in control and followed by the camera, the lantern in his objects.
     EXPECT_EQ(opened.player, CGame::kHero);
     EXPECT_EQ(opened.target, CGame::kHero);
-    EXPECT_EQ(opened.lanterns, 1);
-    EXPECT_EQ(player.GetWritten(), (std::vector<std::string>{"01-the-ford"}));
+    EXPECT_EQ(opened.objects, (std::vector<int>{0}));
+
+    EXPECT_EQ(picked, (std::vector<int>{0, kCross}));
+    EXPECT_EQ(pickRows, (std::vector<int>{0}));
+
+    EXPECT_TRUE(saveFile("AUTOP.SAV"));
+    EXPECT_TRUE(continueEnabled);
+    EXPECT_EQ(saved.objects, picked);
+    ExpectSameState(saved, continued);
+    EXPECT_EQ(player.GetWritten(),
+              (std::vector<std::string>{"01-the-ford", "02-the-cross-picked", "03-menu",
+                                        "04-save-screen", "05-continued"}));
 }
 
 } // namespace
