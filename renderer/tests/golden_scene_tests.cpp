@@ -1,6 +1,5 @@
 #include "scene_fixture.h"
 
-#include "engine3d/transform.h"
 #include "gfx2d/image_convert.h"
 #include "testing/demo_render.h"
 
@@ -53,20 +52,6 @@ struct CGoldenTest : CSceneFixture {
     void Render() {
         m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
         m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
-    }
-    // Where the frame's view camera sees a world point, and the pixel there.
-    CPoint ScreenAt(const CVector3& world) {
-        const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
-        CFrame spot, eye = view.m_Frame;
-        spot.SetPosition(RootFrame(), world);
-        CTransform toView;
-        toView.SetRelative(eye, spot, CTransform::kAll);
-        const CVector4 s = ProjectPoint(view, toView.Apply({0, 0, 0}));
-        return {int32_t(s.x), int32_t(s.y)};
-    }
-    uint16_t PixelAt(CImage& image, const CVector3& world) {
-        const CPoint p = ScreenAt(world);
-        return Pixel(image, p.x, p.y);
     }
     // The channels of an "r5g6b5" pixel summed at 8 bits each.
     static uint32_t Brightness(uint16_t p) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "engine3d/transform.h"
 #include "foundation/virtual_file.h"
 #include "gfx2d/memory_image.h"
 #include "panorama/warp_scene.h"
@@ -86,6 +87,20 @@ protected:
         return *m_Entities.back();
     }
 
+    // Where the view camera of the renderer's frames sees a world point, and the pixel there.
+    CPoint ScreenAt(const CVector3& world) {
+        const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
+        CFrame spot, eye = view.m_Frame;
+        spot.SetPosition(RootFrame(), world);
+        CTransform toView;
+        toView.SetRelative(eye, spot, CTransform::kAll);
+        const CVector4 s = ProjectPoint(view, toView.Apply({0, 0, 0}));
+        return {int32_t(s.x), int32_t(s.y)};
+    }
+    uint16_t PixelAt(CImage& image, const CVector3& world) {
+        const CPoint p = ScreenAt(world);
+        return Pixel(image, p.x, p.y);
+    }
     uint16_t Pixel(CImage& image, int32_t x, int32_t y) {
         return *reinterpret_cast<uint16_t*>(image.PixelAddress(x, y));
     }

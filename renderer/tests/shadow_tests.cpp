@@ -174,4 +174,75 @@ TEST_F(CShadowTest, AProjectedShadowsGreyIsOneMinusItsStrengthTimes255AtLeast151
     }
 }
 
+// The lifted cube's shadow on the floor (as in the golden scene) with two small white glass
+// squares lying in it: one an entity, whose translucent faces are drawn before the projected
+// shadows darken the frame, the other an effect instance, drawn after them. Against the same
+// frame without the shadow, the entity's glass is halved with the floor under it; the effect's
+// glass keeps its own light over the halved floor.
+TEST_F(CShadowTest, EntityGlassIsShadowedWithTheFloorAndEffectGlassIsDrawnOverTheShadow) {
+    Open(2);
+    m_Decor.m_HasShadowLight = true;
+    const CVector3 light{-1.5f, -14.0f, 11.0f}, centre{0.0f, 1.7f, 4.5f};
+    m_Decor.m_FramePosition = light;
+    m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
+    CFakeRenderEntity& caster = AddEntity(Cube, centre, 0.5f);
+    caster.m_HasShadow = true;
+    caster.m_Nodes[0].frame = &caster.m_Body;
+    caster.m_Body.SetPosition(RootFrame(), centre);
+    caster.m_Position.SetPosition(RootFrame(), {centre.x, 3.0f, centre.z});
+
+    CRenderTexture white;
+    MakeTexture16(white.m_Image, 4, 4, [](uint32_t, uint32_t) { return 0xFFFFFFFF; });
+    CRenderMaterial glass;
+    glass.texture = &white;
+    glass.flags = 0x2000000;
+    glass.transparency = {0.5f, 0.5f, 0.5f, 0.5f};
+    CMesh square;
+    constexpr float kSide = 0.3f;
+    BuildRenderGrid(square, 1, 1, kSide, &glass, m_Materials);
+    // Where the ray from the light through the cube's centre meets the floor.
+    const float t = (3.0f - light.y) / (centre.y - light.y);
+    const CVector3 under{light.x + (centre.x - light.x) * t, 3.0f,
+                         light.z + (centre.z - light.z) * t};
+    std::vector<std::unique_ptr<CFakeRenderEntity>> effects;
+    CVector3 spots[2];
+    for (int i = 0; i < 2; ++i) {
+        spots[i] = {under.x + (i == 0 ? -0.25f : 0.25f), 2.98f, under.z};
+        CFakeRenderEntity* e;
+        if (i == 0) {
+            e = &AddEntity(square, spots[i], kSide / 2);
+        } else {
+            effects.push_back(std::make_unique<CFakeRenderEntity>());
+            e = effects.back().get();
+            e->m_Module = 7;
+            e->m_pModel = &m_Model;
+            m_Objects.m_Effects.push_back(e);
+        }
+        e->Place(spots[i], {kSide / 2, 0.01f, kSide / 2});
+        // The square faces -z: a quarter turn about x lays it face up on the floor.
+        e->m_Body.SetPosition(RootFrame(), {spots[i].x - kSide / 2, 2.98f, spots[i].z - kSide / 2});
+        e->m_Body.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, 1.5707964f));
+        e->m_Nodes = {{&e->m_Body, &square, false}};
+    }
+    const auto render = [&](CMemoryImage& image, bool shadow) {
+        caster.m_HasShadow = shadow;
+        m_Renderer->Draw(&m_Camera, &image, nullptr);
+        m_Renderer->Draw(&m_Camera, &image, nullptr);
+    };
+    CMemoryImage lit;
+    ASSERT_TRUE(lit.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
+    render(m_Target, true);
+    render(lit, false);
+    uint32_t ratio[2];
+    for (int i = 0; i < 2; ++i) {
+        // Red at 5 bits: the white glass and the floor are both strong in red.
+        const uint32_t dark = PixelAt(m_Target, spots[i]) >> 11u;
+        const uint32_t bright = PixelAt(lit, spots[i]) >> 11u;
+        ASSERT_GT(bright, 8u) << i;
+        ratio[i] = dark * 100 / bright;
+    }
+    EXPECT_LE(ratio[0], 50u); // halved with the floor
+    EXPECT_GE(ratio[1], 60u); // its own half of white stays
+}
+
 } // namespace
