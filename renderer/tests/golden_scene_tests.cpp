@@ -204,6 +204,8 @@ TEST_F(CGoldenTest, AProjectedShadowFallsOnTheFloorUnderALiftedCaster) {
     const CVector3 under{light.x + (centre.x - light.x) * t, 3.0f,
                          light.z + (centre.z - light.z) * t};
     EXPECT_LE(Brightness(PixelAt(shadowed, under)) * 4, Brightness(PixelAt(m_Target, under)) * 3);
+    // Exactly halved: each channel shifted down one bit.
+    EXPECT_EQ(PixelAt(shadowed, under), (PixelAt(m_Target, under) >> 1) & 0x7BEF);
     for (const CVector3& kept : {CVector3{under.x + 1.5f, 3.0f, under.z}, // the floor beside it
                                  CVector3{centre.x, centre.y - 0.5f, centre.z}}) // the cube's top
         EXPECT_EQ(PixelAt(shadowed, kept), PixelAt(m_Target, kept));
