@@ -4,6 +4,7 @@
 #include "gfx2d/pixel_format.h"
 #include "platform/direct3d_device.h"
 #include "platform/directx.h"
+#include "platform/surface.h"
 #include "renderer/d3d_vertex_buffer.h"
 #include "renderer/mesh_drawer.h"
 
@@ -25,6 +26,14 @@ void SetBlend(IDirect3DDevice3& device, uint32_t source, uint32_t destination) {
 IDirect3DTexture2* DeviceTexture(const CRenderTexture& texture) {
     return texture.m_pDirect3DTexture != nullptr ? texture.m_pDirect3DTexture
                                                  : texture.m_Surface.GetTexture();
+}
+// The alpha bits of the texture the device samples: those of its surface's format. A model's
+// texture is bound through its own surface's interface; the renderer's pictures sit in m_Surface.
+uint32_t AlphaBits(const CRenderTexture& texture) {
+    const auto* bound = dynamic_cast<const CSurfaceTexture*>(texture.m_pDirect3DTexture);
+    if (bound != nullptr && bound->GetSurface())
+        return CountMaskBits(bound->GetSurface()->memory.m_Format.m_Masks[3]);
+    return CountMaskBits(texture.m_Surface.m_Format.m_Masks[3]);
 }
 void SetKeyTest(IDirect3DDevice3& device) {
     Set(device, D3DRENDERSTATE_ALPHATESTENABLE, 1);
@@ -161,7 +170,7 @@ void CMeshDrawer::BeginTranslucentDirect3D(CD3DVertexBuffer& buffer, CRenderMate
     buffer.m_UseAlpha = 1;
     buffer.m_UseColor = 0;
     buffer.SetColor(PackColor(material->transparency));
-    if (CountMaskBits(texture.m_Surface.m_Format.m_Masks[3]) >= 2) {
+    if (AlphaBits(texture) >= 2) {
         Set(d, D3DRENDERSTATE_ALPHATESTENABLE, 0);
         SetStage(d, D3DTSS_COLOROP, D3DTOP_SELECTARG1);
         SetStage(d, D3DTSS_ALPHAOP, D3DTOP_MODULATE);

@@ -53,11 +53,14 @@ void CModelMaterialSource::Fill(const CMaterial& material, CRenderMaterial& reco
 CRenderTexture* CModelMaterialSource::TextureOf(CModelTexture* texture) {
     if (!texture || !texture->m_pSurfaces) return nullptr;
     auto& record = m_Textures[texture];
-    if (!record) {
-        record = std::make_unique<CRenderTexture>();
-        record->m_Name = texture->m_Name;
-        record->m_pImage = &texture->m_pSurfaces->image;
-    }
+    if (!record) record = std::make_unique<CRenderTexture>();
+    // Taken again at every request: the model may have loaded the texture again since, or a
+    // texture freed and another made at its address may stand behind the same key.
+    record->m_Name = texture->m_Name;
+    record->m_pImage = &texture->m_pSurfaces->image;
+    // On a Direct3D display the model's texture surface carries the device's texture; the model
+    // owns it, so it is loaded once and goes with the model.
+    record->m_pDirect3DTexture = texture->m_pSurfaces->surface.GetTexture();
     return record.get();
 }
 

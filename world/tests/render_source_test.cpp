@@ -6,6 +6,11 @@
 #include "engine3d/mesh.h"
 #include "entities/model_material.h"
 #include "entities/texture_manager.h"
+#include "platform/directx.h"
+#include "renderer/d3d_render_state.h"
+#include "renderer/d3d_vertex_buffer.h"
+#include "renderer/mesh_drawer.h"
+#include "testing/d3d_recording_device.h"
 #include "world/render_source_material.h"
 
 namespace {
@@ -60,6 +65,54 @@ TEST(ModelMaterialSource, GroupsReadTheModelsMaterialsAsTheyStandAtTheDraw) {
     EXPECT_EQ(source.GroupMaterial(mesh, 3), nullptr);
     ASSERT_NE(source.GroupMaterial(mesh, 2), nullptr);
     EXPECT_EQ(source.GroupMaterial(mesh, 2)->texture, nullptr);
+}
+
+TEST(ModelMaterialSource, OnADirect3DDisplayTheRecordBindsTheModelTexturesOwnSurface) {
+    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    CModelTexture texture;
+    texture.m_Name = "vitrail.tga";
+    texture.m_pSurfaces = std::make_unique<CTextureSurfaces>();
+    CDirectDrawSurface& surface = texture.m_pSurfaces->surface;
+    surface.Initialize(8, 8, CPixelFormat::FromCode(CPixelFormat::CodeA4R4G4B4), kSurfaceTexture);
+    ASSERT_NE(surface.GetTexture(), nullptr);
+    CMaterial glass;
+    glass.m_Flags = 0x2000000; // translucent: drawn by the sorted pass
+    glass.m_pTexture = &texture;
+    CMesh mesh;
+    mesh.m_Materials = {&glass};
+    CModelMaterialSource source;
+
+    CRenderMaterial* record = source.GroupMaterial(mesh, 0);
+    ASSERT_NE(record, nullptr);
+    ASSERT_NE(record->texture, nullptr);
+    EXPECT_EQ(record->texture->m_pDirect3DTexture, surface.GetTexture());
+
+    // The passes bind it, and read its alpha bits from the model's surface: four bits blend the
+    // texture's own alpha.
+    CRecordingD3DDevice device;
+    CScopedD3DDevice installed(&device);
+    auto held = std::make_unique<CD3DVertexBuffer>(); // 65,535 vertices: not on the stack
+    CD3DVertexBuffer& buffer = *held;
+    CD3DRenderState state;
+    CMeshDrawer drawer(16, 16, 4);
+    drawer.m_pVertexBuffer = &buffer;
+    drawer.m_pD3DState = &state;
+    drawer.BeginTranslucentDirect3D(buffer, record);
+    EXPECT_EQ(device.Texture(0), surface.GetTexture());
+    EXPECT_EQ(device.RenderState(D3DRENDERSTATE_SRCBLEND), uint32_t(D3DBLEND_BOTHSRCALPHA));
+
+    // The model loads the texture again (a new surface, 1 alpha bit): the next request follows.
+    surface.Initialize(8, 8, CPixelFormat::FromCode(CPixelFormat::CodeA1R5G5B5), kSurfaceTexture);
+    EXPECT_EQ(source.GroupMaterial(mesh, 0), record);
+    EXPECT_EQ(record->texture->m_pDirect3DTexture, surface.GetTexture());
+    drawer.BeginTranslucentDirect3D(buffer, record);
+    EXPECT_EQ(device.Texture(0), surface.GetTexture());
+    EXPECT_EQ(device.RenderState(D3DRENDERSTATE_SRCBLEND), uint32_t(D3DBLEND_SRCALPHA));
+
+    // A software display's texture (a memory image only) gives the device nothing.
+    surface.Release();
+    EXPECT_EQ(source.GroupMaterial(mesh, 0)->texture->m_pDirect3DTexture, nullptr);
+    ReleaseDirectX();
 }
 
 } // namespace

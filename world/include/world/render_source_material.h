@@ -12,7 +12,8 @@ class CModelTexture;
 // The renderer's view of the models' materials: the record of a mesh group is refreshed from the
 // model's material at each request (the models change their materials per entity before a
 // draw). A textured material's record points at the model texture's memory image, which the
-// software drawer reads. Records live as long as the source; install it for the models' life.
+// software drawer reads, and at its surface's device texture, which the Direct3D passes bind.
+// Records live as long as the source; install it for the models' life.
 class CModelMaterialSource : public CRenderMaterialSource {
 public:
     CModelMaterialSource();
