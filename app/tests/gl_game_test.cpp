@@ -1,0 +1,238 @@
+// Scenes of the demo drawn by the game's own draw call on the displays the player can choose: the
+// software display, and the Direct3D display on the OpenGL device, with the context of the
+// headless host (EGL without a window) or of the window of the sdl host in a virtual X server;
+// Mesa's llvmpipe serves on a machine without a card. The same world state is drawn on each, and
+// the device's frame agrees with the software one within the tolerance below.
+#include <gtest/gtest.h>
+
+#include "foundation/errors.h"
+#include "foundation/task.h"
+#include "foundation/virtual_file.h"
+#include "platform/direct3d_device.h"
+#include "platform/display.h"
+#include "platform/gl_context.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/window.h"
+#include "testing/demo_decor.h"
+#include "testing/demo_entities.h"
+#include "testing/demo_quest.h"
+#include "testing/virtual_display.h"
+#include "world/decor_manager.h"
+#include "world/object_manager.h"
+#include "world/world.h"
+#include "world/world_game_link.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Per pixel at most 3 steps of each 5-bit channel. Over the whole frame at least 95% of the
+// pixels within that; and over the pixels where either frame shows an object (where it differs
+// from the panorama alone) at least 80%. The rest lie along texel edges, which the device
+// filters bilinearly where the software path takes the nearest texel, and along triangle edges
+// that fall on either side of a pixel centre.
+constexpr int kChannelSteps = 3;
+constexpr double kAgreeing = 0.95;
+constexpr double kObjectsAgreeing = 0.80;
+
+constexpr uint32_t kWidth = 640;
+constexpr uint32_t kHeight = 480;
+
+// Time stands still: every draw sees the same animation times.
+class CStillClock final : public CClockSource {
+public:
+    double Now() override { return 100.0; }
+};
+
+struct CFrame {
+    std::vector<uint16_t> pixels; // r5g5b5
+    bool device = false;          // drawn with a Direct3D device
+};
+
+// A scene of the demo: the decor of a quest, and what is brought into it (the ids it brings).
+struct CScene {
+    const char* name;
+    unsigned quest;
+    std::vector<int> (*bring)(CWorld& world);
+};
+
+bool Near(uint16_t a, uint16_t b) {
+    for (int shift : {10, 5, 0})
+        if (std::abs(((a >> shift) & 31) - ((b >> shift) & 31)) > kChannelSteps) return false;
+    return true;
+}
+
+// The demo quest's ford: the hero (whom the camera follows), the sage and the cross, all
+// textured.
+std::vector<int> BringTheFordsPeople(CWorld& world) {
+    ObjMan& objects = world.GetObjectManager();
+    EXPECT_TRUE(objects.LoadPerso(kDemoHero, kDemoHeroBox, 10, -1));
+    EXPECT_TRUE(objects.LoadPerso(kDemoSage, kDemoSageBox, 10, -1));
+    EXPECT_TRUE(objects.LoadObjet(kDemoCross, kDemoCrossBox, 10));
+    EXPECT_TRUE(world.TrackEntity(kDemoHero));
+    return {kDemoHero, kDemoSage, kDemoCross};
+}
+
+class GLGameTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Root = fs::temp_directory_path() / ("oathvale-gl-game-" + std::to_string(::getpid()));
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root);
+        WriteDemoDecor(m_Root.string());
+        ASSERT_TRUE(WriteDemoEntities(m_Root.string()));
+        WriteDemoQuestDecor(m_Root.string());
+        WriteDemoQuestPanoramas(m_Root.string());
+        AddDemoIntroEntities(m_Root.string());
+        GetDataRoots().Add((m_Root.string() + "\\").c_str());
+        SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
+        SetDebugSink(+[](const char*) {});
+        SetClockSource(&m_Clock);
+        setenv("OATHVALE_D3D", "1", 1);
+    }
+    void TearDown() override {
+        ReleaseDirectX();
+        unsetenv("OATHVALE_D3D");
+        SetClockSource(nullptr);
+        SetWarningBoxHook(nullptr);
+        SetDebugSink(nullptr);
+        ClearDataRoots();
+        if (!m_Root.empty()) fs::remove_all(m_Root);
+    }
+
+    // Opens the display of that kind, opens the scene's decor in a new world, brings in its
+    // objects (hidden when asked: the panorama alone, seen by the same camera), and draws it with
+    // the game's draw call: the first draw shows the new panorama, the second the scene.
+    CFrame Draw(uint32_t kind, const CScene& scene, bool objects) {
+        CFrame frame;
+        if (!ListDisplayDevices() ||
+            !SelectDisplayDevice("display", kWidth, kHeight, false, "Oathvale 2", 0, kind)) {
+            ADD_FAILURE() << "the display of kind " << kind << " did not open";
+            return frame;
+        }
+        frame.device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
+        CGameWorldSetup setup;
+        setup.m_DecorScripts = "Decor\\";
+        setup.m_DecorModules = "Modules\\";
+        setup.m_Objects = "Entities\\";
+        setup.m_Panoramas = "Warps\\";
+        setup.m_AutomatonFile = "Events.txt";
+        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
+        CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
+        if (!link->Open() || !world.LoadDecor(scene.quest, true)) {
+            ADD_FAILURE() << "the decor of quest " << scene.quest << " did not load";
+            return frame;
+        }
+        for (int id : scene.bring(world))
+            if (!objects) world.GetObjectManager().SetVisible(id, false);
+        world.Step();
+        link->SetViewport({0, 0, int(kWidth), int(kHeight)});
+        link->SetViewRect({0, 0, int(kWidth), int(kHeight)});
+        for (int draw = 0; draw < 2; ++draw) link->Draw(ScreenSurface);
+        link.reset();
+
+        ScreenSurface.Lock(0);
+        frame.pixels.resize(size_t(kWidth) * kHeight);
+        for (uint32_t y = 0; y < kHeight; ++y) {
+            const auto* row = reinterpret_cast<const uint16_t*>(ScreenSurface.Row(int32_t(y)));
+            std::copy(row, row + kWidth, frame.pixels.begin() + ptrdiff_t(y) * kWidth);
+        }
+        ScreenSurface.Unlock();
+        return frame;
+    }
+
+    // Every scene on the software display (with its objects, and hidden for the panorama alone)
+    // and on each Direct3D kind; the frames compared.
+    void CompareScenes() {
+        const CScene scenes[] = {
+            {"the ford", 5, BringTheFordsPeople},
+        };
+        const struct {
+            uint32_t kind;
+            const char* name;
+        } kinds[] = {
+            {kDisplayDirect3DSoftwareWarp, "meshes through the device, the panorama in software"},
+        };
+        for (const CScene& scene : scenes) {
+            SCOPED_TRACE(scene.name);
+            const CFrame software = Draw(kDisplay2D, scene, true);
+            const CFrame panorama = Draw(kDisplay2D, scene, false);
+            ASSERT_FALSE(software.device);
+            ASSERT_EQ(software.pixels.size(), size_t(kWidth) * kHeight);
+            ASSERT_EQ(panorama.pixels.size(), software.pixels.size());
+            for (const auto& kind : kinds) {
+                SCOPED_TRACE(kind.name);
+                const CFrame device = Draw(kind.kind, scene, true);
+                ASSERT_TRUE(device.device) << "no Direct3D device on the display";
+                ASSERT_EQ(device.pixels.size(), software.pixels.size());
+                size_t agreeing = 0, objects = 0, objectsAgreeing = 0;
+                for (size_t i = 0; i < software.pixels.size(); ++i) {
+                    const bool near = Near(software.pixels[i], device.pixels[i]);
+                    agreeing += near;
+                    if (software.pixels[i] != panorama.pixels[i] ||
+                        device.pixels[i] != panorama.pixels[i]) {
+                        ++objects;
+                        objectsAgreeing += near;
+                    }
+                }
+                const double share = double(agreeing) / double(software.pixels.size());
+                const double objectsShare =
+                    objects ? double(objectsAgreeing) / double(objects) : 1.0;
+                std::printf("%s, %s: %.2f%% of the frame agrees, %.2f%% of the %zu pixels of its "
+                            "objects\n",
+                            scene.name, kind.name, 100 * share, 100 * objectsShare, objects);
+                EXPECT_GE(share, kAgreeing);
+                EXPECT_GE(objectsShare, kObjectsAgreeing);
+                // The objects are in sight: the comparison is not of the panorama alone.
+                EXPECT_GT(objects, 500u);
+            }
+        }
+        EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    }
+
+    static std::vector<std::string>& Warnings() {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+    fs::path m_Root;
+    CStillClock m_Clock;
+};
+
+TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayHeadless) {
+    std::string why;
+    if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
+    auto host = std::make_unique<CHeadlessHost>();
+    host->SetFrameLimit(0);
+    SetHost(std::move(host));
+    CompareScenes();
+}
+
+TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayInAnXWindow) {
+    CVirtualDisplay server;
+    std::string reason;
+    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
+    setenv("DISPLAY", server.GetName().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    SetHost(CreateHost("sdl"));
+    CompareScenes();
+    SetHost(std::make_unique<CHeadlessHost>());
+}
+
+} // namespace
+
+// The session bus library that SDL's video start-up opens (the window test's host) keeps a block
+// for the whole process.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libdbus-1.so\n";
+}

@@ -1,0 +1,77 @@
+#include "demo_screens.h"
+
+namespace {
+
+using namespace program_test;
+
+// The game at its default 640 x 480: the panorama drawn above, where the screens are black.
+bool IsGame(const CCapture& c) {
+    return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(320, 145));
+}
+
+// The settings file's [Warp] Soft: 1 keeps the panoramas in software on a Direct3D display.
+void SetSoftwareWarp(const CProgramFolder& folder, bool soft) {
+    const fs::path file = folder.Demo() / "System" / "VALEOATH.INI";
+    std::string text = ReadText(file);
+    const size_t at = text.find("[Warp]");
+    ASSERT_NE(at, std::string::npos);
+    const size_t key = text.find("Soft=", at);
+    ASSERT_NE(key, std::string::npos);
+    text[key + 5] = soft ? '1' : '0';
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// The demo in a window of a virtual X server with the acceleration option at its default (on):
+// the front end runs on the Direct3D display, a new game's scene renderer sets the OpenGL device
+// up on the window's context and the game's frames come through it, moving as the intro plays.
+// How those frames agree with the software display's is the in-process test's (gl_game_test),
+// where one world state is drawn on both.
+TEST(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
+    CVirtualDisplay server;
+    std::string reason;
+    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
+    CProgramFolder folder("gl-program");
+    ASSERT_TRUE(folder.WriteDemo());
+    CScreen screen(server.GetName());
+    ASSERT_NE(screen.Get(), nullptr);
+    if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
+    SetSoftwareWarp(folder, true);
+
+    CChild program;
+    ASSERT_TRUE(folder.Run(program, server.GetName(),
+                           {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1", "OATHVALE_D3D=1"}));
+    ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
+    const char* noContext = "CDirectDrawWindow::CreateD3DDevice : ";
+    if (const std::string errors = ReadText(folder.Errors());
+        errors.find(noContext) != std::string::npos)
+        GTEST_SKIP() << "no OpenGL context: " << errors.substr(errors.find(noContext));
+    screen.Click(400, 235); // the second player
+    ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10))) << ReadText(folder.Errors());
+    screen.Click(400, 135); // new game
+    CCapture first;
+    ASSERT_TRUE(screen.WaitFor(
+        [&](const CCapture& c) {
+            first = c;
+            return IsGame(c);
+        },
+        std::chrono::seconds(30)))
+        << "the game never showed\n"
+        << ReadText(folder.Errors());
+    // The world's scene renderer, built on a Direct3D display, sets the device up (the first
+    // frames of a new game may be the area's title picture).
+    bool setUp = false;
+    for (int wait = 0; wait < 100 && !setUp; ++wait) {
+        setUp = ReadText(folder.Errors()).find("D3DTEXOPCAPS_MODULATE2X") != std::string::npos;
+        if (!setUp) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    EXPECT_TRUE(setUp) << ReadText(folder.Errors());
+    EXPECT_TRUE(
+        screen.WaitFor([&](const CCapture& c) { return IsGame(c) && c.pixels != first.pixels; },
+                       std::chrono::seconds(10)))
+        << "the game's frames stood still";
+    EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), -1) << ReadText(folder.Errors());
+    EXPECT_EQ(ReadText(folder.Errors()).find("Error"), std::string::npos)
+        << ReadText(folder.Errors());
+}
+
+} // namespace
