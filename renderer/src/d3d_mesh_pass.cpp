@@ -7,8 +7,11 @@
 
 namespace {
 
-bool HasMesh(const CRenderEntity& entity) {
-    if (entity.m_pModel == nullptr) return false;
+// An object drawn by the pass: one with meshes that the collection pass found in sight. One
+// hidden behind the scenery in every face has marked no screen cell, so the panorama has not put
+// its depth back under it, and the depth buffer there would not hide it.
+bool IsDrawn(const CRenderEntity& entity) {
+    if (entity.m_pModel == nullptr || entity.m_VisibleFaces == 0) return false;
     for (const CRenderNode& node : entity.m_Nodes)
         if (node.mesh != nullptr) return true;
     return false;
@@ -50,13 +53,13 @@ void CSceneRenderer::DrawMeshesDirect3D(CCamera& view, int32_t module, bool shad
     bool transformSet = false, lampAdded = false;
     for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false); entity != nullptr;
          entity = Objects->NextEntity(-1, true, true, false))
-        if (HasMesh(*entity))
+        if (IsDrawn(*entity))
             DrawEntity(drawer, *entity, view, module, decorScene, lampAdded, transformSet);
 
     if (shadow && ShadowMode == kShadowProjected) {
         for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false);
              entity != nullptr; entity = Objects->NextEntity(-1, true, true, false)) {
-            if (!HasMesh(*entity)) continue;
+            if (!IsDrawn(*entity)) continue;
             for (const CRenderNode& node : entity->m_Nodes)
                 if (node.mesh != nullptr && node.visible &&
                     !(entity->m_pModel->m_HidePositionNode &&
@@ -72,7 +75,7 @@ void CSceneRenderer::DrawMeshesDirect3D(CCamera& view, int32_t module, bool shad
     drawer.m_TexGenMode[0] = 0;
     for (CRenderEntity* fx = Objects->FirstFXInstance(module); fx != nullptr;
          fx = Objects->NextFXInstance(-1))
-        if (HasMesh(*fx)) DrawInstance(drawer, *fx, view);
+        if (IsDrawn(*fx)) DrawInstance(drawer, *fx, view);
 
     drawer.FlushDeferredDirect3D();
     VertexBuffer.Flush();

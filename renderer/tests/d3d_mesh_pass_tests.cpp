@@ -46,6 +46,12 @@ struct CD3DPassTest : CSceneFixture {
         View = m_Renderer->MakeViewCamera(m_Camera);
         Device.Forget();
     }
+    // An entity the collection pass found in sight (in panorama face 0).
+    CFakeRenderEntity& AddSeen(CMesh& mesh, const CVector3& position, float half) {
+        CFakeRenderEntity& entity = AddEntity(mesh, position, half);
+        entity.m_VisibleFaces = 1;
+        return entity;
+    }
     std::vector<CD3DVertex> Vertices(const CRecordingD3DDevice::Call& draw) const {
         std::vector<CD3DVertex> v(draw.count);
         std::memcpy(v.data(), draw.vertices.data(), v.size() * sizeof(CD3DVertex));
@@ -188,13 +194,13 @@ TEST_F(CD3DPassTest, ProjectedShadowsMultiplyTheFrameAndLeaveTheSurfaceWhite) {
 TEST_F(CD3DPassTest, TranslucentFacesOfEntitiesAndEffectsAreDrawnFarToNear) {
     Build(0);
     // The entity, queued first, stands nearer than the effect instance.
-    CFakeRenderEntity& entity = AddEntity(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
-    entity.m_VisibleFaces = 0; // the Direct3D pass walks entities whatever their mask
+    AddSeen(Cube, {0.0f, 0.0f, 4.0f}, 0.5f);
     auto effect = std::make_unique<CFakeRenderEntity>();
     effect->Place({0.0f, 0.0f, 12.0f}, {0.5f, 0.5f, 0.5f});
     effect->m_Module = 7;
     effect->m_pModel = &m_Model;
     effect->m_Nodes = {{&effect->m_Position, &Puff, false}};
+    effect->m_VisibleFaces = 1;
     m_Objects.m_Effects.push_back(effect.get());
     m_Renderer->DrawMeshesDirect3D(View, 7, false, Blobs);
     const auto draws = Device.Draws();
@@ -211,14 +217,38 @@ TEST_F(CD3DPassTest, TranslucentFacesOfEntitiesAndEffectsAreDrawnFarToNear) {
 TEST_F(CD3DPassTest, AnEntityOutOfTheFrustumDrawsAndQueuesNothing) {
     Build(0);
     Glass.flags = 0;
-    AddEntity(Cube, {0.0f, 0.0f, -6.0f}, 0.5f); // behind the camera
+    AddSeen(Cube, {0.0f, 0.0f, -6.0f}, 0.5f); // behind the camera
     m_Renderer->DrawMeshesDirect3D(View, 7, false, Blobs);
     EXPECT_TRUE(Device.Draws().empty());
     EXPECT_TRUE(m_Renderer->Direct3DDrawer.m_DeferredFaces.empty());
-    AddEntity(Cube, {0.0f, 0.0f, 6.0f}, 0.5f);
+    AddSeen(Cube, {0.0f, 0.0f, 6.0f}, 0.5f);
     Device.Forget();
     m_Renderer->DrawMeshesDirect3D(View, 7, false, Blobs);
     EXPECT_EQ(Device.Draws().size(), 1u); // one group drawn now, one draw
+}
+
+// The collection pass found them hidden behind the scenery in every face: they marked no screen
+// cell, so the panorama put no depth back under them, and drawn they would show in front of it.
+TEST_F(CD3DPassTest, ObjectsTheCollectionPassFoundHiddenAreNotDrawn) {
+    Build(0);
+    Glass.flags = 0;
+    CFakeRenderEntity& entity = AddSeen(Cube, {0.0f, 0.0f, 6.0f}, 0.5f);
+    entity.m_VisibleFaces = 0;
+    auto effect = std::make_unique<CFakeRenderEntity>();
+    effect->Place({0.0f, 0.0f, 8.0f}, {0.5f, 0.5f, 0.5f});
+    effect->m_Module = 7;
+    effect->m_pModel = &m_Model;
+    effect->m_Nodes = {{&effect->m_Position, &Puff, false}};
+    m_Objects.m_Effects.push_back(effect.get());
+    m_Renderer->DrawMeshesDirect3D(View, 7, false, Blobs);
+    EXPECT_TRUE(Device.Draws().empty());
+    EXPECT_TRUE(m_Renderer->Direct3DDrawer.m_DeferredFaces.empty());
+    // Seen in a face, the same two are drawn: the opaque cube now, the puff sorted.
+    entity.m_VisibleFaces = 0x10;
+    effect->m_VisibleFaces = 0x10;
+    Device.Forget();
+    m_Renderer->DrawMeshesDirect3D(View, 7, false, Blobs);
+    EXPECT_EQ(Device.Draws().size(), 2u);
 }
 
 TEST_F(CD3DPassTest, TheDeferredFlushSetsUpEachRunOfOneMaterial) {
@@ -270,7 +300,7 @@ TEST_F(CD3DPassTest, DrawTakesTheDirect3DPassesWhenTheDisplayHasADevice) {
     m_Renderer->AttachPanorama(m_Panorama.get());
     Glass.flags = 0;
     Glass.colour = {1.0f, 1.0f, 1.0f, 1.0f}; // drawn flat in software: its image is empty
-    AddEntity(Cube, {0.0f, 0.0f, 6.0f}, 0.5f);
+    AddSeen(Cube, {0.0f, 0.0f, 6.0f}, 0.5f);
     m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
     m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
     // Each frame: the mesh scene and the overlay's.
