@@ -9,21 +9,10 @@ bool IsGame(const CCapture& c) {
     return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(320, 145));
 }
 
-// The settings file's [Warp] Soft: 1 keeps the panoramas in software on a Direct3D display.
-void SetSoftwareWarp(const CProgramFolder& folder, bool soft) {
-    const fs::path file = folder.Demo() / "System" / "VALEOATH.INI";
-    std::string text = ReadText(file);
-    const size_t at = text.find("[Warp]");
-    ASSERT_NE(at, std::string::npos);
-    const size_t key = text.find("Soft=", at);
-    ASSERT_NE(key, std::string::npos);
-    text[key + 5] = soft ? '1' : '0';
-    std::ofstream(file, std::ios::binary) << text;
-}
-
 // The demo in a window of a virtual X server with the acceleration option at its default (on):
 // the front end runs on the Direct3D display, a new game's scene renderer sets the OpenGL device
-// up on the window's context and the game's frames come through it, moving as the intro plays.
+// up on the window's context and the game's frames, panorama and meshes, come through it, moving
+// as the intro plays.
 // How those frames agree with the software display's is the in-process test's (gl_game_test),
 // where one world state is drawn on both.
 TEST(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
@@ -35,7 +24,6 @@ TEST(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
     CScreen screen(server.GetName());
     ASSERT_NE(screen.Get(), nullptr);
     if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
-    SetSoftwareWarp(folder, true);
 
     CChild program;
     ASSERT_TRUE(folder.Run(program, server.GetName(),
