@@ -154,10 +154,16 @@ TEST_F(CShadowTest, AProjectedShadowsGreyIsOneMinusItsStrengthTimes255AtLeast151
     m_Decor.m_HasShadowLight = true;
     m_Decor.m_FramePosition = {0.0f, -20.0f, 5.0f};
     m_Decor.m_FrameOrientation = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, 1.5707964f);
+    // A shadow without a footprint is skipped: its colour stays the default.
     const struct {
         float strength;
         uint32_t colour;
-    } cases[] = {{1.0f, 0x97979797}, {0.0f, 0xFFFFFFFF}, {0.3f, 0xB2B2B2B2}, {0.5f, 0x97979797}};
+        bool footprint;
+    } cases[] = {{1.0f, 0x97979797, true},
+                 {0.0f, 0xFFFFFFFF, true},
+                 {0.3f, 0xB2B2B2B2, true},
+                 {0.5f, 0x97979797, true},
+                 {0.3f, 0x7F7F7F7F, false}};
     for (const auto& c : cases) {
         CFakeRenderEntity& e = Standing(c.strength);
         e.m_Module = 8; // not drawn by the frame; its shadow is set up by hand
@@ -166,7 +172,8 @@ TEST_F(CShadowTest, AProjectedShadowsGreyIsOneMinusItsStrengthTimes255AtLeast151
                                m_Panorama->m_ShadowMask, &m_Renderer->ShadowSurface,
                                &m_Renderer->ShadowDepth);
         ASSERT_NE(e.m_pProjShadow, nullptr);
-        e.m_pProjShadow->m_Footprint = {{10, 10}, {100, 10}, {50, 90}};
+        e.m_pProjShadow->m_Footprint.clear();
+        if (c.footprint) e.m_pProjShadow->m_Footprint = {{10, 10}, {100, 10}, {50, 90}};
         e.m_Module = 7;
         m_Renderer->DrawEntityShadows(7);
         EXPECT_EQ(e.m_pProjShadow->m_Colour, c.colour) << c.strength;
