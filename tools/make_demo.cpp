@@ -265,7 +265,8 @@ std::string Wave(const std::vector<int16_t>& pcm) {
     return BuildWave(file);
 }
 
-// The interface's sounds (WAVE), the home music "ACCUEIL2" and the test voice "foul7183" (QMS).
+// The interface's sounds (WAVE), the home music "ACCUEIL2", the documentation base's music and
+// the test voice "foul7183" (QMS).
 bool WriteSounds(const fs::path& root) {
     bool ok = WriteFile(root / "Interface" / "Sounds" / "clic.wav", Wave(Notes({880}, 0.06, 0.5)));
     ok &= WriteFile(root / "Interface" / "Sounds" / "survol.wav", Wave(Notes({1320}, 0.04, 0.3)));
@@ -275,6 +276,13 @@ bool WriteSounds(const fs::path& root) {
                                         440.0, 349.2, 293.7, 246.9, 261.6, 392.0, 261.6, 196.0};
     ok &= WriteFile(root / "Interface" / "Sounds" / "ACCUEIL2.QMS",
                     EncodeQms(Notes(melody, 0.5, 0.35), 22050, false).file);
+    // The documentation base's music of each side, heard while the base is open.
+    const std::vector<double> celtic = {293.7, 329.6, 392.0, 440.0, 392.0, 329.6, 293.7, 220.0};
+    const std::vector<double> christian = {261.6, 261.6, 392.0, 392.0, 440.0, 440.0, 392.0};
+    ok &= WriteFile(root / "BaseDoc" / "Sounds" / "BDCelti2.QMS",
+                    EncodeQms(Notes(celtic, 0.6, 0.3), 22050, false).file);
+    ok &= WriteFile(root / "BaseDoc" / "Sounds" / "BDChret2.QMS",
+                    EncodeQms(Notes(christian, 0.6, 0.3), 22050, false).file);
     const std::vector<double> voice = {220, 247, 262, 247, 220, 196};
     ok &= WriteFile(root / "Locale" / "english" / "Voices" / "foul7183.QMS",
                     EncodeQms(Notes(voice, 0.25, 0.5), 22050, false).file);

@@ -34,6 +34,52 @@ inline bool IsMovie(const CCapture& c) {
     return c.width >= 640 && (Red(c.At(40, 100)) > 100 || Green(c.At(40, 100)) > 100);
 }
 
+// The game at its default 640 x 480: the panorama drawn above, where the screens are black.
+inline bool IsGame(const CCapture& c) {
+    return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(320, 145));
+}
+// The Celtic side's panel (the demo's "Cinvent" picture: one green, a gold frame) along the
+// frame's bottom: on its way up when its green fills row `row`, whole once its top edge is at 360.
+inline bool IsPanelAt(const CCapture& c, int row, bool edge) {
+    if (!IsGame(c)) return false;
+    for (int x = 60; x < 560; x += 25) {
+        if (!Near(c.At(x, row), 50, 80, 50, 10)) return false;
+        if (edge && !Near(c.At(x, 360), 200, 170, 90, 10)) return false;
+    }
+    return true;
+}
+inline bool IsPanelRising(const CCapture& c) {
+    return IsPanelAt(c, 476, false);
+}
+inline bool IsPanelUp(const CCapture& c) {
+    return IsPanelAt(c, 440, true);
+}
+// The in-game menu: "resume" at 130 to 159 over a black screen.
+inline bool IsMenu(const CCapture& c) {
+    return c.width == 640 && IsButton(c.At(320, 145)) && c.At(10, 10) == 0;
+}
+
+// Slides the game's panel up with a right click. While the intro's walk runs a right click only
+// marks the click: the game takes one once the walk is over. Another click is sent only while the
+// panel has not begun to rise, since each one the game takes turns the slide round.
+inline bool SlidePanelUp(CScreen& screen) {
+    bool rising = false;
+    for (int attempt = 0; attempt < 8 && !rising; ++attempt) {
+        screen.Click(320, 240, 3);
+        rising = screen.WaitFor(IsPanelRising, std::chrono::seconds(3));
+    }
+    return rising && screen.WaitFor(IsPanelUp, std::chrono::seconds(10));
+}
+// Clicks the panel's menu button until the in-game menu shows; a click lost in a slow frame is
+// clicked again, as a player would.
+inline bool OpenMenu(CScreen& screen) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        screen.Click(610, 400);
+        if (screen.WaitFor(IsMenu, std::chrono::seconds(5))) return true;
+    }
+    return false;
+}
+
 // Waits for the login screen, skipping the logo movie with Escape as a player may.
 inline bool SkipToLogin(CScreen& screen) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);

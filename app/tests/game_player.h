@@ -299,6 +299,8 @@ public:
         m_Failure = why + " (waiting for \"" +
                     (m_Next < m_Steps.size() ? m_Steps[m_Next].name : std::string("the end")) +
                     "\" at frame " + std::to_string(m_Frames) + ")";
+        // Told at once: the program may take the throw as an error and go on.
+        std::fprintf(stderr, "%s\n", m_Failure.c_str());
         throw std::runtime_error(m_Failure);
     }
 
@@ -333,6 +335,21 @@ private:
     std::vector<std::string> m_Written;
     std::string m_Failure;
 };
+
+// Runs the program as main does, in the current folder and environment, on a play host moved by
+// the player and its clock; the exit code. The host is the program's until it ends.
+inline int RunProgram(CPlayer& player, CPlayClock& clock, CPlayHost*& host) {
+    RegisterEntryHooks();
+    if (!PlatformStartup()) return -1;
+    auto playHost = std::make_unique<CPlayHost>(clock, [&player] { player.OnFrame(); });
+    host = playHost.get();
+    player.SetHost(host);
+    ::SetHost(std::move(playHost));
+    SetClockSource(&clock);
+    char program[] = "VALEOATH.EXE";
+    char* arguments[] = {program, nullptr};
+    return GetApplication().Run(1, arguments);
+}
 
 // The play's own folder: the demo installation, the player's home, the snapshots.
 class GamePlayTest : public ::testing::Test {
@@ -370,18 +387,7 @@ protected:
     }
 
     // Runs the program as main does, on the play's host and clock; the exit code.
-    int Play(CPlayer& player) {
-        RegisterEntryHooks();
-        if (!PlatformStartup()) return -1;
-        auto host = std::make_unique<CPlayHost>(m_Clock, [&player] { player.OnFrame(); });
-        m_pHost = host.get();
-        player.SetHost(m_pHost);
-        ::SetHost(std::move(host));
-        SetClockSource(&m_Clock);
-        char program[] = "VALEOATH.EXE";
-        char* arguments[] = {program, nullptr};
-        return GetApplication().Run(1, arguments);
-    }
+    int Play(CPlayer& player) { return RunProgram(player, m_Clock, m_pHost); }
 
     // Warnings let the program go on and are listed; an error box ends it and fails the play.
     void ExpectNoError() {

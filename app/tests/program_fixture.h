@@ -238,6 +238,15 @@ public:
     // the frame before: so the pointer is first pushed to the frame's corner, then brought to the
     // point in steps, the last one a pixel beyond it so that the screens see the point itself.
     void Click(int x, int y, unsigned button = 1) {
+        Press(x, y, button);
+        Settle(400);
+        Release(button);
+        Settle(300);
+    }
+    // The two halves of a click, for a test that watches the screen between them. Press and
+    // release go in frames of their own: the game reads the buttons once a frame, and a frame
+    // of a sanitized build on a loaded machine can take a few hundred milliseconds.
+    void Press(int x, int y, unsigned button = 1) {
         int left = 0, top = 0;
         Window child;
         XTranslateCoordinates(m_pDisplay, m_Window, DefaultRootWindow(m_pDisplay), 0, 0, &left,
@@ -249,12 +258,12 @@ public:
         Move(left + x / kPointerSpeed - 1, top + y / kPointerSpeed - 1);
         Move(left + x / kPointerSpeed, top + y / kPointerSpeed);
         Move(left + x / kPointerSpeed + 1, top + y / kPointerSpeed + 1);
-        // Press and release in frames of their own: the game reads the buttons once a frame, and
-        // a frame of a sanitized build on a loaded machine can take a few hundred milliseconds.
         XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
-        Settle(400);
+        XFlush(m_pDisplay);
+    }
+    void Release(unsigned button = 1) {
         XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
-        Settle(300);
+        XFlush(m_pDisplay);
     }
 
     // Presses and releases a key, given by its X key symbol.
