@@ -4,11 +4,6 @@ namespace {
 
 using namespace program_test;
 
-// The game at its default 640 x 480: the panorama drawn above, where the screens are black.
-bool IsGame(const CCapture& c) {
-    return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(320, 145));
-}
-
 // The demo in a window of a virtual X server with the acceleration option at its default (on):
 // the front end runs on the Direct3D display, a new game's scene renderer sets the OpenGL device
 // up on the window's context and the game's frames, panorama and meshes, come through it, moving
