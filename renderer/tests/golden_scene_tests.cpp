@@ -49,14 +49,7 @@ struct CGoldenTest : CSceneFixture {
     }
 
     // Two draws: the first shows the new panorama, the second is the picture.
-    void Render() {
-        m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
-        m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
-    }
-    // The channels of an "r5g6b5" pixel summed at 8 bits each.
-    static uint32_t Brightness(uint16_t p) {
-        return ((p >> 11) & 31) * 8 + ((p >> 5) & 63) * 4 + (p & 31) * 8;
-    }
+    void Render() { DrawFrames(m_Target); }
     CFakeRenderEntity& Turned(CMesh& mesh, const CVector3& at, float half) {
         CFakeRenderEntity& e = AddEntity(mesh, at, half);
         e.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0.3f, 0.8f, 0.2f}, 0.7f));
@@ -174,40 +167,25 @@ TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
 
 TEST_F(CGoldenTest, AProjectedShadowFallsOnTheFloorUnderALiftedCaster) {
     Open(2);
-    m_Decor.m_HasShadowLight = true;
-    // The shadow light stands high behind the cube and a little to its left; the view looks down
-    // on the floor (y = 3). The cube hangs 0.8 above the floor: its mesh is on a frame of its own
-    // and its feet, the position frame, stand on the floor, where the shadow's ground plane is.
-    const CVector3 light{-1.5f, -14.0f, 11.0f};
-    m_Decor.m_FramePosition = light;
-    m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
     CMesh solidCube;
     BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
-    const CVector3 centre{0.0f, 1.7f, 4.5f};
-    CFakeRenderEntity& e = AddEntity(solidCube, centre, 0.5f);
-    e.m_HasShadow = true;
-    e.m_Nodes[0].frame = &e.m_Body;
-    e.m_Body.SetPosition(RootFrame(), centre);
-    e.m_Position.SetPosition(RootFrame(), {centre.x, 3.0f, centre.z});
+    CFakeRenderEntity& e = AddLiftedCaster(solidCube);
+    const CVector3 under = HangCaster(e, 0.0f, 4.5f);
+    const CVector3 top{0.0f, 1.2f, 4.5f};
     Render();
     ExpectGolden(m_Target, "projected_shadow");
 
     // Against the same frame without the shadow: where the ray from the light through the cube's
-    // centre meets the floor the floor is at least a quarter darker; the floor beside the shadow
-    // and the cube's top, which faces the light, keep their colours.
+    // centre meets the floor the floor is halved, well over a quarter darker; the floor beside
+    // the shadow and the cube's top, which faces the light, keep their colours.
     CMemoryImage shadowed;
     ASSERT_TRUE(shadowed.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
     CopyImage(shadowed, m_Target);
     e.m_HasShadow = false;
     Render();
-    const float t = (3.0f - light.y) / (centre.y - light.y);
-    const CVector3 under{light.x + (centre.x - light.x) * t, 3.0f,
-                         light.z + (centre.z - light.z) * t};
     EXPECT_LE(Brightness(PixelAt(shadowed, under)) * 4, Brightness(PixelAt(m_Target, under)) * 3);
-    // Exactly halved: each channel shifted down one bit.
-    EXPECT_EQ(PixelAt(shadowed, under), (PixelAt(m_Target, under) >> 1) & 0x7BEF);
-    for (const CVector3& kept : {CVector3{under.x + 1.5f, 3.0f, under.z}, // the floor beside it
-                                 CVector3{centre.x, centre.y - 0.5f, centre.z}}) // the cube's top
+    EXPECT_EQ(PixelAt(shadowed, under), Halved(PixelAt(m_Target, under)));
+    for (const CVector3& kept : {CVector3{under.x + 1.5f, 3.0f, under.z}, top})
         EXPECT_EQ(PixelAt(shadowed, kept), PixelAt(m_Target, kept));
 
     // A viewport whose right edge cuts the shadow just past that point: not a pixel outside it

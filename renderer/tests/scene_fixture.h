@@ -87,6 +87,41 @@ protected:
         return *m_Entities.back();
     }
 
+    // Two draws into the image: the first of a newly shown panorama only copies its faces.
+    void DrawFrames(CImage& image) {
+        m_Renderer->Draw(&m_Camera, &image, nullptr);
+        m_Renderer->Draw(&m_Camera, &image, nullptr);
+    }
+
+    // Projected shadows: the shadow light stands high behind the scene and a little to the left,
+    // and the view looks down on the floor (y = 3). The caster's mesh hangs on a frame of its
+    // own 0.8 above the floor; its feet, the position frame, where its shadow's ground plane
+    // lies, stand on the floor below.
+    const CVector3 kShadowLight{-1.5f, -14.0f, 11.0f};
+    CFakeRenderEntity& AddLiftedCaster(CMesh& mesh) {
+        m_Decor.m_HasShadowLight = true;
+        m_Decor.m_FramePosition = kShadowLight;
+        m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(),
+                                                 CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
+        CFakeRenderEntity& caster = AddEntity(mesh, {}, 0.5f);
+        caster.m_HasShadow = true;
+        caster.m_Nodes[0].frame = &caster.m_Body;
+        return caster;
+    }
+    // Hangs the caster's centre over (x, 3, z); returns where the ray from the light through that
+    // centre meets the floor.
+    CVector3 HangCaster(CFakeRenderEntity& caster, float x, float z) {
+        const CVector3 centre{x, 1.7f, z};
+        caster.Place(centre, {0.5f, 0.5f, 0.5f});
+        caster.m_Body.SetPosition(RootFrame(), centre);
+        caster.m_Position.SetPosition(RootFrame(), {x, 3.0f, z});
+        const CVector3& l = kShadowLight;
+        const float t = (3.0f - l.y) / (centre.y - l.y);
+        return {l.x + (x - l.x) * t, 3.0f, l.z + (z - l.z) * t};
+    }
+    // A pixel halved by a projected shadow: each channel shifted down one bit.
+    static uint16_t Halved(uint16_t p) { return uint16_t((p >> 1) & 0x7BEF); }
+
     // Where the view camera of the renderer's frames sees a world point, and the pixel there.
     CPoint ScreenAt(const CVector3& world) {
         const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
@@ -100,6 +135,10 @@ protected:
     uint16_t PixelAt(CImage& image, const CVector3& world) {
         const CPoint p = ScreenAt(world);
         return Pixel(image, p.x, p.y);
+    }
+    // The channels of an "r5g6b5" pixel summed at 8 bits each.
+    static uint32_t Brightness(uint16_t p) {
+        return ((p >> 11) & 31) * 8 + ((p >> 5) & 63) * 4 + (p & 31) * 8;
     }
     uint16_t Pixel(CImage& image, int32_t x, int32_t y) {
         return *reinterpret_cast<uint16_t*>(image.PixelAddress(x, y));

@@ -188,15 +188,8 @@ TEST_F(CShadowTest, AProjectedShadowsGreyIsOneMinusItsStrengthTimes255AtLeast151
 // glass keeps its own light over the halved floor.
 TEST_F(CShadowTest, EntityGlassIsShadowedWithTheFloorAndEffectGlassIsDrawnOverTheShadow) {
     Open(2);
-    m_Decor.m_HasShadowLight = true;
-    const CVector3 light{-1.5f, -14.0f, 11.0f}, centre{0.0f, 1.7f, 4.5f};
-    m_Decor.m_FramePosition = light;
-    m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.5f));
-    CFakeRenderEntity& caster = AddEntity(Cube, centre, 0.5f);
-    caster.m_HasShadow = true;
-    caster.m_Nodes[0].frame = &caster.m_Body;
-    caster.m_Body.SetPosition(RootFrame(), centre);
-    caster.m_Position.SetPosition(RootFrame(), {centre.x, 3.0f, centre.z});
+    CFakeRenderEntity& caster = AddLiftedCaster(Cube);
+    const CVector3 under = HangCaster(caster, 0.0f, 4.5f);
 
     CRenderTexture white;
     MakeTexture16(white.m_Image, 4, 4, [](uint32_t, uint32_t) { return 0xFFFFFFFF; });
@@ -207,10 +200,6 @@ TEST_F(CShadowTest, EntityGlassIsShadowedWithTheFloorAndEffectGlassIsDrawnOverTh
     CMesh square;
     constexpr float kSide = 0.3f;
     BuildRenderGrid(square, 1, 1, kSide, &glass, m_Materials);
-    // Where the ray from the light through the cube's centre meets the floor.
-    const float t = (3.0f - light.y) / (centre.y - light.y);
-    const CVector3 under{light.x + (centre.x - light.x) * t, 3.0f,
-                         light.z + (centre.z - light.z) * t};
     std::vector<std::unique_ptr<CFakeRenderEntity>> effects;
     CVector3 spots[2];
     for (int i = 0; i < 2; ++i) {
@@ -231,15 +220,11 @@ TEST_F(CShadowTest, EntityGlassIsShadowedWithTheFloorAndEffectGlassIsDrawnOverTh
         e->m_Body.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, 1.5707964f));
         e->m_Nodes = {{&e->m_Body, &square, false}};
     }
-    const auto render = [&](CMemoryImage& image, bool shadow) {
-        caster.m_HasShadow = shadow;
-        m_Renderer->Draw(&m_Camera, &image, nullptr);
-        m_Renderer->Draw(&m_Camera, &image, nullptr);
-    };
     CMemoryImage lit;
     ASSERT_TRUE(lit.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
-    render(m_Target, true);
-    render(lit, false);
+    DrawFrames(m_Target);
+    caster.m_HasShadow = false;
+    DrawFrames(lit);
     uint32_t ratio[2];
     for (int i = 0; i < 2; ++i) {
         // Red at 5 bits: the white glass and the floor are both strong in red.
@@ -250,6 +235,30 @@ TEST_F(CShadowTest, EntityGlassIsShadowedWithTheFloorAndEffectGlassIsDrawnOverTh
     }
     EXPECT_LE(ratio[0], 50u); // halved with the floor
     EXPECT_GE(ratio[1], 60u); // its own half of white stays
+}
+
+// Each frame shows only its own projected shadows: after the lifted cube moves aside, the floor
+// where its shadow lay is as lit as in a frame that never had it, and the shadow falls at the new
+// place. The cube moves toward the light's side, so that the cells its new shadow may darken
+// still hold the old one.
+TEST_F(CShadowTest, AProjectedShadowFollowsItsCasterFromFrameToFrame) {
+    Open(2);
+    CFakeRenderEntity& caster = AddLiftedCaster(Cube);
+    CMemoryImage plain;
+    ASSERT_TRUE(plain.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
+    const auto draw = [&](CImage& image, bool shadow) {
+        caster.m_HasShadow = shadow;
+        DrawFrames(image);
+    };
+    const CVector3 before = HangCaster(caster, 0.4f, 4.5f);
+    draw(plain, false);
+    draw(m_Target, true);
+    EXPECT_EQ(PixelAt(m_Target, before), Halved(PixelAt(plain, before)));
+    const CVector3 after = HangCaster(caster, -0.4f, 4.5f);
+    draw(m_Target, true);
+    draw(plain, false);
+    EXPECT_EQ(PixelAt(m_Target, before), PixelAt(plain, before));
+    EXPECT_EQ(PixelAt(m_Target, after), Halved(PixelAt(plain, after)));
 }
 
 } // namespace
