@@ -4,12 +4,15 @@
 #include <fstream>
 #include <stdexcept>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "testing/automaton_writer.h"
 #include "testing/entity_script_writer.h"
 #include "testing/model_builder.h"
 #include "testing/program_writer.h"
+#include "testing/spr_writer.h"
 
 namespace {
 
@@ -97,47 +100,93 @@ std::string HumanAnimation(uint32_t frames, const std::vector<COffset>& offsets)
 constexpr uint32_t kStepFrames = 15;
 constexpr CVector3 kStride{0.0f, 0.0f, -0.5f};
 
+// The automaton events of the characters, by number: the fixed walk and turn events, then what
+// the scenes and the adventure engine send (a pick or a give at height h is the first event of
+// its kind plus h).
+const std::vector<std::string>& EventNames() {
+    static const std::vector<std::string> names = {
+        "default",   "marche",   "course",     "gauche",    "droite",      "flotte",
+        "libre 6",   "libre 7",  "libre 8",    "ramasse 0", "ramasse 1",   "ramasse 2",
+        "ramasse 3", "parle",    "parle fort", "libre 15",  "libre 16",    "donne 0",
+        "donne 1",   "donne 2",  "donne 3",    "refuse",    "trouve",      "libre 23",
+        "libre 24",  "libre 25", "libre 26",   "libre 27",  "retour auto", "accueil"};
+    return names;
+}
+
+std::string EventName(int event) {
+    return EventNames()[static_cast<size_t>(event)];
+}
+
 void WriteCharacters(const std::filesystem::path& base) {
     const std::string walk = "marche", left = "gauche", right = "droite";
     const std::string stepRight = "marche droite - marche gauche";
     const std::string stepLeft = "marche gauche - marche droite";
-    const std::string pick = "ramasse 0", bend = "pause - pick 0", rise = "pick 0 - pause";
-    Write(
-        base / "Auto" / "humain.aut",
-        WriteAutomaton({
-            {"pause",
-             "pause",
-             {"break", "standby", "static"},
-             {{walk, stepRight}, {left, "tourne gauche"}, {right, "tourne droite"}, {pick, bend}}},
-            {"tourne gauche",
-             "tourne_g",
-             {"break", "rotation_1"},
-             {{walk, stepRight},
-              {left, "tourne gauche"},
-              {right, "tourne droite"},
-              {"default", "pause"}}},
-            {"tourne droite",
-             "tourne_d",
-             {"break", "rotation_1"},
-             {{walk, stepRight},
-              {left, "tourne gauche"},
-              {right, "tourne droite"},
-              {"default", "pause"}}},
-            // The steps are not interruptible: the walk changes foot at the end of a step
-            // and ends on the idle state once the walk events stop.
-            {stepRight,
-             "marche_dg",
-             {"volatile", "rotation_1"},
-             {{walk, stepLeft}, {"default", "pause"}}},
-            {stepLeft,
-             "marche_gd",
-             {"volatile", "rotation_1"},
-             {{walk, stepRight}, {"default", "pause"}}},
-            // Picking from the ground: bending to the object, then rising back to the idle
-            // state; neither half is interrupted.
-            {bend, "pick_0_a", {"volatile"}, {{"default", rise}}},
-            {rise, "pick_0_b", {"volatile"}, {{"default", "pause"}}},
-        }));
+    // Every gesture starts from the idle state and ends back in it; the turns and the walk steps
+    // keep theirs.
+    std::vector<std::pair<std::string, std::string>> fromPause = {
+        {walk, stepRight}, {left, "tourne gauche"}, {right, "tourne droite"}};
+    std::vector<CAutStateText> gestures;
+    const auto once = [&](const std::string& state, const std::string& animation,
+                          const std::string& then) {
+        gestures.push_back({state, animation, {"volatile"}, {{"default", then}}});
+    };
+    // Picking from the ground (height 0) to above the head (3): bending to the object, then
+    // rising back; neither half is interrupted. The pick and give watches wait on these names.
+    for (int h = 0; h < 4; ++h) {
+        const std::string n = std::to_string(h);
+        fromPause.emplace_back(EventName(kEventPick + h), "pause - pick " + n);
+        once("pause - pick " + n, "pick_" + n + "_a", "pick " + n + " - pause");
+        once("pick " + n + " - pause", "pick_" + n + "_b", "pause");
+        fromPause.emplace_back(EventName(kEventGive + h), "pause - give " + n);
+        once("pause - give " + n, "give_" + n + "_a", "give " + n + " - pause");
+        once("give " + n + " - pause", "give_" + n + "_b", "pause");
+    }
+    // The talk while a line is said, the refusal of an offered item, the look around of an
+    // explore without object ("trouve"), the greeting of a character whom the hero comes to
+    // talk to, and the return to the character's own behaviour after a conversation (a state
+    // whose name begins with "aauto").
+    for (const auto& [event, state, animation] :
+         {std::tuple{kEventTalk, "parle", "parle"},
+          std::tuple{kEventTalkLoud, "parle fort", "parle"},
+          std::tuple{kEventRefuse, "refuse", "refuse"}, std::tuple{kEventFind, "trouve", "trouve"},
+          std::tuple{kEventGreet, "accueil", "accueil"}}) {
+        fromPause.emplace_back(EventName(event), state);
+        once(state, animation, "pause");
+    }
+    fromPause.emplace_back(EventName(kEventBackToSelf), "aauto pause");
+    gestures.push_back(
+        {"aauto pause", "pause", {"break", "standby", "static"}, {{"default", "pause"}}});
+
+    std::vector<CAutStateText> states = {
+        {"pause", "pause", {"break", "standby", "static"}, fromPause},
+        {"tourne gauche",
+         "tourne_g",
+         {"break", "rotation_1"},
+         {{walk, stepRight},
+          {left, "tourne gauche"},
+          {right, "tourne droite"},
+          {"default", "pause"}}},
+        {"tourne droite",
+         "tourne_d",
+         {"break", "rotation_1"},
+         {{walk, stepRight},
+          {left, "tourne gauche"},
+          {right, "tourne droite"},
+          {"default", "pause"}}},
+        // The steps are not interruptible: the walk changes foot at the end of a step
+        // and ends on the idle state once the walk events stop.
+        {stepRight,
+         "marche_dg",
+         {"volatile", "rotation_1"},
+         {{walk, stepLeft}, {"default", "pause"}}},
+        {stepLeft,
+         "marche_gd",
+         {"volatile", "rotation_1"},
+         {{walk, stepRight}, {"default", "pause"}}},
+    };
+    states.insert(states.end(), gestures.begin(), gestures.end());
+    Write(base / "Auto" / "humain.aut", WriteAutomaton(states));
+
     const CVector3 zero;
     const CVector3 swing{0.0f, 0.0f, 0.2f};
     Write(base / "Anims" / "pause.db", HumanAnimation(30, {{"tete", zero, {0.0f, -0.02f, 0.0f}}}));
@@ -153,12 +202,29 @@ void WriteCharacters(const std::filesystem::path& base) {
           HumanAnimation(10, {{"torse", zero, {-0.05f, 0.0f, 0.0f}}}));
     Write(base / "Anims" / "tourne_d.db",
           HumanAnimation(10, {{"torse", zero, {0.05f, 0.0f, 0.0f}}}));
-    // The torso leans forward and the right hand goes down to the ground (up is -Y).
-    const CVector3 lean{0.0f, 0.4f, -0.3f}, reach{0.1f, 0.9f, -0.4f};
-    Write(base / "Anims" / "pick_0_a.db",
-          HumanAnimation(15, {{"torse", zero, lean}, {"mainD", zero, reach}}));
-    Write(base / "Anims" / "pick_0_b.db",
-          HumanAnimation(15, {{"torse", lean, zero}, {"mainD", reach, zero}}));
+    // The pick: the torso leans forward and the right hand goes down to the object, lower for a
+    // lower height (up is -Y). The give: the right hand held out before the body at that height.
+    for (int h = 0; h < 4; ++h) {
+        const std::string n = std::to_string(h);
+        const CVector3 lean{0.0f, 0.4f - 0.1f * h, -0.3f}, reach{0.1f, 0.9f - 0.5f * h, -0.4f};
+        Write(base / "Anims" / ("pick_" + n + "_a.db"),
+              HumanAnimation(15, {{"torse", zero, lean}, {"mainD", zero, reach}}));
+        Write(base / "Anims" / ("pick_" + n + "_b.db"),
+              HumanAnimation(15, {{"torse", lean, zero}, {"mainD", reach, zero}}));
+        const CVector3 hold{0.0f, 0.3f - 0.3f * h, -0.6f};
+        Write(base / "Anims" / ("give_" + n + "_a.db"),
+              HumanAnimation(12, {{"mainD", zero, hold}}));
+        Write(base / "Anims" / ("give_" + n + "_b.db"),
+              HumanAnimation(12, {{"mainD", hold, zero}}));
+    }
+    const CVector3 nod{0.0f, 0.05f, -0.05f}, shake{0.08f, 0.0f, 0.0f};
+    Write(base / "Anims" / "parle.db",
+          HumanAnimation(20, {{"tete", zero, nod}, {"mainG", zero, {0.0f, -0.2f, -0.2f}}}));
+    Write(base / "Anims" / "refuse.db", HumanAnimation(15, {{"tete", shake, zero - shake}}));
+    Write(base / "Anims" / "trouve.db",
+          HumanAnimation(30, {{"tete", zero, shake}, {"torse", zero, {0.0f, 0.0f, -0.1f}}}));
+    Write(base / "Anims" / "accueil.db",
+          HumanAnimation(15, {{"mainD", zero, {0.1f, -1.0f, -0.2f}}, {"tete", zero, nod}}));
     Write(base / "Models" / "TypeGarde.db", HumanModel("peau.tga"));
     Write(base / "Models" / "TypeHumain.db", HumanModel("habit.tga"));
     Write(base / "Textures" / "peau.tga", SolidTgaTexture(16, 16, 0xC08060));
@@ -204,6 +270,37 @@ void WriteFlag(const std::filesystem::path& base) {
     Write(base / "Programs" / (std::string(kFlagProgram) + ".pge"),
           WriteAutoProgram({"LABEL \"vent\"", "EVENT \"flotte\"", "SYNCSTATE \"flotte\"", "PULSE 1",
                             "SYNCTIME 2", "LOOP \"vent\" 0"}));
+}
+
+// The portraits of a character type that the head-up display shows on its main button: the
+// bust ("<type>bu") while the hero talks to one of that type, the fighter ("<type>co") in a
+// combat; 80 x 80, in the entity base's icon folder at both screen sizes.
+void WritePortraits(const std::filesystem::path& base, const char* type) {
+    const auto rgb = [](int r, int g, int b) {
+        return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
+    };
+    const auto portrait = [&](bool fighter) {
+        CSprFixtureSprite sprite;
+        sprite.width = 80;
+        sprite.height = 80;
+        for (int y = 0; y < 80; ++y)
+            for (int x = 0; x < 80; ++x) {
+                const int fx = x - 40, fy = y - 30, bx = x - 40, by = y - 80;
+                const bool face = fx * fx + fy * fy < 15 * 15;
+                const bool body = bx * bx / 2 + by * by < 32 * 32;
+                const bool edge = x < 3 || y < 3 || x > 76 || y > 76;
+                sprite.pixels.push_back(edge   ? rgb(200, 170, 90)
+                                        : face ? rgb(220, 170, 130)
+                                        : body ? (fighter ? rgb(150, 40, 30) : rgb(60, 90, 140))
+                                               : rgb(30, 30, 40));
+            }
+        const std::vector<uint8_t> bytes = WriteSprFile({sprite});
+        return std::string(bytes.begin(), bytes.end());
+    };
+    for (const char* resolution : {"640X480", "800X600"}) {
+        Write(base / "Icons" / resolution / (std::string(type) + "bu.spr"), portrait(false));
+        Write(base / "Icons" / resolution / (std::string(type) + "co.spr"), portrait(true));
+    }
 }
 
 std::string EntityBase() {
@@ -259,15 +356,15 @@ std::string EntityBase() {
 
 void WriteFiles(const std::string& root) {
     const std::filesystem::path base = std::filesystem::path(root) / kFolder;
-    Write(base / kEventTable,
-          WriteEventTable({"default", "marche", "course", "gauche", "droite", "flotte", "libre 6",
-                           "libre 7", "libre 8", "ramasse 0"}));
+    Write(base / kEventTable, WriteEventTable(EventNames()));
     WriteCharacters(base);
     WriteThing(base, "TypeCaisse", "caisse", "bois.tga", 0.5f);
     WriteThing(base, "TypeObjet", "objet", "bois.tga", 0.15f);
     WriteThing(base, "TypeRepere", "repere", "bois.tga", 0.05f);
     Write(base / "Textures" / "bois.tga", SolidTgaTexture(16, 16, 0x805020));
     WriteFlag(base);
+    WritePortraits(base, "TypeHumain");
+    WritePortraits(base, "TypeGarde");
     Write(base / "Entite.cfg", EntityBase());
 }
 

@@ -10,8 +10,13 @@
 // Characters (ObjMan::LoadPerso by object id) share one model with a skeleton and the automaton
 // "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
 // marche droite" on the walk event, "tourne gauche" / "tourne droite" on the two turning
-// events, and the pick from the ground, "pause - pick 0" then "pick 0 - pause", on the pick event.
+// events, the pick at height h, "pause - pick h" then "pick h - pause", on the pick events, the
+// give, "pause - give h" then "give h - pause", on the give events, and, each back to "pause",
+// "parle" and "parle fort" (talk), "refuse", "trouve", "accueil" (the greeting) and "aauto pause"
+// (after a conversation) on the events of those names.
 // Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
+// The character types have their portraits for the head-up display in "Icons/640X480/" and
+// "Icons/800X600/": "<type>bu" (talking) and "<type>co" (fighting).
 //
 // A character stands upright only on an upright box: a position box turns its scene node by -90
 // degrees about X, so the node of a box that places characters carries a quarter turn about X,
@@ -53,11 +58,19 @@ inline constexpr const char* kFlagName = "EntiteFanion";
 inline constexpr const char* kFlagProgram = "fanion";
 
 // Automaton events (their numbers in the event table).
-inline constexpr int kEventWalk = 1;  // "marche"
-inline constexpr int kEventLeft = 3;  // "gauche"
-inline constexpr int kEventRight = 4; // "droite"
-inline constexpr int kEventWave = 5;  // "flotte"
-inline constexpr int kEventPick = 9;  // "ramasse 0", the pick at height 0 (6 to 8 are unused)
+inline constexpr int kEventWalk = 1;      // "marche"
+inline constexpr int kEventLeft = 3;      // "gauche"
+inline constexpr int kEventRight = 4;     // "droite"
+inline constexpr int kEventWave = 5;      // "flotte"
+inline constexpr int kEventPick = 9;      // "ramasse 0", the pick at height 0 (6 to 8 are unused);
+                                          // 10 to 12 pick at heights 1 to 3
+inline constexpr int kEventTalk = 13;     // "parle", while a line is said
+inline constexpr int kEventTalkLoud = 14; // "parle fort", a line said aloud
+inline constexpr int kEventGive = 17;     // "donne 0", the give at height 0; 18 to 20 at 1 to 3
+inline constexpr int kEventRefuse = 21;   // "refuse", an offered item refused
+inline constexpr int kEventFind = 22;     // "trouve", the look around of an explore
+inline constexpr int kEventBackToSelf = 28; // "retour auto", back to the character's own ways
+inline constexpr int kEventGreet = 29;      // "accueil", the greeting of one the hero talks to
 
 } // namespace DemoEntities
 
