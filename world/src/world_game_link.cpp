@@ -207,7 +207,7 @@ bool CGameWorld::ResetEntityTime(int entity) {
 bool CGameWorld::SetSceneFlag(int entity, bool on) {
     CEntite* found = m_pWorld->GetObjectManager().FindEntityOrPlayer(entity);
     if (!found) return false;
-    found->m_SceneAnim = on ? 1 : 0;
+    m_SceneFlags[found->GetId()] = on ? 1 : 0;
     return true;
 }
 bool CGameWorld::SwapAlterEgo(unsigned id, bool place) {

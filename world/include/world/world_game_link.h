@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <memory>
 
 #include "shell/game_links.h"
@@ -76,7 +78,9 @@ public:
     bool SetEntityFrame(int entity, const CEntityFrame& frame) override;
     bool RefreshEntityPosition(int entity) override;
     bool ResetEntityTime(int entity) override;
-    // The entity's scene animation byte; false without the entity.
+    // The entity's scene flag word, kept beside the entity; false without the entity. It is not
+    // the entity's scene-file animation byte: the scenes set the flag on characters that their
+    // automaton must go on driving.
     bool SetSceneFlag(int entity, bool on) override;
     bool SwapAlterEgo(unsigned id, bool place) override;
     bool GetMapPosition(int entity, int width, int height, int& x, int& y, int& angle,
@@ -93,6 +97,7 @@ public:
 private:
     std::unique_ptr<CWorld> m_pWorld;
     CWorldServiceLink m_Services;
+    std::map<int, uint32_t> m_SceneFlags; // by entity id
 };
 
 // The game links' world factory.
