@@ -3,14 +3,17 @@
 // menu, quit to the home screen and continued; the continued game holds what was saved.
 #include "game_player.h"
 
+#include "foundation/archive.h"
 #include "frontend/base_jeu.h"
 #include "frontend/info_bar.h"
 #include "script/interp.h"
 #include "shell/process_layer.h"
+#include "testing/demo_quest.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,8 +28,18 @@ constexpr size_t kCameraMoved = 6;
 constexpr size_t kEndTimer = 7;
 
 // The chapter's people, things and events (the demo's quest 5 script).
-constexpr int kCross = 145;
+constexpr int kCross = kDemoCross;
+constexpr int kSage = kDemoSage;
+constexpr int kKey = 1;
+constexpr int kStonesSubject = 87;
+constexpr unsigned kLookEvent = 100;
 constexpr unsigned kPickEvent = 101;
+constexpr unsigned kTalkEvent = 200;
+// The standing stones' box, in the middle of the trigger zone where the hero looks at them.
+constexpr CDemoSpot kStones = kDemoFordSpots[3];
+// The dialog's states: open and waiting for the player, a topic running.
+constexpr unsigned kDialogOpen = 1;
+constexpr unsigned kTopicRunning = 5;
 constexpr unsigned kObjects = 0;
 constexpr unsigned kClues = 1;
 
@@ -35,6 +48,7 @@ constexpr uint32_t kUp = 0xC8;
 constexpr uint32_t kLeft = 0xCB;
 constexpr uint32_t kRight = 0xCD;
 constexpr uint32_t kSpace = 0x39;
+constexpr uint32_t kEnter = 0x1C;
 
 // A new game, straight to the end of its intro: the opening walk is skipped by a click, then the
 // intro is put where giving the cross leaves it, so that its own last step closes it, plays the
@@ -134,6 +148,16 @@ private:
     uint32_t m_Held = 0;
 };
 
+const Event* FindEvent(unsigned id) {
+    auto* server = dynamic_cast<SrvEvt*>(&Game()->GetEngine()->GetServer());
+    return server ? server->FindEvent(id) : nullptr;
+}
+
+unsigned DialogStatus() {
+    const Event* dialog = FindEvent(kTalkEvent);
+    return dialog ? dialog->m_Status : 0;
+}
+
 std::vector<int> Inventory(unsigned kind) {
     CAEngine& engine = *Game()->GetEngine();
     std::vector<int> items;
@@ -175,9 +199,8 @@ struct CGameState {
         PlaceOf(CGame::kHero, state.hero);
         state.objects = Inventory(kObjects);
         state.clues = Inventory(kClues);
-        auto* server = dynamic_cast<SrvEvt*>(&engine.GetServer());
-        for (unsigned id : {100u, kPickEvent, 200u}) {
-            const Event* event = server ? server->FindEvent(id) : nullptr;
+        for (unsigned id : {kLookEvent, kPickEvent, kTalkEvent}) {
+            const Event* event = FindEvent(id);
             state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
         }
         for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
@@ -204,24 +227,54 @@ void ExpectSameState(const CGameState& saved, const CGameState& continued) {
     EXPECT_EQ(continued.journalEntry, saved.journalEntry);
 }
 
-// The in-game menu opened as a player does in play: a right click slides the panel up (unless it
-// is up already), and its menu button opens the menu.
+// Steps whose wait is the player's own doing (walking, following the lines) queue their input
+// from the test of readiness, which runs once a frame while no input is queued.
+
+// The lines of a topic go on at the confirm key until the conversation waits for the player
+// again.
+std::function<bool()> Talked(CPlayer& player) {
+    return [&player] {
+        if (DialogStatus() == kDialogOpen) return true;
+        player.Key(kEnter);
+        player.Wait(8);
+        return false;
+    };
+}
+
+// Once ready, a right click slides the panel up, unless it is up already.
+void RaisePanel(CPlayer& player, const std::string& name, std::function<bool()> ready) {
+    player.Add(name, std::move(ready), [&player] {
+        if (Game()->GetHud()->IsInfoPanelOpen()) return;
+        player.ClickAt(400, 300, 1);
+        player.Wait(20);
+    });
+}
+
+bool PanelUp() {
+    CHeadUpDisplayLink& hud = *Game()->GetHud();
+    return hud.IsInfoPanelOpen() && !hud.IsInfoPanelSliding();
+}
+
+// Offers an item of the hero to the character he talks to: the item's page of the panel chosen
+// by its tab, the item clicked; its topic begins.
+void Offer(CPlayer& player, const std::string& what, const char* tab, int item) {
+    RaisePanel(player, "the panel to offer " + what,
+               [] { return DialogStatus() == kDialogOpen && World()->IsStandby(-1); });
+    player.Add(what + " offered", PanelUp, [&player, tab, item] {
+        player.ClickNamedWidget(tab);
+        player.Wait(3);
+        player.ClickWidgetOf("IDBOUTONMENU", item);
+    });
+    player.Add(
+        "the topic of " + what, [] { return DialogStatus() == kTopicRunning; }, [] {});
+}
+
+// The in-game menu opened as a player does in play: the panel up, its menu button clicked.
 void OpenTheMenu(CPlayer& player, const std::string& purpose) {
-    player.Add(
-        "the panel for " + purpose,
-        [] { return InTheChapter() && World()->IsStandby(-1) && ItemBarRows().empty(); },
-        [&player] {
-            if (Game()->GetHud()->IsInfoPanelOpen()) return;
-            player.ClickAt(400, 300, 1);
-            player.Wait(20);
-        });
-    player.Add(
-        "the panel's menu button for " + purpose,
-        [] {
-            CHeadUpDisplayLink& hud = *Game()->GetHud();
-            return hud.IsInfoPanelOpen() && !hud.IsInfoPanelSliding();
-        },
-        [&player] { player.ClickNamedWidget("IDBOUTONMENU"); });
+    RaisePanel(player, "the panel for " + purpose,
+               [] { return InTheChapter() && World()->IsStandby(-1) && ItemBarRows().empty(); });
+    player.Add("the panel's menu button for " + purpose, PanelUp,
+               [&player] { player.ClickNamedWidget("IDBOUTONMENU"); });
 }
 
 TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
@@ -260,22 +313,76 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
             player.Snapshot("02-the-cross-picked");
         });
 
+    // The chapter's event: by the standing stones the hero looks at them; the narrator speaks
+    // and the stones become a subject to talk about.
+    struct CLooked {
+        unsigned count = 0;
+        std::vector<int> clues, rows;
+        uint32_t variable = 0;
+    } looked;
+    player.Add(
+        "by the stones", [&] { return walker.Toward(kStones.x, kStones.z, 1.2f); },
+        [&] { player.Key(kSpace); });
+    player.Add(
+        "the stones looked at",
+        [] { return FindEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty(); },
+        [&] {
+            looked.count = FindEvent(kLookEvent)->m_Count;
+            looked.clues = Inventory(kClues);
+            looked.rows = ItemBarRows();
+            looked.variable = Game()->GetInterp()->GetVar(0);
+            player.Snapshot("03-the-stones");
+        });
+
+    // The conversation: the sage turns to the hero who comes to him; the action key greets him,
+    // then the stones are asked about and the cross given from the panel's pages. He gives his
+    // key and the journal tells of it.
+    player.Add(
+        "before the sage", [&] { return walker.TowardEntity(kSage, 1.6f); }, [] {});
+    player.Add(
+        "the conversation open",
+        [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
+        [&] { player.Key(kSpace); });
+    player.Add(
+        "the greeting", [] { return DialogStatus() == kTopicRunning; },
+        [&] { player.Snapshot("04-the-conversation"); });
+    player.Add("the greeting's end", Talked(player), [] {});
+    // In the conversation the right click opens the panel, whose pages offer what the hero has.
+    Offer(player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);
+    player.Add("the answer about the stones", Talked(player), [] {});
+    Offer(player, "the cross", "IDCOMMUTATEUROBJ", kCross);
+    struct CGiven {
+        std::vector<int> objects, rows;
+        uint32_t variable = 0;
+        bool journal = false;
+    } given;
+    player.Add("the cross given", Talked(player), [&] {
+        given.objects = Inventory(kObjects);
+        given.rows = ItemBarRows();
+        given.variable = Game()->GetInterp()->GetVar(1);
+        auto* journal = dynamic_cast<CIntBaseJeu*>(Game()->GetGameBase());
+        given.journal = journal && journal->GetBlocTexteBJInfo(501) != nullptr;
+        player.Snapshot("05-the-key");
+    });
+
     // Saved from the in-game menu into the first free slot: the menu's save button opens the save
     // screen.
     CGameState saved;
+    // The side, quest and chapter in the header of the save in slot 1.
+    std::vector<unsigned> slotHeader;
     OpenTheMenu(player, "the save");
     player.Add(
         "the in-game menu", [] { return ScreenIs("MJe26"); },
         [&] {
             player.Wait(2);
-            player.Snapshot("03-menu");
+            player.Snapshot("06-menu");
             player.ClickWidget(100103);
         });
     player.Add(
         "the save screen", [] { return ScreenIs("Sav26"); },
         [&] {
             player.Wait(2);
-            player.Snapshot("04-save-screen");
+            player.Snapshot("07-save-screen");
             player.ClickWidget(100102);
         });
     const fs::path archive = m_Root / "demo" / "Archive";
@@ -288,7 +395,14 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     player.Add(
         "the game saved",
         [&] { return !ModalScreen() && Game() && !Game()->m_bSaveRequest && saveFile("G01P.SAV"); },
-        [&] { saved = CGameState::Read(); });
+        [&] {
+            saved = CGameState::Read();
+            if (ReadSaveHeader("Archive\\", 1, 1, 'P', false)) {
+                const CSaveHeader& header = GetSaveHeader();
+                slotHeader = {header.m_Side, header.m_Quest, header.m_Chapter};
+                ReleaseSaveReader();
+            }
+        });
 
     // Quit from the menu, which writes the autosave, then continue from the home screen, which
     // resumes it: nothing moved between the two saves, so the continued game is the saved one.
@@ -308,7 +422,7 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     player.Add("the continued game", InTheChapter, [&] {
         continued = CGameState::Read();
         player.Wait(5);
-        player.Snapshot("05-continued");
+        player.Snapshot("08-continued");
     });
 
     const int code = Play(player);
@@ -331,13 +445,28 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_EQ(picked, (std::vector<int>{0, kCross}));
     EXPECT_EQ(pickRows, (std::vector<int>{0}));
 
+    EXPECT_EQ(looked.count, 1u);
+    EXPECT_EQ(looked.clues, (std::vector<int>{kStonesSubject}));
+    EXPECT_EQ(looked.rows, (std::vector<int>{1}));
+    EXPECT_EQ(looked.variable, 1u);
+
+    // The cross went to the sage and his key came: the item bar announces the key, the journal's
+    // entry of the quest is unlocked.
+    EXPECT_EQ(given.objects, (std::vector<int>{0, kKey}));
+    EXPECT_EQ(given.rows, (std::vector<int>{0}));
+    EXPECT_EQ(given.variable, 1u);
+    EXPECT_TRUE(given.journal);
+
+    EXPECT_EQ(slotHeader, (std::vector<unsigned>{1, 5, 1}));
     EXPECT_TRUE(saveFile("AUTOP.SAV"));
     EXPECT_TRUE(continueEnabled);
-    EXPECT_EQ(saved.objects, picked);
+    EXPECT_EQ(saved.objects, given.objects);
+    EXPECT_TRUE(saved.journalEntry);
     ExpectSameState(saved, continued);
     EXPECT_EQ(player.GetWritten(),
-              (std::vector<std::string>{"01-the-ford", "02-the-cross-picked", "03-menu",
-                                        "04-save-screen", "05-continued"}));
+              (std::vector<std::string>{"01-the-ford", "02-the-cross-picked", "03-the-stones",
+                                        "04-the-conversation", "05-the-key", "06-menu",
+                                        "07-save-screen", "08-continued"}));
 }
 
 } // namespace

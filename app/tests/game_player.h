@@ -240,6 +240,18 @@ public:
             Fail(std::string("no widget ") + name + " on a shown screen");
         ClickAt(x, y);
     }
+    // Clicks a widget, by id, of the screen shown beside the game that holds the named widget
+    // (the item buttons of the panel's pages); its place is read when the click begins, after the
+    // input queued before it.
+    void ClickWidgetOf(const char* screenWidget, int id) {
+        Later([this, screenWidget, id] {
+            const CWidgetInterface* screen = ShownScreenWith(screenWidget);
+            int x = 0, y = 0;
+            if (!screen || !WidgetCentre(*screen, id, x, y))
+                Fail("no widget " + std::to_string(id) + " beside " + screenWidget);
+            ClickAt(x, y);
+        });
+    }
     // Clicks a widget of the screen now running modally.
     void ClickWidget(int id) {
         const CWidgetInterface* screen = ModalScreen();

@@ -85,7 +85,7 @@ CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
     AddZone(b, "T01", 9, -4, 1.0f); // the way into the hall
-    AddZone(b, "T05", 7, 3, 2.0f);  // around the standing stones
+    AddZone(b, "T05", 2, 2, 1.5f);  // around the standing stones
     AddMapCamera(b, "C01", 0, -8, 4);
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;

@@ -105,6 +105,7 @@ std::string Chapter() {
         "GIVE",
         "{",
         "ID _CROSS",
+        "HEIGHT \"HS\"",
         "TALK (7, 8)",
         "}",
         "FIN",

@@ -77,12 +77,13 @@ inline constexpr int kDemoHeroBox = 1;
 inline constexpr int kDemoSageBox = 2;
 inline constexpr int kDemoCrossBox = 3;
 inline constexpr int kDemoStonesBox = 4;
-// Where the ford's boxes 1 to 4 lie on the ground plane.
+// Where the ford's boxes 1 to 4 lie on the ground plane: a few steps apart, the stones between
+// the cross and the sage.
 inline constexpr std::array<CDemoSpot, 4> kDemoFordSpots{{
-    {kDemoHeroBox, -6, -2},
-    {kDemoSageBox, 4, 1},
-    {kDemoCrossBox, -2, 3},
-    {kDemoStonesBox, 7, 3},
+    {kDemoHeroBox, -4, -1},
+    {kDemoSageBox, 4, 0},
+    {kDemoCrossBox, -2, 1},
+    {kDemoStonesBox, 2, 2},
 }};
 
 // The decor scripts' texts.
