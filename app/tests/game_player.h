@@ -10,6 +10,7 @@
 #include "adventure/event.h"
 #include "adventure/srv_evt.h"
 #include "adventure/world_services.h"
+#include "entities/entity.h"
 #include "entry_hooks.h"
 #include "foundation/application.h"
 #include "foundation/process.h"
@@ -20,10 +21,15 @@
 #include "shell/game.h"
 #include "shell/process_layer.h"
 #include "widgets/widget_interface.h"
+#include "world/camera_fixed.h"
+#include "world/object_manager.h"
+#include "world/tracker.h"
+#include "world/world_game_link.h"
 
 #include <unistd.h>
 
 #include <atomic>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -361,6 +367,255 @@ inline int RunProgram(CPlayer& player, CPlayClock& clock, CPlayHost*& host) {
     char program[] = "VALEOATH.EXE";
     char* arguments[] = {program, nullptr};
     return GetApplication().Run(1, arguments);
+}
+
+// The player in the world of the running game: where its characters stand and how they show,
+// the hero steered by the arrow keys, and the intro played through to its end.
+
+// DirectInput codes of the keys the player uses in play.
+constexpr uint32_t kUpKey = 0xC8, kLeftKey = 0xCB, kRightKey = 0xCD;
+constexpr uint32_t kEnterKey = 0x1C, kSpaceKey = 0x39;
+
+// The running game's object manager, or null.
+inline ObjMan* Objects() {
+    CGame* game = Game();
+    auto* world = game ? dynamic_cast<CGameWorld*>(game->GetWorld()) : nullptr;
+    return world ? &world->GetWorld().GetObjectManager() : nullptr;
+}
+
+inline CVector3 Where(CEntite& entity) {
+    return entity.m_pPositionFrame->GetPosition(RootFrame());
+}
+
+// Where an entity of the running game stands on the ground, or false.
+inline bool GroundOf(int id, float& x, float& z) {
+    ObjMan* objects = Objects();
+    CEntite* entity = objects ? objects->FindEntity(id) : nullptr;
+    if (!entity) return false;
+    const CVector3 at = Where(*entity);
+    x = at.x;
+    z = at.z;
+    return true;
+}
+
+// The running game's event of that id, or null.
+inline const Event* FindGameEvent(unsigned id) {
+    CGame* game = Game();
+    auto* server = game && game->GetEngine()
+                       ? dynamic_cast<SrvEvt*>(&game->GetEngine()->GetServer())
+                       : nullptr;
+    return server ? server->FindEvent(id) : nullptr;
+}
+
+// The dialog event of the intro's keeper, or null.
+inline const Event* KeeperDialog() {
+    return FindGameEvent(14);
+}
+
+// Where the current camera shows an entity of the running game, a unit above its feet (up is
+// -Y), in screen pixels; false when it is not in front of the camera.
+inline bool ScreenOf(int id, int& x, int& y) {
+    CGame* game = Game();
+    auto* link = game ? dynamic_cast<CGameWorld*>(game->GetWorld()) : nullptr;
+    Tracker* tracker = link ? link->GetWorld().GetTracker() : nullptr;
+    CEntite* entity = link ? link->GetWorld().GetObjectManager().FindEntity(id) : nullptr;
+    if (!tracker || !tracker->m_pCurrentCamera || !entity) return false;
+    CCamera& camera = tracker->m_pCurrentCamera->m_Camera;
+    CVector3 seen = entity->m_pPositionFrame->GetPosition(camera.m_Frame);
+    seen = seen + camera.m_Frame.GetOrientation(RootFrame()).InvRotate(CVector3(0.0f, -1.0f, 0.0f));
+    if (seen.z <= camera.m_Near) return false;
+    const CScreenPoint point = camera.Project(seen);
+    x = static_cast<int>(point.x);
+    y = static_cast<int>(point.y);
+    return x >= 0 && y >= 0 && x < camera.m_Width && y < camera.m_Height;
+}
+
+// The player at the arrow keys, as one steers a character: he turns toward a point on the
+// ground until it lies within a few degrees ahead, walks while it is farther than the reach,
+// and lets the keys go once he is there. Called once a frame; true once the hero is within
+// reach of a point on the way, or stands idle within reach and facing a point to face.
+class CSteering {
+public:
+    explicit CSteering(CPlayHost*& host) : m_pHost(host) {}
+
+    bool Toward(float x, float z, float reach, bool face = true) {
+        ObjMan* objects = Objects();
+        CEntite* hero = objects ? objects->FindEntity(CGame::kHero) : nullptr;
+        if (!hero) return false;
+        const CVector3 at = Where(*hero);
+        const CVector3 forward =
+            hero->m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0.0f, 0.0f, -1.0f));
+        const float dx = x - at.x, dz = z - at.z;
+        const float distance = std::hypot(dx, dz);
+        // The signed angle from the hero's heading to the point, about the vertical: the right
+        // key's turn (automaton event 4) makes it smaller when it is positive.
+        const float turn =
+            std::atan2(forward.z * dx - forward.x * dz, forward.x * dx + forward.z * dz) * 180.0f /
+            3.14159265f;
+        const uint32_t turnKey = turn > 0 ? kRightKey : kLeftKey;
+        const bool ahead = std::fabs(turn) <= kAhead || distance < 0.05f;
+        if (distance > reach) {
+            Hold(ahead ? kUpKey : turnKey);
+            return false;
+        }
+        // Within reach: a point on the way is passed, a point to face is turned to.
+        if (!face) {
+            Hold(0);
+            return true;
+        }
+        Hold(ahead ? 0 : turnKey);
+        return ahead && objects->IsStandby(-1);
+    }
+    bool TowardEntity(int id, float reach) {
+        float x = 0.0f, z = 0.0f;
+        return GroundOf(id, x, z) && Toward(x, z, reach);
+    }
+    void Release() { Hold(0); }
+
+private:
+    static constexpr float kAhead = 15.0f;
+
+    void Hold(uint32_t key) {
+        if (key == m_Held) return;
+        if (m_Held) Push(m_Held, false);
+        if (key) Push(key, true);
+        m_Held = key;
+    }
+    void Push(uint32_t scanCode, bool down) {
+        CHostEvent event = CPlayHost::Event(CHostEventKind::Key);
+        event.scanCode = scanCode;
+        event.down = down;
+        m_pHost->Push(event);
+    }
+
+    CPlayHost*& m_pHost;
+    uint32_t m_Held = 0;
+};
+// A new game's intro played to its end as a player plays it, from the opening walk: the walk
+// skipped, the keeper's greeting heard, the cross picked from the ground beside the mistletoe and
+// given to the keeper, which chooses the Christian side. The intro then hands over to the first
+// chapter of quest 5.
+inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
+    // A click on the walking hero skips the walk.
+    player.Add(
+        "the opening walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
+        [&player] {
+            int x = 0, y = 0;
+            if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
+            player.ClickAt(x, y);
+        });
+    player.Add(
+        "past the walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; }, [] {});
+    // What the steps below count and find, kept for as long as the play runs.
+    struct CIntroPlay {
+        int lines = 0, leg = 0, again = 0, thanks = 0;
+        bool greeted = false;
+        float crossX = 0.0f, crossZ = 0.0f, keeperX = 0.0f, keeperZ = 0.0f;
+    };
+    auto play = std::make_shared<CIntroPlay>();
+    // Near the keeper the conversation opens; facing him, the action key starts it.
+    player.Add(
+        "before the keeper",
+        [&steering] {
+            const bool there = steering.TowardEntity(CGame::kFriend, 1.1f);
+            return there && KeeperDialog() && KeeperDialog()->m_Status == 1;
+        },
+        [&player] { player.Key(kSpaceKey); });
+    // Each line goes on at the confirm key, until the greeting and its farewell are over and the
+    // keeper waits again.
+    player.Add(
+        "the greeting and the farewell",
+        [&player, play] {
+            if (Game()->m_Scene[3] && KeeperDialog()->m_Status == 1) return true;
+            if (Game()->GetEngine()->GetCurrentLine() != CGame::kNone && ++play->lines % 4 == 0) {
+                if (play->lines == 8) player.Snapshot("07-the-keeper-speaks");
+                player.Key(kEnterKey);
+            }
+            return false;
+        },
+        [] {});
+    // The two gifts lie side by side; the hero goes round to the far side of the cross from the
+    // keeper, out of the conversation's reach, and faces it.
+    player.Add(
+        "where the gifts lie",
+        [play] {
+            return GroundOf(427, play->crossX, play->crossZ) &&
+                   GroundOf(CGame::kFriend, play->keeperX, play->keeperZ);
+        },
+        [] {});
+    player.Add(
+        "facing the cross",
+        [&steering, play] {
+            const float crossX = play->crossX, crossZ = play->crossZ;
+            const float awayX = crossX - play->keeperX, awayZ = crossZ - play->keeperZ;
+            const float away = std::hypot(awayX, awayZ);
+            // Round the cross on its left, then to the far side of it, then face it.
+            const float sideX = crossX - 1.5f, sideZ = crossZ;
+            const float farX = crossX + 0.9f * awayX / away, farZ = crossZ + 0.9f * awayZ / away;
+            if (play->leg == 0 && steering.Toward(sideX, sideZ, 0.5f, false)) play->leg = 1;
+            if (play->leg == 1 && steering.Toward(farX, farZ, 0.3f, false)) play->leg = 2;
+            return play->leg == 2 && steering.Toward(crossX, crossZ, 1.25f) && KeeperDialog() &&
+                   KeeperDialog()->m_Status == 0;
+        },
+        [&player] { player.Key(kSpaceKey); });
+    player.Add(
+        "the cross picked",
+        [] {
+            CAEngine* engine = Game()->GetEngine();
+            return engine->OwnsItem(CGame::kHero, 0, 145) && World()->IsStandby(-1);
+        },
+        [&player] {
+            player.Wait(8);
+            player.Snapshot("08-the-cross-picked");
+        });
+    // Back before the keeper, the hero greets him again; when the keeper has answered, his
+    // objects' page is up, and a right click on him raises the panel with the cross on it.
+    player.Add(
+        "before the keeper again",
+        [&steering] {
+            const bool there = steering.TowardEntity(CGame::kFriend, 1.1f);
+            return there && KeeperDialog() && KeeperDialog()->m_Status == 1;
+        },
+        [&player] { player.Key(kSpaceKey); });
+    player.Add(
+        "the keeper's welcome back",
+        [&player, play] {
+            play->greeted = play->greeted || KeeperDialog()->m_Status == 5;
+            if (play->greeted && KeeperDialog()->m_Status == 1) return true;
+            if (Game()->GetEngine()->GetCurrentLine() != CGame::kNone && ++play->again % 4 == 0)
+                player.Key(kEnterKey);
+            return false;
+        },
+        [&player] {
+            if (Game()->GetHud()->IsInfoPanelOpen()) return;
+            int x = 0, y = 0;
+            if (!ScreenOf(CGame::kFriend, x, y)) player.Fail("the keeper is not in view");
+            player.ClickAt(x, y, 1);
+        });
+    player.Add(
+        "the cross on the panel",
+        [] {
+            const CWidgetInterface* panel = ShownScreenWith("IDBOUTONMENU");
+            const CWidgetObjet* cross = panel ? panel->FindWidget(145) : nullptr;
+            return cross && cross->IsVisible();
+        },
+        [&player] {
+            int x = 0, y = 0;
+            if (!WidgetCentre(*ShownScreenWith("IDBOUTONMENU"), 145, x, y))
+                player.Fail("the cross is not on the panel");
+            player.ClickAt(x, y);
+        });
+    player.Add(
+        "the keeper's thanks",
+        [&player, play] {
+            if (Game()->m_Scene[5]) return true;
+            if (Game()->GetEngine()->GetCurrentLine() != CGame::kNone && ++play->thanks % 4 == 0)
+                player.Key(kEnterKey);
+            return false;
+        },
+        [&player] { player.Snapshot("09-the-choice"); });
 }
 
 // The play's own folder: the demo installation, the player's home, the snapshots.
