@@ -1,6 +1,6 @@
-// The demo's first chapter played by queued input in this process: a new game whose intro ends
-// at once, quest 5 chapter 1 on the Christian side played as a player, saved from the in-game
-// menu, quit to the home screen and continued; the continued game holds what was saved.
+// The whole demo played by queued input in this process: a new game, its intro played to its
+// end, quest 5 chapter 1 on the Christian side played as a player, saved from the in-game menu,
+// quit to the home screen and continued; the continued game holds what was saved.
 #include "game_player.h"
 
 #include "foundation/archive.h"
@@ -12,7 +12,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,12 +19,6 @@
 namespace {
 
 using namespace game_play;
-
-// The intro's scene flags, as the game process numbers them: the Christian gift chosen, the
-// camera moved onto its marker, the closing timer running.
-constexpr size_t kChoseChristian = 5;
-constexpr size_t kCameraMoved = 6;
-constexpr size_t kEndTimer = 7;
 
 // The chapter's people, things and events (the demo's quest 5 script).
 constexpr int kCross = kDemoCross;
@@ -43,36 +36,15 @@ constexpr unsigned kTopicRunning = 5;
 constexpr unsigned kObjects = 0;
 constexpr unsigned kClues = 1;
 
-// Keys, as the keyboard reports them.
-constexpr uint32_t kUp = 0xC8;
-constexpr uint32_t kLeft = 0xCB;
-constexpr uint32_t kRight = 0xCD;
-constexpr uint32_t kSpace = 0x39;
-constexpr uint32_t kEnter = 0x1C;
-
-// A new game, straight to the end of its intro: the opening walk is skipped by a click, then the
-// intro is put where giving the cross leaves it, so that its own last step closes it, plays the
-// side's movie and opens the side's first chapter with its interpreter, databases and display.
-void NewGameToTheChapter(CPlayer& player) {
+// A new game from the login screen, its intro played to its end.
+void NewGameToTheChapter(CPlayer& player, CSteering& steering) {
     player.Add(
         "the login screen", [] { return ScreenIs("Log28"); },
         [&player] { player.ClickWidget(100101); });
     player.Add(
         "the home screen", [] { return ScreenIs("Acc28"); },
         [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the opening walk",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
-        [&player] { player.ClickAt(320, 240); });
-    player.Add(
-        "past the walk",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
-        [] {
-            CGame& game = *Game();
-            game.m_Scene[kChoseChristian] = game.m_Scene[kCameraMoved] = true;
-            game.m_Scene[kEndTimer] = true;
-            game.GetWorld()->StartTimer(0);
-        });
+    PlayTheIntroToItsEnd(player, steering);
 }
 
 // The chapter is in play once the side's interpreter runs quest 5 and the iris of its start has
@@ -91,70 +63,18 @@ struct CPlace {
 
 // A character's place on the ground and its heading: the characters look along their -Z.
 bool PlaceOf(int entity, CPlace& place) {
-    CEntityFrame frame;
-    if (!World() || !World()->GetEntityFrame(entity, frame)) return false;
-    const float* q = frame.m_Rotation;
-    // The quaternion turns (0, 0, -1): v + 2w (u x v) + 2 u x (u x v).
-    const float ux = q[0], uy = q[1], uz = q[2], w = q[3];
-    const float cx = -uy, cy = ux, cz = 0.0f; // u x (0, 0, -1)
-    place.x = frame.m_Position[0];
-    place.z = frame.m_Position[2];
-    place.fx = 2 * w * cx + 2 * (uy * cz - uz * cy);
-    place.fz = -1.0f + 2 * w * cz + 2 * (ux * cy - uy * cx);
+    ObjMan* objects = Objects();
+    CEntite* found = objects ? objects->FindEntity(entity) : nullptr;
+    if (!found) return false;
+    const CVector3 at = Where(*found);
+    const CVector3 forward =
+        found->m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0.0f, 0.0f, -1.0f));
+    place = {at.x, at.z, forward.x, forward.z};
     return true;
 }
 
-// The player's hands on the arrow keys: one key held at a time, turning toward the goal while it
-// lies more than a few degrees aside, walking toward it otherwise.
-class CWalker {
-public:
-    explicit CWalker(CPlayHost*& host) : m_pHost(host) {}
-
-    // True once the hero stands within reach of the goal, every key let go.
-    bool Toward(float x, float z, float reach) {
-        CPlace hero;
-        if (!PlaceOf(CGame::kHero, hero)) return false;
-        const float dx = x - hero.x, dz = z - hero.z;
-        if (std::sqrt(dx * dx + dz * dz) <= reach) {
-            Hold(0);
-            return World()->IsStandby(-1);
-        }
-        const float cross = hero.fx * dz - hero.fz * dx;
-        const float dot = hero.fx * dx + hero.fz * dz;
-        const float aside = std::atan2(std::fabs(cross), dot) * 180.0f / 3.14159265f;
-        Hold(aside > 20.0f ? (cross > 0 ? kLeft : kRight) : kUp);
-        return false;
-    }
-    bool TowardEntity(int entity, float reach) {
-        CPlace goal;
-        return PlaceOf(entity, goal) && Toward(goal.x, goal.z, reach);
-    }
-
-private:
-    void Hold(uint32_t code) {
-        if (code == m_Held) return;
-        if (m_Held) Push(m_Held, false);
-        if (code) Push(code, true);
-        m_Held = code;
-    }
-    void Push(uint32_t code, bool down) {
-        CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
-        key.scanCode = code;
-        key.down = down;
-        m_pHost->Push(key);
-    }
-
-    CPlayHost*& m_pHost;
-    uint32_t m_Held = 0;
-};
-
-const Event* FindEvent(unsigned id) {
-    auto* server = dynamic_cast<SrvEvt*>(&Game()->GetEngine()->GetServer());
-    return server ? server->FindEvent(id) : nullptr;
-}
-
 unsigned DialogStatus() {
-    const Event* dialog = FindEvent(kTalkEvent);
+    const Event* dialog = FindGameEvent(kTalkEvent);
     return dialog ? dialog->m_Status : 0;
 }
 
@@ -200,7 +120,7 @@ struct CGameState {
         state.objects = Inventory(kObjects);
         state.clues = Inventory(kClues);
         for (unsigned id : {kLookEvent, kPickEvent, kTalkEvent}) {
-            const Event* event = FindEvent(id);
+            const Event* event = FindGameEvent(id);
             state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
         }
         for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
@@ -216,10 +136,11 @@ void ExpectSameState(const CGameState& saved, const CGameState& continued) {
     EXPECT_EQ(continued.area, saved.area);
     EXPECT_EQ(continued.side, saved.side);
     EXPECT_EQ(continued.player, saved.player);
-    EXPECT_NEAR(continued.hero.x, saved.hero.x, 1e-3);
-    EXPECT_NEAR(continued.hero.z, saved.hero.z, 1e-3);
-    EXPECT_NEAR(continued.hero.fx, saved.hero.fx, 1e-3);
-    EXPECT_NEAR(continued.hero.fz, saved.hero.fz, 1e-3);
+    // A save keeps the position and the orientation's quaternion in thousandths.
+    EXPECT_NEAR(continued.hero.x, saved.hero.x, 2e-3);
+    EXPECT_NEAR(continued.hero.z, saved.hero.z, 2e-3);
+    EXPECT_NEAR(continued.hero.fx, saved.hero.fx, 5e-3);
+    EXPECT_NEAR(continued.hero.fz, saved.hero.fz, 5e-3);
     EXPECT_EQ(continued.objects, saved.objects);
     EXPECT_EQ(continued.clues, saved.clues);
     EXPECT_EQ(continued.events, saved.events);
@@ -235,7 +156,7 @@ void ExpectSameState(const CGameState& saved, const CGameState& continued) {
 std::function<bool()> Talked(CPlayer& player) {
     return [&player] {
         if (DialogStatus() == kDialogOpen) return true;
-        player.Key(kEnter);
+        player.Key(kEnterKey);
         player.Wait(8);
         return false;
     };
@@ -279,8 +200,8 @@ void OpenTheMenu(CPlayer& player, const std::string& purpose) {
 
 TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     CPlayer player(m_Snapshots);
-    CWalker walker(m_pHost);
-    NewGameToTheChapter(player);
+    CSteering steering(m_pHost);
+    NewGameToTheChapter(player, steering);
 
     struct CChapter {
         unsigned quest = 0, chapter = 0, area = 0;
@@ -297,20 +218,20 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         World()->GetTargetID(opened.target);
         opened.objects = Inventory(kObjects);
         player.Wait(5);
-        player.Snapshot("01-the-ford");
+        player.Snapshot("10-the-ford");
     });
 
     // The cross lies in the grass: the hero walks to it and picks it up; the item bar announces it.
     std::vector<int> picked, pickRows;
     player.Add(
-        "at the cross", [&] { return walker.TowardEntity(kCross, 1.0f); },
-        [&] { player.Key(kSpace); });
+        "at the cross", [&] { return steering.TowardEntity(kCross, 1.0f); },
+        [&] { player.Key(kSpaceKey); });
     player.Add(
         "the cross picked", [] { return Inventory(kObjects).size() == 2; },
         [&] {
             picked = Inventory(kObjects);
             pickRows = ItemBarRows();
-            player.Snapshot("02-the-cross-picked");
+            player.Snapshot("11-the-cross-picked");
         });
 
     // The chapter's event: by the standing stones the hero looks at them; the narrator speaks
@@ -321,31 +242,31 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         uint32_t variable = 0;
     } looked;
     player.Add(
-        "by the stones", [&] { return walker.Toward(kStones.x, kStones.z, 1.2f); },
-        [&] { player.Key(kSpace); });
+        "by the stones", [&] { return steering.Toward(kStones.x, kStones.z, 1.2f); },
+        [&] { player.Key(kSpaceKey); });
     player.Add(
         "the stones looked at",
-        [] { return FindEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty(); },
+        [] { return FindGameEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty(); },
         [&] {
-            looked.count = FindEvent(kLookEvent)->m_Count;
+            looked.count = FindGameEvent(kLookEvent)->m_Count;
             looked.clues = Inventory(kClues);
             looked.rows = ItemBarRows();
             looked.variable = Game()->GetInterp()->GetVar(0);
-            player.Snapshot("03-the-stones");
+            player.Snapshot("12-the-stones");
         });
 
     // The conversation: the sage turns to the hero who comes to him; the action key greets him,
     // then the stones are asked about and the cross given from the panel's pages. He gives his
     // key and the journal tells of it.
     player.Add(
-        "before the sage", [&] { return walker.TowardEntity(kSage, 1.6f); }, [] {});
+        "before the sage", [&] { return steering.TowardEntity(kSage, 1.6f); }, [] {});
     player.Add(
         "the conversation open",
         [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
-        [&] { player.Key(kSpace); });
+        [&] { player.Key(kSpaceKey); });
     player.Add(
         "the greeting", [] { return DialogStatus() == kTopicRunning; },
-        [&] { player.Snapshot("04-the-conversation"); });
+        [&] { player.Snapshot("13-the-conversation"); });
     player.Add("the greeting's end", Talked(player), [] {});
     // In the conversation the right click opens the panel, whose pages offer what the hero has.
     Offer(player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);
@@ -362,7 +283,7 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         given.variable = Game()->GetInterp()->GetVar(1);
         auto* journal = dynamic_cast<CIntBaseJeu*>(Game()->GetGameBase());
         given.journal = journal && journal->GetBlocTexteBJInfo(501) != nullptr;
-        player.Snapshot("05-the-key");
+        player.Snapshot("14-the-key");
     });
 
     // Saved from the in-game menu into the first free slot: the menu's save button opens the save
@@ -375,14 +296,14 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         "the in-game menu", [] { return ScreenIs("MJe26"); },
         [&] {
             player.Wait(2);
-            player.Snapshot("06-menu");
+            player.Snapshot("15-menu");
             player.ClickWidget(100103);
         });
     player.Add(
         "the save screen", [] { return ScreenIs("Sav26"); },
         [&] {
             player.Wait(2);
-            player.Snapshot("07-save-screen");
+            player.Snapshot("16-save-screen");
             player.ClickWidget(100102);
         });
     const fs::path archive = m_Root / "demo" / "Archive";
@@ -422,7 +343,7 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     player.Add("the continued game", InTheChapter, [&] {
         continued = CGameState::Read();
         player.Wait(5);
-        player.Snapshot("08-continued");
+        player.Snapshot("17-continued");
     });
 
     const int code = Play(player);
@@ -464,9 +385,10 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_TRUE(saved.journalEntry);
     ExpectSameState(saved, continued);
     EXPECT_EQ(player.GetWritten(),
-              (std::vector<std::string>{"01-the-ford", "02-the-cross-picked", "03-the-stones",
-                                        "04-the-conversation", "05-the-key", "06-menu",
-                                        "07-save-screen", "08-continued"}));
+              (std::vector<std::string>{"07-the-keeper-speaks", "08-the-cross-picked",
+                                        "09-the-choice", "10-the-ford", "11-the-cross-picked",
+                                        "12-the-stones", "13-the-conversation", "14-the-key",
+                                        "15-menu", "16-save-screen", "17-continued"}));
 }
 
 } // namespace
