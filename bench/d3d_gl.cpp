@@ -4,7 +4,25 @@
 // blend, and a scene that draws one triangle (the cost of taking and writing back the surfaces
 // alone), each against a copy of the frame's bytes. llvmpipe draws on the calling thread
 // (LP_NUM_THREADS=0 unless set), so that the CPU time the reporter keeps counts all its work.
+//
+// Then the game's own frame: the demo's ford (the generated panorama, the hero, the sage and the
+// cross) drawn by the game's draw call at 640 x 480 and 800 x 600, on the software display and
+// on the Direct3D display of the OpenGL device (panorama and meshes through the device), the
+// device's frames per second against the software renderer's.
+#include "foundation/errors.h"
+#include "foundation/task.h"
+#include "foundation/virtual_file.h"
+#include "platform/display.h"
 #include "platform/gl_device.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/window.h"
+#include "testing/demo_decor.h"
+#include "testing/demo_entities.h"
+#include "testing/demo_quest.h"
+#include "world/object_manager.h"
+#include "world/world.h"
+#include "world/world_game_link.h"
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -145,6 +164,99 @@ void FrameCopy(benchmark::State& state) {
 }
 BENCHMARK(FrameCopy)->Unit(benchmark::kMillisecond);
 
+// The demo's files on a data root of their own, a clock that stands still (every frame is the
+// same frame) and the headless host, whose OpenGL context has no window.
+class CStillClock final : public CClockSource {
+public:
+    double Now() override { return 100.0; }
+};
+
+struct CGame {
+    std::string root;
+    CStillClock clock;
+    std::unique_ptr<CGameWorldLink> link;
+    uint32_t kind = ~0u, width = 0;
+
+    CGame() {
+        char pattern[] = "/tmp/oathvale-bench-d3d-gl-XXXXXX";
+        root = mkdtemp(pattern);
+        WriteDemoDecor(root);
+        WriteDemoEntities(root);
+        WriteDemoQuestDecor(root);
+        WriteDemoQuestPanoramas(root);
+        GetDataRoots().Add((root + "\\").c_str());
+        SetDebugSink(+[](const char*) {});
+        SetClockSource(&clock);
+        auto host = std::make_unique<CHeadlessHost>();
+        host->SetFrameLimit(0);
+        SetHost(std::move(host));
+        setenv("OATHVALE_D3D", "1", 1);
+    }
+    ~CGame() {
+        link.reset();
+        ReleaseDirectX();
+        SetClockSource(nullptr);
+        ClearDataRoots();
+        std::filesystem::remove_all(root);
+    }
+    // The display of that kind and width (4:3), the ford in a new world, its first frames drawn.
+    bool Open(uint32_t displayKind, uint32_t displayWidth) {
+        if (link && kind == displayKind && width == displayWidth) return true;
+        link.reset();
+        kind = displayKind;
+        width = displayWidth;
+        const int height = int(width * 3 / 4);
+        if (!ListDisplayDevices() ||
+            !SelectDisplayDevice("display", width, uint32_t(height), false, "bench", 0, kind))
+            return false;
+        if (kind != kDisplay2D && (GetDirect3DDevice() == nullptr || SoftwareDisplayFlag))
+            return false;
+        CGameWorldSetup setup;
+        setup.m_DecorScripts = "Decor\\";
+        setup.m_DecorModules = "Modules\\";
+        setup.m_Objects = "Entities\\";
+        setup.m_Panoramas = "Warps\\";
+        setup.m_AutomatonFile = "Events.txt";
+        link = CreateGameWorld(setup);
+        CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
+        if (!link->Open() || !world.LoadDecor(5, true)) return false;
+        ObjMan& objects = world.GetObjectManager();
+        objects.LoadPerso(kDemoHero, kDemoHeroBox, 10, -1);
+        objects.LoadPerso(kDemoSage, kDemoSageBox, 10, -1);
+        objects.LoadObjet(kDemoCross, kDemoCrossBox, 10);
+        world.TrackEntity(kDemoHero);
+        world.Step();
+        link->SetViewport({0, 0, int(width), height});
+        link->SetViewRect({0, 0, int(width), height});
+        for (int draw = 0; draw < 2; ++draw) link->Draw(ScreenSurface); // shows the panorama
+        return true;
+    }
+};
+
+CGame& Game() {
+    static CGame game;
+    return game;
+}
+
+void GameFrame(benchmark::State& state) {
+    CGame& game = Game();
+    if (!game.Open(uint32_t(state.range(0)), uint32_t(state.range(1)))) {
+        state.SkipWithError("the display or the demo world did not open");
+        return;
+    }
+    for (auto _ : state) game.link->Draw(ScreenSurface);
+    state.counters["frames/s"] =
+        benchmark::Counter(double(state.iterations()), benchmark::Counter::kIsRate);
+}
+// Display kinds: 3 the software display, 0 the Direct3D display.
+BENCHMARK(GameFrame)
+    ->ArgNames({"kind", "width"})
+    ->Args({kDisplay2D, 640})
+    ->Args({kDisplayDirect3D, 640})
+    ->Args({kDisplay2D, 800})
+    ->Args({kDisplayDirect3D, 800})
+    ->Unit(benchmark::kMillisecond);
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -155,5 +267,8 @@ int main(int argc, char** argv) {
     reporter.PrintRatio("DeviceFrameTranslucent", "DeviceFrame");
     reporter.PrintRatio("DeviceTakeAndWriteBack", "FrameCopy");
     reporter.PrintRatio("DeviceFrame", "DeviceTakeAndWriteBack");
+    for (const char* width : {"640", "800"})
+        reporter.PrintRatio(std::string("GameFrame/kind:0/width:") + width,
+                            std::string("GameFrame/kind:3/width:") + width);
     return 0;
 }
