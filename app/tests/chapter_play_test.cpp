@@ -104,6 +104,8 @@ struct CGameState {
     CPlace hero;
     std::vector<int> objects, clues;
     std::vector<std::pair<bool, unsigned>> events;
+    // The conversation's topics played (greeting, stones, cross) and how often.
+    std::vector<std::pair<bool, unsigned>> topics;
     std::vector<uint32_t> variables;
     bool journalEntry = false;
 
@@ -122,6 +124,15 @@ struct CGameState {
         for (unsigned id : {kLookEvent, kPickEvent, kTalkEvent}) {
             const Event* event = FindGameEvent(id);
             state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
+        }
+        auto* server = dynamic_cast<SrvEvt*>(&engine.GetServer());
+        // The dialog's tests of its STAND, SUJET and GIVE topics.
+        for (const auto& [test, topic] :
+             {std::pair{1, 1}, std::pair{4, kStonesSubject}, std::pair{5, kCross}}) {
+            unsigned count = 0;
+            const bool once =
+                server && server->TestDialog(kTalkEvent, test, static_cast<unsigned>(topic), count);
+            state.topics.emplace_back(once, count);
         }
         for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
         auto* journal = dynamic_cast<CIntBaseJeu*>(game.GetGameBase());
@@ -144,6 +155,7 @@ void ExpectSameState(const CGameState& saved, const CGameState& continued) {
     EXPECT_EQ(continued.objects, saved.objects);
     EXPECT_EQ(continued.clues, saved.clues);
     EXPECT_EQ(continued.events, saved.events);
+    EXPECT_EQ(continued.topics, saved.topics);
     EXPECT_EQ(continued.variables, saved.variables);
     EXPECT_EQ(continued.journalEntry, saved.journalEntry);
 }
@@ -383,6 +395,7 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_TRUE(continueEnabled);
     EXPECT_EQ(saved.objects, given.objects);
     EXPECT_TRUE(saved.journalEntry);
+    for (const auto& topic : saved.topics) EXPECT_TRUE(topic.first);
     ExpectSameState(saved, continued);
     EXPECT_EQ(player.GetWritten(),
               (std::vector<std::string>{"07-the-keeper-speaks", "08-the-cross-picked",
