@@ -47,6 +47,8 @@ CWorld::CWorld(const char* scriptPrefix, const char* moduleFolder, const char* e
       m_ThirdOption(thirdOption ? 1 : 0) {}
 
 CWorld::~CWorld() {
+    // The entities go with their manager, the tracker after them: nothing to hand on.
+    if (m_pObjMan) m_pObjMan->m_OnEntityDeleted = nullptr;
     m_pRenderer.reset();
     m_pTextureLoader.reset();
     m_pMaterials.reset();
@@ -61,10 +63,13 @@ CWorld::~CWorld() {
 }
 
 bool CWorld::Open() {
-    // A tracked entity that goes (a chapter closing, an unload) leaves the tracker without a
-    // target until the next one is named, rather than with its address.
+    // A tracked entity that goes (a chapter closing, an unload) hands the camera to the player,
+    // as a restored game without its target does, rather than leaving the tracker its address;
+    // with the player itself gone the camera follows nobody until the next entity is named.
     m_pObjMan->m_OnEntityDeleted = [this](CEntite* entity) {
-        if (m_pTracker && m_pTracker->m_pTarget == entity) m_pTracker->m_pTarget = nullptr;
+        if (!m_pTracker || m_pTracker->m_pTarget != entity) return;
+        CEntite* player = m_pObjMan->GetPlayer();
+        m_pTracker->m_pTarget = player != entity ? player : nullptr;
     };
     if (!m_pObjMan->LoadEntityBase()) return false;
     // The renderer draws the object manager's entities with the models' materials, and loads its

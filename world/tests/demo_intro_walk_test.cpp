@@ -81,21 +81,31 @@ TEST_F(DemoIntroWalkTest, TheFordPlacesItsPeopleOnTheGroundAndTheHeroCrossesIt) 
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
-// The entity the camera follows goes while the world runs: the tracker is left without a target,
-// and the world steps on and saves with no target named.
-TEST_F(DemoIntroWalkTest, AnUnloadedTrackedEntityLeavesTheTrackerWithoutATarget) {
+// The entity the camera follows goes while the world runs: the camera falls back on the player,
+// as a restored game without its target does; when the player itself goes, it follows nobody
+// until the next entity is named. The world steps on either way.
+TEST_F(DemoIntroWalkTest, AnUnloadedTrackedEntityHandsTheCameraToThePlayer) {
     Open(20);
     ASSERT_TRUE(Objects().LoadPerso(DemoEntities::kHero, 11, 0, -1));
     ASSERT_TRUE(Objects().LoadPerso(DemoEntities::kSage, 16, 0, -1));
+    // The first character loaded is the player.
+    CEntite& hero = *Objects().FindEntity(DemoEntities::kHero);
+    ASSERT_EQ(Objects().GetPlayer(), &hero);
     ASSERT_TRUE(m_pWorld->TrackEntity(DemoEntities::kSage));
-    Run(*Objects().FindEntity(DemoEntities::kHero), 0.2, [] { return false; });
+    Run(hero, 0.2, [] { return false; });
     ASSERT_TRUE(Objects().UnloadEntity(ObjMan::kCharacters, DemoEntities::kSage));
     int target = 0;
-    EXPECT_FALSE(m_pWorld->GetTargetID(target));
-    Run(*Objects().FindEntity(DemoEntities::kHero), 0.2, [] { return false; });
-    ASSERT_TRUE(m_pWorld->TrackEntity(DemoEntities::kHero));
     ASSERT_TRUE(m_pWorld->GetTargetID(target));
     EXPECT_EQ(target, DemoEntities::kHero);
+    Run(hero, 0.2, [] { return false; });
+
+    ASSERT_TRUE(Objects().UnloadEntity(ObjMan::kCharacters, DemoEntities::kHero));
+    EXPECT_FALSE(m_pWorld->GetTargetID(target));
+    EXPECT_EQ(m_pWorld->Step(), 0);
+    ASSERT_TRUE(Objects().LoadPerso(DemoEntities::kSage, 16, 0, -1));
+    ASSERT_TRUE(m_pWorld->TrackEntity(DemoEntities::kSage));
+    ASSERT_TRUE(m_pWorld->GetTargetID(target));
+    EXPECT_EQ(target, DemoEntities::kSage);
 }
 
 } // namespace
