@@ -19,6 +19,7 @@
 #include "platform/window.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_entities.h"
+#include "testing/demo_game.h"
 #include "testing/demo_quest.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -211,12 +212,7 @@ struct CGame {
             return false;
         if (kind != kDisplay2D && (GetDirect3DDevice() == nullptr || SoftwareDisplayFlag))
             return false;
-        CGameWorldSetup setup;
-        setup.m_DecorScripts = "Decor\\";
-        setup.m_DecorModules = "Modules\\";
-        setup.m_Objects = "Entities\\";
-        setup.m_Panoramas = "Warps\\";
-        setup.m_AutomatonFile = "Events.txt";
+        const CGameWorldSetup setup = DemoWorldSetup();
         link = CreateGameWorld(setup);
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
         if (!link->Open() || !world.LoadDecor(5, true)) return false;

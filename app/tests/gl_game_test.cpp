@@ -16,6 +16,7 @@
 #include "platform/window.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_entities.h"
+#include "testing/demo_game.h"
 #include "testing/demo_quest.h"
 #include "testing/virtual_display.h"
 #include "world/decor_manager.h"
@@ -141,12 +142,7 @@ protected:
             return frame;
         }
         frame.device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
-        CGameWorldSetup setup;
-        setup.m_DecorScripts = "Decor\\";
-        setup.m_DecorModules = "Modules\\";
-        setup.m_Objects = "Entities\\";
-        setup.m_Panoramas = "Warps\\";
-        setup.m_AutomatonFile = "Events.txt";
+        const CGameWorldSetup setup = DemoWorldSetup();
         std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
         if (!link->Open() || !world.LoadDecor(scene.quest, true)) {

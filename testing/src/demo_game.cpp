@@ -246,3 +246,13 @@ bool WriteDemoItemIcons(const fs::path& root) {
         }
     return ok;
 }
+
+CGameWorldSetup DemoWorldSetup() {
+    CGameWorldSetup setup;
+    setup.m_DecorScripts = "Decor\\";
+    setup.m_DecorModules = "Modules\\";
+    setup.m_Objects = "Entities\\";
+    setup.m_Panoramas = "Warps\\";
+    setup.m_AutomatonFile = "Events.txt";
+    return setup;
+}

@@ -1,4 +1,5 @@
 #include "demo_world_fixture.h"
+#include "testing/demo_game.h"
 #include "world/world_game_link.h"
 
 namespace {
@@ -10,12 +11,7 @@ using namespace DemoEntities;
 // scripted walk, leaves the characters' automata driving them: the hero still walks on the walk
 // event and stands by afterwards, and the walk to a box still takes its movement watch.
 TEST_F(DemoWorldTest, TheSceneFlagLeavesTheCharactersAutomata) {
-    CGameWorldSetup setup;
-    setup.m_DecorScripts = "Decor\\";
-    setup.m_DecorModules = "Modules\\";
-    setup.m_Objects = "Entities\\";
-    setup.m_Panoramas = "Warps\\";
-    setup.m_AutomatonFile = "Events.txt";
+    const CGameWorldSetup setup = DemoWorldSetup();
     std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
     CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
     ASSERT_TRUE(link->Open());

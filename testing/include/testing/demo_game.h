@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shell/game_links.h"
+
 #include <filesystem>
 
 // The game process's part of the demo installation, written over what the rest of the demo
@@ -13,3 +15,7 @@ bool WriteDemoGameTexts(const std::filesystem::path& root);
 // one), in "<root>/Interface/800X600/" and "<root>/Interface/640X480/"; WriteDemoGameTexts writes
 // them too.
 bool WriteDemoItemIcons(const std::filesystem::path& root);
+
+// The world's folders and automaton table as the demo installation's settings name them, for a
+// test that opens the demo's world through the game process's link.
+CGameWorldSetup DemoWorldSetup();
