@@ -354,6 +354,18 @@ private:
     std::string m_Failure;
 };
 
+// The program's environment for a play in `root`: its home and settings in "home", the
+// single-instance lock of its own in "run" (beside any other run of the program), the headless
+// host, and none of the frame-count or snapshot settings of a hand run.
+inline void UsePlayFolders(const fs::path& root) {
+    ::setenv("HOME", (root / "home").c_str(), 1);
+    ::setenv("XDG_CONFIG_HOME", (root / "home" / ".config").c_str(), 1);
+    ::setenv("XDG_RUNTIME_DIR", (root / "run").c_str(), 1);
+    ::setenv("OATHVALE_HOST", "headless", 1);
+    ::unsetenv("OATHVALE_FRAMES");
+    ::unsetenv("OATHVALE_SNAPSHOT");
+}
+
 // Runs the program as main does, in the current folder and environment, on a play host moved by
 // the player and its clock; the exit code. The host is the program's until it ends.
 inline int RunProgram(CPlayer& player, CPlayClock& clock, CPlayHost*& host) {
@@ -637,13 +649,7 @@ protected:
         for (const fs::directory_entry& entry : fs::directory_iterator(OATHVALE_DEMO))
             if (entry.path().filename() != "Archive")
                 fs::create_symlink(entry.path(), m_Root / "demo" / entry.path().filename());
-        ::setenv("HOME", (m_Root / "home").c_str(), 1);
-        ::setenv("XDG_CONFIG_HOME", (m_Root / "home" / ".config").c_str(), 1);
-        // The single-instance lock of its own, beside any other run of the program.
-        ::setenv("XDG_RUNTIME_DIR", (m_Root / "run").c_str(), 1);
-        ::setenv("OATHVALE_HOST", "headless", 1);
-        ::unsetenv("OATHVALE_FRAMES");
-        ::unsetenv("OATHVALE_SNAPSHOT");
+        UsePlayFolders(m_Root);
         m_OldFolder = fs::current_path();
         fs::current_path(m_Root / "demo");
     }

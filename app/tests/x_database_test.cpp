@@ -54,8 +54,9 @@ bool ClickWatching(CScreen& screen, int x, int y,
 }
 
 // Brings the intro to its end once the walk is over, by the Celtic choice its conversation
-// would make: the flag and the timer the choice sets.
-void PlayIntroToItsEnd(game_play::CPlayer& player) {
+// would make: the flag and the timer the choice sets. The played intro (PlayTheIntroToItsEnd)
+// gives the cross and chooses the Christian side, while the window checks read the Celtic panel.
+void EndTheIntroByItsCelticChoice(game_play::CPlayer& player) {
     using namespace game_play;
     player.Add(
         "the keeper's conversation",
@@ -77,11 +78,7 @@ int MakeAutosave(const CProgramFolder& folder) {
         if (::waitpid(pid, &status, 0) != pid) return -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
-    const fs::path home = folder.Root() / "home";
-    ::setenv("HOME", home.c_str(), 1);
-    ::setenv("XDG_CONFIG_HOME", (home / ".config").c_str(), 1);
-    ::setenv("XDG_RUNTIME_DIR", (folder.Root() / "run").c_str(), 1);
-    ::setenv("OATHVALE_HOST", "headless", 1);
+    game_play::UsePlayFolders(folder.Root());
     // A play that fails where the program goes on (back to the home screen) ends here.
     ::alarm(120);
     fs::current_path(folder.Demo());
@@ -96,7 +93,7 @@ int MakeAutosave(const CProgramFolder& folder) {
         "past the walk",
         [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
         [&] { player.ClickAt(320, 240); });
-    PlayIntroToItsEnd(player);
+    EndTheIntroByItsCelticChoice(player);
     // The right click is taken once the chapter's opening leaves the panel free: clicked again
     // every few seconds until the panel is up.
     int waited = 0;
