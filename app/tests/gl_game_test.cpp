@@ -42,12 +42,15 @@ namespace fs = std::filesystem;
 // the software path takes the nearest texel, along triangle edges that fall on either side of a
 // pixel centre, and where the panorama is drawn by the device's faces instead of the warp's
 // spans. Over the pixels where either frame shows an object (where it differs from its own
-// panorama alone) at least 70%: a model drawn white, or a character the scenery hides drawn in
-// front of it, agrees on none; what differs today is a stippled band along the objects' edges,
-// where every other pixel fails the device's depth test against the panorama's 16-bit depth.
+// panorama alone) at least 95%: 97.38% agree in the ford on either kind of display, the rest
+// along triangle edges. A model drawn white, or a character the scenery hides drawn in front of
+// it, agrees on none. The hero's edges lie beyond its box, where the panorama's depth pass leaves
+// the depth of the draw before: were that depth, written back into the 16-bit surface and taken
+// again, not to test equal to the same triangles drawn again, every other pixel there would
+// fail, 75%.
 constexpr int kChannelSteps = 3;
 constexpr double kAgreeing = 0.95;
-constexpr double kObjectsAgreeing = 0.70;
+constexpr double kObjectsAgreeing = 0.95;
 
 constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;

@@ -97,6 +97,10 @@ uniform ivec3 uColourStage; // operation, argument 1, argument 2
 uniform ivec3 uAlphaStage;
 uniform int uAlphaFunction; // 0: no alpha test
 uniform float uAlphaReference;
+// Depth steps of the depth surface (0: it keeps what GL draws): each fragment's depth is rounded
+// to one of them, as the surface will hold it, before it is tested and written, so that what a
+// scene drew, written back and taken again, tests equal when it is drawn again.
+uniform float uDepthSteps;
 out vec4 oColour;
 vec4 Argument(int argument, vec4 texel) {
     return (argument & 15) == 2 ? texel : vDiffuse;
@@ -128,6 +132,13 @@ void main() {
         !Passes(uAlphaFunction, floor(alpha.a * 255.0 + 0.5), uAlphaReference))
         discard;
     oColour = vec4(colour.rgb, alpha.a);
+    float depth = clamp(gl_FragCoord.z, 0.0, 1.0);
+    if (uDepthSteps > 0.0) {
+        float top = uDepthSteps - 1.0;
+        float step = min(floor(depth * uDepthSteps + 0.5), top);
+        depth = step == top ? 1.0 : step / uDepthSteps;
+    }
+    gl_FragDepth = depth;
 }
 )";
 
@@ -237,9 +248,12 @@ bool CGLDirect3DDevice::CImpl::Build(std::string& why) {
     glBindTexture(GL_TEXTURE_2D, colourTexture);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    // Depths are kept as the floats they are given and drawn: a depth taken from the surface
+    // and the same depth drawn by a fragment compare equal, which no conversion to fixed point
+    // promises (the upload and the fragments may round apart).
     glGenTextures(1, &depthTexture);
     glBindTexture(GL_TEXTURE_2D, depthTexture);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, static_cast<GLsizei>(width),
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT32F, static_cast<GLsizei>(width),
                  static_cast<GLsizei>(height), 0, GL_DEPTH_COMPONENT, GL_FLOAT, nullptr);
     glGenFramebuffers(1, &framebuffer);
     glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
@@ -277,6 +291,8 @@ bool CGLDirect3DDevice::CImpl::Build(std::string& why) {
     alphaFunction = glGetUniformLocation(program, "uAlphaFunction");
     alphaReference = glGetUniformLocation(program, "uAlphaReference");
     glUniform2f(pixelToClip, 2.0f / static_cast<float>(width), 2.0f / static_cast<float>(height));
+    glUniform1f(glGetUniformLocation(program, "uDepthSteps"),
+                depth ? CGLPixelLayout(depth->memory.m_Format).DepthSteps() : 0.0f);
 
     glGenVertexArrays(1, &vertexArray);
     glBindVertexArray(vertexArray);

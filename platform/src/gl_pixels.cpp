@@ -109,3 +109,7 @@ void CGLPixelLayout::DepthToRow(const float* depth, uint32_t width, uint8_t* row
         WritePixel(row, (value << c.shift) & c.mask);
     }
 }
+
+float CGLPixelLayout::DepthSteps() const {
+    return m_bDepth && m_Channels[3].bits == 16 ? static_cast<float>(kDepth16Scale) : 0.0f;
+}

@@ -25,6 +25,10 @@ public:
     // v / 65536, its top value 0xFFFF the far plane, 1 (see gl_device.h).
     void RowToDepth(const uint8_t* row, uint32_t width, float* depth) const;
     void DepthToRow(const float* depth, uint32_t width, uint8_t* row) const;
+    // The steps a depth in 0..1 is rounded to by DepthToRow, whose values RowToDepth gives back
+    // unchanged: 65536 for 16-bit depths (the top step standing for 1); 0 for other depths,
+    // which are kept as OpenGL draws them.
+    float DepthSteps() const;
 
 private:
     uint32_t ReadPixel(const uint8_t* p) const;

@@ -406,6 +406,51 @@ TEST_F(GLDeviceTest, SixteenBitDepthsAreDepthTimes65536) {
     EXPECT_EQ(m_pDevice->ReadDepth()[0], 1.0f);
 }
 
+// The 16-bit depth surface is the device's depth buffer: what a scene draws is tested and
+// written at its precision, so a surface written back and taken again (as when the program
+// writes some of its depths between scenes) holds what the next scene tests against. A slope of
+// depths drawn again over itself passes at every pixel, as on a 16-bit depth buffer; one and a
+// half steps nearer passes and as much farther does not, whichever way each pixel rounds.
+TEST_F(GLDeviceTest, ADepthWrittenBackIsTheDepthTheNextSceneTests) {
+    // Depths across the picture: left to right and top to bottom, with perspective.
+    auto slope = [](uint32_t diffuse, float shift) {
+        const float lo = -0.5f, hi = kSize - 0.5f;
+        const Vertex a{lo, lo, 0.21f + shift, 1.0f, diffuse, 0, 0, 0, 0, 0};
+        const Vertex b{hi, lo, 0.52f + shift, 0.5f, diffuse, 0, 0, 0, 0, 0};
+        const Vertex c{hi, hi, 0.83f + shift, 0.25f, diffuse, 0, 0, 0, 0, 0};
+        const Vertex d{lo, hi, 0.47f + shift, 0.75f, diffuse, 0, 0, 0, 0, 0};
+        return std::vector<Vertex>{a, b, c, c, d, a};
+    };
+    const struct {
+        const char* what;
+        float shift;
+        uint32_t colour; // the colour every pixel shows after the second slope
+    } cases[] = {
+        {"the same depths", 0.0f, 0x00FF00},
+        {"nearer", -1.5f / 65536, 0x00FF00},
+        {"farther", 1.5f / 65536, 0xFF0000},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pDevice->Clear(D3DCLEAR_TARGET | D3DCLEAR_ZBUFFER, 0xFF000000, 1.0f);
+        Set(D3DRENDERSTATE_ZENABLE, D3DZB_TRUE);
+        Set(D3DRENDERSTATE_ZFUNC, D3DCMP_LESSEQUAL);
+        Set(D3DRENDERSTATE_ZWRITEENABLE, 1);
+        Draw(slope(0xFFFF0000, 0.0f));
+        // The program writes a depth of its own in a corner: the device takes the surface again.
+        const uint16_t near = 0;
+        std::memcpy(m_Depth->memory.Row(0), &near, 2);
+        Set(D3DRENDERSTATE_ZWRITEENABLE, 0);
+        Draw(slope(0xFF00FF00, c.shift));
+        int other = 0;
+        for (int y = 0; y < kSize; ++y)
+            for (int x = y == 0 ? 1 : 0; x < kSize; ++x)
+                other += (Pixel(x, y) & 0xFFFFFF) != c.colour;
+        EXPECT_EQ(other, 0);
+        EXPECT_EQ(Pixel(0, 0) & 0xFFFFFF, 0xFF0000u) << "behind the program's depth";
+    }
+}
+
 TEST_F(GLDeviceTest, RenderStatesReadBackAsSet) {
     uint32_t value = 0;
     EXPECT_EQ(m_pDevice->GetRenderState(D3DRENDERSTATE_ZWRITEENABLE, &value), DD_OK);

@@ -30,7 +30,9 @@
 //    which the panorama writes its depth there in software (its camera's depth offset x 65536
 //    less depth factor x 65536 / z_view, kept to 16 bits): a value v stands for v / 65536. The
 //    top value 0xFFFF stands for 1 itself, the far plane, so that a surface cleared to 1 reads
-//    back as 1. Depths the device draws are written back rounded to the nearest 1/65536.
+//    back as 1. With a 16-bit surface the device's depth buffer is 16-bit too: each depth it
+//    draws is rounded to the nearest 1/65536 before it is tested and written, so that a depth
+//    written back and taken again tests equal to the same triangle drawn again.
 // The frame is kept at 8 bits a channel until it is written back, truncated to the surface's
 // format as the 2D drawing truncates colours.
 class CGLDirect3DDevice final : public IDirect3DDevice3 {
