@@ -4,12 +4,11 @@ namespace {
 
 using namespace program_test;
 
-// The demo in a window of a virtual X server with the acceleration option at its default (on):
-// the front end runs on the Direct3D display, a new game's scene renderer sets the OpenGL device
-// up on the window's context and the game's frames, panorama and meshes, come through it, moving
-// as the intro plays.
-// How those frames agree with the software display's is the in-process test's (gl_game_test),
-// where one world state is drawn on both.
+// The demo in a window of a virtual X server, with the acceleration option and the device's offer
+// at their defaults (on): the front end runs on the Direct3D display, a new game's scene renderer
+// sets the OpenGL device up on the window's context and the game's frames, panorama and meshes,
+// come through it, moving as the intro plays. How those frames agree with the software
+// display's is the in-process test's (gl_game_test), where one world state is drawn on both.
 TEST(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
     CVirtualDisplay server;
     std::string reason;
@@ -21,8 +20,8 @@ TEST(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
     if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
 
     CChild program;
-    ASSERT_TRUE(folder.Run(program, server.GetName(),
-                           {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1", "OATHVALE_D3D=1"}));
+    ASSERT_TRUE(
+        folder.Run(program, server.GetName(), {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
     const char* noContext = "CDirectDrawWindow::CreateD3DDevice : ";
     if (const std::string errors = ReadText(folder.Errors());

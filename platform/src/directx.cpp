@@ -142,8 +142,9 @@ bool CDirectDraw::TexturesRefuseLocks() {
 }
 
 bool IsDirect3DOffered() {
+    // A host setting like OATHVALE_HOST: "0" hides the device, as on a machine without one.
     const char* setting = std::getenv("OATHVALE_D3D");
-    if (!setting || std::strcmp(setting, "1") != 0) return false;
+    if (setting && std::strcmp(setting, "0") == 0) return false;
     static std::optional<bool> canMakeContext;
     if (!canMakeContext) {
         std::string why;

@@ -7,6 +7,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -207,6 +208,7 @@ bool CSdlHost::OpenDisplay(const char* caption, int width, int height, bool full
         if (!fullScreen) SDL_SetWindowSize(m_pWindow, width, height);
     }
     SDL_RenderSetLogicalSize(m_pRenderer, width, height);
+    m_WindowThread = std::this_thread::get_id();
     SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
     SDL_DisableScreenSaver();
     SDL_ShowWindow(m_pWindow);
@@ -220,6 +222,10 @@ bool CSdlHost::OpenDisplay(const char* caption, int width, int height, bool full
 }
 
 void CSdlHost::CloseDisplay() {
+    {
+        std::lock_guard lock(m_KeptMutex);
+        m_bFrameKept = false;
+    }
     if (m_pTexture) SDL_DestroyTexture(m_pTexture);
     if (m_pRenderer) SDL_DestroyRenderer(m_pRenderer);
     if (m_pWindow) SDL_DestroyWindow(m_pWindow);
@@ -230,6 +236,42 @@ void CSdlHost::CloseDisplay() {
 
 bool CSdlHost::Present(const uint16_t* pixels, int width, int height, int pitch, bool rgb565) {
     if (!m_pRenderer || !pixels || width <= 0 || height <= 0 || pitch < width) return false;
+    if (std::this_thread::get_id() != m_WindowThread) {
+        std::lock_guard lock(m_KeptMutex);
+        m_KeptFrame.resize(size_t(width) * size_t(height));
+        for (int y = 0; y < height; ++y)
+            std::memcpy(&m_KeptFrame[size_t(y) * size_t(width)], pixels + size_t(y) * size_t(pitch),
+                        size_t(width) * 2);
+        m_KeptWidth = width;
+        m_KeptHeight = height;
+        m_bKeptRgb565 = rgb565;
+        m_bFrameKept = true;
+        return true;
+    }
+    {
+        std::lock_guard lock(m_KeptMutex);
+        m_bFrameKept = false; // this frame is newer than any kept one
+    }
+    return PresentNow(pixels, width, height, pitch, rgb565);
+}
+
+void CSdlHost::PresentKeptFrame() {
+    int width = 0;
+    int height = 0;
+    bool rgb565 = false;
+    {
+        std::lock_guard lock(m_KeptMutex);
+        if (!m_bFrameKept) return;
+        m_bFrameKept = false;
+        m_ShownFrame.swap(m_KeptFrame);
+        width = m_KeptWidth;
+        height = m_KeptHeight;
+        rgb565 = m_bKeptRgb565;
+    }
+    PresentNow(m_ShownFrame.data(), width, height, width, rgb565);
+}
+
+bool CSdlHost::PresentNow(const uint16_t* pixels, int width, int height, int pitch, bool rgb565) {
     if (!m_pTexture || m_TextureWidth != width || m_TextureHeight != height ||
         m_bTextureRgb565 != rgb565) {
         if (m_pTexture) SDL_DestroyTexture(m_pTexture);
@@ -251,6 +293,7 @@ bool CSdlHost::Present(const uint16_t* pixels, int width, int height, int pitch,
 
 void CSdlHost::DrainEvents() {
     if (!m_bVideo) return;
+    if (m_pRenderer && std::this_thread::get_id() == m_WindowThread) PresentKeptFrame();
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         CHostEvent event;

@@ -3,13 +3,18 @@
 #include "platform/host.h"
 
 #include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
 
 struct SDL_Window;
 struct SDL_Renderer;
 struct SDL_Texture;
 
 // The host of a real window: SDL2 video, keyboard, mouse, audio and message boxes. Frames are
-// uploaded as RGB565/RGB555 streaming textures and scaled to the window.
+// uploaded as RGB565/RGB555 streaming textures and scaled to the window. SDL's renderer belongs
+// to the thread that opened the window: a frame presented from another thread (a movie's) is
+// kept, and shown when that thread next reads its events, unless it shows a frame of its own first.
 class CSdlHost final : public CHost {
 public:
     CSdlHost();
@@ -33,6 +38,8 @@ public:
 
 private:
     void DrainEvents();
+    bool PresentNow(const uint16_t* pixels, int width, int height, int pitch, bool rgb565);
+    void PresentKeptFrame();
 
     bool m_bVideo = false;
     SDL_Window* m_pWindow = nullptr;
@@ -42,6 +49,14 @@ private:
     int m_TextureHeight = 0;
     bool m_bTextureRgb565 = false;
     bool m_bFullScreen = false;
+    std::thread::id m_WindowThread;
+    std::mutex m_KeptMutex;
+    std::vector<uint16_t> m_KeptFrame; // width x height, packed
+    int m_KeptWidth = 0;
+    int m_KeptHeight = 0;
+    bool m_bKeptRgb565 = false;
+    bool m_bFrameKept = false;
+    std::vector<uint16_t> m_ShownFrame; // the kept frame taken out of the lock to be shown
     std::deque<CHostEvent> m_Events;
     bool m_bLastWasKeyDown = false;
     unsigned m_AudioDevice = 0;

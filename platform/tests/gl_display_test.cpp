@@ -10,7 +10,8 @@
 
 namespace {
 
-// OATHVALE_D3D=1 offers the OpenGL device on the headless host (an EGL context without a window).
+// The OpenGL device on the headless host (an EGL context without a window), which the fixture
+// hides and these tests offer again.
 class GLDisplay : public CDisplayFixture {
 protected:
     void SetUp() override {

@@ -25,8 +25,8 @@ protected:
         ::setenv("DISPLAY", m_Display.GetName().c_str(), 1);
         ::setenv("SDL_VIDEODRIVER", "x11", 1);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
-        ::setenv("OATHVALE_D3D", "1", 1);
         CDisplayFixture::SetUp();
+        ::setenv("OATHVALE_D3D", "1", 1); // the fixture's displays hide the device
         auto host = CreateHost("sdl");
         ASSERT_NE(host, nullptr);
         m_pSdl = static_cast<CSdlHost*>(host.get());

@@ -10,12 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 
 // A fresh headless host and a 2D display, opened as the shell opens it.
 class CDisplayFixture : public ::testing::Test {
 protected:
     void SetUp() override {
+        // The displays of these tests are the 2D ones: the OpenGL device, offered wherever a
+        // context can be made, is hidden (its own tests offer it again).
+        setenv("OATHVALE_D3D", "0", 1);
         auto host = std::make_unique<CHeadlessHost>();
         host->SetFrameLimit(0);
         m_pHost = host.get();
@@ -30,6 +34,7 @@ protected:
 
     void TearDown() override {
         ReleaseDirectX();
+        unsetenv("OATHVALE_D3D");
         CDirectInputDevice::Release(KeyboardDevice);
         CDirectInputDevice::Release(MouseDevice);
         ResetInputState();

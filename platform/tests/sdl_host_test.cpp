@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -152,6 +153,66 @@ TEST_F(SdlHostWindow, FramesAndInputGoThroughARealWindow) {
                                                 "button down 2"}));
     EXPECT_EQ(MouseState.x, 105);
     EXPECT_EQ(MouseState.y, 97);
+}
+
+// SDL's renderer belongs to the window's thread: a movie's thread hands its frames over, and the
+// window's thread shows the newest one when it reads its events, or its own frame instead.
+TEST_F(SdlHostWindow, FramesPresentedFromAnotherThreadAreShownByTheWindowsThread) {
+    constexpr int kWidth = 160;
+    constexpr int kHeight = 120;
+    ASSERT_TRUE(m_pSdl->OpenDisplay("Oathvale", kWidth, kHeight, false));
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(m_pSdl->GetWindow(), &info));
+    Display* x11 = info.info.x11.display;
+    const Window xwindow = info.info.x11.window;
+    auto frame = [](uint16_t colour) { return std::vector<uint16_t>(kWidth * kHeight, colour); };
+    auto present = [&](const std::vector<uint16_t>& pixels) {
+        return m_pSdl->Present(pixels.data(), kWidth, kHeight, kWidth, false);
+    };
+    auto presentFromAnotherThread = [&](const std::vector<uint16_t>& pixels) {
+        bool accepted = false;
+        std::thread movie([&] { accepted = present(pixels); });
+        movie.join();
+        return accepted;
+    };
+    auto pump = [&] {
+        CHostEvent event;
+        while (m_pSdl->PollEvent(event)) {
+        }
+    };
+    auto shown = [&] {
+        XSync(x11, False);
+        return ReadWindowPixel(x11, xwindow, kWidth / 2, kHeight / 2);
+    };
+    auto waitFor = [&](uint32_t rgb) {
+        for (int attempt = 0; attempt < 40 && shown() != rgb; ++attempt) SDL_Delay(50);
+        return shown();
+    };
+    const auto blue = frame(0x001F), red = frame(0x7C00), green = frame(0x03E0),
+               white = frame(0x7FFF);
+
+    ASSERT_TRUE(present(blue));
+    ASSERT_EQ(waitFor(0x0000FF), 0x0000FFu);
+
+    ASSERT_TRUE(presentFromAnotherThread(red));
+    SDL_Delay(100);
+    EXPECT_EQ(shown(), 0x0000FFu) << "the other thread's frame waits for the window's thread";
+    pump();
+    EXPECT_EQ(waitFor(0xFF0000), 0xFF0000u);
+
+    // A frame of the window's own thread is newer than the one handed over before it.
+    ASSERT_TRUE(presentFromAnotherThread(green));
+    ASSERT_TRUE(present(white));
+    pump();
+    SDL_Delay(100);
+    EXPECT_EQ(waitFor(0xFFFFFF), 0xFFFFFFu);
+    pump();
+    EXPECT_EQ(shown(), 0xFFFFFFu);
+
+    // With the window closed there is nothing to show a frame in.
+    m_pSdl->CloseDisplay();
+    EXPECT_FALSE(presentFromAnotherThread(green));
 }
 
 TEST(SdlScanCodes, KeysMapToTheirScanCodes) {

@@ -114,8 +114,8 @@ public:
 extern uint32_t DirectXVersion;
 uint32_t GetDirectXVersion();
 
-// Whether the driver lists a Direct3D device: OATHVALE_D3D=1 offers the OpenGL device when the
-// host can make a context (tried once a run), anything else hides it and displays open in 2D.
+// Whether the driver lists a Direct3D device: the OpenGL device is offered when the host can make
+// a context (tried once a run); OATHVALE_D3D=0 hides it, and displays then open in 2D.
 bool IsDirect3DOffered();
 
 // Releases the viewport, the Direct3D device, the main window's surfaces, Direct3D and DirectDraw.
