@@ -9,19 +9,13 @@ using namespace program_test;
 // sets the OpenGL device up on the window's context and the game's frames, panorama and meshes,
 // come through it, moving as the intro plays. How those frames agree with the software
 // display's is the in-process test's (gl_game_test), where one world state is drawn on both.
-TEST(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-    CProgramFolder folder("gl-program");
-    ASSERT_TRUE(folder.WriteDemo());
-    CScreen screen(server.GetName());
-    ASSERT_NE(screen.Get(), nullptr);
-    if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
+TEST_F(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
+    CProgramFolder& folder = *m_pFolder;
+    CScreen& screen = *m_pScreen;
 
     CChild program;
     ASSERT_TRUE(
-        folder.Run(program, server.GetName(), {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1"}));
+        folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
     const char* noContext = "CDirectDrawWindow::CreateD3DDevice : ";
     if (const std::string errors = ReadText(folder.Errors());

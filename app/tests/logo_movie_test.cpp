@@ -43,18 +43,13 @@ int ShownPicture(const CCapture& capture, const std::vector<std::vector<uint16_t
 // The program on the demo installation, in a window of a virtual X server, plays the logo
 // movie at start-up: a picture of it shows in the window as decoded, and its sound reaches the
 // audio driver (SDL's disk driver, writing what it is given to a file).
-TEST(ProgramTest, PlaysTheLogoMovieInAWindowWithItsSound) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-
-    CProgramFolder folder("logo-movie");
-    ASSERT_TRUE(folder.WriteDemo());
+TEST_F(ProgramTest, PlaysTheLogoMovieInAWindowWithItsSound) {
+    CProgramFolder& folder = *m_pFolder;
     const fs::path audio = folder.Root() / "audio.raw";
     CChild program;
-    ASSERT_TRUE(folder.Run(program, server.GetName(),
+    ASSERT_TRUE(folder.Run(program, ServerName(),
                            {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()}));
-    Display* display = XOpenDisplay(server.GetName().c_str());
+    Display* display = XOpenDisplay(ServerName().c_str());
     ASSERT_NE(display, nullptr);
     // The program may close a window between the listing and the reading: not an error here.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

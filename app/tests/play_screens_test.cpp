@@ -6,18 +6,12 @@ using namespace program_test;
 
 // The demo game in a window of a virtual X server: a right click slides the panel up, the
 // panel's menu button opens the in-game menu, and "resume" goes back to the game with the panel.
-TEST(ProgramTest, TheRightClickSlidesThePanelUpAndItsMenuButtonOpensTheMenu) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-    CProgramFolder folder("play-screens");
-    ASSERT_TRUE(folder.WriteDemo());
-    CScreen screen(server.GetName());
-    ASSERT_NE(screen.Get(), nullptr);
-    if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
+TEST_F(ProgramTest, TheRightClickSlidesThePanelUpAndItsMenuButtonOpensTheMenu) {
+    CProgramFolder& folder = *m_pFolder;
+    CScreen& screen = *m_pScreen;
 
     CChild program;
-    ASSERT_TRUE(folder.Run(program, server.GetName(), {"SDL_AUDIODRIVER=dummy"}));
+    ASSERT_TRUE(folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
     screen.Click(400, 235); // the second player
     ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10))) << ReadText(folder.Errors());

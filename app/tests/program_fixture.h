@@ -26,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -312,5 +313,26 @@ inline int Green(uint16_t pixel) {
 inline int Blue(uint16_t pixel) {
     return (pixel & 0x1F) << 3;
 }
+
+// The program's window tests: each runs the program on a copy of the demo in a folder of its
+// own, in a virtual X server whose screen it reads and drives. Skipped where no server, or no
+// server with the test extension, can be had.
+class ProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string reason;
+        if (!m_Server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
+        m_pFolder = std::make_unique<CProgramFolder>("program");
+        ASSERT_TRUE(m_pFolder->WriteDemo());
+        m_pScreen = std::make_unique<CScreen>(m_Server.GetName());
+        ASSERT_NE(m_pScreen->Get(), nullptr);
+        if (!m_pScreen->HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
+    }
+    const std::string& ServerName() const { return m_Server.GetName(); }
+
+    CVirtualDisplay m_Server;
+    std::unique_ptr<CProgramFolder> m_pFolder;
+    std::unique_ptr<CScreen> m_pScreen;
+};
 
 } // namespace program_test

@@ -13,22 +13,16 @@ bool IsQuitQuestion(const CCapture& c) {
 // leads to home (the home music playing from the login screen on), and "new game" starts the game
 // process, which runs on. On a second run, quit confirmed in the message box ends the program with
 // exit code 0.
-TEST(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-    CProgramFolder folder("start-screens");
-    ASSERT_TRUE(folder.WriteDemo());
-    CScreen screen(server.GetName());
-    ASSERT_NE(screen.Get(), nullptr);
-    if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
+TEST_F(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram) {
+    CProgramFolder& folder = *m_pFolder;
+    CScreen& screen = *m_pScreen;
     const std::vector<std::string> silent = {"SDL_AUDIODRIVER=dummy"};
 
     {
         // SDL's disk driver writes what the program plays to a file.
         const fs::path audio = folder.Root() / "audio.raw";
         CChild program;
-        ASSERT_TRUE(folder.Run(program, server.GetName(),
+        ASSERT_TRUE(folder.Run(program, ServerName(),
                                {"SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + audio.string()}));
         // The logo movie plays first, then the login screen opens with the home music.
         ASSERT_TRUE(SkipToLogin(screen)) << "the login screen never showed\n"
@@ -51,7 +45,7 @@ TEST(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram) 
     }
     {
         CChild program;
-        ASSERT_TRUE(folder.Run(program, server.GetName(), silent));
+        ASSERT_TRUE(folder.Run(program, ServerName(), silent));
         // The first run was stopped from outside, so the second opens on the login screen too.
         ASSERT_TRUE(SkipToLogin(screen));
         screen.Click(400, 235);

@@ -129,19 +129,13 @@ int MakeAutosave(const CProgramFolder& folder) {
     ::_exit(code == 0 && AutosaveExists(archive) ? 0 : 3);
 }
 
-TEST(ProgramTest, TheDocumentationBaseOpensAndClosesThroughItsCrossFade) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-    CProgramFolder folder("documentation");
-    ASSERT_TRUE(folder.WriteDemo());
-    CScreen screen(server.GetName());
-    ASSERT_NE(screen.Get(), nullptr);
-    if (!screen.HasTestExtension()) GTEST_SKIP() << "the X server has no test extension";
+TEST_F(ProgramTest, TheDocumentationBaseOpensAndClosesThroughItsCrossFade) {
+    CProgramFolder& folder = *m_pFolder;
+    CScreen& screen = *m_pScreen;
     ASSERT_EQ(MakeAutosave(folder), 0) << "the demo could not be played past its intro";
 
     CChild program;
-    ASSERT_TRUE(folder.Run(program, server.GetName(), {"SDL_AUDIODRIVER=dummy"}));
+    ASSERT_TRUE(folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
     screen.Click(400, 165); // the first player, who played the intro
     ASSERT_TRUE(screen.WaitFor(IsHomeWithAGame, std::chrono::seconds(10)))
