@@ -177,10 +177,20 @@ bool CSceneRenderer::PrepareFrame(CCamera& view, int32_t module,
     return shadow;
 }
 
+CImage& CSceneRenderer::SceneImage() {
+    CMemoryImage& own = Panorama->m_OwnSurface;
+    if (own.m_Width != 0) return own;
+    const CMemoryImage& depth = Panorama->m_DepthBuffer;
+    if (m_SceneImage.m_Width != depth.m_Width || m_SceneImage.m_Height != depth.m_Height ||
+        !(m_SceneImage.m_Format == ScreenPixelFormat))
+        m_SceneImage.Create(depth.m_Width, depth.m_Height, ScreenPixelFormat, 0, 1);
+    return m_SceneImage;
+}
+
 template <typename PanoramaDraw>
 void CSceneRenderer::DrawFrame(CRenderCamera& camera, CImage& target, bool capture,
                                PanoramaDraw drawPanorama) {
-    CImage& scene = Panorama->m_OwnSurface;
+    CImage& scene = SceneImage();
     CImage& sceneDepth = Panorama->m_DepthBuffer;
     // The viewport as kept is cut to what every image of the frame holds; nothing is drawn when
     // no part of it is left.
@@ -230,16 +240,14 @@ void CSceneRenderer::Draw(CRenderCamera* camera, CImage* target, CImage* depth) 
         return;
     }
     // Software meshes compose the frame in the scene images, whichever draws the panorama.
-    DrawFrame(*camera, *target, false, [this](CCamera& view) {
-        return Panorama->DrawSoftware(view, &Panorama->m_OwnSurface);
-    });
+    DrawFrame(*camera, *target, false,
+              [this](CCamera& view) { return Panorama->DrawSoftware(view, &SceneImage()); });
 }
 
 void CSceneRenderer::DrawSoftware(CRenderCamera* camera, CImage* target) {
     if (Panorama == nullptr || camera == nullptr || target == nullptr) return;
-    DrawFrame(*camera, *target, true, [this](CCamera& view) {
-        return Panorama->DrawSoftware(view, &Panorama->m_OwnSurface);
-    });
+    DrawFrame(*camera, *target, true,
+              [this](CCamera& view) { return Panorama->DrawSoftware(view, &SceneImage()); });
 }
 
 void CSceneRenderer::DarkenRects(CImage& target) {

@@ -139,6 +139,37 @@ TEST_F(CFrameTest, DrawSoftwareCopiesTheViewportRectangleIntoTheCapture) {
     EXPECT_NE(Pixel(capture, 0, 0), 0x1234);
 }
 
+// On a Direct3D display the panorama scene has no surface of its own (the device draws its
+// panorama); a capture drawn in software is composed in the renderer's image instead and holds
+// what it holds on the software display.
+TEST_F(CFrameTest, DrawSoftwareOnADirect3DDisplayCapturesWhatTheSoftwareDisplayDoes) {
+    const auto capture = [&](CMemoryImage& image) {
+        Open(0);
+        m_Objects.m_Entities.clear();
+        AddEntity(Cube, {0.5f, 0.3f, 4.0f}, 0.5f);
+        m_Renderer->SetViewport(100, 60, 80, 60);
+        ASSERT_TRUE(image.Create(80, 60, ScreenPixelFormat, 0, 1));
+        Fill(image, 0x1234);
+        m_Renderer->DrawSoftware(&m_Camera, &image); // shows the new panorama
+        m_Renderer->DrawSoftware(&m_Camera, &image);
+    };
+    CMemoryImage software, direct3D;
+    capture(software);
+    SoftwareWarpFlag = false;
+    SoftwareDisplayFlag = false;
+    capture(direct3D);
+    ASSERT_EQ(m_Panorama->m_OwnSurface.m_Width, 0u);
+    int differences = 0, red = 0;
+    for (int32_t y = 0; y < 60; ++y)
+        for (int32_t x = 0; x < 80; ++x) {
+            differences += Pixel(direct3D, x, y) != Pixel(software, x, y);
+            red += Pixel(direct3D, x, y) == 0xF800;
+        }
+    EXPECT_EQ(differences, 0);
+    EXPECT_GT(red, 0);
+    EXPECT_NE(Pixel(direct3D, 0, 0), 0x1234);
+}
+
 TEST_F(CFrameTest, DarkenedRectanglesHalveThePixelsInsideTheTargetOnly) {
     Open(0);
     m_Renderer->Draw(&m_Camera, &m_Target, nullptr);

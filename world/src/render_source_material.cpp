@@ -1,10 +1,12 @@
 #include "world/render_source_material.h"
 
+#include <algorithm>
 #include <bit>
 
 #include "engine3d/mesh.h"
 #include "entities/model_material.h"
 #include "entities/texture_manager.h"
+#include "gfx2d/image_convert.h"
 #include "platform/display.h"
 
 namespace {
@@ -58,10 +60,43 @@ CRenderTexture* CModelMaterialSource::TextureOf(CModelTexture* texture) {
     // texture freed and another made at its address may stand behind the same key.
     record->m_Name = texture->m_Name;
     record->m_pImage = &texture->m_pSurfaces->image;
+    if (m_SoftwareTexels && texture->m_pSurfaces->image.m_Width == 0)
+        if (CMemoryImage* copy = SoftwareTexels(*texture)) record->m_pImage = copy;
     // On a Direct3D display the model's texture surface carries the device's texture; the model
     // owns it, so it is loaded once and goes with the model.
     record->m_pDirect3DTexture = texture->m_pSurfaces->surface.GetTexture();
     return record.get();
+}
+
+CMemoryImage* CModelMaterialSource::SoftwareTexels(CModelTexture& texture) {
+    const CSurfacePointer& surface = texture.m_pSurfaces->surface.GetSurface();
+    if (!surface || surface->memory.m_Width == 0) return nullptr;
+    CTexelCopy& copy = m_TexelCopies[&texture];
+    if (copy.image.m_Width != 0 && copy.surface.lock() == surface &&
+        copy.generation == surface->generation)
+        return &copy.image;
+    CMemoryImage& texels = surface->memory;
+    const uint32_t levels = std::max<uint32_t>(texels.m_MipLevels, 1);
+    if (!copy.image.Create(texels.m_Width, texels.m_Height, DisplayScreenFormat(), 0, levels))
+        return nullptr;
+    // Level by level; the surface's memory is read as it stands, so that the device's copy of
+    // it is not marked as changed.
+    for (uint32_t level = 0; level < levels; ++level) {
+        if (!texels.LockAs(kImageLockRead, level)) {
+            texels.m_Flags &= kImageUnlockMask;
+            continue;
+        }
+        if (copy.image.LockAs(kImageLockWrite, level)) {
+            ConvertImage(copy.image, texels, nullptr, false, 0);
+            copy.image.m_Flags &= kImageUnlockMask;
+            copy.image.Unlock();
+        }
+        texels.m_Flags &= kImageUnlockMask;
+        texels.Unlock();
+    }
+    copy.surface = surface;
+    copy.generation = surface->generation;
+    return &copy.image;
 }
 
 void CWorldTextureLoader::LoadTexture(const char* folder, const char* file, CRenderTexture& texture,

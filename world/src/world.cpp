@@ -246,7 +246,12 @@ void CWorld::DrawSoftware(CImage* target, CImage* depth, int) {
     if (GCamera* camera = m_pTracker->m_pCurrentCamera) {
         m_DrawnCamera.m_Camera = camera->m_Camera;
         m_DrawnCamera.m_Module = camera->m_Module;
-        if (m_pRenderer && target) m_pRenderer->DrawSoftware(&m_DrawnCamera, target);
+        if (m_pRenderer && target) {
+            // On a Direct3D display the models' texels live in their surfaces alone.
+            if (m_pMaterials) m_pMaterials->SetSoftwareTexels(true);
+            m_pRenderer->DrawSoftware(&m_DrawnCamera, target);
+            if (m_pMaterials) m_pMaterials->SetSoftwareTexels(false);
+        }
         m_pDrawnCamera = &m_DrawnCamera;
     }
     (void)depth;

@@ -7,6 +7,7 @@
 #include "entities/model_material.h"
 #include "entities/texture_manager.h"
 #include "platform/directx.h"
+#include "platform/display.h"
 #include "renderer/d3d_render_state.h"
 #include "renderer/d3d_vertex_buffer.h"
 #include "renderer/mesh_drawer.h"
@@ -113,6 +114,72 @@ TEST(ModelMaterialSource, OnADirect3DDisplayTheRecordBindsTheModelTexturesOwnSur
     surface.Release();
     EXPECT_EQ(source.GroupMaterial(mesh, 0)->texture->m_pDirect3DTexture, nullptr);
     ReleaseDirectX();
+}
+
+// A capture drawn in software on a Direct3D display: the software drawer reads the texels that
+// only the texture's surface holds, converted into the screen's format, and follows the surface
+// when its texels change.
+TEST(ModelMaterialSource, ASoftwareDrawOnADirect3DDisplayReadsTheSurfacesTexels) {
+    const CPixelFormat screen = ScreenPixelFormat;
+    ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G5B5);
+    CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+    CModelTexture texture;
+    texture.m_pSurfaces = std::make_unique<CTextureSurfaces>();
+    CDirectDrawSurface& surface = texture.m_pSurfaces->surface;
+    surface.Initialize(4, 2, CPixelFormat::FromCode(CPixelFormat::CodeA1R5G5B5), kSurfaceTexture);
+    ASSERT_NE(surface.GetSurface(), nullptr);
+    const auto paint = [&](uint16_t texel) {
+        ASSERT_TRUE(surface.Lock(0));
+        for (int32_t y = 0; y < 2; ++y)
+            for (int32_t x = 0; x < 4; ++x)
+                reinterpret_cast<uint16_t*>(surface.Row(y))[x] = uint16_t(texel + x);
+        surface.Unlock();
+    };
+    const auto texelOf = [](CMemoryImage* image, int32_t x) {
+        return reinterpret_cast<const uint16_t*>(image->Row(1))[x];
+    };
+    paint(0x8000 | 0x7C00); // opaque red
+    CMaterial material;
+    material.m_pTexture = &texture;
+    CMesh mesh;
+    mesh.m_Materials = {&material};
+    CModelMaterialSource source;
+
+    // The passes of the device read the surface; the record's image is the model's, empty.
+    CRenderTexture* record = source.GroupMaterial(mesh, 0)->texture;
+    EXPECT_EQ(record->m_pImage, &texture.m_pSurfaces->image);
+
+    source.SetSoftwareTexels(true);
+    source.GroupMaterial(mesh, 0);
+    CMemoryImage* copy = record->m_pImage;
+    ASSERT_NE(copy, &texture.m_pSurfaces->image);
+    EXPECT_EQ(copy->m_Format, ScreenPixelFormat);
+    ASSERT_EQ(copy->m_Width, 4u);
+    ASSERT_EQ(copy->m_Height, 2u);
+    ASSERT_TRUE(copy->Lock(0));
+    EXPECT_EQ(texelOf(copy, 0), 0x7C00);
+    EXPECT_EQ(texelOf(copy, 3), 0x7C03);
+    copy->Unlock();
+
+    // Unchanged, the copy is kept; new texels in the surface are copied again.
+    source.GroupMaterial(mesh, 0);
+    EXPECT_EQ(record->m_pImage, copy);
+    paint(0x8000 | 0x03E0); // opaque green
+    source.GroupMaterial(mesh, 0);
+    ASSERT_TRUE(record->m_pImage->Lock(0));
+    EXPECT_EQ(texelOf(record->m_pImage, 1), 0x03E1);
+    record->m_pImage->Unlock();
+
+    // Outside a software draw, and for a texture that has texels of its own, the model's image.
+    source.SetSoftwareTexels(false);
+    source.GroupMaterial(mesh, 0);
+    EXPECT_EQ(record->m_pImage, &texture.m_pSurfaces->image);
+    ASSERT_TRUE(texture.m_pSurfaces->image.Create(4, 2, ScreenPixelFormat, 0, 1));
+    source.SetSoftwareTexels(true);
+    source.GroupMaterial(mesh, 0);
+    EXPECT_EQ(record->m_pImage, &texture.m_pSurfaces->image);
+    ReleaseDirectX();
+    ScreenPixelFormat = screen;
 }
 
 } // namespace

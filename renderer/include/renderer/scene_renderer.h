@@ -118,9 +118,14 @@ public:
     CRenderMaterial PlateMaterial;
 
 private:
+    CMemoryImage m_SceneImage;
+
     void InitShadows();
     void DarkenRectsAt(CImage& target, int32_t dx, int32_t dy);
     void InitPlateMaterial();
+    // The image a software frame is composed in: the panorama scene's own surface, or, where the
+    // scene has none (its panorama is the device's to draw), the renderer's of the same size.
+    CImage& SceneImage();
     // One frame: the panorama drawn by `drawPanorama`, composed in the scene images.
     template <typename PanoramaDraw>
     void DrawFrame(CRenderCamera& camera, CImage& target, bool wholeScreenCopy,

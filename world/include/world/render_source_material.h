@@ -23,12 +23,27 @@ public:
     CRenderMaterial* GroupMaterial(const CMesh& mesh, uint32_t group) override;
     // Copies the material's values into the record the drawers read.
     void Fill(const CMaterial& material, CRenderMaterial& record);
+    // While set, a texture whose texels live only in its surface (a Direct3D display) is read by
+    // the software drawer from a copy in the screen's format, made on first use and kept while
+    // the surface stays unchanged: a capture drawn in software shows the models textured, as
+    // the software display does.
+    void SetSoftwareTexels(bool on) { m_SoftwareTexels = on; }
 
 private:
     CRenderTexture* TextureOf(CModelTexture* texture);
+    CMemoryImage* SoftwareTexels(CModelTexture& texture);
+
+    // A surface's texels as the software drawer reads them, and what they were copied from.
+    struct CTexelCopy {
+        std::weak_ptr<CSurfaceObject> surface;
+        uint32_t generation = 0;
+        CMemoryImage image;
+    };
 
     std::map<const CMaterial*, std::unique_ptr<CRenderMaterial>> m_Records;
     std::map<const CModelTexture*, std::unique_ptr<CRenderTexture>> m_Textures;
+    std::map<const CModelTexture*, CTexelCopy> m_TexelCopies;
+    bool m_SoftwareTexels = false;
 };
 
 // The renderer's own pictures (the blob "ombre.tga", the plate "Plak_ST.tga") through the texture

@@ -1,0 +1,268 @@
+// The world's captures and the save's picture of the demo's ford, taken as the game takes them on
+// the displays the player can choose: the software display, and the Direct3D display on the OpenGL
+// device (the headless host's EGL context; Mesa's llvmpipe serves without a card). Each picture
+// taken on the device agrees with the same picture taken on the software display.
+#include <gtest/gtest.h>
+
+#include "foundation/errors.h"
+#include "foundation/task.h"
+#include "foundation/virtual_file.h"
+#include "gfx2d/image_convert.h"
+#include "platform/direct3d_device.h"
+#include "platform/display.h"
+#include "platform/gl_context.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/window.h"
+#include "testing/demo_decor.h"
+#include "testing/demo_entities.h"
+#include "testing/demo_game.h"
+#include "testing/demo_quest.h"
+#include "world/object_manager.h"
+#include "world/world.h"
+#include "world/world_game_link.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off. A
+// screen-sized picture agrees when at least 95% of its pixels do; what is left lies along texel
+// and triangle edges, which the device filters and rasterises a little differently from the
+// software path. The save's picture shows the same view in a tenth of the pixels, so its edges
+// weigh about twice as much: 94.8% of it agrees, and 92% is asked. Over the pixels where the
+// software display shows an object (where its picture differs from the panorama alone) at least
+// 70% agree, as the game's frame does (a model drawn flat in white agrees on none of them).
+constexpr int kChannelSteps = 3;
+constexpr double kAgreeing = 0.95;
+constexpr double kSaveAgreeing = 0.92;
+constexpr double kObjectsAgreeing = 0.70;
+// The ford's checkered panorama shows a handful of colours; an empty capture shows one.
+constexpr size_t kLeastColours = 4;
+
+constexpr int kWidth = 640;
+constexpr int kHeight = 480;
+// The save's picture: the top-left corner of the screen, drawn with the world's viewport there.
+constexpr int kSaveWidth = 192;
+constexpr int kSaveHeight = 144;
+
+// Time stands still: every draw sees the same animation times.
+class CStandingClock final : public CClockSource {
+public:
+    double Now() override { return 250.0; }
+};
+
+// A 16-bit picture as 0x00RRGGBB colours of 5 bits a channel.
+struct CPicture {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> colours;
+};
+
+uint32_t FiveBits(uint32_t pixel, uint32_t mask) {
+    if (mask == 0) return 0;
+    const uint32_t value = (pixel & mask) >> MaskShift(mask);
+    const uint32_t bits = CountMaskBits(mask);
+    return bits >= 5 ? value >> (bits - 5) : value << (5 - bits);
+}
+
+CPicture Take(CImage& image, int width, int height) {
+    CPicture picture;
+    if (!image.Lock(0)) return picture;
+    picture.width = std::min(width, int(image.m_Width));
+    picture.height = std::min(height, int(image.m_Height));
+    const CPixelFormat& f = image.m_Format;
+    for (int y = 0; y < picture.height; ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(image.Row(y));
+        for (int x = 0; x < picture.width; ++x)
+            picture.colours.push_back(FiveBits(row[x], f.m_Masks[0]) << 16 |
+                                      FiveBits(row[x], f.m_Masks[1]) << 8 |
+                                      FiveBits(row[x], f.m_Masks[2]));
+    }
+    image.Unlock();
+    return picture;
+}
+
+bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((a >> shift) & 31) - int((b >> shift) & 31)) > kChannelSteps) return false;
+    return true;
+}
+
+// What a world draws as the game draws it: the frame, the captures and the save's picture.
+using CPictures = std::map<std::string, CPicture>;
+
+class GLCaptureTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_Root = fs::temp_directory_path() / ("oathvale-gl-capture-" + std::to_string(::getpid()));
+        fs::remove_all(m_Root);
+        fs::create_directories(m_Root);
+        WriteDemoDecor(m_Root.string());
+        ASSERT_TRUE(WriteDemoEntities(m_Root.string()));
+        WriteDemoQuestDecor(m_Root.string());
+        WriteDemoQuestPanoramas(m_Root.string());
+        GetDataRoots().Add((m_Root.string() + "\\").c_str());
+        SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
+        SetDebugSink(+[](const char*) {});
+        SetClockSource(&m_Clock);
+        setenv("OATHVALE_D3D", "1", 1);
+    }
+    void TearDown() override {
+        ReleaseDirectX();
+        unsetenv("OATHVALE_D3D");
+        SetClockSource(nullptr);
+        SetWarningBoxHook(nullptr);
+        SetDebugSink(nullptr);
+        ClearDataRoots();
+        if (!m_Root.empty()) fs::remove_all(m_Root);
+    }
+
+    static std::vector<std::string>& Warnings() {
+        static std::vector<std::string> warnings;
+        return warnings;
+    }
+
+    // Opens the display of that kind and the ford with its people (hidden when asked: the
+    // panorama alone), and takes, in the game's order: the frame after the one that shows the
+    // panorama, with the arrival capture asked for, the leave and teleport captures (their
+    // listeners' calls, in the given mode), and the save's picture.
+    CPictures Draw(uint32_t kind, bool softwareCaptures, bool objectsShown, bool& device) {
+        CPictures pictures;
+        if (!ListDisplayDevices() ||
+            !SelectDisplayDevice("display", kWidth, kHeight, false, "Oathvale 2", 0, kind)) {
+            ADD_FAILURE() << "the display of kind " << kind << " did not open";
+            return pictures;
+        }
+        device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
+        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(DemoWorldSetup());
+        CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
+        if (!link->Open() || !world.LoadDecor(5, true)) {
+            ADD_FAILURE() << "the ford did not load";
+            return pictures;
+        }
+        ObjMan& objects = world.GetObjectManager();
+        EXPECT_TRUE(objects.LoadPerso(kDemoHero, kDemoHeroBox, 10, -1));
+        EXPECT_TRUE(objects.LoadPerso(kDemoSage, kDemoSageBox, 10, -1));
+        EXPECT_TRUE(objects.LoadObjet(kDemoCross, kDemoCrossBox, 10));
+        EXPECT_TRUE(world.TrackEntity(kDemoHero));
+        if (!objectsShown)
+            for (int id : {kDemoHero, kDemoSage, kDemoCross}) objects.SetVisible(id, false);
+        world.Step();
+        const CWorldViewport screen{0, 0, kWidth, kHeight};
+        link->SetViewport(screen);
+        link->SetViewRect(screen);
+        EXPECT_TRUE(link->CreateAreaExitCapture(softwareCaptures));
+        EXPECT_TRUE(link->CreateFrameCapture(softwareCaptures));
+        EXPECT_TRUE(link->CreateModuleExitCapture(softwareCaptures));
+
+        link->Draw(ScreenSurface);
+        link->RequestFrameCapture();
+        link->Draw(ScreenSurface);
+        pictures["frame"] = Take(ScreenSurface, kWidth, kHeight);
+        pictures["arrival capture"] = Take(*link->GetFrameCapture(), kWidth, kHeight);
+        EXPECT_TRUE(world.CaptureOnLeave(20, false));
+        pictures["leave capture"] = Take(*link->GetAreaExitCapture(), kWidth, kHeight);
+        EXPECT_TRUE(world.CaptureOnTeleport(1));
+        pictures["teleport capture"] = Take(*link->GetModuleExitCapture(), kWidth, kHeight);
+
+        // The save's picture: the world drawn into the screen's corner, then that corner kept.
+        const CWorldViewport corner{0, 0, kSaveWidth, kSaveHeight};
+        link->SetViewport(corner);
+        link->SetViewRect(corner);
+        link->Draw(ScreenSurface);
+        link->SetViewport(screen);
+        link->SetViewRect(screen);
+        CMemoryImage save;
+        EXPECT_TRUE(save.Create(kSaveWidth, kSaveHeight, ScreenSurface.m_Format, 0, 1));
+        CopyImageRect(save, CRect(0, 0, kSaveWidth - 1, kSaveHeight - 1), ScreenSurface,
+                      CRect(0, 0, kSaveWidth - 1, kSaveHeight - 1));
+        pictures["save picture"] = Take(save, kSaveWidth, kSaveHeight);
+        return pictures;
+    }
+
+    // Every picture on each Direct3D kind against the same picture on the software display.
+    void Compare(bool softwareCaptures) {
+        bool device = false;
+        const CPictures software = Draw(kDisplay2D, softwareCaptures, true, device);
+        const CPictures panorama = Draw(kDisplay2D, softwareCaptures, false, device);
+        ASSERT_FALSE(device);
+        const struct {
+            uint32_t kind;
+            const char* name;
+        } kinds[] = {
+            {kDisplayDirect3D, "all through the device"},
+            {kDisplayDirect3DSoftwareWarp, "meshes through the device, the panorama in software"},
+        };
+        for (const auto& kind : kinds) {
+            SCOPED_TRACE(kind.name);
+            const CPictures drawn = Draw(kind.kind, softwareCaptures, true, device);
+            ASSERT_TRUE(device) << "no Direct3D device on the display";
+            for (const auto& [name, expected] : software) {
+                SCOPED_TRACE(name);
+                const CPicture& picture = drawn.at(name);
+                const CPicture& alone = panorama.at(name);
+                const std::set<uint32_t> colours(expected.colours.begin(), expected.colours.end());
+                EXPECT_GE(colours.size(), kLeastColours) << "the software picture is empty";
+                ASSERT_EQ(picture.width, expected.width);
+                ASSERT_EQ(picture.height, expected.height);
+                ASSERT_EQ(alone.colours.size(), expected.colours.size());
+                size_t agreeing = 0, objects = 0, objectsAgreeing = 0;
+                for (size_t i = 0; i < expected.colours.size(); ++i) {
+                    const bool near = Near(expected.colours[i], picture.colours[i]);
+                    agreeing += near;
+                    if (expected.colours[i] != alone.colours[i]) {
+                        ++objects;
+                        objectsAgreeing += near;
+                    }
+                }
+                const double share = double(agreeing) / double(expected.colours.size());
+                const double objectsShare = objects ? double(objectsAgreeing) / double(objects) : 0;
+                std::printf("%s, %s captures, %s: %.2f%% agrees, %.2f%% of the %zu pixels of its "
+                            "objects\n",
+                            kind.name, softwareCaptures ? "software" : "normal", name.c_str(),
+                            100 * share, 100 * objectsShare, objects);
+                EXPECT_GE(share, name == "save picture" ? kSaveAgreeing : kAgreeing);
+                // The hero stands in sight in every picture.
+                EXPECT_GT(objects, 0u);
+                EXPECT_GE(objectsShare, kObjectsAgreeing);
+            }
+        }
+        EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    }
+
+    fs::path m_Root;
+    CStandingClock m_Clock;
+};
+
+TEST_F(GLCaptureTest, CapturesDrawnThroughTheNormalPathAgreeWithTheSoftwareDisplays) {
+    std::string why;
+    if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
+    auto host = std::make_unique<CHeadlessHost>();
+    host->SetFrameLimit(0);
+    SetHost(std::move(host));
+    Compare(false);
+}
+
+TEST_F(GLCaptureTest, CapturesDrawnInSoftwareAgreeWithTheSoftwareDisplays) {
+    std::string why;
+    if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
+    auto host = std::make_unique<CHeadlessHost>();
+    host->SetFrameLimit(0);
+    SetHost(std::move(host));
+    Compare(true);
+}
+
+} // namespace
