@@ -18,6 +18,7 @@
 #include "testing/demo_entities.h"
 #include "testing/demo_game.h"
 #include "testing/demo_quest.h"
+#include "testing/virtual_display.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_game_link.h"
@@ -247,22 +248,32 @@ protected:
     CStandingClock m_Clock;
 };
 
-TEST_F(GLCaptureTest, CapturesDrawnThroughTheNormalPathAgreeWithTheSoftwareDisplays) {
+// Each mode of the captures on the headless host (EGL without a window) and on the sdl host's
+// window in a virtual X server, whose context the device then draws with.
+TEST_F(GLCaptureTest, CapturesAgreeWithTheSoftwareDisplaysHeadless) {
     std::string why;
     if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
     auto host = std::make_unique<CHeadlessHost>();
     host->SetFrameLimit(0);
     SetHost(std::move(host));
-    Compare(false);
+    for (bool softwareCaptures : {false, true}) {
+        SCOPED_TRACE(softwareCaptures ? "captures drawn in software" : "captures of the frame");
+        Compare(softwareCaptures);
+    }
 }
 
-TEST_F(GLCaptureTest, CapturesDrawnInSoftwareAgreeWithTheSoftwareDisplays) {
-    std::string why;
-    if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
-    auto host = std::make_unique<CHeadlessHost>();
-    host->SetFrameLimit(0);
-    SetHost(std::move(host));
-    Compare(true);
+TEST_F(GLCaptureTest, CapturesAgreeWithTheSoftwareDisplaysInAnXWindow) {
+    CVirtualDisplay server;
+    std::string reason;
+    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
+    setenv("DISPLAY", server.GetName().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    SetHost(CreateHost("sdl"));
+    for (bool softwareCaptures : {false, true}) {
+        SCOPED_TRACE(softwareCaptures ? "captures drawn in software" : "captures of the frame");
+        Compare(softwareCaptures);
+    }
+    SetHost(std::make_unique<CHeadlessHost>());
 }
 
 } // namespace
