@@ -1,34 +1,21 @@
 // The world's captures and the save's picture of the demo's ford, taken as the game takes them on
 // the displays the player can choose: the software display, and the Direct3D display on the OpenGL
-// device (the headless host's EGL context; Mesa's llvmpipe serves without a card). Each picture
-// taken on the device agrees with the same picture taken on the software display.
-#include <gtest/gtest.h>
+// device, with the headless host's context (EGL without a window) and with the sdl host's window
+// in a virtual X server; Mesa's llvmpipe serves without a card. Each picture taken on the device
+// agrees with the same picture taken on the software display.
+#include "demo_display_fixture.h"
 
-#include "foundation/errors.h"
-#include "foundation/task.h"
-#include "foundation/virtual_file.h"
 #include "gfx2d/image_convert.h"
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
-#include "platform/gl_context.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
 #include "platform/window.h"
-#include "testing/demo_decor.h"
-#include "testing/demo_entities.h"
 #include "testing/demo_game.h"
-#include "testing/demo_quest.h"
-#include "testing/virtual_display.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_game_link.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <set>
@@ -36,8 +23,6 @@
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off. A
 // screen-sized picture agrees when at least 95% of its pixels do; what is left lies along texel
@@ -58,12 +43,6 @@ constexpr int kHeight = 480;
 // The save's picture: the top-left corner of the screen, drawn with the world's viewport there.
 constexpr int kSaveWidth = 192;
 constexpr int kSaveHeight = 144;
-
-// Time stands still: every draw sees the same animation times.
-class CStandingClock final : public CClockSource {
-public:
-    double Now() override { return 250.0; }
-};
 
 // A 16-bit picture as 0x00RRGGBB colours of 5 bits a channel.
 struct CPicture {
@@ -105,37 +84,8 @@ bool Near(uint32_t a, uint32_t b) {
 // What a world draws as the game draws it: the frame, the captures and the save's picture.
 using CPictures = std::map<std::string, CPicture>;
 
-class GLCaptureTest : public ::testing::Test {
+class GLCaptureTest : public CDemoDisplayTest {
 protected:
-    void SetUp() override {
-        m_Root = fs::temp_directory_path() / ("oathvale-gl-capture-" + std::to_string(::getpid()));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root);
-        WriteDemoDecor(m_Root.string());
-        ASSERT_TRUE(WriteDemoEntities(m_Root.string()));
-        WriteDemoQuestDecor(m_Root.string());
-        WriteDemoQuestPanoramas(m_Root.string());
-        GetDataRoots().Add((m_Root.string() + "\\").c_str());
-        SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
-        SetDebugSink(+[](const char*) {});
-        SetClockSource(&m_Clock);
-        setenv("OATHVALE_D3D", "1", 1);
-    }
-    void TearDown() override {
-        ReleaseDirectX();
-        unsetenv("OATHVALE_D3D");
-        SetClockSource(nullptr);
-        SetWarningBoxHook(nullptr);
-        SetDebugSink(nullptr);
-        ClearDataRoots();
-        if (!m_Root.empty()) fs::remove_all(m_Root);
-    }
-
-    static std::vector<std::string>& Warnings() {
-        static std::vector<std::string> warnings;
-        return warnings;
-    }
-
     // Opens the display of that kind and the ford with its people (hidden when asked: the
     // panorama alone), and takes, in the game's order: the frame after the one that shows the
     // panorama, with the arrival capture asked for, the leave and teleport captures (their
@@ -200,14 +150,7 @@ protected:
         const CPictures software = Draw(kDisplay2D, softwareCaptures, true, device);
         const CPictures panorama = Draw(kDisplay2D, softwareCaptures, false, device);
         ASSERT_FALSE(device);
-        const struct {
-            uint32_t kind;
-            const char* name;
-        } kinds[] = {
-            {kDisplayDirect3D, "all through the device"},
-            {kDisplayDirect3DSoftwareWarp, "meshes through the device, the panorama in software"},
-        };
-        for (const auto& kind : kinds) {
+        for (const CDeviceDisplay& kind : kDeviceDisplays) {
             SCOPED_TRACE(kind.name);
             const CPictures drawn = Draw(kind.kind, softwareCaptures, true, device);
             ASSERT_TRUE(device) << "no Direct3D device on the display";
@@ -243,19 +186,13 @@ protected:
         }
         EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     }
-
-    fs::path m_Root;
-    CStandingClock m_Clock;
 };
 
 // Each mode of the captures on the headless host (EGL without a window) and on the sdl host's
 // window in a virtual X server, whose context the device then draws with.
 TEST_F(GLCaptureTest, CapturesAgreeWithTheSoftwareDisplaysHeadless) {
     std::string why;
-    if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
-    auto host = std::make_unique<CHeadlessHost>();
-    host->SetFrameLimit(0);
-    SetHost(std::move(host));
+    if (!UseHeadlessHost(why)) GTEST_SKIP() << why;
     for (bool softwareCaptures : {false, true}) {
         SCOPED_TRACE(softwareCaptures ? "captures drawn in software" : "captures of the frame");
         Compare(softwareCaptures);
@@ -263,17 +200,12 @@ TEST_F(GLCaptureTest, CapturesAgreeWithTheSoftwareDisplaysHeadless) {
 }
 
 TEST_F(GLCaptureTest, CapturesAgreeWithTheSoftwareDisplaysInAnXWindow) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-    setenv("DISPLAY", server.GetName().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    SetHost(CreateHost("sdl"));
+    std::string why;
+    if (!UseWindowHost(why)) GTEST_SKIP() << why;
     for (bool softwareCaptures : {false, true}) {
         SCOPED_TRACE(softwareCaptures ? "captures drawn in software" : "captures of the frame");
         Compare(softwareCaptures);
     }
-    SetHost(std::make_unique<CHeadlessHost>());
 }
 
 } // namespace
