@@ -25,16 +25,17 @@
 namespace {
 
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off. A
-// screen-sized picture agrees when at least 95% of its pixels do; what is left lies along texel
-// and triangle edges, which the device filters and rasterises a little differently from the
-// software path. The save's picture shows the same view in a tenth of the pixels, so its edges
-// weigh about twice as much: 94.8% of it agrees, and 92% is asked. Over the pixels where the
-// software display shows an object (where its picture differs from the panorama alone) at least
-// 70% agree, as the game's frame does (a model drawn flat in white agrees on none of them).
+// screen-sized picture agrees when at least 95% of its pixels do (97.9% do); what is left lies
+// along texel and triangle edges, which the device filters and rasterises a little differently
+// from the software path. The save's picture shows the same view in a tenth of the pixels, so its
+// edges weigh about twice as much: 94.8% of it agrees, and 92% is asked. Over the pixels where the
+// software display shows an object (where its picture differs from the panorama alone) 98.5% of
+// the screen-sized pictures' and 93.5% of the save picture's agree; 90% is asked (a model drawn
+// flat in white agrees on none of them).
 constexpr int kChannelSteps = 3;
 constexpr double kAgreeing = 0.95;
 constexpr double kSaveAgreeing = 0.92;
-constexpr double kObjectsAgreeing = 0.70;
+constexpr double kObjectsAgreeing = 0.90;
 // The ford's checkered panorama shows a handful of colours; an empty capture shows one.
 constexpr size_t kLeastColours = 4;
 
