@@ -3,39 +3,23 @@
 // headless host (EGL without a window) or of the window of the sdl host in a virtual X server;
 // Mesa's llvmpipe serves on a machine without a card. The same world state is drawn on each, and
 // the device's frame agrees with the software one within the tolerance below.
-#include <gtest/gtest.h>
+#include "demo_display_fixture.h"
 
-#include "foundation/errors.h"
-#include "foundation/task.h"
-#include "foundation/virtual_file.h"
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
-#include "platform/gl_context.h"
-#include "platform/headless_host.h"
-#include "platform/host.h"
 #include "platform/window.h"
-#include "testing/demo_decor.h"
-#include "testing/demo_entities.h"
 #include "testing/demo_game.h"
-#include "testing/demo_quest.h"
-#include "testing/virtual_display.h"
 #include "world/decor_manager.h"
 #include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_game_link.h"
 
-#include <unistd.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 namespace {
-
-namespace fs = std::filesystem;
 
 // Per pixel at most 3 steps of each 5-bit channel. Over the whole frame at least 95% of the
 // pixels within that: the rest lie along texel edges, which the device filters bilinearly where
@@ -54,12 +38,6 @@ constexpr double kObjectsAgreeing = 0.95;
 
 constexpr uint32_t kWidth = 640;
 constexpr uint32_t kHeight = 480;
-
-// Time stands still: every draw sees the same animation times.
-class CStillClock final : public CClockSource {
-public:
-    double Now() override { return 100.0; }
-};
 
 struct CFrame {
     std::vector<uint16_t> pixels; // r5g5b5
@@ -107,33 +85,8 @@ std::vector<int> BringTheIntrosPeople(CWorld& world) {
     return ids;
 }
 
-class GLGameTest : public ::testing::Test {
+class GLGameTest : public CDemoDisplayTest {
 protected:
-    void SetUp() override {
-        m_Root = fs::temp_directory_path() / ("oathvale-gl-game-" + std::to_string(::getpid()));
-        fs::remove_all(m_Root);
-        fs::create_directories(m_Root);
-        WriteDemoDecor(m_Root.string());
-        ASSERT_TRUE(WriteDemoEntities(m_Root.string()));
-        WriteDemoQuestDecor(m_Root.string());
-        WriteDemoQuestPanoramas(m_Root.string());
-        AddDemoIntroEntities(m_Root.string());
-        GetDataRoots().Add((m_Root.string() + "\\").c_str());
-        SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
-        SetDebugSink(+[](const char*) {});
-        SetClockSource(&m_Clock);
-        setenv("OATHVALE_D3D", "1", 1);
-    }
-    void TearDown() override {
-        ReleaseDirectX();
-        unsetenv("OATHVALE_D3D");
-        SetClockSource(nullptr);
-        SetWarningBoxHook(nullptr);
-        SetDebugSink(nullptr);
-        ClearDataRoots();
-        if (!m_Root.empty()) fs::remove_all(m_Root);
-    }
-
     // Opens the display of that kind, opens the scene's decor in a new world, brings in its
     // objects (hidden when asked: the panorama alone, seen by the same camera), and draws it with
     // the game's draw call: the first draw shows the new panorama, the second the scene.
@@ -177,13 +130,6 @@ protected:
             {"the ford", 5, BringTheFordsPeople, 500},
             {"the intro's village", 20, BringTheIntrosPeople, 0},
         };
-        const struct {
-            uint32_t kind;
-            const char* name;
-        } kinds[] = {
-            {kDisplayDirect3D, "all through the device"},
-            {kDisplayDirect3DSoftwareWarp, "meshes through the device, the panorama in software"},
-        };
         for (const CScene& scene : scenes) {
             SCOPED_TRACE(scene.name);
             const CFrame software = Draw(kDisplay2D, scene, true);
@@ -191,7 +137,7 @@ protected:
             ASSERT_FALSE(software.device);
             ASSERT_EQ(software.pixels.size(), size_t(kWidth) * kHeight);
             ASSERT_EQ(panorama.pixels.size(), software.pixels.size());
-            for (const auto& kind : kinds) {
+            for (const CDeviceDisplay& kind : kDeviceDisplays) {
                 SCOPED_TRACE(kind.name);
                 const CFrame device = Draw(kind.kind, scene, true);
                 const CFrame devicePanorama = Draw(kind.kind, scene, false);
@@ -224,33 +170,18 @@ protected:
         EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     }
 
-    static std::vector<std::string>& Warnings() {
-        static std::vector<std::string> warnings;
-        return warnings;
-    }
-
-    fs::path m_Root;
-    CStillClock m_Clock;
 };
 
 TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayHeadless) {
     std::string why;
-    if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
-    auto host = std::make_unique<CHeadlessHost>();
-    host->SetFrameLimit(0);
-    SetHost(std::move(host));
+    if (!UseHeadlessHost(why)) GTEST_SKIP() << why;
     CompareScenes();
 }
 
 TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayInAnXWindow) {
-    CVirtualDisplay server;
-    std::string reason;
-    if (!server.Start(reason)) GTEST_SKIP() << "no X server could be started: " << reason;
-    setenv("DISPLAY", server.GetName().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    SetHost(CreateHost("sdl"));
+    std::string why;
+    if (!UseWindowHost(why)) GTEST_SKIP() << why;
     CompareScenes();
-    SetHost(std::make_unique<CHeadlessHost>());
 }
 
 } // namespace
