@@ -169,7 +169,6 @@ protected:
         }
         EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     }
-
 };
 
 TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayHeadless) {

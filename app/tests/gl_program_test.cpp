@@ -14,8 +14,7 @@ TEST_F(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
     CScreen& screen = *m_pScreen;
 
     CChild program;
-    ASSERT_TRUE(
-        folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1"}));
+    ASSERT_TRUE(folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy", "OATHVALE_DEBUG=1"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
     const char* noContext = "CDirectDrawWindow::CreateD3DDevice : ";
     if (const std::string errors = ReadText(folder.Errors());
