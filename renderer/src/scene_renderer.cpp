@@ -170,11 +170,28 @@ bool CSceneRenderer::PrepareFrame(CCamera& view, int32_t module,
                                                  view.m_Frame.GetPosition(RootFrame()));
             ShadowViewCamera.m_Frame.SetOrientation(RootFrame(),
                                                     view.m_Frame.GetOrientation(RootFrame()));
+            ShadowViewCamera.SetCentre(128.0f, 128.0f);
             ShadowViewCamera.SetFov(view.m_Fov);
+            FitShadowViewToScreen(view);
         }
     }
     CollectEntities(view, module, decorScene, shadow, blobs);
     return shadow;
+}
+
+// The shadow surface is laid over the whole screen (scaled to the frame, or drawn as a quad over
+// the display), so its camera has to see the screen as the view camera projects onto it. The
+// settings above do that only when the view camera's image is the screen; a view rectangle
+// smaller than the screen or away from its corner would otherwise scale and shift every shadow
+// off its caster. Such a view is carried onto the 256 x 256 image pixel for pixel.
+void CSceneRenderer::FitShadowViewToScreen(const CCamera& view) {
+    const int32_t width = int32_t(DisplayWidth), height = int32_t(DisplayHeight);
+    if (width <= 0 || height <= 0 || ViewRect[2] <= 0 || ViewRect[3] <= 0) return;
+    if (ViewRect[0] == 0 && ViewRect[1] == 0 && ViewRect[2] == width && ViewRect[3] == height)
+        return;
+    const float sx = 256.0f / float(width), sy = 256.0f / float(height);
+    ShadowViewCamera.SetCentre(view.m_CentreX * sx, view.m_CentreY * sy);
+    ShadowViewCamera.SetFocal(view.m_FocalX * sx, view.m_FocalY * sy);
 }
 
 CImage& CSceneRenderer::SceneImage() {

@@ -202,6 +202,64 @@ TEST_F(CGoldenTest, AProjectedShadowFallsOnTheFloorUnderALiftedCaster) {
     EXPECT_EQ(PixelAt(m_Target, under), PixelAt(shadowed, under));
 }
 
+// The same lifted cube seen through view rectangles smaller than the screen, away from its
+// corner or of another shape (the view and the render rectangle the same, as the game sets them):
+// the shadow stays under its caster wherever the view puts it. Spots on the floor inside the
+// shadow are halved against the frame without it; the floor around it and the cube's top keep
+// their colours.
+TEST_F(CGoldenTest, AProjectedShadowStaysUnderItsCasterInAViewRectangleSmallerThanTheScreen) {
+    Open(2);
+    CMesh solidCube;
+    BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
+    CFakeRenderEntity& e = AddLiftedCaster(solidCube);
+    const CVector3 under = HangCaster(e, 0.0f, 4.5f);
+    const CVector3 inside[] = {under,
+                               {under.x - 0.3f, 3.0f, under.z},
+                               {under.x + 0.3f, 3.0f, under.z},
+                               {under.x, 3.0f, under.z - 0.3f},
+                               {under.x, 3.0f, under.z + 0.3f}};
+    const CVector3 outside[] = {{under.x - 1.5f, 3.0f, under.z},
+                                {under.x + 1.5f, 3.0f, under.z},
+                                {under.x, 3.0f, under.z - 1.5f},
+                                {under.x, 3.0f, under.z + 1.2f},
+                                {0.0f, 1.2f, 4.5f}};
+    struct CCase {
+        int32_t x, y, width, height;
+    };
+    const CCase cases[] = {{0, 0, kWidth, kHeight},
+                           {80, 60, 240, 180},
+                           {0, 0, 160, 120},
+                           {100, 10, 200, 200},
+                           {60, 0, 200, 240}};
+    CMemoryImage shadowed;
+    ASSERT_TRUE(shadowed.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1));
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.x << ", " << c.y << ", " << c.width << " x " << c.height);
+        const auto InView = [&](const CVector3& spot) {
+            const CPoint p = ScreenAt(spot);
+            return p.x >= c.x && p.x < c.x + c.width && p.y >= c.y && p.y < c.y + c.height;
+        };
+        m_Renderer->SetViewport(c.x, c.y, c.width, c.height);
+        m_Renderer->SetViewRect(c.x, c.y, c.width, c.height);
+        e.m_HasShadow = true;
+        Render();
+        CopyImage(shadowed, m_Target);
+        e.m_HasShadow = false;
+        Render();
+        for (const CVector3& spot : inside) {
+            SCOPED_TRACE(testing::Message() << spot.x << ", " << spot.y << ", " << spot.z);
+            ASSERT_TRUE(InView(spot));
+            EXPECT_EQ(PixelAt(shadowed, spot), Halved(PixelAt(m_Target, spot)));
+        }
+        for (const CVector3& spot : outside) {
+            SCOPED_TRACE(testing::Message() << spot.x << ", " << spot.y << ", " << spot.z);
+            ASSERT_TRUE(InView(spot));
+            EXPECT_EQ(PixelAt(shadowed, spot), PixelAt(m_Target, spot));
+        }
+    }
+}
+
 TEST_F(CGoldenTest, DecorBakedIntoANewPanorama) {
     Open(0);
     m_Decor.m_pAmbient = &Ambient;

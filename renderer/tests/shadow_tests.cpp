@@ -181,6 +181,56 @@ TEST_F(CShadowTest, AProjectedShadowsGreyIsOneMinusItsStrengthTimes255AtLeast151
     }
 }
 
+// The shadow surface lies over the whole screen, so the camera that sees the view at 256 x 256
+// must put each world point on the pixel that, scaled up to the screen, is where the view camera
+// puts it, whatever the view rectangle. A view rectangle of the whole screen keeps the camera as
+// it is built from the field of view, also after a smaller one.
+TEST_F(CShadowTest, TheShadowViewCameraSeesTheScreenAsTheViewCameraProjectsOntoIt) {
+    Open(2);
+    m_Decor.m_HasShadowLight = true;
+    m_Decor.m_FramePosition = {0.0f, -20.0f, 5.0f};
+    m_Camera.m_Camera.m_Frame.SetOrientation(RootFrame(), CQuat::FromAxisAngle({1, 0, 0}, -0.3f));
+    const auto project = [](const CCamera& camera, const CVector3& world) {
+        CFrame spot, eye = camera.m_Frame;
+        spot.SetPosition(RootFrame(), world);
+        CTransform toCamera;
+        toCamera.SetRelative(eye, spot, CTransform::kAll);
+        return ProjectPoint(camera, toCamera.Apply({0, 0, 0}));
+    };
+    CCamera built;
+    built.SetFov(m_Camera.m_Camera.m_Fov, 256, 256, kHeight, kWidth);
+    struct CCase {
+        int32_t x, y, width, height;
+    };
+    const CCase cases[] = {{80, 60, 240, 180},
+                           {0, 0, 160, 120},
+                           {0, 0, kWidth, kHeight},
+                           {100, 10, 200, 200},
+                           {-40, 20, 400, 100}};
+    const CVector3 points[] = {{0.0f, 3.0f, 4.5f}, {-2.0f, 1.0f, 6.0f}, {1.5f, -1.0f, 3.0f}};
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.x << ", " << c.y << ", " << c.width << " x " << c.height);
+        m_Renderer->SetViewRect(c.x, c.y, c.width, c.height);
+        m_Renderer->Draw(&m_Camera, &m_Target, nullptr);
+        const CCamera view = m_Renderer->MakeViewCamera(m_Camera);
+        const CCamera& shadowView = m_Renderer->ShadowViewCamera;
+        for (const CVector3& point : points) {
+            const CVector4 onScreen = project(view, point);
+            const CVector4 onShadow = project(shadowView, point);
+            EXPECT_NEAR(onShadow.x * kWidth / 256.0f, onScreen.x, 0.01f) << point.x;
+            EXPECT_NEAR(onShadow.y * kHeight / 256.0f, onScreen.y, 0.01f) << point.x;
+        }
+        EXPECT_EQ(shadowView.m_Viewport, CRect(0, 0, 255, 255));
+        if (c.width == kWidth && c.height == kHeight) {
+            EXPECT_EQ(shadowView.m_CentreX, 128.0f);
+            EXPECT_EQ(shadowView.m_CentreY, 128.0f);
+            EXPECT_EQ(shadowView.m_FocalX, built.m_FocalX);
+            EXPECT_EQ(shadowView.m_FocalY, built.m_FocalY);
+        }
+    }
+}
+
 // The lifted cube's shadow on the floor (as in the golden scene) with two small white glass
 // squares lying in it: one an entity, whose translucent faces are drawn before the projected
 // shadows darken the frame, the other an effect instance, drawn after them. Against the same

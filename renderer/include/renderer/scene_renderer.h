@@ -134,6 +134,9 @@ private:
     // the shadow frame and cameras, and the collection pass; the shadow flag.
     bool PrepareFrame(CCamera& view, int32_t module,
                       const std::function<bool(CCamera&)>& drawPanorama, CObjectList& blobs);
+    // `ShadowViewCamera` seeing the screen as `view` projects onto it, for a view rectangle
+    // other than the whole screen.
+    void FitShadowViewToScreen(const CCamera& view);
     void DrawDirect3DFrame(CRenderCamera& camera, CImage& target, CImage* depth);
     // Pass-opening states, group colour 0, BeginScene, an empty buffer and empty queues.
     void OpenDirect3DScene(IDirect3DDevice3& device);
