@@ -50,6 +50,12 @@ struct CGoldenTest : CSceneFixture {
 
     // Two draws: the first shows the new panorama, the second is the picture.
     void Render() { DrawFrames(m_Target); }
+    // The red cube of the projected-shadow scenes, lifted over the floor under the light.
+    CMesh LiftedCube;
+    CFakeRenderEntity& AddLiftedCube() {
+        BuildRenderCube(LiftedCube, 1.0f, {&Solid}, m_Materials);
+        return AddLiftedCaster(LiftedCube);
+    }
     CFakeRenderEntity& Turned(CMesh& mesh, const CVector3& at, float half) {
         CFakeRenderEntity& e = AddEntity(mesh, at, half);
         e.m_Position.SetOrientation(RootFrame(), CQuat::FromAxisAngle({0.3f, 0.8f, 0.2f}, 0.7f));
@@ -167,9 +173,7 @@ TEST_F(CGoldenTest, BlobShadowsUnderCubes) {
 
 TEST_F(CGoldenTest, AProjectedShadowFallsOnTheFloorUnderALiftedCaster) {
     Open(2);
-    CMesh solidCube;
-    BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
-    CFakeRenderEntity& e = AddLiftedCaster(solidCube);
+    CFakeRenderEntity& e = AddLiftedCube();
     const CVector3 under = HangCaster(e, 0.0f, 4.5f);
     const CVector3 top{0.0f, 1.2f, 4.5f};
     Render();
@@ -209,9 +213,7 @@ TEST_F(CGoldenTest, AProjectedShadowFallsOnTheFloorUnderALiftedCaster) {
 // their colours.
 TEST_F(CGoldenTest, AProjectedShadowStaysUnderItsCasterInAViewRectangleSmallerThanTheScreen) {
     Open(2);
-    CMesh solidCube;
-    BuildRenderCube(solidCube, 1.0f, {&Solid}, m_Materials);
-    CFakeRenderEntity& e = AddLiftedCaster(solidCube);
+    CFakeRenderEntity& e = AddLiftedCube();
     const CVector3 under = HangCaster(e, 0.0f, 4.5f);
     const CVector3 inside[] = {under,
                                {under.x - 0.3f, 3.0f, under.z},
