@@ -95,18 +95,20 @@ std::string HumanAnimation(uint32_t frames, const std::vector<COffset>& offsets)
     return Text(file.Write());
 }
 
-// The walk moves the reference point half a unit forward (-Z) a step: at 30 frames a second,
-// one unit a second.
+// The walk moves the reference point half a unit forward (-Z) a step of 14 frames (the last
+// frame of 15): at 30 frames a second, a little over one unit a second. The run takes the same
+// stride in 7 frames, twice as fast.
 constexpr uint32_t kStepFrames = 15;
+constexpr uint32_t kRunStepFrames = 8;
 constexpr CVector3 kStride{0.0f, 0.0f, -0.5f};
 
-// The automaton events of the characters, by number: the fixed walk and turn events, then what
-// the scenes and the adventure engine send (a pick or a give at height h is the first event of
-// its kind plus h).
+// The automaton events of the characters, by number: what the world's keys post (forward, back,
+// the two turns, forward while running), the flag's wave, then what the scenes and the adventure
+// engine send (a pick or a give at height h is the first event of its kind plus h).
 const std::vector<std::string>& EventNames() {
     static const std::vector<std::string> names = {
-        "default",   "marche",   "course",     "gauche",    "droite",      "flotte",
-        "libre 6",   "libre 7",  "libre 8",    "ramasse 0", "ramasse 1",   "ramasse 2",
+        "default",   "marche",   "recule",     "gauche",    "droite",      "course",
+        "flotte",    "libre 7",  "libre 8",    "ramasse 0", "ramasse 1",   "ramasse 2",
         "ramasse 3", "parle",    "parle fort", "libre 15",  "libre 16",    "donne 0",
         "donne 1",   "donne 2",  "donne 3",    "refuse",    "trouve",      "libre 23",
         "libre 24",  "libre 25", "libre 26",   "libre 27",  "retour auto", "accueil"};
@@ -118,13 +120,16 @@ std::string EventName(int event) {
 }
 
 void WriteCharacters(const std::filesystem::path& base) {
-    const std::string walk = "marche", left = "gauche", right = "droite";
+    const std::string walk = "marche", run = EventName(kEventRun), left = "gauche",
+                      right = "droite";
     const std::string stepRight = "marche droite - marche gauche";
     const std::string stepLeft = "marche gauche - marche droite";
-    // Every gesture starts from the idle state and ends back in it; the turns and the walk steps
-    // keep theirs.
+    const std::string runRight = "course droite - course gauche";
+    const std::string runLeft = "course gauche - course droite";
+    // Every gesture starts from the idle state and ends back in it; the turns, the walk steps
+    // and the run steps keep theirs.
     std::vector<std::pair<std::string, std::string>> fromPause = {
-        {walk, stepRight}, {left, "tourne gauche"}, {right, "tourne droite"}};
+        {walk, stepRight}, {run, runRight}, {left, "tourne gauche"}, {right, "tourne droite"}};
     std::vector<CAutStateText> gestures;
     const auto once = [&](const std::string& state, const std::string& animation,
                           const std::string& then) {
@@ -163,6 +168,7 @@ void WriteCharacters(const std::filesystem::path& base) {
          "tourne_g",
          {"break", "rotation_1"},
          {{walk, stepRight},
+          {run, runRight},
           {left, "tourne gauche"},
           {right, "tourne droite"},
           {"default", "pause"}}},
@@ -170,19 +176,28 @@ void WriteCharacters(const std::filesystem::path& base) {
          "tourne_d",
          {"break", "rotation_1"},
          {{walk, stepRight},
+          {run, runRight},
           {left, "tourne gauche"},
           {right, "tourne droite"},
           {"default", "pause"}}},
-        // The steps are not interruptible: the walk changes foot at the end of a step
-        // and ends on the idle state once the walk events stop.
+        // The steps are not interruptible: the walk and the run change foot at the end of a
+        // step, pass into each other there, and end on the idle state once their events stop.
         {stepRight,
          "marche_dg",
          {"volatile", "rotation_1"},
-         {{walk, stepLeft}, {"default", "pause"}}},
+         {{walk, stepLeft}, {run, runLeft}, {"default", "pause"}}},
         {stepLeft,
          "marche_gd",
          {"volatile", "rotation_1"},
-         {{walk, stepRight}, {"default", "pause"}}},
+         {{walk, stepRight}, {run, runRight}, {"default", "pause"}}},
+        {runRight,
+         "course_dg",
+         {"volatile", "rotation_1"},
+         {{run, runLeft}, {walk, stepLeft}, {"default", "pause"}}},
+        {runLeft,
+         "course_gd",
+         {"volatile", "rotation_1"},
+         {{run, runRight}, {walk, stepRight}, {"default", "pause"}}},
     };
     states.insert(states.end(), gestures.begin(), gestures.end());
     Write(base / "Auto" / "humain.aut", WriteAutomaton(states));
@@ -198,6 +213,18 @@ void WriteCharacters(const std::filesystem::path& base) {
           HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
                                        {"jambeD", swing, zero - swing},
                                        {"jambeG", zero - swing, swing}}));
+    // The run: longer strides of the legs and the torso leant forward.
+    const CVector3 runSwing{0.0f, 0.0f, 0.35f}, runLean{0.0f, 0.0f, -0.15f};
+    Write(base / "Anims" / "course_dg.db",
+          HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
+                                          {"jambeD", zero - runSwing, runSwing},
+                                          {"jambeG", runSwing, zero - runSwing},
+                                          {"torse", runLean, runLean}}));
+    Write(base / "Anims" / "course_gd.db",
+          HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
+                                          {"jambeD", runSwing, zero - runSwing},
+                                          {"jambeG", zero - runSwing, runSwing},
+                                          {"torse", runLean, runLean}}));
     Write(base / "Anims" / "tourne_g.db",
           HumanAnimation(10, {{"torse", zero, {-0.05f, 0.0f, 0.0f}}}));
     Write(base / "Anims" / "tourne_d.db",

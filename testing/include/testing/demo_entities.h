@@ -9,7 +9,9 @@
 //
 // Characters (ObjMan::LoadPerso by object id) share one model with a skeleton and the automaton
 // "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
-// marche droite" on the walk event, "tourne gauche" / "tourne droite" on the two turning
+// marche droite" on the walk event, two run steps "course droite - course gauche" and "course
+// gauche - course droite" (twice the walk's speed) on the run event, a walk and a run changing
+// into each other at the end of a step, "tourne gauche" / "tourne droite" on the two turning
 // events, the pick at height h, "pause - pick h" then "pick h - pause", on the pick events, the
 // give, "pause - give h" then "give h - pause", on the give events, and, each back to "pause",
 // "parle" and "parle fort" (talk), "refuse", "trouve", "accueil" (the greeting) and "aauto pause"
@@ -58,11 +60,15 @@ inline constexpr const char* kFlagName = "EntiteFanion";
 inline constexpr const char* kFlagProgram = "fanion";
 
 // Automaton events (their numbers in the event table).
+// The world's keys post 1 to 5: forward, back (no character steps back), left, right, and
+// forward while a Shift key is held.
 inline constexpr int kEventWalk = 1;      // "marche"
+inline constexpr int kEventBack = 2;      // "recule"
 inline constexpr int kEventLeft = 3;      // "gauche"
 inline constexpr int kEventRight = 4;     // "droite"
-inline constexpr int kEventWave = 5;      // "flotte"
-inline constexpr int kEventPick = 9;      // "ramasse 0", the pick at height 0 (6 to 8 are unused);
+inline constexpr int kEventRun = 5;       // "course"
+inline constexpr int kEventWave = 6;      // "flotte"
+inline constexpr int kEventPick = 9;      // "ramasse 0", the pick at height 0 (7 and 8 are unused);
                                           // 10 to 12 pick at heights 1 to 3
 inline constexpr int kEventTalk = 13;     // "parle", while a line is said
 inline constexpr int kEventTalkLoud = 14; // "parle fort", a line said aloud
