@@ -1,7 +1,5 @@
 #include "demo_world_fixture.h"
 #include "platform/key_tables.h"
-#include "testing/demo_game.h"
-#include "world/world_game_link.h"
 
 namespace {
 
@@ -46,14 +44,10 @@ protected:
 // twice as fast as he walks; a walk and a run pass into each other at the end of a step, and
 // once the key is let go the hero stops idle.
 TEST_F(DemoRunTest, ShiftWithForwardRunsTheHeroAndForwardAloneWalksHim) {
-    std::unique_ptr<CGameWorldLink> link = CreateGameWorld(DemoWorldSetup());
-    CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
-    ASSERT_TRUE(link->Open());
-    world.SetPanoramaSelector(&m_Panoramas);
+    ASSERT_NO_FATAL_FAILURE(OpenVillageThroughLink());
+    CGameWorldLink* link = m_pLink.get();
+    CWorld& world = LinkedWorld();
     CWorldServices& services = link->GetServices();
-    ASSERT_TRUE(services.LoadDecor(20, true));
-    ASSERT_TRUE(services.LoadPerso(kHero, 11, 0, -1));
-    ASSERT_TRUE(services.TrackEntity(kHero));
     CEntite& hero = *world.GetObjectManager().FindEntity(kHero);
     ASSERT_EQ(world.GetObjectManager().GetPlayer(), &hero);
 

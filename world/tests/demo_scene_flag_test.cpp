@@ -1,6 +1,4 @@
 #include "demo_world_fixture.h"
-#include "testing/demo_game.h"
-#include "world/world_game_link.h"
 
 namespace {
 
@@ -11,16 +9,10 @@ using namespace DemoEntities;
 // scripted walk, leaves the characters' automata driving them: the hero still walks on the walk
 // event and stands by afterwards, and the walk to a box still takes its movement watch.
 TEST_F(DemoWorldTest, TheSceneFlagLeavesTheCharactersAutomata) {
-    const CGameWorldSetup setup = DemoWorldSetup();
-    std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
-    CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
-    ASSERT_TRUE(link->Open());
-    world.SetPanoramaSelector(&m_Panoramas);
+    ASSERT_NO_FATAL_FAILURE(OpenVillageThroughLink());
+    CGameWorldLink* link = m_pLink.get();
+    CWorld& world = LinkedWorld();
     CWorldServices& services = link->GetServices();
-    ASSERT_TRUE(services.LoadDecor(20, true));
-    // The first character loaded is the player.
-    ASSERT_TRUE(services.LoadPerso(kHero, 11, 0, -1));
-    ASSERT_TRUE(services.TrackEntity(kHero));
     ObjMan& objects = world.GetObjectManager();
     CEntite& hero = *objects.FindEntity(kHero);
     const auto step = [&](int frames) {

@@ -21,11 +21,13 @@
 #include "objman_fixture.h"
 #include "platform/display.h"
 #include "testing/demo_entities.h"
+#include "testing/demo_game.h"
 #include "testing/demo_quest.h"
 #include "world/decor_manager.h"
 #include "world/object_manager.h"
 #include "world/tracker.h"
 #include "world/world.h"
+#include "world/world_game_link.h"
 
 namespace demo_world {
 
@@ -84,6 +86,7 @@ protected:
         m_pWorld->SetPanoramaSelector(&m_Panoramas);
     }
     void TearDown() override {
+        m_pLink.reset();
         m_pWorld.reset();
         SetClockSource(nullptr);
         ScreenPixelFormat = m_Format;
@@ -94,6 +97,20 @@ protected:
     }
 
     ObjMan& Objects() { return m_pWorld->GetObjectManager(); }
+
+    // The intro's village through the game process's link to the world, as a new game has it:
+    // quest 20's decor entered and the hero, the first character loaded and so the player, on
+    // box 11 and tracked.
+    void OpenVillageThroughLink() {
+        m_pLink = CreateGameWorld(DemoWorldSetup());
+        ASSERT_TRUE(m_pLink->Open());
+        LinkedWorld().SetPanoramaSelector(&m_Panoramas);
+        CWorldServices& services = m_pLink->GetServices();
+        ASSERT_TRUE(services.LoadDecor(20, true));
+        ASSERT_TRUE(services.LoadPerso(DemoEntities::kHero, 11, 0, -1));
+        ASSERT_TRUE(services.TrackEntity(DemoEntities::kHero));
+    }
+    CWorld& LinkedWorld() { return static_cast<CGameWorld&>(*m_pLink).GetWorld(); }
 
     // Opens the quest's decor on the module of its entry box 1.
     void Open(int quest) {
@@ -122,6 +139,7 @@ protected:
     CPixelFormat m_Format;
     CEveryPanorama m_Panoramas;
     std::unique_ptr<CWorld> m_pWorld;
+    std::unique_ptr<CGameWorldLink> m_pLink;
 };
 
 } // namespace demo_world
