@@ -50,6 +50,7 @@ bool CHeadlessHost::Present(const uint16_t* pixels, int width, int height, int p
 }
 
 bool CHeadlessHost::PollEvent(CHostEvent& event) {
+    std::lock_guard lock(m_EventMutex);
     if (m_Events.empty()) return false;
     event = m_Events.front();
     m_Events.pop_front();
@@ -82,13 +83,23 @@ bool CHeadlessHost::PullAudio(int16_t* samples, int frameCount) {
     return true;
 }
 
+void CHeadlessHost::PushEvent(const CHostEvent& event) {
+    std::lock_guard lock(m_EventMutex);
+    m_Events.push_back(event);
+}
+
+size_t CHeadlessHost::GetPendingEventCount() const {
+    std::lock_guard lock(m_EventMutex);
+    return m_Events.size();
+}
+
 void CHeadlessHost::PushKey(uint32_t scanCode, bool down, uint8_t character) {
     CHostEvent event;
     event.kind = CHostEventKind::Key;
     event.scanCode = scanCode;
     event.down = down;
     event.character = character;
-    m_Events.push_back(event);
+    PushEvent(event);
 }
 
 void CHeadlessHost::PushMotion(int dx, int dy) {
@@ -96,14 +107,14 @@ void CHeadlessHost::PushMotion(int dx, int dy) {
     event.kind = CHostEventKind::MouseMotion;
     event.dx = dx;
     event.dy = dy;
-    m_Events.push_back(event);
+    PushEvent(event);
 }
 
 void CHeadlessHost::PushWheel(int wheel) {
     CHostEvent event;
     event.kind = CHostEventKind::MouseWheel;
     event.wheel = wheel;
-    m_Events.push_back(event);
+    PushEvent(event);
 }
 
 void CHeadlessHost::PushButton(int button, bool down) {
@@ -111,13 +122,13 @@ void CHeadlessHost::PushButton(int button, bool down) {
     event.kind = CHostEventKind::MouseButton;
     event.button = button;
     event.down = down;
-    m_Events.push_back(event);
+    PushEvent(event);
 }
 
 void CHeadlessHost::PushWindowEvent(CHostEventKind kind) {
     CHostEvent event;
     event.kind = kind;
-    m_Events.push_back(event);
+    PushEvent(event);
 }
 
 bool CHeadlessHost::WriteSnapshot(const char* path) const {

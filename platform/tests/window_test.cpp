@@ -4,6 +4,9 @@
 #include "platform/gdi.h"
 #include "platform/window_class.h"
 
+#include <thread>
+#include <vector>
+
 namespace {
 
 class DisplayWindow : public CDisplayFixture {};
@@ -170,6 +173,38 @@ TEST_F(DisplayWindow, FrameLimitEndsTheRunThroughTheQuitEvent) {
     Pump();
     MainWindow->Flip();
     EXPECT_EXIT(DXDispatch(), ::testing::ExitedWithCode(0), "");
+}
+
+// A movie's thread presents its frames while the window's thread reads its events: the quit
+// posted at the frame limit reaches the reader once, and no event is lost or torn on the way.
+TEST(HeadlessHost, AFrameLimitReachedOnAMoviesThreadPostsOneQuitToTheReader) {
+    constexpr int kFrames = 2000;
+    CHeadlessHost host;
+    ASSERT_TRUE(host.OpenDisplay("Oathvale", 4, 4, false));
+    host.SetFrameLimit(kFrames);
+    CHostEvent event;
+    while (host.PollEvent(event)) {
+    }
+    const std::vector<uint16_t> pixels(16, 0x7C00);
+    std::thread movie([&] {
+        for (int frame = 0; frame < kFrames; ++frame) host.Present(pixels.data(), 4, 4, 4, false);
+    });
+    int keys = 0, quits = 0;
+    for (int key = 0; key < kFrames; ++key) {
+        host.PushKey(0x1C, true);
+        while (host.PollEvent(event)) {
+            keys += event.kind == CHostEventKind::Key;
+            quits += event.kind == CHostEventKind::Quit;
+        }
+    }
+    movie.join();
+    while (host.PollEvent(event)) {
+        keys += event.kind == CHostEventKind::Key;
+        quits += event.kind == CHostEventKind::Quit;
+    }
+    EXPECT_EQ(keys, kFrames);
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(host.GetFrameCount(), kFrames);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "platform/host.h"
 
 #include <deque>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -28,13 +29,13 @@ public:
     void CloseAudio() override;
 
     // What a test drives and reads.
-    void PushEvent(const CHostEvent& event) { m_Events.push_back(event); }
+    void PushEvent(const CHostEvent& event);
     void PushKey(uint32_t scanCode, bool down, uint8_t character = 0);
     void PushMotion(int dx, int dy);
     void PushWheel(int wheel);
     void PushButton(int button, bool down);
     void PushWindowEvent(CHostEventKind kind);
-    size_t GetPendingEventCount() const { return m_Events.size(); }
+    size_t GetPendingEventCount() const;
     // Fills frameCount frames from the open audio source; false when none is open.
     bool PullAudio(int16_t* samples, int frameCount);
     // Writes the last frame as an uncompressed 24-bit TGA; false without a frame or on failure.
@@ -67,6 +68,9 @@ public:
     void SetFrameLimit(long frames) { m_FrameLimit = frames; }
 
 private:
+    // Frames may come from a movie's thread, whose quit at the frame limit meets the window's
+    // thread reading its events.
+    mutable std::mutex m_EventMutex;
     std::deque<CHostEvent> m_Events;
     std::vector<uint16_t> m_Frame;
     int m_FrameWidth = 0;
