@@ -13,7 +13,6 @@
 #include "testing/demo_scripts.h"
 #include "testing/demo_startup.h"
 #include "testing/demo_widgets.h"
-#include "testing/icons_writer.h"
 #include "testing/qms_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
@@ -339,10 +338,6 @@ int main(int argc, char** argv) {
          {std::pair{'p', uint16_t(0x7C63)}, std::pair{'c', uint16_t(0x23E8)}})
         for (const auto& [name, bytes] : MapArrowSprites(side, colour))
             ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
-    // Icons of the demo's items for both sides: two objects, a clue and a destination.
-    const std::string icons = BuildIconsFile({{0, 1, 0}, {1, 2, 0}}, {{0, 1}}, {{0, 1}});
-    ok &= WriteFile(root / "Interface" / "IconsP.cfg", icons);
-    ok &= WriteFile(root / "Interface" / "IconsC.cfg", icons);
 
     // The generated room, as loose faces and as one packed file.
     for (const auto& [name, bytes] : BuildDemoPanorama("salle", "sallez"))
