@@ -134,13 +134,9 @@ bool CWarp::LoadTexture(int face) {
         ThrowError("CWarp::LoadTexture (%s):\nles tga ne sont pas dans la bonne taille...",
                    path.c_str());
     const CPixelFormat format = TgaImageFormat(header);
-    // The rows follow the header directly: an ID field, a colour map or packed rows would be
-    // read as pixels.
-    if (header.idLength != 0 || header.colorMapType != 0 || header.imageType != 2 ||
-        format.m_Bpp < 16 || format.m_Bpp % 8 != 0)
-        ThrowError("CWarp::LoadTexture (%s):\nunsupported face picture (ID field, colour map, "
-                   "packing or depth)...",
-                   path.c_str());
+    // The rows follow the header directly: a picture with an ID field or a colour map would be
+    // read shifted, so it fails as a short read does.
+    if (header.idLength != 0 || header.colorMapType != 0) return false;
     const bool topFirst = (header.descriptor & 0x20) != 0;
     const uint32_t rowBytes = header.width * (format.m_Bpp / 8);
     CImage& target = *m_Targets.faceImages[face];
@@ -183,8 +179,8 @@ bool CWarp::LoadZBuff(int face) {
         // The values not read stay 0 (infinitely far): the panorama still shows.
         const size_t got = std::min<size_t>(file.GetBytesTransferred(), bytes);
         std::fill(values.begin() + std::ptrdiff_t(got), values.end(), 0);
-        WarningMessage("CWarp::LoadZBuff (%s):\nRead Error: %zu of %zu depth bytes read...",
-                       path.c_str(), got, bytes);
+        DebugStream() << "CWarp::LoadZBuff (" << path << "): " << got << " of " << bytes
+                      << " depth bytes read\n";
     }
     CImage& target = *m_Targets.depthImages[face];
     CImageView view;

@@ -174,17 +174,6 @@ TEST_F(WarpTest, LooseFileErrors) {
                   "CWarp::LoadTexture (warps\\roomdn.tga):\nles tga ne sont pas dans la bonne "
                   "taille...");
     }
-    // A picture with an ID field would be read one row off.
-    CTgaWriterPicture withId;
-    withId.pixelDepth = 16;
-    withId.width = withId.height = 512;
-    withId.pixels.assign(512 * 512, 0);
-    withId.id = "id";
-    Put("roomdn.tga", BuildTga(withId));
-    {
-        CWarp warp("room", staging.targets, 15);
-        EXPECT_NE(LoadError(warp).find("unsupported face picture"), std::string::npos);
-    }
     // Short pixel rows: false, no message.
     const std::string good = BuildFacePicture(512, 512, 16, true, std::vector<uint32_t>(512 * 512));
     Put("roomdn.tga", good.substr(0, good.size() - 100));
@@ -201,15 +190,68 @@ TEST_F(WarpTest, LooseFileErrors) {
     }
 }
 
-TEST_F(WarpTest, ShortDepthReadWarnsAndGoesOn) {
+// Every picture the header maps to a format is read as raw rows; an 8-bit one converts into
+// nothing without a palette, so the face keeps what it held. A picture with an ID field or a
+// colour map, whose rows would be read shifted, fails as a short read does.
+TEST_F(WarpTest, FacePicturesOfEveryHeaderKind) {
+    struct Case {
+        const char* what;
+        uint8_t imageType, pixelDepth;
+        const char* id;
+        uint8_t colorMapEntrySize;
+        bool loads;
+    };
+    const Case cases[] = {{"greyscale", 3, 8, "", 0, true},
+                          {"8-bit without a colour map", 1, 8, "", 0, true},
+                          {"ID field", 2, 16, "id", 0, false},
+                          {"8-bit with a colour map", 1, 8, "", 16, false},
+                          {"16-bit with a colour map", 1, 16, "", 24, false}};
+    PutLooseFaces("room");
+    for (const Case& c : cases) {
+        CTgaWriterPicture picture;
+        picture.imageType = c.imageType;
+        picture.pixelDepth = c.pixelDepth;
+        picture.width = picture.height = 512;
+        picture.pixels.assign(512 * 512, 0x55);
+        picture.id = c.id;
+        picture.colorMapEntrySize = c.colorMapEntrySize;
+        if (c.colorMapEntrySize != 0) picture.colorMap.assign(4, 0x1234);
+        Put("roomdn.tga", BuildTga(picture));
+        CStaging staging(CPixelFormat::CodeR5G5B5);
+        ASSERT_TRUE(staging.faces[3].Lock(0));
+        for (int y = 0; y < 512; ++y)
+            for (int x = 0; x < 512; ++x)
+                std::memcpy(staging.faces[3].PixelAddress(x, y), "\x21\x43", 2);
+        staging.faces[3].Unlock();
+        CWarp warp("room", staging.targets, 15);
+        bool loaded = !c.loads;
+        EXPECT_NO_THROW(loaded = warp.Load()) << c.what;
+        EXPECT_EQ(loaded, c.loads) << c.what;
+        EXPECT_EQ(warp.GetState(), c.loads ? CWarp::kReady : CWarp::kEmpty) << c.what;
+        EXPECT_EQ(staging.FacePixel(3, 100, 200), 0x4321u) << c.what;
+        EXPECT_EQ(staging.FacePixel(2, 100, 200), Colour(2, 100, 200)) << c.what;
+    }
+}
+
+TEST_F(WarpTest, ShortDepthReadZeroFillsAndGoesOn) {
+    static std::vector<std::string> boxes, lines;
+    boxes.clear();
+    lines.clear();
+    SetWarningBoxHook([](const char* text) { boxes.emplace_back(text); });
+    SetDebugSink([](const char* text) { lines.emplace_back(text); });
     PutLooseFaces("room");
     const std::string depth =
         BuildDepthFile({0, 0, 0}, 512, 512, std::vector<float>(512 * 512, 0.5f));
     Put("roomlf.zbf", depth.substr(0, 36 + 512 * 4 * 10));
     CStaging staging(CPixelFormat::CodeR5G5B5);
     CWarp warp("room", staging.targets, 15);
-    ASSERT_TRUE(warp.Load());
-    EXPECT_NE(std::string(GetMessageBuffer()).find("roomlf.zbf"), std::string::npos);
+    const bool loaded = warp.Load();
+    SetWarningBoxHook(nullptr);
+    SetDebugSink(nullptr);
+    ASSERT_TRUE(loaded);
+    EXPECT_TRUE(boxes.empty());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_NE(lines[0].find("roomlf.zbf"), std::string::npos);
     EXPECT_EQ(staging.Depth(4, 5, 9), int32_t(1u << 30));
     EXPECT_EQ(staging.Depth(4, 5, 10), 0);
 }
