@@ -98,12 +98,17 @@ CScopeBuilder::CScopeBuilder(CInterp& interp, const CScriptParser& parser, CAEng
       m_Scope(static_cast<unsigned>(scope)) {}
 
 uint32_t CScopeBuilder::Value(const CScriptArg& value, uint32_t absent) const {
-    if (!value.IsSet()) return absent;
+    // A variable gives its number; a value that resolves to nothing reads as if absent.
     uint32_t result = 0;
-    bool variable = false;
-    if (!m_Interp.CompileOperand(value, static_cast<int>(m_Scope), &result, &variable))
-        m_Parser.FailAt(value.line, "constante non déclarée.");
-    if (variable) m_Parser.FailAt(value.line, "type illégal.");
+    if (!value.IsSet() || !m_Interp.CompileOperand(value, static_cast<int>(m_Scope), &result))
+        return absent;
+    return result;
+}
+
+uint32_t CScopeBuilder::TalkValue(const CScriptArg& value) const {
+    // As the ITEM pairs read: a value that resolves to nothing is -1.
+    uint32_t result = 0;
+    if (!m_Interp.CompileOperand(value, static_cast<int>(m_Scope), &result)) return 0xFFFFFFFFu;
     return result;
 }
 
@@ -114,16 +119,10 @@ std::string CScopeBuilder::Text(const CScriptArg& value) const {
 int CScopeBuilder::Pulse(const CScriptArg& value) const {
     if (!value.IsSet()) return -1;
     if (value.form == EArgForm::Text) return m_Engine.FindPulseId(value.text.c_str());
-    return static_cast<int>(Value(value));
-}
-
-void CScopeBuilder::CheckTuples(const std::vector<CScriptTuple>& tuples) const {
-    for (const CScriptTuple& tuple : tuples)
-        for (const CScriptArg& item : tuple) Value(item);
+    return static_cast<int>(Value(value, 0xFFFFFFFFu));
 }
 
 std::vector<CItemRef> CScopeBuilder::Items(const std::vector<CScriptTuple>& tuples) const {
-    CheckTuples(tuples);
     std::vector<CItemRef> items;
     for (const auto& [id, kind] : m_Interp.TuplesToPairs(tuples, static_cast<int>(m_Scope))) {
         if (items.size() == tuples.size()) break; // the closing pair
@@ -289,13 +288,13 @@ bool CScopeBuilder::BuildTopicEntries(const std::vector<CScriptTuple>& talk,
     if (talk.empty()) return false;
     for (const CScriptTuple& line : talk) {
         CSubDialEntry entry;
-        if (!line.empty()) entry.m_PlayerLine = Value(line[0]);
-        if (line.size() > 1) entry.m_AnswerLine = Value(line[1]);
+        if (!line.empty()) entry.m_PlayerLine = TalkValue(line[0]);
+        if (line.size() > 1) entry.m_AnswerLine = TalkValue(line[1]);
         // The remaining values two by two; an odd last value is dropped, and a (-1, -1) pair
         // ends the entry's items.
         for (size_t i = 2; i + 1 < line.size(); i += 2) {
-            int item = static_cast<int>(Value(line[i]));
-            int kind = static_cast<int>(Value(line[i + 1]));
+            int item = static_cast<int>(TalkValue(line[i]));
+            int kind = static_cast<int>(TalkValue(line[i + 1]));
             if (item == -1 && kind == -1) break;
             entry.m_Items.push_back({item, kind});
         }
@@ -378,7 +377,6 @@ void CScopeBuilder::BuildTopic(const CDialogDecl& dialog, const CTopicDecl& decl
 void CScopeBuilder::BuildFights() {
     int scope = static_cast<int>(m_Scope);
     for (const auto& fight : m_Parser.m_Fights) {
-        CheckTuples(fight->list);
         std::vector<CEventObjNode> participants;
         for (const CInterp::CTriple& triple : m_Interp.TuplesToTriples(fight->list, scope)) {
             CEventObjNode node;

@@ -19,8 +19,9 @@ struct CItemRef;
 
 // Turns the EVENTS, DIALOG and COMBATS records of one parsed file into the engine's events,
 // topics, fights and combats, every operand evaluated and every object filed at the file's
-// scope. A variable or an undeclared constant where a record needs a value stops the load with
-// the file and line: a variable's number would file objects under wrong ids.
+// scope. Nothing here stops the load: a record that cannot be used is skipped, a variable gives
+// its number, and a value that resolves to nothing reads as absent (-1 in an ITEM or TALK list,
+// the previous tuple's value in a LIST).
 class CScopeBuilder {
 public:
     CScopeBuilder(CInterp& interp, const CScriptParser& parser, CAEngine& engine,
@@ -36,11 +37,11 @@ public:
 
 private:
     uint32_t Value(const CScriptArg& value, uint32_t absent = 0x08888888u) const;
+    uint32_t TalkValue(const CScriptArg& value) const;
     std::string Text(const CScriptArg& value) const;
     bool IsOn(const CScriptArg& value) const { return value.IsSet() && Value(value) != 0; }
     int Pulse(const CScriptArg& value) const;
     std::vector<CItemRef> Items(const std::vector<CScriptTuple>& tuples) const;
-    void CheckTuples(const std::vector<CScriptTuple>& tuples) const;
     void FillEvent(const CEventDecl& decl, EventDef& def, std::string& sound) const;
     TriggerDef ZoneFirst(const CTriggerDecl& trigger) const;
     TriggerDef UseRule(const CTriggerDecl& trigger) const;

@@ -271,26 +271,53 @@ TEST_F(GameScriptTest, FightsAndCombatsReachTheEngine) {
     EXPECT_EQ(fighters[1].m_LWeapon, kNone);
 }
 
-// A variable's number is not a value: a record that names one stops the load at its line.
-TEST_F(GameScriptTest, VariablesInRecordsAreRefused) {
-    struct Case {
-        const char* blocks;
-        unsigned line;
-        const char* message;
-    } cases[] = {
-        {"EXPLORE\n{\nID $v\nAREA 10\n}\n", 10, "type illégal."},
-        {"EXPLORE\n{\nID 1\nAREA 10\nITEM (40, 1) ($v, 1)\n}\n", 12, "type illégal."},
-        {"DIALOG\n{\nID 700\nAREA 10\nENTITE 7\nSUJET\n{\nID 3\nTALK (1, $v)\n}\n}\n", 16,
-         "type illégal."},
-        {"FIGHT\n{\nID 60\nAREA 10\nLIST (5, 6, $v)\n}\n", 12, "type illégal."},
-        {"EXPLORE\n{\nID _NOPE\nAREA 10\n}\n", 10, "constante non déclarée."},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.blocks);
-        CScriptGame g;
-        std::string warning = FatalWarning([&] { g.Load(Events(c.blocks)); });
-        EXPECT_EQ(warning, LineError("S\\Q01C01_C.snr", c.line, c.message));
-    }
+// A variable gives its number; an undeclared constant stops nothing: a field reads as absent,
+// an ITEM or TALK value as -1, a LIST value as the tuple before it (none before the first).
+TEST_F(GameScriptTest, RecordsTakeVariablesAndPassOverUnknownNames) {
+    CScriptGame g;
+    ASSERT_EQ(g.Load(Events("DIALOG\n{\nID 700\nAREA 10\nENTITE $v\nCAMERA _NOPE\nSUJET\n{\n"
+                            "ID 3\nTEST _NOPE\nTALK (1, $v) (_NOPE, 2, _NOPE, 1, 40, $v)\n}\n}\n"
+                            "EXPLORE\n{\nID $v\nAREA 10\nCOMMENT _NOPE\n"
+                            "ITEM (40, 1) (_NOPE, $v)\n}\n"
+                            "EXPLORE\n{\nID _NOPE\nAREA 10\n}\n"
+                            "ACTION\n{\nID 2\nAREA 10\nANIM _NOPE \"open\"\nRANDOM _NOPE\n}\n"
+                            "FIGHT\n{\nID 60\nAREA 10\nLIST (5, 6, _NOPE) (_NOPE, 8, $v)\n}\n")),
+              0);
+    for (const std::string& warning : Warnings())
+        EXPECT_EQ(warning.find(".snr"), std::string::npos) << "no script error: " << warning;
+    int number = g.interp->FindVariable(2, "v");
+    ASSERT_GE(number, 0);
+    unsigned v = static_cast<unsigned>(number);
+    EvtDial* dialog = g.Dialog(700);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->m_Speaker, v);
+    EXPECT_EQ(dialog->m_Camera, kNone);
+    SubDial* topic = dialog->FindTopic(SubDial::kSujet, 3);
+    ASSERT_NE(topic, nullptr);
+    EXPECT_EQ(topic->m_TestValue, kNone);
+    ASSERT_EQ(topic->m_Entries.size(), 2u);
+    EXPECT_EQ(topic->m_Entries[0].m_AnswerLine, v);
+    EXPECT_EQ(topic->m_Entries[1].m_PlayerLine, 0xFFFFFFFFu);
+    EXPECT_EQ(topic->m_Entries[1].m_AnswerLine, 2u);
+    EXPECT_EQ(topic->m_Entries[1].m_Items,
+              (std::vector<CItemRef>{{-1, 1}, {40, static_cast<int>(v)}}));
+    auto* explore = dynamic_cast<EvtExplore*>(g.server->FindEvent(v));
+    ASSERT_NE(explore, nullptr);
+    EXPECT_EQ(explore->m_Comment, kNone);
+    EXPECT_EQ(ItemsOf(*explore), (std::vector<CItemRef>{{40, 1}, {-1, static_cast<int>(v)}}));
+    EXPECT_NE(g.server->FindEvent(kNone), nullptr) << "an unknown ID files the event as none";
+    auto* action = dynamic_cast<EvtAction*>(g.server->FindEvent(2));
+    ASSERT_NE(action, nullptr);
+    EXPECT_EQ(action->m_AnimEvent, -1);
+    EXPECT_EQ(action->m_Random, 100) << "RANDOM's default";
+    AdvFight* fight = g.engine->FindFight(60);
+    ASSERT_NE(fight, nullptr);
+    const auto& participants = fight->GetParticipants();
+    ASSERT_EQ(participants.size(), 2u);
+    EXPECT_EQ(participants[0].m_Combat, kNone);
+    EXPECT_EQ(participants[1].m_ID, 5u);
+    EXPECT_EQ(participants[1].m_Object, 8u);
+    EXPECT_EQ(participants[1].m_Combat, v);
 }
 
 TEST_F(GameScriptTest, TopicsThatCannotBeFiledAreDropped) {
