@@ -30,13 +30,8 @@ bool CAEngine::OpenQuest(unsigned quest, bool paladin, bool questFlag) {
         m_pBank[1] = m_pAudio->CreateBank(m_SoundFolder.c_str());
     }
     if (questFlag) {
-        if (!m_World.EnterArea(kTestArea, true, false)) {
-            // The quest plays on without its dialogue tests.
-            WarningMessage("CAEngine::OpenQuest() :\nzone de test %u absente, quête #%u sans tests "
-                           "de dialogue...",
-                           kTestArea, quest);
-            return false;
-        }
+        // The caller reports the failure.
+        if (!m_World.EnterArea(kTestArea, true, false)) return false;
         AddPerso(1, paladin ? 463 : 437, 3, kTestArea, kAdvNone, kAdvNone, true, true, true);
         AddPerso(1, 600, 1, kTestArea, kAdvNone, kAdvNone, true, true, false);
         AddPerso(1, 540, 2, kTestArea, kAdvNone, kAdvNone, true, true, false);

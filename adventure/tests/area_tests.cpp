@@ -34,9 +34,7 @@ TEST_F(EngineTest, OpenQuestFailures) {
     m_World.m_KnownAreas.clear();
     EXPECT_FALSE(m_pEngine->OpenQuest(7, true, true));
     EXPECT_EQ(m_pEngine->GetQuest(), 7u) << "the quest number is already set";
-    EXPECT_EQ(AdvWarnings(),
-              std::vector<std::string>{"CAEngine::OpenQuest() :\nzone de test 112 "
-                                       "absente, quête #7 sans tests de dialogue..."});
+    EXPECT_TRUE(AdvWarnings().empty()) << "the caller's message is the only one";
 }
 
 TEST_F(EngineTest, OpenChapterWarnsOfMissingFilesAndGoesOn) {
