@@ -105,6 +105,32 @@ int16_t Saturate(int32_t value) {
     return static_cast<int16_t>(std::clamp(value, -32768, 32767));
 }
 
+// More channels than the speaker positions a channel mask names are not taken.
+constexpr uint16_t kMaxChannels = 18;
+
+bool MixableFormat(const WAVEFORMATEX& format) {
+    const uint16_t bits = format.wBitsPerSample;
+    return format.nChannels >= 1 && format.nChannels <= kMaxChannels &&
+           (bits == 8 || bits == 16 || bits == 24 || bits == 32) &&
+           format.nSamplesPerSec >= DSBFREQUENCY_MIN && format.nSamplesPerSec <= DSBFREQUENCY_MAX &&
+           format.nBlockAlign == format.nChannels * (bits / 8);
+}
+
+// One sample in the mixer's 16 bits: 8-bit samples are unsigned, 24 and 32-bit ones give their
+// top 16 bits.
+int32_t Sample16(const uint8_t* sample, uint32_t bytes) {
+    switch (bytes) {
+    case 1:
+        return (sample[0] - 128) * 256;
+    case 2:
+        return static_cast<int16_t>(sample[0] | sample[1] << 8);
+    case 3:
+        return static_cast<int16_t>(sample[1] | sample[2] << 8);
+    default:
+        return static_cast<int16_t>(sample[2] | sample[3] << 8);
+    }
+}
+
 std::mutex g_DeviceMutex;
 CVirtualSoundDevice* g_pVirtualDevice = nullptr;
 
@@ -169,14 +195,19 @@ public:
 
     static void MixFrame(const CSoundBufferState& buffer, int32_t& left, int32_t& right) {
         const uint8_t* frame = buffer.data->data() + buffer.position;
-        int32_t l;
-        int32_t r;
-        if (buffer.format.wBitsPerSample == 8) {
-            l = (frame[0] - 128) * 256;
-            r = buffer.format.nChannels == 2 ? (frame[1] - 128) * 256 : l;
-        } else {
-            l = static_cast<int16_t>(frame[0] | frame[1] << 8);
-            r = buffer.format.nChannels == 2 ? static_cast<int16_t>(frame[2] | frame[3] << 8) : l;
+        const uint32_t bytes = buffer.format.wBitsPerSample / 8u;
+        const uint32_t channels = buffer.format.nChannels;
+        int32_t l = Sample16(frame, bytes);
+        int32_t r = channels >= 2 ? Sample16(frame + bytes, bytes) : l;
+        // Channels past the first two (a centre, the rear ones) go into both sides at half level.
+        if (channels > 2) {
+            for (uint32_t c = 2; c < channels; ++c) {
+                const int32_t half = Sample16(frame + c * bytes, bytes) / 2;
+                l += half;
+                r += half;
+            }
+            l = Saturate(l);
+            r = Saturate(r);
         }
         left += (l * buffer.gainLeft) >> 16;
         right += (r * buffer.gainRight) >> 16;
@@ -589,11 +620,7 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* description, IDirect
         return DS_OK;
     }
     const WAVEFORMATEX* format = description->lpwfxFormat;
-    if (!format || format->nChannels < 1 || format->nChannels > 2 ||
-        (format->wBitsPerSample != 8 && format->wBitsPerSample != 16) ||
-        format->nSamplesPerSec < DSBFREQUENCY_MIN || format->nSamplesPerSec > DSBFREQUENCY_MAX ||
-        format->nBlockAlign != format->nChannels * (format->wBitsPerSample / 8))
-        return DSERR_BADFORMAT;
+    if (!format || !MixableFormat(*format)) return DSERR_BADFORMAT;
     if (description->dwBufferBytes < format->nBlockAlign || description->dwBufferBytes > 0x0FFFFFFF)
         return DSERR_INVALIDPARAM;
     if ((description->dwFlags & DSBCAPS_CTRL3D) && format->nChannels != 1)

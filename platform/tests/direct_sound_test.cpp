@@ -45,6 +45,26 @@ protected:
         return buffer;
     }
 
+    // A buffer of the given size in a format given field by field; the creation's result. A
+    // buffer made is released with the test.
+    HRESULT Create(uint16_t bits, uint16_t channels, uint16_t blockAlign, uint32_t rate,
+                   uint32_t bytes, IDirectSoundBuffer** out) {
+        WAVEFORMATEX format;
+        format.nChannels = channels;
+        format.nSamplesPerSec = rate;
+        format.wBitsPerSample = bits;
+        format.nBlockAlign = blockAlign;
+        format.nAvgBytesPerSec = blockAlign * rate;
+        DSBUFFERDESC description;
+        description.dwFlags = 0x100E2;
+        description.dwBufferBytes = bytes;
+        description.lpwfxFormat = &format;
+        *out = nullptr;
+        const HRESULT result = m_pSound->CreateSoundBuffer(&description, out, nullptr);
+        if (*out) m_Buffers.push_back(*out);
+        return result;
+    }
+
     static void Write(IDirectSoundBuffer* buffer, uint32_t offset, const void* bytes, size_t size) {
         void* p1 = nullptr;
         void* p2 = nullptr;
@@ -110,23 +130,76 @@ TEST_F(CDirectSoundTest, StereoAndEightBitSources) {
     EXPECT_EQ(m_Device.Output(), (std::vector<int16_t>{100, -200, 300, -400, 0, 0}));
 
     m_Device.Output().clear();
-    WAVEFORMATEX format;
-    format.nChannels = 1;
-    format.nSamplesPerSec = kMixRate;
-    format.wBitsPerSample = 8;
-    format.nBlockAlign = 1;
-    DSBUFFERDESC description;
-    description.dwFlags = 0x100E2;
-    description.dwBufferBytes = 2;
-    description.lpwfxFormat = &format;
     IDirectSoundBuffer* buffer = nullptr;
-    ASSERT_EQ(m_pSound->CreateSoundBuffer(&description, &buffer, nullptr), DS_OK);
-    m_Buffers.push_back(buffer);
+    ASSERT_EQ(Create(8, 1, 1, kMixRate, 2, &buffer), DS_OK);
     const uint8_t bytes[] = {0x80 + 1, 0x80 - 2};
     Write(buffer, 0, bytes, 2);
     buffer->Play(0, 0, 0);
     ASSERT_TRUE(m_Device.Advance(2));
     EXPECT_EQ(Left(), (std::vector<int16_t>{256, -512}));
+}
+
+// The mixer takes 24 and 32-bit samples at their top 16 bits; channels past the first two go
+// into both sides at half level. What it cannot take at all fails at creation.
+TEST_F(CDirectSoundTest, WideSamplesAndExtraChannelsAreConverted) {
+    auto bytesOf = [](const std::vector<int32_t>& samples, int width) {
+        std::vector<uint8_t> bytes;
+        for (int32_t sample : samples)
+            for (int i = 0; i < width; ++i)
+                bytes.push_back(static_cast<uint8_t>(static_cast<uint32_t>(sample) >> (8 * i)));
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        uint16_t bits, channels;
+        std::vector<int32_t> samples; // as stored, interleaved
+        std::vector<int16_t> mixed;   // interleaved stereo
+    };
+    const Case cases[] = {
+        {"24-bit mono", 24, 1, {0x123456, -0x123456}, {0x1234, 0x1234, -0x1235, -0x1235}},
+        {"32-bit stereo", 32, 2, {0x12345678, -0x10000}, {0x1234, -1}},
+        {"three channels",
+         16,
+         3,
+         {1000, -1000, 400, 30000, 30000, 8000},
+         {1200, -800, 32767, 32767}},
+        {"six channels of 24 bits",
+         24,
+         6,
+         {0x010000, 0x020000, 0x040000, 0x080000, 0x100000, 0x200000},
+         {0x100 + 0x1E00, 0x200 + 0x1E00}},
+    };
+    for (const Case& c : cases) {
+        m_Device.Output().clear();
+        const std::vector<uint8_t> bytes = bytesOf(c.samples, c.bits / 8);
+        IDirectSoundBuffer* buffer = nullptr;
+        ASSERT_EQ(Create(c.bits, c.channels, static_cast<uint16_t>(c.channels * (c.bits / 8)),
+                         kMixRate, static_cast<uint32_t>(bytes.size()), &buffer),
+                  DS_OK)
+            << c.what;
+        Write(buffer, 0, bytes.data(), bytes.size());
+        buffer->Play(0, 0, 0);
+        ASSERT_TRUE(m_Device.Advance(static_cast<int>(c.mixed.size() / 2)));
+        EXPECT_EQ(m_Device.Output(), c.mixed) << c.what;
+        buffer->Stop();
+    }
+
+    struct Refused {
+        const char* what;
+        uint16_t bits, channels, blockAlign;
+        uint32_t rate;
+    };
+    const Refused refused[] = {{"12 bits", 12, 1, 1, kMixRate},
+                               {"no channel", 16, 0, 0, kMixRate},
+                               {"19 channels", 16, 19, 38, kMixRate},
+                               {"block of another size", 24, 2, 4, kMixRate},
+                               {"rate 0", 16, 1, 2, 0}};
+    for (const Refused& r : refused) {
+        IDirectSoundBuffer* buffer = nullptr;
+        EXPECT_EQ(Create(r.bits, r.channels, r.blockAlign, r.rate, 64, &buffer), DSERR_BADFORMAT)
+            << r.what;
+        EXPECT_EQ(buffer, nullptr) << r.what;
+    }
 }
 
 TEST_F(CDirectSoundTest, FrequencyStepsThroughTheSource) {
