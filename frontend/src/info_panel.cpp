@@ -172,11 +172,16 @@ void CInfoPanel::AddItem(int page, const char* iconName, int id, int state, cons
 
 void CInfoPanel::RemoveItem(int page, int id) {
     CInfoPage* target = GetPage(page);
-    if (!target || !target->Contains(id)) {
+    const auto* node =
+        target ? static_cast<const CInfoPage::CButtonNode*>(target->GetButtons().FindById(id))
+               : nullptr;
+    if (!node) {
         WarningMessage("Tentative de destruction d'un bouton inexistant (id:%d;page:%d)", id, page);
         return;
     }
-    CWidgetObjet* widget = FindWidget(id);
+    // The page's own button: item ids are per page, so another page's item, or a widget of the
+    // template (the root is 0), may carry the same id in the tree.
+    CWidgetObjet* widget = node->m_pWidget;
     target->RemoveButton(id);
     if (auto* tab = dynamic_cast<CWidgetTab*>(m_pTab); tab && widget)
         tab->RemoveFromPage(page, widget);

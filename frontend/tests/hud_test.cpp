@@ -293,6 +293,56 @@ TEST_F(HudTest, TopicSetAsideClosesUpAndComesBackInPlace) {
     EXPECT_EQ(m_pPanel->GetPage(1)->GetHiddenButtons().GetCount(), 0);
 }
 
+// Item numbers are kept per page, so one number can stand on every page, and 0 and 10001 are
+// also the template's root and game-base button: removing one page's item takes that page's
+// button and no other widget of the number.
+TEST_F(HudTest, RemovingAnItemTakesOnlyThatPagesButton) {
+    struct Case {
+        int page;
+        int id;
+    };
+    const Case cases[] = {{1, 7}, {0, 7}, {2, 7}, {2, 0}, {0, 0}, {1, 10001}, {0, 10001}};
+    CWidgetObjet* root = m_pPanel->GetRoot();
+    const auto frame = [&] {
+        m_pPanel->Run();
+        m_pPanel->Draw();
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "page " << c.page << ", item " << c.id);
+        for (int page = 0; page < CInfoPanel::kPages; ++page)
+            m_pHud->AddItem(page, "obj0", c.id, 0, CWString());
+        frame();
+        m_pHud->RemoveItem(c.page, c.id);
+        frame();
+        frame();
+        EXPECT_FALSE(m_pPanel->GetPage(c.page)->Contains(c.id));
+        for (int page = 0; page < CInfoPanel::kPages; ++page) {
+            if (page == c.page) continue;
+            // Shown again, the page lays its button out.
+            m_pPanel->SelectPage(page);
+            m_pPanel->RefreshPage();
+            const auto* node = static_cast<const CInfoPage::CButtonNode*>(
+                m_pPanel->GetPage(page)->GetButtons().FindById(c.id));
+            ASSERT_NE(node, nullptr) << page;
+            EXPECT_EQ(node->m_pWidget->GetParentWidget(), root) << page;
+            EXPECT_FALSE(node->m_pWidget->IsPendingDeletion()) << page;
+            EXPECT_TRUE(node->m_pWidget->IsVisible()) << page;
+        }
+        frame();
+        // The tree keeps the two other pages' buttons of the number, and the template's own; the
+        // removed button goes at a redraw of its place, or is on its way.
+        int holders = 0;
+        for (CNamedObject* child : root->GetChildren())
+            holders +=
+                child->GetId() == c.id && !static_cast<CWidgetObjet*>(child)->IsPendingDeletion();
+        EXPECT_EQ(holders, c.id == CInfoPanel::kBaseJeuClick ? 3 : 2);
+        EXPECT_FALSE(root->IsPendingDeletion());
+        ASSERT_NE(m_pPanel->FindWidgetByName("IDBOUTONJEU"), nullptr);
+        m_pHud->ClearPage(-1);
+        frame();
+    }
+}
+
 TEST_F(HudTest, CombatClickReturnsToInventoryAndHidesBoth) {
     m_pHud->AddItem(0, "obj0", 300, 5, CWString());
     m_pHud->AddItem(0, "obj1", 301, 3, CWString());
