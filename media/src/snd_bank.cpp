@@ -119,7 +119,18 @@ CSndVoice::~CSndVoice() {
 
 void CSndVoice::ForgetInstance() {
     if (m_Instance < 0) return;
-    if (SoundManager* manager = OpenManager()) manager->EndReservation(m_Instance);
+    SoundManager* manager = OpenManager();
+    if (!manager) return;
+    // Once the sound has ended and been found so, the pool may have handed the slot to another
+    // voice, whose reservation is not ours to end.
+    const PoolBuffer* buffer = manager->GetPoolBuffer(m_Instance);
+    if (buffer && buffer->play == m_Play) manager->EndReservation(m_Instance);
+}
+
+void CSndVoice::HoldInstance(const SoundManager& manager, int instance) {
+    m_Instance = instance;
+    const PoolBuffer* buffer = manager.GetPoolBuffer(instance);
+    m_Play = buffer ? buffer->play : 0;
 }
 
 bool CSndVoice::Play(int mode) {
@@ -129,7 +140,7 @@ bool CSndVoice::Play(int mode) {
     manager->SetNextPlayParams(m_Pan, m_Volume, 0, 0);
     int instance = -1;
     if (!m_pBuffer->Play2D(mode, &instance)) return false;
-    m_Instance = instance;
+    HoldInstance(*manager, instance);
     return true;
 }
 
@@ -214,7 +225,7 @@ bool CSndVoice3D::Play(int mode) {
     manager->SetNextPlayParams(m_Pan, m_Volume, 0, 0);
     int instance = -1;
     if (!m_pBuffer->Play3D(mode, m_pSource.get(), &instance)) return false;
-    m_Instance = instance;
+    HoldInstance(*manager, instance);
     Update3D();
     return true;
 }

@@ -712,6 +712,7 @@ int SoundManager::PlayBuffer(PoolBuffer* buffer, int playFlags, int keep) {
         result != DS_OK)
         return Fail(kSndPlay, result);
     buffer->lastPlay = SoundTimeMs();
+    buffer->play = ++m_PlayCount;
     return Succeed();
 }
 

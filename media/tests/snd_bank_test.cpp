@@ -264,6 +264,40 @@ TEST_F(SoundGameTest, FireAndForgetVoicesKeepThePoolBounded) {
     EXPECT_FALSE(GetSoundManager()->GetPoolBuffer(kept)->flags & kBufferReserved);
 }
 
+// A voice whose slot went to another voice after its sound ended: its next play leaves the other
+// voice's reservation alone, so the pool never hands that voice's slot to a third play.
+TEST_F(SoundGameTest, AVoiceEndsOnlyItsOwnReservation) {
+    ASSERT_TRUE(Start(false));
+    WriteSamples("Sounds/hum.wav", {10, 10, 10, 10});
+    CSndBank bank("Sounds\\", "");
+    for (const int secondMode : {1, 0}) {
+        SCOPED_TRACE(secondMode == 1 ? "the second voice loops" : "the second voice plays once");
+        CSndVoice* first = bank.AddVoice("hum", 1, true);
+        CSndVoice* second = bank.AddVoice("hum", 2, true);
+        CSndVoice* third = bank.AddVoice("hum", 3, true);
+        ASSERT_NE(third, nullptr);
+        ASSERT_TRUE(first->Play(0));
+        ASSERT_TRUE(m_pDevice->Advance(8));
+        EXPECT_FALSE(first->IsPlaying()); // ended: its slot is free again
+        ASSERT_TRUE(second->Play(secondMode));
+        const int slot = second->GetInstance();
+        EXPECT_EQ(slot, first->GetInstance());
+        ASSERT_TRUE(first->Play(1));
+        EXPECT_NE(first->GetInstance(), slot);
+        EXPECT_TRUE(GetSoundManager()->GetPoolBuffer(slot)->flags & kBufferReserved);
+        ASSERT_TRUE(m_pDevice->Advance(8));
+        ASSERT_TRUE(third->Play(1));
+        EXPECT_NE(third->GetInstance(), slot);
+        EXPECT_EQ(second->IsPlaying(), secondMode == 1);
+        second->Stop();
+        EXPECT_FALSE(second->IsPlaying());
+        EXPECT_TRUE(first->IsPlaying());
+        EXPECT_TRUE(third->IsPlaying());
+        bank.StopAll();
+        for (int id : {1, 2, 3}) EXPECT_TRUE(bank.RemoveVoice(id));
+    }
+}
+
 TEST_F(SoundGameTest, PositionalVoices) {
     ASSERT_TRUE(Start(true));
     WriteSamples("Sounds/bird.wav", {1000, 1000, 1000, 1000});

@@ -59,8 +59,11 @@ public:
 protected:
     // Before a new play or removal: the previous instance is no longer held, but not stopped.
     void ForgetInstance();
+    // After a play: the instance and the manager's number of that play.
+    void HoldInstance(const SoundManager& manager, int instance);
     CSndBuffer* m_pBuffer;
     int m_Instance = -1;
+    uint32_t m_Play = 0;
     int m_Volume = 100;
 };
 

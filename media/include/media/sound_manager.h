@@ -167,6 +167,9 @@ struct PoolBuffer {
     Source3D source;            // software 3D
     uint32_t lastPlay = 0;
     uint32_t bytes = 0; // the size the pool counted for it
+    // The manager's number of the buffer's last play: a caller's instance is still its own
+    // while the slot's buffer has the number of the caller's play.
+    uint32_t play = 0;
 };
 
 struct StreamRecord {
@@ -375,6 +378,7 @@ private:
     std::vector<DeviceRecord*> m_Devices;
     std::vector<PoolBuffer*> m_Pool;
     int m_LastInstance = -1;
+    uint32_t m_PlayCount = 0;
     int m_NextPan = 0;
     int m_NextVolume = 100;
     int m_NextFrequency = 0;
