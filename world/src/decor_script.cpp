@@ -53,11 +53,12 @@ bool ParseObjectHeader(const char* line, int& kind, uint32_t& number) {
     if (!cursor || *cursor != ',') return false;
     cursor = CTextReader::SkipBlanks(cursor + 1);
     if (!cursor) return false;
-    // Read as "%u" reads a number: a sign is taken, a value past 32 bits wraps.
-    char* end = nullptr;
-    const unsigned long long value = std::strtoull(cursor, &end, 10);
-    if (end == cursor) return false;
-    number = static_cast<uint32_t>(value);
+    // Digits only: a sign makes the line a syntax error; a value past 32 bits wraps.
+    if (!std::isdigit(static_cast<unsigned char>(*cursor))) return false;
+    uint32_t value = 0;
+    for (; std::isdigit(static_cast<unsigned char>(*cursor)); ++cursor)
+        value = value * 10u + static_cast<uint32_t>(*cursor - '0');
+    number = value;
     return true;
 }
 
