@@ -417,8 +417,8 @@ bool CMesh::BindToSkeleton(std::span<const CMeshBone> skeleton, CFrame& meshFram
                 found = true;
             }
         if (!found)
-            WarningMessage("CMesh::BindToSkeleton():\nmesh \"%s\": bone \"%s\" not in the skeleton",
-                           m_Name.c_str(), m_BoneNames[i].c_str());
+            DebugStream() << "CMesh::BindToSkeleton(): mesh \"" << m_Name.c_str() << "\": bone \""
+                          << m_BoneNames[i].c_str() << "\" not in the skeleton\n";
     }
     meshFrame.UpdateWorld();
     for (const CMeshBone& bone : skeleton) bone.frame->UpdateWorld();

@@ -405,9 +405,14 @@ std::vector<std::string> g_Warnings;
 struct BindToSkeleton : ::testing::Test {
     void SetUp() override {
         g_Warnings.clear();
+        g_DebugLines.clear();
         SetWarningBoxHook([](const char* text) { g_Warnings.emplace_back(text); });
+        SetDebugSink([](const char* text) { g_DebugLines.emplace_back(text); });
     }
-    void TearDown() override { SetWarningBoxHook(nullptr); }
+    void TearDown() override {
+        SetDebugSink(nullptr);
+        SetWarningBoxHook(nullptr);
+    }
 };
 
 TEST_F(BindToSkeleton, VerticesMoveIntoBoneSpaceBoneByBone) {
@@ -447,7 +452,8 @@ TEST_F(BindToSkeleton, VerticesMoveIntoBoneSpaceBoneByBone) {
     EXPECT_FALSE(mesh.BindToSkeleton(skeleton, meshFrame));
 }
 
-TEST_F(BindToSkeleton, UnknownBoneIsReportedAndBindsToTheFirstBone) {
+// A missing bone binds its vertices to the first bone without a box: a debug line names it.
+TEST_F(BindToSkeleton, UnknownBoneBindsSilentlyToTheFirstBone) {
     CDbBuilder builder;
     CDbMesh record = builder.AddMesh("tail", {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 1, 2});
     record.boneNames = {CString("tail"), CString("hip")};
@@ -457,9 +463,11 @@ TEST_F(BindToSkeleton, UnknownBoneIsReportedAndBindsToTheFirstBone) {
     CFrame meshFrame, hip, spine;
     const CMeshBone skeleton[] = {{"spine", &spine}, {"hip", &hip}};
     ASSERT_TRUE(mesh.BindToSkeleton(skeleton, meshFrame));
-    ASSERT_EQ(g_Warnings.size(), 1u);
-    EXPECT_NE(g_Warnings[0].find("\"tail\""), std::string::npos);
+    EXPECT_TRUE(g_Warnings.empty());
+    ASSERT_EQ(g_DebugLines.size(), 1u);
+    EXPECT_NE(g_DebugLines[0].find("\"tail\""), std::string::npos) << g_DebugLines[0];
     EXPECT_EQ(mesh.m_BoneVertexCounts, (std::vector<uint16_t>{2, 1}));
+    EXPECT_EQ(mesh.m_VertexBones, (std::vector<uint8_t>{0, 0, 1}));
 
     CMesh none;
     BuildMesh(none, record, CMesh::kBuildTextureData);
