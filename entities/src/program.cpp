@@ -75,9 +75,9 @@ bool CAutoInstr::Step(CObjectOperations& objects, CEntite& entity, double second
             if (!entity.AddStateWatch(watcher)) {
                 delete watcher;
                 // Waits for ever, as a state the automaton lacks never ends.
-                WarningMessage("Prog automate:\nentité #%d (%s): état \"%s\" inexistant...",
-                               entity.GetId(), entity.GetName() ? entity.GetName() : "",
-                               GetName() ? GetName() : "");
+                DebugStream() << "Prog automate: entité #" << entity.GetId() << " ("
+                              << (entity.GetName() ? entity.GetName() : "") << "): état \""
+                              << (GetName() ? GetName() : "") << "\" inexistant\n";
             }
         }
         if (!*m_pDone) return false;

@@ -119,7 +119,11 @@ TEST(AutoProgram, SyncStateWaitsForTheAnimationEnd) {
 
 class AutoProgramFiles : public ModelDataRoots {};
 
-TEST_F(AutoProgramFiles, UnknownStateWarnsOnceAndWaits) {
+// A state the automaton lacks never ends: the program waits there, with one debug line and no box.
+TEST_F(AutoProgramFiles, UnknownStateWaitsWithoutAWarning) {
+    static std::vector<std::string> debugLines;
+    debugLines.clear();
+    SetDebugSink(+[](const char* text) { debugLines.emplace_back(text); });
     ProgramRig rig;
     Put("prog\\garde.pge", WriteAutoProgram({"SYNCSTATE \"vole\""}));
     ASSERT_TRUE(rig.script.Load(&rig.objects, rig.entity.get(), "prog\\garde.pge"));
@@ -127,8 +131,10 @@ TEST_F(AutoProgramFiles, UnknownStateWarnsOnceAndWaits) {
     ASSERT_TRUE(rig.script.Load(&rig.objects, rig.entity.get(), "prog\\garde.pge"));
     AutoProg& program = *rig.script.m_pProgram;
     for (int frame = 0; frame < 5; ++frame) EXPECT_FALSE(program.Step(0.1));
-    ASSERT_EQ(Warnings().size(), 1u);
-    EXPECT_NE(Warnings()[0].find("\"vole\""), std::string::npos);
+    SetDebugSink(nullptr);
+    EXPECT_TRUE(Warnings().empty());
+    ASSERT_EQ(debugLines.size(), 1u);
+    EXPECT_NE(debugLines[0].find("\"vole\""), std::string::npos) << debugLines[0];
 }
 
 TEST(AutoProgram, WalkingTurningAndPlacing) {
