@@ -95,9 +95,9 @@ bool PlayEffectNode(CEffectNode& node, int mode, int64_t frame, int64_t base, CF
                                 partStarts))
                 return false;
             if (step.m_Count != EffectStep::kEndless && --step.m_Count == 0) return true;
-            // A body that completes again at once would spin within the frame: it goes on at
-            // the next one.
-            if (replay) return false;
+            // An endless body that completes again at once would spin within the frame for good:
+            // it goes on at the next one. A counted loop runs out within the frame.
+            if (replay && step.m_Count == EffectStep::kEndless) return false;
             ResetEffectNode(body);
         }
     }

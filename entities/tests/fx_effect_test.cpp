@@ -440,13 +440,38 @@ TEST(EffectSteps, GroupsKeepTheirTimingPastSixteenBits) {
     }
 }
 
-TEST(EffectSteps, ALoopWhoseBodyEndsAtOnceWaitsForTheNextFrame) {
-    std::unique_ptr<CEffectNode> endless = EmptyLoop(EffectStep::kEndless);
-    for (int frame = 0; frame < 3; ++frame) EXPECT_FALSE(Play(*endless, frame));
-    std::unique_ptr<CEffectNode> counted = EmptyLoop(3);
-    EXPECT_FALSE(Play(*counted, 0));
-    EXPECT_TRUE(Play(*counted, 1));
-    EXPECT_TRUE(Play(*counted, 2)); // a finished loop stays complete
+// The first frame from 0 in which the node completes, or -1 when it does not by `last`.
+int64_t CompletionFrame(CEffectNode& node, int64_t last) {
+    for (int64_t frame = 0; frame <= last; ++frame)
+        if (Play(node, frame)) return frame;
+    return -1;
+}
+
+// A counted loop replays its body at once, in the same frame, until its count runs out; only an
+// endless loop whose body ends at once goes on at the next frame rather than spin.
+TEST(EffectSteps, ACountedLoopEndsInTheFrameItsStepTreeSays) {
+    const auto around = [](std::unique_ptr<CEffectNode> body, int32_t count) {
+        std::unique_ptr<CEffectNode> loop = EmptyLoop(count);
+        loop->m_Children[0] = std::move(body);
+        return loop;
+    };
+    struct Case {
+        const char* what;
+        std::unique_ptr<CEffectNode> loop;
+        int64_t frame; // -1: not complete by frame 200
+    } cases[] = {
+        {"count 1, empty body", EmptyLoop(1), 0},
+        {"count 3, empty body", EmptyLoop(3), 0},
+        {"count 0", EmptyLoop(0), 0},
+        {"count 2 around a group of frames 0 and 40", around(Group(), 2), 80},
+        {"endless, empty body", EmptyLoop(EffectStep::kEndless), -1},
+        {"endless around a group", around(Group(), EffectStep::kEndless), -1},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(CompletionFrame(*c.loop, 200), c.frame);
+        if (c.frame >= 0) EXPECT_TRUE(Play(*c.loop, c.frame + 1)); // a finished loop stays so
+    }
 }
 
 } // namespace
