@@ -196,17 +196,18 @@ bool GModel::Build(const char* modelFolder, const char* textureFolder) {
                       texture == m_Textures.end() ? nullptr : texture->second.get());
     }
 
-    // The mip bookkeeping follows the textures: it is kept where they take the memory path.
-    const bool memoryTextures = !IsDirect3DTextureMode() || m_TextureMemory;
+    // Detail levels are chosen on a Direct3D display only, from the memory image's level count and
+    // height, which the surface path records too.
+    const bool direct3D = IsDirect3DTextureMode();
     for (auto& [key, material] : m_Materials) {
         material->m_ColourA = {1.0f, 1.0f, 1.0f, 1.0f};
         material->m_ColourB = {1.0f, 1.0f, 1.0f, 1.0f};
-        if ((material->m_Flags & kMaterialMipMapped) && memoryTextures) {
+        if ((material->m_Flags & kMaterialMipMapped) && direct3D) {
             m_HasMipMappedTexture = 1;
             if (material->m_pTexture && material->m_pTexture->m_pSurfaces) {
-                const CMemoryImage& image = material->m_pTexture->m_pSurfaces->image;
-                m_MipLevelCount = int32_t(image.m_MipLevels);
-                m_TextureHeight = int32_t(image.m_Height);
+                const CTextureSurfaces& surfaces = *material->m_pTexture->m_pSurfaces;
+                m_MipLevelCount = int32_t(surfaces.imageLevels);
+                m_TextureHeight = int32_t(surfaces.imageHeight);
             }
         }
     }

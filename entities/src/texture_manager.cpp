@@ -236,13 +236,16 @@ bool ModelTextureToImage(const CModelTextureLoader& loader, const std::string* b
 }
 
 bool ModelTextureToSurface(const CModelTextureLoader& loader, const std::string* bytes,
-                           const char* name, uint32_t materialFlags, CDirectDrawSurface& surface) {
+                           const char* name, uint32_t materialFlags, CDirectDrawSurface& surface,
+                           uint32_t* imageLevels) {
+    if (imageLevels) *imageLevels = 1;
     CTexturePicture picture;
     if (!ReadPicture(bytes, name, "CModelTextureLoader::LoadToSurface()", picture)) {
         MissingSurface(surface, loader.m_TextureFormat);
         return false;
     }
     const uint32_t width = picture.pixels.m_Width, height = picture.pixels.m_Height;
+    if (imageLevels && picture.mapped) *imageLevels = ModelMipLevels(width, height, materialFlags);
     const bool keyed = (materialFlags & kMaterialColourKey) != 0;
     const CPixelFormat& format = keyed ? loader.m_SecondFormat : loader.m_TextureFormat;
     if (picture.mapped && !keyed) {
@@ -313,9 +316,20 @@ bool CModelTextureLoader::Load(const CDbMaterial& material, CModelTexture& textu
     texture.m_Name = material.textureName;
     if (!texture.m_pSurfaces) texture.m_pSurfaces = std::make_unique<CTextureSurfaces>();
     const CString path = PathOf(m_Folder, material.textureName.c_str());
-    if (IsDirect3DTextureMode() && !m_Memory)
-        return LoadToSurface(path.c_str(), material.flags, texture.m_pSurfaces->surface);
-    return LoadToImage(path.c_str(), material.flags, texture.m_pSurfaces->image);
+    CTextureSurfaces& surfaces = *texture.m_pSurfaces;
+    if (IsDirect3DTextureMode() && !m_Memory) {
+        std::string bytes;
+        const bool read = ReadDataFile(path.c_str(), bytes);
+        const bool loaded =
+            ModelTextureToSurface(*this, read ? &bytes : nullptr, path.c_str(), material.flags,
+                                  surfaces.surface, &surfaces.imageLevels);
+        surfaces.imageHeight = surfaces.surface.m_Height;
+        return loaded;
+    }
+    const bool loaded = LoadToImage(path.c_str(), material.flags, surfaces.image);
+    surfaces.imageLevels = surfaces.image.m_MipLevels;
+    surfaces.imageHeight = surfaces.image.m_Height;
+    return loaded;
 }
 
 bool CModelTextureLoader::LoadToImage(const char* path, uint32_t materialFlags,

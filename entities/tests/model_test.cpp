@@ -11,8 +11,11 @@
 #include "entities/automaton.h"
 #include "entities/texture_manager.h"
 #include "model_data_roots.h"
+#include "platform/directx.h"
+#include "platform/display.h"
 #include "testing/automaton_writer.h"
 #include "testing/model_builder.h"
+#include "testing/tga_writer.h"
 
 namespace {
 
@@ -240,22 +243,65 @@ TEST_F(Models, FadingAPartAndRestoringIt) {
     EXPECT_EQ(model->m_MaterialsUnfaded, 1);
 }
 
-// The mip bookkeeping follows the textures' memory path; the later material in key order wins.
-TEST_F(Models, MipMappedMaterialsRecordTheirTexture) {
-    CModelFileBuilder b;
-    b.AddMaterial("a", "big.tga", 0xFFFFFFFF, 0.0f, kMaterialMipMapped);
-    b.AddMaterial("b", "small.tga", 0xFFFFFFFF, 0.0f, kMaterialMipMapped);
-    b.AddMaterial("c", "plain.tga");
-    b.AddPart("p", "", "a");
-    PutModel("mips", b);
-    Put("textures\\big.tga", SolidTgaTexture(256, 256, 0x808080));
-    Put("textures\\small.tga", SolidTgaTexture(64, 32, 0x808080));
-    Put("textures\\plain.tga", SolidTgaTexture(16, 16, 0x808080));
-    auto model = Build("mips");
-    EXPECT_EQ(model->m_HasMipMappedTexture, 1);
-    // True-colour textures keep one level.
-    EXPECT_EQ(model->m_MipLevelCount, 1);
-    EXPECT_EQ(model->m_TextureHeight, 32);
+// A colour-mapped picture of one colour.
+std::string MappedTexture(uint16_t width, uint16_t height) {
+    CTgaWriterPicture picture;
+    picture.imageType = 1;
+    picture.pixelDepth = 8;
+    picture.width = width;
+    picture.height = height;
+    picture.pixels.assign(size_t(width) * height, 0);
+    picture.colorMapEntrySize = 24;
+    picture.colorMap = {0x808080};
+    return BuildTga(picture);
+}
+
+// On a Direct3D display a mip-mapped material gives the level count and height of its texture's
+// memory image, as the memory path makes it on either texture path (a colour-mapped 64 x 32
+// picture: 4 levels; a true-colour one: 1); the later material in key order wins. A software
+// display chooses no detail level.
+TEST_F(Models, MipMappedMaterialsRecordTheirTextureOnADirect3DDisplay) {
+    struct Case {
+        const char* what;
+        bool direct3D;
+        uint8_t textureMemory;
+        bool mapped;
+        uint8_t hasMips;
+        int32_t levels, height;
+    } cases[] = {
+        {"Direct3D, surface path", true, 0, true, 1, 4, 32},
+        {"Direct3D, memory path", true, 1, true, 1, 4, 32},
+        {"Direct3D, true colour", true, 0, false, 1, 1, 32},
+        {"software display", false, 0, true, 0, 1, 256},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CModelFileBuilder b;
+        b.AddMaterial("a", "big.tga", 0xFFFFFFFF, 0.0f, kMaterialMipMapped);
+        b.AddMaterial("b", "small.tga", 0xFFFFFFFF, 0.0f, kMaterialMipMapped);
+        b.AddMaterial("c", "plain.tga");
+        b.AddPart("p", "", "a");
+        PutModel("mips", b);
+        Put("textures\\big.tga",
+            c.mapped ? MappedTexture(256, 256) : SolidTgaTexture(256, 256, 0x808080));
+        Put("textures\\small.tga",
+            c.mapped ? MappedTexture(64, 32) : SolidTgaTexture(64, 32, 0x808080));
+        Put("textures\\plain.tga", SolidTgaTexture(16, 16, 0x808080));
+        if (c.direct3D) {
+            CDirectDraw::Driver(*CDirectDraw::DriverBegin());
+            SoftwareDisplayFlag = false;
+        }
+        GModel model("mips", 4, 100, nullptr, 0, 0, 1, 0, true, c.textureMemory);
+        const bool built = model.Build("models\\", "textures\\");
+        if (c.direct3D) {
+            SoftwareDisplayFlag = true;
+            ReleaseDirectX();
+        }
+        ASSERT_TRUE(built);
+        EXPECT_EQ(model.m_HasMipMappedTexture, c.hasMips);
+        EXPECT_EQ(model.m_MipLevelCount, c.levels);
+        EXPECT_EQ(model.m_TextureHeight, c.height);
+    }
 }
 
 TEST_F(Models, AModelWithoutItsFileStaysEmpty) {

@@ -17,6 +17,10 @@ struct CDbMaterial;
 struct CTextureSurfaces {
     CDirectDrawSurface surface;
     CMemoryImage image;
+    // The level count and height of a model texture's memory image: on the surface path those the
+    // memory path would have given it, since a model chooses its detail levels from them.
+    uint32_t imageLevels = 1;
+    uint32_t imageHeight = 0;
 };
 
 // A texture of a model, or one of the renderer's own pictures.
