@@ -1,10 +1,12 @@
 // The panorama's software passes on an 800 x 600 frame against a memcpy of the frame (the memory
 // limit): the colour pass, nearest and bilinear, on the portable routines and on the processor's
-// own class; the depth pass with 0, 10 and 100 % of the cells dirty. And the decoding of a packed
-// panorama against reading its bytes.
+// own class; the depth pass with 0, 10 and 100 % of the cells dirty. The decoding of a packed
+// panorama against reading its bytes. And the dirty mask's marking of a shadow polygon whose
+// corner lies far above the screen (a point out of range truncated) against its part on screen.
 
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +17,7 @@
 #include "engine3d/camera.h"
 #include "foundation/virtual_file.h"
 #include "gfx2d/memory_image.h"
+#include "panorama/dirty_mask.h"
 #include "panorama/warp.h"
 #include "panorama/warp_scene.h"
 #include "platform/cpu_info.h"
@@ -164,6 +167,16 @@ void DecodePacked(benchmark::State& state) {
     }
 }
 
+void MarkPolygon(benchmark::State& state, std::vector<CPoint> polygon) {
+    CDirtyMask mask;
+    mask.Resize(640, 480);
+    for (auto _ : state) {
+        mask.Clear();
+        mask.AddPolygon(polygon.data(), int(polygon.size()));
+        benchmark::DoNotOptimize(mask.m_Rows.data());
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -184,6 +197,12 @@ int main(int argc, char** argv) {
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ReadPacked", ReadPacked)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("DecodePacked", DecodePacked)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("PolygonOnScreen", MarkPolygon,
+                                 std::vector<CPoint>{{0, 0}, {300, 0}, {300, 200}, {0, 200}})
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark("PolygonFarAbove", MarkPolygon,
+                                 std::vector<CPoint>{{0, INT32_MIN + 2}, {300, 200}, {0, 200}})
+        ->Unit(benchmark::kMicrosecond);
     CRatioReporter reporter;
     RunBenchmarks(argc, argv, reporter);
     for (const char* pass : {"Colour/portable/nearest", "Colour/portable/bilinear",
@@ -192,6 +211,7 @@ int main(int argc, char** argv) {
     for (const char* pass : {"Depth/0", "Depth/10", "Depth/100"})
         reporter.PrintRatio(pass, "MemcpyDepth");
     reporter.PrintRatio("DecodePacked", "ReadPacked");
+    reporter.PrintRatio("PolygonFarAbove", "PolygonOnScreen");
     benchmark::Shutdown();
     return 0;
 }

@@ -75,7 +75,7 @@ int CDirtyMask::AddPolygon(const CPoint* points, int count) {
         // Count the changes of vertical direction walking once around from the top vertex.
         int direction = 0, changes = 0;
         for (int i = 0; i < count; ++i) {
-            const int32_t dy = at(top + i + 1).y - at(top + i).y;
+            const int64_t dy = int64_t(at(top + i + 1).y) - at(top + i).y;
             if (dy == 0) continue;
             const int sign = dy > 0 ? 1 : -1;
             if (direction != 0 && sign != direction) ++changes;
@@ -105,7 +105,8 @@ int CDirtyMask::AddPolygon(const CPoint* points, int count) {
             const CPoint& q = at(w.index + w.step);
             if (q.y > p.y) {
                 w.x = float(p.x);
-                w.slope = float(q.x - p.x) / float(q.y - p.y);
+                // In 64 bits: a corner near INT32_MIN is a valid if careless point.
+                w.slope = float(int64_t(q.x) - p.x) / float(int64_t(q.y) - p.y);
                 w.endY = q.y;
                 return true;
             }
@@ -131,9 +132,30 @@ int CDirtyMask::AddPolygon(const CPoint* points, int count) {
     bool leftLive = startEdge(left);
     bool rightLive = startEdge(right);
     const int32_t lastRow = std::min(bottomY, rows - 1);
+    int32_t y = topY;
+    // Rows above the mask mark nothing: the walkers jump to row 0 one edge end at a time, each x
+    // moved by its slope times the rows skipped, where walking them took seconds for a corner
+    // near INT32_MIN.
+    while (y < 0) {
+        int32_t next = 0;
+        if (leftLive) next = std::min(next, left.endY);
+        if (rightLive) next = std::min(next, right.endY);
+        const double skipped = double(int64_t(next) - y);
+        left.x += float(double(left.slope) * skipped);
+        right.x += float(double(right.slope) * skipped);
+        y = next;
+        if (y >= left.endY && leftLive) {
+            left.index += left.step;
+            leftLive = startEdge(left);
+        }
+        if (y >= right.endY && rightLive) {
+            right.index += right.step;
+            rightLive = startEdge(right);
+        }
+    }
     // The bottom row is marked too: the walkers stay on their last points.
-    for (int32_t y = topY; y <= lastRow; ++y) {
-        if (y >= 0) MarkSpan(y, left.x, right.x);
+    for (; y <= lastRow; ++y) {
+        MarkSpan(y, left.x, right.x);
         left.x += left.slope;
         right.x += right.slope;
         if (y + 1 >= left.endY && leftLive) {

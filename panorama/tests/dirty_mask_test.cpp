@@ -126,6 +126,33 @@ TEST(DirtyMaskTest, PolygonRejectsAndClips) {
     EXPECT_EQ(mask.m_MaxColumn, 639);
 }
 
+// A polygon reaching far above the mask (a shadow's corner from a point out of range truncated
+// to about INT32_MIN) marks the cells of its part on screen, without walking the rows above.
+TEST(DirtyMaskTest, PolygonFarAboveMarksItsPartOnScreen) {
+    struct Case {
+        std::vector<CPoint> polygon;
+        std::vector<CPoint> onScreen;
+    };
+    const Case cases[] = {
+        {{{100, -50}, {250, 100}, {-50, 100}}, {{50, 0}, {150, 0}, {250, 100}, {-50, 100}}},
+        {{{0, INT32_MIN + 2}, {300, 200}, {0, 200}}, {{0, 0}, {300, 0}, {300, 200}, {0, 200}}},
+        // Two edges above the mask on the right.
+        {{{0, -1000000000}, {600, -100}, {300, 200}, {0, 200}},
+         {{0, 0}, {500, 0}, {300, 200}, {0, 200}}},
+    };
+    for (const Case& c : cases) {
+        CDirtyMask mask;
+        mask.Resize(640, 480);
+        mask.AddPolygon(c.polygon.data(), int(c.polygon.size()));
+        CDirtyMask part;
+        part.Resize(640, 480);
+        part.AddPolygon(c.onScreen.data(), int(c.onScreen.size()));
+        EXPECT_EQ(mask.m_Rows, part.m_Rows) << c.polygon[0].y;
+        EXPECT_EQ(mask.m_MinRow, 0);
+        EXPECT_EQ(mask.m_MaxRow, part.m_MaxRow);
+    }
+}
+
 TEST(DirtyMaskTest, UShapeIsMarkedAsAFanOfTriangles) {
     CDirtyMask mask;
     mask.Resize(640, 480);
