@@ -424,10 +424,11 @@ int LoadSoundUser(SoundManager* manager, const char* path, SoundSample* sample,
     int channels = 0;
     if (!open(sample->name.c_str(), &bytes, &rate, &bits, &channels, user))
         return fail(kSndUserInfo, 0);
-    // What the mixer cannot play is refused here, once the file is closed again.
-    if (bytes <= 0 || channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate <= 0) {
+    // The format is taken as the header gives it: one the mixer cannot play fails when a buffer
+    // is created for it. A negative size is an allocation that cannot be made.
+    if (bytes < 0) {
         close(user);
-        return fail(kSndUserInfo, 0);
+        return fail(kSndAllocate, 0);
     }
     sample->format = WAVEFORMATEX();
     sample->format.nChannels = static_cast<uint16_t>(channels);
@@ -679,8 +680,15 @@ PoolBuffer* SoundManager::GetBufferForSample(SoundSample* sample, int kind) {
     }
     if (!buffer) {
         Trace("cannot find another DSM 2D/3D buffer");
-        buffer = new PoolBuffer;
-        slot = PutInSlot(buffer);
+        // A record that a failed creation left without a buffer and an owner is taken again, so
+        // that a sample the device refuses does not grow the pool at every play.
+        for (size_t i = 0; i < m_Pool.size() && !buffer; ++i)
+            if (m_Pool[i] && !m_Pool[i]->buffer && !m_Pool[i]->owner) {
+                buffer = m_Pool[i];
+                slot = static_cast<int>(i);
+            }
+        if (!buffer) buffer = new PoolBuffer;
+        if (slot < 0) slot = PutInSlot(buffer);
         Trace("Creating new DSM buffer of specified type at %p (%d)", static_cast<void*>(buffer),
               slot);
     }

@@ -7,6 +7,7 @@
 #include "media/sound_setup.h"
 #include "testing/wave_writer.h"
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -150,6 +151,9 @@ TEST_F(SoundGameTest, MissingSoundsWarnOnlyWithASecondaryFolder) {
                              "introuvable ou invalide...\n");
 }
 
+// Every header the reader accepts loads, its data taken as PCM whatever the format tag; the
+// mixer plays 24 and 32-bit samples at their top 16 bits and folds channels past the first two
+// into both sides at half level. What it cannot take fails when the voice plays.
 TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
     ASSERT_TRUE(Start());
     const int16_t samples[] = {100, -100, 200, -200};
@@ -158,7 +162,8 @@ TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
         CWaveWriterFile file;
         bool loads;
         int warnings;
-        std::vector<int16_t> played;
+        int playError;               // 0: the voice plays
+        std::vector<int16_t> played; // interleaved stereo output
     };
     CWaveWriterFile plain;
     plain.data = PcmBytes(samples, 4);
@@ -175,22 +180,40 @@ TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
     CWaveWriterFile tagged = plain;
     tagged.formatTag = 3; // not examined
     CWaveWriterFile threeChannels = plain;
+    const int16_t surround[] = {1000, -1000, 400, 2000, 0, -600};
+    threeChannels.data = PcmBytes(surround, 6);
     threeChannels.channels = 3;
+    CWaveWriterFile wide = plain;
+    wide.bits = 24;
+    wide.data = std::string("\x56\x34\x12\xAA\xCB\xED", 6); // 0x123456, -0x123456
+    CWaveWriterFile floats = plain;
+    floats.formatTag = 3;
+    floats.bits = 32;
+    floats.data.clear();
+    for (float value : {0.5f, -0.25f}) {
+        char bytes[4];
+        std::memcpy(bytes, &value, 4);
+        floats.data.append(bytes, 4);
+    }
     CWaveWriterFile twelveBits = plain;
     twelveBits.bits = 12;
     CWaveWriterFile empty = plain;
     empty.data.clear();
+    const std::vector<int16_t> plainOut = {100, 100, -100, -100, 200, 200, -200, -200};
     Case cases[] = {
-        {"plain", plain, true, 0, {100, -100, 200, -200}},
-        {"eighteen", eighteen, true, 0, {100, -100, 200, -200}},
-        {"listed", listed, true, 0, {100, -100, 200, -200}},
-        {"upper", upper, true, 0, {100, -100, 200, -200}},
-        {"cut", cut, true, 1, {100, -100, 200, -200}},
-        {"tagged", tagged, true, 0, {100, -100, 200, -200}},
-        {"nodata", noData, false, 0, {}},
-        {"three", threeChannels, false, 0, {}},
-        {"twelve", twelveBits, false, 0, {}},
-        {"empty", empty, false, 0, {}},
+        {"plain", plain, true, 0, 0, plainOut},
+        {"eighteen", eighteen, true, 0, 0, plainOut},
+        {"listed", listed, true, 0, 0, plainOut},
+        {"upper", upper, true, 0, 0, plainOut},
+        {"cut", cut, true, 1, 0, plainOut},
+        {"tagged", tagged, true, 0, 0, plainOut},
+        {"nodata", noData, false, 0, 0, {}},
+        {"three", threeChannels, true, 0, 0, {1200, -800, 1700, -300}},
+        {"wide", wide, true, 0, 0, {0x1234, 0x1234, -0x1235, -0x1235}},
+        // The float bits of 0.5 and -0.25 read as 32-bit integers.
+        {"floats", floats, true, 0, 0, {0x3F00, 0x3F00, -0x4180, -0x4180}},
+        {"twelve", twelveBits, true, 0, kSndCreateBuffer, {}},
+        {"empty", empty, true, 0, kSndCreateBuffer, {}},
     };
     for (const Case& c : cases) {
         g_Warnings.clear();
@@ -204,9 +227,11 @@ TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
             EXPECT_NE(g_Warnings[0].find("Sounds\\cut.wav"), std::string::npos);
         }
         if (!voice) continue;
-        ASSERT_TRUE(voice->Play(0));
-        ASSERT_TRUE(m_pDevice->Advance(static_cast<int>(c.played.size())));
-        EXPECT_EQ(Left(), c.played) << c.name;
+        EXPECT_EQ(voice->Play(0), c.playError == 0) << c.name;
+        EXPECT_EQ(GetSoundManager()->GetLastError(), c.playError) << c.name;
+        if (c.playError) continue;
+        ASSERT_TRUE(m_pDevice->Advance(static_cast<int>(c.played.size() / 2)));
+        EXPECT_EQ(m_pDevice->Output(), c.played) << c.name;
     }
     // A file that ends inside its header fails without a warning.
     std::ofstream(m_Root / "Sounds" / "short.wav", std::ios::binary) << "RIFF\x10";

@@ -56,7 +56,9 @@ struct CPcmSource {
         ++self->reads;
         if (self->failRead || self->position + static_cast<size_t>(bytes) > self->bytes.size())
             return 0;
-        std::memcpy(destination, self->bytes.data() + self->position, static_cast<size_t>(bytes));
+        if (bytes > 0) // an empty sample's data has no address
+            std::memcpy(destination, self->bytes.data() + self->position,
+                        static_cast<size_t>(bytes));
         self->position += static_cast<size_t>(bytes);
         return 1;
     }

@@ -127,7 +127,9 @@ TEST_F(SoundManagerTest, ErrorTextsAndTheErrorStaysWhenRead) {
     EXPECT_STREQ(m_pManager->GetErrorText(), "SoundManager Error -1060\tSound manager not opened");
 }
 
-TEST_F(SoundManagerTest, LoadSoundUserRefusesWhatCannotPlayAndClosesOnce) {
+// Every format the open callback gives loads as it is; the device refuses what it cannot play
+// when a buffer is created for it.
+TEST_F(SoundManagerTest, LoadSoundUserTakesAnyFormatAndClosesOnce) {
     ASSERT_TRUE(OpenManager());
     struct Case {
         int bytes; // -1: the samples' own size
@@ -137,11 +139,13 @@ TEST_F(SoundManagerTest, LoadSoundUserRefusesWhatCannotPlayAndClosesOnce) {
         bool failRead;
         int result;
         int error;
+        int played; // 1, or the play's error
     } cases[] = {
-        {-1, 22050, 16, 1, false, 1, 0},     {-1, 11025, 8, 2, false, 1, 0},
-        {0, 22050, 16, 1, false, 0, -1370},  {-1, 0, 16, 1, false, 0, -1370},
-        {-1, 22050, 12, 1, false, 0, -1370}, {-1, 22050, 16, 3, false, 0, -1370},
-        {-1, 22050, 16, 0, false, 0, -1370}, {-1, 22050, 16, 1, true, 0, -1380},
+        {-1, 22050, 16, 1, false, 1, 0, 1},     {-1, 11025, 8, 2, false, 1, 0, 1},
+        {-1, 22050, 24, 1, false, 1, 0, 1},     {-1, 22050, 16, 3, false, 1, 0, 1},
+        {0, 22050, 16, 1, false, 1, 0, -1180},  {-1, 0, 16, 1, false, 1, 0, -1180},
+        {-1, 22050, 12, 1, false, 1, 0, -1180}, {-1, 22050, 16, 0, false, 1, 0, -1180},
+        {-1, 22050, 16, 1, true, 0, -1380, 0},
     };
     for (const Case& c : cases) {
         CPcmSource source = CPcmSource::Samples({1, 2, 3, 4});
@@ -156,7 +160,19 @@ TEST_F(SoundManagerTest, LoadSoundUserRefusesWhatCannotPlayAndClosesOnce) {
         EXPECT_EQ(source.opens, 1);
         EXPECT_EQ(source.closes, 1);
         EXPECT_EQ(sample.marker, c.result ? kSampleMarker : 0);
-        if (c.result) m_pManager->FreeSample(&sample);
+        if (!c.result) continue;
+        EXPECT_EQ(sample.format.wBitsPerSample, c.bits);
+        EXPECT_EQ(sample.format.nChannels, c.channels);
+        int instance = -1;
+        const int played = m_pManager->PlaySound2D(&sample, 0, &instance);
+        EXPECT_EQ(played == 1 ? 1 : m_pManager->GetLastError(), c.played)
+            << c.bits << " bits, " << c.channels << " channels, rate " << c.rate;
+        // Playing what the device refuses again and again does not grow the pool.
+        const int pool = m_pManager->GetPoolCount();
+        if (played != 1)
+            for (int i = 0; i < 3; ++i) m_pManager->PlaySound2D(&sample, 0, &instance);
+        EXPECT_EQ(m_pManager->GetPoolCount(), pool);
+        m_pManager->FreeSample(&sample);
     }
     SoundSample& sample = NewSample();
     EXPECT_EQ(LoadSoundUser(m_pManager.get(), "x", &sample, &CPcmSource::Open, &CPcmSource::Read,
