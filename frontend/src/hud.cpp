@@ -42,9 +42,8 @@ CIntJeu::~CIntJeu() {
 
 CString CIntJeu::ResolutionFolder(const char* folder) {
     const int width = GetWidgetToolkit().m_Width;
-    // No folder stays none: the toolkit's own folders serve then.
-    if (!folder || !*folder) return CString();
-    CString path(folder);
+    // No folder gives the resolution folder alone.
+    CString path(folder ? folder : "");
     if (width == 640) return path + "640X480\\";
     if (width == 800 || width == 1024) return path + "800X600\\";
     ThrowError("Résolution inconnue !");

@@ -8,6 +8,7 @@
 #include "widgets/widget_slider.h"
 
 #include <memory>
+#include <stdexcept>
 
 namespace {
 
@@ -97,14 +98,45 @@ TEST_F(HudTest, CreationPlacesBothBelowTheScreen) {
     EXPECT_EQ(m_pPanel->GetRoot()->GetRect().top, 480);
     EXPECT_EQ(m_pPanel->GetSlideOffset(), 120);
     EXPECT_TRUE(m_pPanel->m_bSuspended);
-    EXPECT_TRUE(m_pHud->GetSpriteDir(0).IsEmpty()); // no folder: the toolkit's
-    m_pHud->SetSpriteDirs("Objets\\", nullptr);
-    EXPECT_EQ(m_pHud->GetSpriteDir(0), "Objets\\800X600\\");
-    EXPECT_TRUE(m_pHud->GetSpriteDir(1).IsEmpty());
-    m_pHud->SetSpriteDirs("", "");
+    EXPECT_EQ(m_pHud->GetSpriteDir(0), "800X600\\"); // no folder: the resolution folder alone
     EXPECT_NE(FindProcess("InfoBar"), nullptr);
     EXPECT_FALSE(m_pHud->GetChoice(1)->IsEnabled());
     EXPECT_FALSE(m_pHud->GetMainButton()->IsEnabled());
+}
+
+// Each folder is the given one followed by the resolution folder; none gives the resolution
+// folder alone, as the game's missing second folder does.
+TEST_F(HudTest, SpriteAndIconFoldersFollowTheScreenWidth) {
+    struct Case {
+        int width;
+        const char* first;
+        const char* second;
+        const char* folder1;
+        const char* folder2;
+    };
+    const Case cases[] = {
+        {640, "Objets\\Sprites\\", nullptr, "Objets\\Sprites\\640X480\\", "640X480\\"},
+        {800, "Objets\\Sprites\\", nullptr, "Objets\\Sprites\\800X600\\", "800X600\\"},
+        {1024, "A\\", "B\\", "A\\800X600\\", "B\\800X600\\"},
+        {640, "", "", "640X480\\", "640X480\\"},
+    };
+    for (const Case& c : cases) {
+        GetWidgetToolkit().m_Width = c.width;
+        m_pHud->SetSpriteDirs(c.first, c.second);
+        m_pHud->SetIconDirs(c.first, c.second);
+        EXPECT_EQ(m_pHud->GetSpriteDir(0), c.folder1) << c.width << " " << c.first;
+        EXPECT_EQ(m_pHud->GetIconDir(0), c.folder1) << c.width << " " << c.first;
+        EXPECT_EQ(m_pHud->GetSpriteDir(1), c.folder2) << c.width << " " << c.first;
+        EXPECT_EQ(m_pHud->GetIconDir(1), c.folder2) << c.width << " " << c.first;
+    }
+    GetWidgetToolkit().m_Width = 1280;
+    try {
+        m_pHud->SetSpriteDirs(nullptr, nullptr);
+        ADD_FAILURE() << "no error for an unknown width";
+    } catch (const std::domain_error& error) {
+        EXPECT_STREQ(error.what(), "Résolution inconnue !");
+    }
+    GetWidgetToolkit().m_Width = 800;
 }
 
 TEST_F(HudTest, SlidesOnAFakeClockAndWaitsOnReversal) {

@@ -82,6 +82,7 @@ public:
     CWidgetBouton* GetChoice(int n) const { return n == 1 ? m_pChoice1 : m_pChoice2; }
     bool IsAlternate() const { return m_bAlternate; }
     const CString& GetSpriteDir(int n) const { return m_SpriteDirs[n]; }
+    const CString& GetIconDir(int n) const { return m_IconDirs[n]; }
     const CString& GetBackgroundName() const { return m_Background; }
 
 private:
