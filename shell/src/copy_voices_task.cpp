@@ -10,7 +10,6 @@
 #include "shell/settings.h"
 #include "shell/shell_services.h"
 #include "shell/shell_system.h"
-#include "shell/toolkit_link.h"
 
 #include <cstdio>
 
@@ -68,10 +67,7 @@ bool CCopyVoicesTask::RequestDisc(int disc) {
     const CShellServices& services = GetShellServices();
     CProcess* mouse = FindProcess("Mouse");
     if (mouse && services.ShowMouseCursor) services.ShowMouseCursor(mouse, true);
-    const CToolkitLink& link = GetToolkitLink();
-    // Until the toolkit is there the system's box asks.
-    const bool confirmed = link.RunMessageBox ? link.RunMessageBox("c8msb", text, 0x82)
-                                              : GetShellSystem().WarningBoxW(text) == 1;
+    const bool confirmed = RunDiscBox(text);
     if (mouse && services.ShowMouseCursor) services.ShowMouseCursor(mouse, false);
     return confirmed;
 }

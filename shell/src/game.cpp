@@ -242,7 +242,8 @@ bool CGame::RequestDisc(unsigned disc) {
         text += u'\n';
         text += m_DiscText2;
         const CToolkitLink& toolkit = GetToolkitLink();
-        const bool accepted = toolkit.RunMessageBox && toolkit.RunMessageBox("c8msb", text, 0);
+        const bool accepted =
+            toolkit.RunMessageBox && toolkit.RunMessageBox(kDiscBoxTemplate, text, kDiscBoxFlags);
         ShowPointer(false);
         if (!accepted) {
             m_State = kEnding;

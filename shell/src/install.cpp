@@ -7,6 +7,7 @@
 #include "shell/shell_services.h"
 #include "shell/shell_system.h"
 #include "shell/startup.h"
+#include "shell/toolkit_link.h"
 
 namespace {
 
@@ -103,6 +104,12 @@ bool EjectGameDisc() {
     return ejected;
 }
 
+bool RunDiscBox(const CWString& text) {
+    const CToolkitLink& toolkit = GetToolkitLink();
+    if (toolkit.RunMessageBox) return toolkit.RunMessageBox(kDiscBoxTemplate, text, kDiscBoxFlags);
+    return GetShellSystem().WarningBoxW(text) == 1;
+}
+
 bool CheckGameDisc() {
     if (IsGameDiscPresent(nullptr)) return true;
     const CShellServices& services = GetShellServices();
@@ -122,8 +129,7 @@ bool CheckGameDisc() {
     bool result = IsGameDiscPresent(kGameDiscLabel);
     while (!result) {
         if (mouse && services.ShowMouseCursor) services.ShowMouseCursor(mouse, true);
-        const bool ok = services.RunDiscPrompt ? services.RunDiscPrompt(text)
-                                               : GetShellSystem().WarningBoxW(text) == 1;
+        const bool ok = RunDiscBox(text);
         if (mouse && services.ShowMouseCursor) services.ShowMouseCursor(mouse, false);
         if (!ok) break;
         result = IsGameDiscPresent(kGameDiscLabel);

@@ -104,7 +104,11 @@ TEST_F(GameBeginTest, QuestRefusedByItsDiscBeginsWithoutDisplay) {
     GetShellSettings().m_InstallType = kInstallCd;
     GetInstallState().m_DiscRoot = "/cd/";
     m_System.m_VolumeLabels["/cd/"] = "VALEOATH1";
-    GetToolkitLink().RunMessageBox = [](const char*, const CWString&, int) { return false; };
+    GetToolkitLink().RunMessageBox = [](const char* name, const CWString&, int flags) {
+        EXPECT_STREQ(name, "c8msb");
+        EXPECT_EQ(flags, 0x82);
+        return false;
+    };
     m_Fakes.m_Scripts["Scenario\\Q05H_C.snr"] =
         "SCRIPT_QHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\n_AREA 10\n_VOL 2\nSECTION END\n";
     m_pGame = std::make_unique<CGame>(5, 1, false, 1, true, false, false, false, 100, 100);
@@ -140,8 +144,9 @@ TEST_F(GameBeginTest, CancelledDiscRequestFailsBegin) {
     m_System.m_VolumeLabels["/cd/"] = "OTHER";
     static std::vector<std::u16string> asked;
     asked.clear();
-    GetToolkitLink().RunMessageBox = [](const char* name, const CWString& text, int) {
+    GetToolkitLink().RunMessageBox = [](const char* name, const CWString& text, int flags) {
         EXPECT_STREQ(name, "c8msb");
+        EXPECT_EQ(flags, 0x82);
         asked.emplace_back(text.View());
         return false;
     };

@@ -134,9 +134,15 @@ TEST_F(HomeScreenTest, CancelledDiscPromptStartsNoGame) {
     GetShellSettings().m_InstallType = kInstallCd;
     GetInstallState().m_DiscRoot = "/cd/";
     m_System.m_VolumeLabels["/cd/"] = "OTHER";
-    GetShellServices().RunDiscPrompt = [](const CWString&) { return false; };
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    GetToolkitLink().RunMessageBox = [](const char* name, const CWString&, int flags) {
+        boxes.push_back(std::string(name) + " " + std::to_string(flags));
+        return false;
+    };
     m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
     EXPECT_TRUE(HomeScreenStep());
+    EXPECT_EQ(boxes, std::vector<std::string>{"c8msb 130"});
     EXPECT_EQ(FindProcess("Game"), nullptr);
     EXPECT_FALSE(IsGameStarted());
 }

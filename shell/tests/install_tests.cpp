@@ -1,6 +1,7 @@
 #include "shell/install.h"
 #include "shell/locale_presets.h"
 #include "shell/settings.h"
+#include "shell/toolkit_link.h"
 #include "shell_fixture.h"
 
 namespace {
@@ -112,19 +113,21 @@ TEST_F(InstallTest, CdPromptsUntilCancelWhileTheWrongDiscIsIn) {
     EXPECT_EQ(m_System.m_EjectDeviceOpenCount, 1);
 }
 
+// The game's own box asks, once the toolkit is there.
 TEST_F(InstallTest, CdPromptEndsOnceTheDiscIsIn) {
     Type(kInstallCd);
     static CFakeShellSystem* system;
     system = &m_System;
-    static int prompts;
-    prompts = 0;
-    GetShellServices().RunDiscPrompt = [](const CWString&) {
-        if (++prompts == 2) system->m_VolumeLabels["/cd/"] = "VALEOATH1";
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    GetToolkitLink().RunMessageBox = [](const char* name, const CWString&, int flags) {
+        boxes.push_back(std::string(name) + " " + std::to_string(flags));
+        if (boxes.size() == 2) system->m_VolumeLabels["/cd/"] = "VALEOATH1";
         return true;
     };
     GetShellSettings().m_bAutoEject = false;
     EXPECT_TRUE(CheckGameDisc());
-    EXPECT_EQ(prompts, 2);
+    EXPECT_EQ(boxes, (std::vector<std::string>{"c8msb 130", "c8msb 130"}));
     EXPECT_TRUE(m_System.m_Messages.empty());
 }
 

@@ -4,6 +4,7 @@
 #include "shell/process_layer.h"
 #include "shell/shell_services.h"
 #include "shell/startup.h"
+#include "shell/toolkit_link.h"
 #include "testing/fake_shell_system.h"
 
 #include <gtest/gtest.h>
@@ -19,6 +20,7 @@ public:
         ClearProcessLayer();
         ResetShellState();
         GetShellServices() = CShellServices();
+        GetToolkitLink() = CToolkitLink();
         ResetProcessIds();
     }
 

@@ -29,8 +29,6 @@ struct CShellServices {
     void (*CloseBulleBox)() = nullptr;
     // The toolkit takes the display's new resolution (-1: the current one).
     void (*SetWidgetResolution)(int resolution) = nullptr;
-    // The modal disc prompt; true for OK. Without it the system's warning box asks.
-    bool (*RunDiscPrompt)(const CWString& text) = nullptr;
 
     // The standing processes: the mouse cursor (made with its cursor hidden) and the tooltip.
     CProcess* (*CreateMouse)() = nullptr;
