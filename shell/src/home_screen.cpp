@@ -46,7 +46,8 @@ int AcceleratedKind() {
 // Opens the display and gives the toolkit and the pointer the new screen.
 void ReopenDisplay(const CString& device, int width, int height, int kind, bool cursorVisible) {
     CShellSystem& system = GetShellSystem();
-    const bool fullScreen = GetSettingInt("Display", "FullScreen", 1, false) == 1;
+    // As at start-up: any value but 0 is full screen.
+    const bool fullScreen = GetSettingInt("Display", "FullScreen", 1, false) != 0;
     if (!system.SelectDisplayDevice(device.c_str(), width, height, fullScreen, kCaption, kind))
         FatalMessage(1, "%s", kDisplayFailure);
     Display().device = device;

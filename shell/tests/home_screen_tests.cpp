@@ -117,6 +117,30 @@ TEST_F(HomeScreenTest, DisplayIsReopenedOnlyForOtherChoices) {
     }
 }
 
+// The home screen reads the full-screen setting as start-up does: any value but 0 is on.
+TEST_F(HomeScreenTest, FullScreenIsAnyValueButZero) {
+    struct Row {
+        const char* value; // none: the key is absent
+        bool fullScreen;
+    } rows[] = {{nullptr, true}, {"1", true}, {"2", true}, {"-1", true}, {"0", false}};
+    CString settings;
+    GetSettingsFilePath(settings);
+    // The absent key comes first, before any row sets it.
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.value ? row.value : "absent");
+        if (row.value) m_System.SetIni(settings.c_str(), "Display", "FullScreen", row.value);
+        ForgetDisplayState();
+        m_System.m_DisplayWidth = 640;
+        m_System.m_bSelectedFullScreen = !row.fullScreen;
+        m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
+        m_Fakes.m_HomeChoices.m_bLargeScreen = true;
+        CHomeChoices choices;
+        ASSERT_TRUE(RunHomeScreen(choices));
+        EXPECT_EQ(m_System.m_SelectedWidth, 800);
+        EXPECT_EQ(m_System.m_bSelectedFullScreen, row.fullScreen);
+    }
+}
+
 TEST_F(HomeScreenTest, HomeStepStartsTheChosenGame) {
     m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
     GetShellServices().RunHomeScreen = nullptr;
