@@ -284,7 +284,7 @@ bool CGame::CreateDatabases(bool restore) {
     CString font;
     int size = 0;
     if (links.CreateDocBase) {
-        GetPresetFont(kFontDocDB, font, size);
+        GetPresetFontForWidth(kFontDocDB, GetShellSystem().GetDisplayWidth(), font, size);
         m_pBaseDoc = links.CreateDocBase(settings.m_BaseDocDir.c_str(), m_Side == 1, font.c_str(),
                                          size, true, false);
         if (m_pBaseDoc && reader && !m_pBaseDoc->Restore(*reader)) return false;

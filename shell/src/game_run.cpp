@@ -485,7 +485,7 @@ void CGame::PlayMovie(const char* name, bool localised) {
             timing = GetLocaleDir();
             subtitles = timing;
             subtitles += "Catalogs\\";
-            GetPresetFont(kFontMovie, font, size);
+            GetPresetFontForWidth(kFontMovie, GetShellSystem().GetDisplayWidth(), font, size);
             withText = true;
         }
     } else {

@@ -183,6 +183,13 @@ void GetPresetFont2(int kind, CString& name, int& size640, int& size800) {
     size800 = font.m_Size800;
 }
 
+void GetPresetFontForWidth(int kind, int width, CString& name, int& size) {
+    int size640 = 0;
+    int size800 = 0;
+    GetPresetFont2(kind, name, size640, size800);
+    size = width == 640 ? size640 : size800;
+}
+
 void GetPresetFont(int kind, CString& name, int& size) {
     int size800 = 0;
     GetPresetFont2(kind, name, size, size800);

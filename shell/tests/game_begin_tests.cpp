@@ -122,6 +122,23 @@ TEST_F(GameBeginTest, QuestRefusedByItsDiscBeginsWithoutDisplay) {
     EXPECT_EQ(m_pGame->Run(), 2);
 }
 
+// The documentation base is made with its font's size for the screen's width.
+TEST_F(GameBeginTest, DocumentationBaseFontFollowsTheScreenWidth) {
+    TearDown();
+    for (const auto& [width, expected] : {std::pair{640, "BDoc.Create BaseDoc 0 Doc 11 1 0"},
+                                          {800, "BDoc.Create BaseDoc 0 Doc 13 1 0"}}) {
+        SCOPED_TRACE(width);
+        SetUp();
+        m_Fakes.m_Log.clear();
+        m_System.m_DisplayWidth = width;
+        GetShellSettings().m_Fonts[kFontDocDB] = {"Doc", 11, 13};
+        Begin();
+        EXPECT_EQ(Log("BDoc.Create"), std::vector<std::string>{expected});
+        TearDown();
+    }
+    SetUp();
+}
+
 TEST_F(GameBeginTest, UnknownScreenWidthIsFatal) {
     m_System.m_DisplayWidth = 1024;
     m_pGame = std::make_unique<CGame>(5, 1, false, 1, true, false, false, false, 100, 100);

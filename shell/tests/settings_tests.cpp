@@ -350,6 +350,42 @@ TEST_F(LocaleTest, FlagsFontsAndCodePage) {
     EXPECT_EQ(size, 18);
 }
 
+// The documentation base and the movie subtitles take the size for the screen's width.
+TEST_F(LocaleTest, FontsForTheScreenWidth) {
+    Language("hebrew", true, true,
+             {{"Fonts|DocDBName", "Miriam"},
+              {"Fonts|DocDBSize640", "10"},
+              {"Fonts|DocDBSize800", "12"},
+              {"Fonts|MovieName", "Narkisim"},
+              {"Fonts|MovieSize640", "16"},
+              {"Fonts|MovieSize800", "21"}});
+    Ini("Fonts", "GameDBName", "times");
+    Ini("Fonts", "GameDBSize640", "14");
+    Ini("Fonts", "GameDBSize800", "30");
+    LoadSettings();
+    ASSERT_EQ(GetCurrentPreset(), 13);
+    const struct {
+        int kind;
+        int width;
+        const char* font;
+    } cases[] = {
+        {kFontDocDB, 640, "Miriam 10"},
+        {kFontDocDB, 800, "Miriam 12"},
+        {kFontMovie, 640, "Narkisim 16"},
+        {kFontMovie, 800, "Narkisim 21"},
+        // Left at "_UNDEF_": the settings file's sizes.
+        {kFontGameDB, 640, "times 14"},
+        {kFontGameDB, 800, "times 30"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.kind) + " at " + std::to_string(c.width));
+        CString name;
+        int size = 0;
+        GetPresetFontForWidth(c.kind, c.width, name, size);
+        EXPECT_EQ(std::string(name.c_str()) + " " + std::to_string(size), c.font);
+    }
+}
+
 TEST_F(LocaleTest, FindPresetByFolderIgnoresCase) {
     EXPECT_EQ(FindPresetByFolder("us"), 14);
     EXPECT_EQ(FindPresetByFolder("PORTUGUE"), 7);

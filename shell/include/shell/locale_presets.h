@@ -40,3 +40,6 @@ CString GetPresetFolderName();
 int GetVoicePreset();
 void GetPresetFont(int kind, CString& name, int& size);
 void GetPresetFont2(int kind, CString& name, int& size640, int& size800);
+// The font of a kind at its size for a screen width: the 640 x 480 size at 640, else the
+// 800 x 600 one.
+void GetPresetFontForWidth(int kind, int width, CString& name, int& size);
