@@ -39,7 +39,8 @@ private:
     uint32_t Value(const CScriptArg& value, uint32_t absent = 0x08888888u) const;
     uint32_t TalkValue(const CScriptArg& value) const;
     std::string Text(const CScriptArg& value) const;
-    bool IsOn(const CScriptArg& value) const { return value.IsSet() && Value(value) != 0; }
+    // Off when absent or unresolved.
+    bool IsOn(const CScriptArg& value) const { return Value(value, 0) != 0; }
     int Pulse(const CScriptArg& value) const;
     std::vector<CItemRef> Items(const std::vector<CScriptTuple>& tuples) const;
     void FillEvent(const CEventDecl& decl, EventDef& def, std::string& sound) const;

@@ -280,7 +280,8 @@ TEST_F(GameScriptTest, RecordsTakeVariablesAndPassOverUnknownNames) {
                             "EXPLORE\n{\nID $v\nAREA 10\nCOMMENT _NOPE\n"
                             "ITEM (40, 1) (_NOPE, $v)\n}\n"
                             "EXPLORE\n{\nID _NOPE\nAREA 10\n}\n"
-                            "ACTION\n{\nID 2\nAREA 10\nANIM _NOPE \"open\"\nRANDOM _NOPE\n}\n"
+                            "ACTION\n{\nID 2\nAREA 10\nANIM _NOPE \"open\"\nRANDOM _NOPE\n"
+                            "ACTION _NOPE\nPAUSE _NOPE\nSTATUS _NOPE\n}\n"
                             "FIGHT\n{\nID 60\nAREA 10\nLIST (5, 6, _NOPE) (_NOPE, 8, $v)\n}\n")),
               0);
     for (const std::string& warning : Warnings())
@@ -310,6 +311,9 @@ TEST_F(GameScriptTest, RecordsTakeVariablesAndPassOverUnknownNames) {
     ASSERT_NE(action, nullptr);
     EXPECT_EQ(action->m_AnimEvent, -1);
     EXPECT_EQ(action->m_Random, 100) << "RANDOM's default";
+    EXPECT_FALSE(action->m_NeedsAction);
+    EXPECT_FALSE(action->m_Pause);
+    EXPECT_TRUE(action->IsActive()) << "STATUS on, as when absent";
     AdvFight* fight = g.engine->FindFight(60);
     ASSERT_NE(fight, nullptr);
     const auto& participants = fight->GetParticipants();
