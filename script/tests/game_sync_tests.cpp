@@ -69,19 +69,22 @@ TEST_F(GameSyncTest, EachRunOfTheSequenceWaitsAgain) {
 TEST_F(GameSyncTest, CallbackOfAStoppedScriptCallsNothing) {
     StartRun();
     ASSERT_EQ(m_Game.world.m_Watches.size(), 1u);
-    // The chapter's nodes go (the script stopped); the entity still holds the callback.
+    // The chapter's nodes go (the script stopped): the wait removes its watch by id and entity.
     m_Game.interp.reset();
-    ASSERT_EQ(m_Game.world.m_Watches.size(), 1u);
-    EXPECT_EQ(m_Game.world.FireState(5, "Assis"), 1);
-    // Nor does one that outlives the host.
+    EXPECT_TRUE(m_Game.world.Called("RemoveStateWatch 100 5"));
+    EXPECT_TRUE(m_Game.world.m_Watches.empty());
+    // A callback the world kept past the host (its removal found nothing) calls nothing.
     ASSERT_EQ(m_Game.Load("SECTION CTR\nCTR\n{\nID 1\nPROG\n{\nSYNCSTATE 5, \"Assis\"\n}\n}\n"
                           "SECTION END\n"),
               0);
     StartRun();
     ASSERT_EQ(m_Game.world.m_Watches.size(), 1u);
+    std::unique_ptr<CAnimMarkerCallback> kept = std::move(m_Game.world.m_Watches[0].second);
+    m_Game.world.m_Watches.clear();
     m_Game.interp.reset();
     m_Game.host.reset();
-    EXPECT_EQ(m_Game.world.FireState(5, "Assis"), 1);
+    kept->Call(5, "", 0);
+    kept.reset();
 }
 
 TEST_F(GameSyncTest, CallbackDroppedByTheWorldIsFiledAgain) {
@@ -93,6 +96,63 @@ TEST_F(GameSyncTest, CallbackDroppedByTheWorldIsFiledAgain) {
     EXPECT_EQ(m_Game.world.FireState(5, "Assis"), 1);
     Polls(1);
     EXPECT_EQ(m_Game.Var("done"), 1u);
+}
+
+} // namespace
+
+namespace {
+
+// The pulse, movement and effect waits of a running game, as the game's host files them with the
+// world: once per wait, under the watcher's name and id, resumed by the world's call and removed
+// by id when the chapter's nodes go.
+struct CWatchCase {
+    const char* statement;
+    std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> CFakeWorld::*watches;
+    const char* name;
+    int id;
+    int owner;
+    const char* removal;
+};
+
+TEST_F(GameScriptTest, PulseGotoAndEffectWaitsAreFiledFiredAndRemoved) {
+    const CWatchCase cases[] = {
+        {"SYNCPULSE 5", &CFakeWorld::m_PulseWatches, "Sync", 500, 5, "RemovePulseWatch 500 5"},
+        {"SYNCGOTO 5", &CFakeWorld::m_GotoWatches, "Goto", 500, 5, "RemoveGotoWatch 500 5"},
+        {"SYNCFX 9, 1500", &CFakeWorld::m_FXWatches, "FX Callback", 100, 9,
+         "RemoveFXCallback 100 9"},
+    };
+    for (const CWatchCase& c : cases) {
+        SCOPED_TRACE(c.statement);
+        CScriptGame game;
+        game.world.m_Effects[9];
+        ASSERT_EQ(game.Load(std::string("SECTION DECLARE\n$done\nSECTION END\nSECTION CTR\nCTR\n"
+                                        "{\nID 1\nPROG\n{\n") +
+                            c.statement + "\nADD $done, 1\n}\n}\nSECTION END\n"),
+                  0);
+        auto& watches = game.world.*c.watches;
+        for (int run = 1; run <= 2; ++run) {
+            ASSERT_TRUE(game.interp->RequestCtr(1, false));
+            for (int i = 0; i < 4; ++i) game.interp->Step(true);
+            ASSERT_EQ(watches.size(), 1u); // once, not once a poll
+            EXPECT_EQ(watches[0].first, c.owner);
+            EXPECT_STREQ(watches[0].second->GetName(), c.name);
+            EXPECT_EQ(watches[0].second->GetId(), c.id);
+            EXPECT_EQ(game.Var("done"), static_cast<uint32_t>(run - 1));
+            std::unique_ptr<CAnimMarkerCallback> fired = std::move(watches[0].second);
+            watches.clear();
+            fired->Call(c.owner, "", 0);
+            fired.reset();
+            game.interp->Step(true);
+            EXPECT_EQ(game.Var("done"), static_cast<uint32_t>(run));
+        }
+        // A wait still filed when the chapter's nodes go is removed from the world.
+        ASSERT_TRUE(game.interp->RequestCtr(1, false));
+        for (int i = 0; i < 2; ++i) game.interp->Step(true);
+        ASSERT_EQ(watches.size(), 1u);
+        game.interp.reset();
+        EXPECT_TRUE(game.world.Called(c.removal));
+        EXPECT_TRUE(watches.empty());
+    }
 }
 
 } // namespace

@@ -795,6 +795,65 @@ bool CFakeWorld::AddStateWatch(CAnimMarkerCallback* watcher, int entity) {
     return true;
 }
 
+namespace {
+
+// Deletes the first watcher with that id on the owner.
+bool RemoveWatch(std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>>& watches,
+                 int watcherId, int owner) {
+    for (auto it = watches.begin(); it != watches.end(); ++it)
+        if (it->first == owner && it->second->GetId() == watcherId) {
+            watches.erase(it);
+            return true;
+        }
+    return false;
+}
+
+} // namespace
+
+bool CFakeWorld::RemoveStateWatch(int watcherId, int entity) {
+    Log(Join({"RemoveStateWatch", N(watcherId), N(entity)}));
+    return RemoveWatch(m_Watches, watcherId, Resolve(entity));
+}
+
+bool CFakeWorld::AddPulseWatch(CAnimMarkerCallback* watcher, int entity) {
+    std::unique_ptr<CAnimMarkerCallback> owned(watcher);
+    Log(Join({"AddPulseWatch", N(entity), N(watcher->GetId())}));
+    if (!Find(entity)) return false;
+    m_PulseWatches.emplace_back(Resolve(entity), std::move(owned));
+    return true;
+}
+
+bool CFakeWorld::RemovePulseWatch(int watcherId, int entity) {
+    Log(Join({"RemovePulseWatch", N(watcherId), N(entity)}));
+    return RemoveWatch(m_PulseWatches, watcherId, Resolve(entity));
+}
+
+bool CFakeWorld::AddGotoWatch(CAnimMarkerCallback* watcher, int entity) {
+    std::unique_ptr<CAnimMarkerCallback> owned(watcher);
+    Log(Join({"AddGotoWatch", N(entity), N(watcher->GetId())}));
+    if (!Find(entity)) return false;
+    m_GotoWatches.emplace_back(Resolve(entity), std::move(owned));
+    return true;
+}
+
+bool CFakeWorld::RemoveGotoWatch(int watcherId, int entity) {
+    Log(Join({"RemoveGotoWatch", N(watcherId), N(entity)}));
+    return RemoveWatch(m_GotoWatches, watcherId, Resolve(entity));
+}
+
+bool CFakeWorld::AddFXCallback(CAnimMarkerCallback* watcher, unsigned fx, double seconds) {
+    std::unique_ptr<CAnimMarkerCallback> owned(watcher);
+    Log(Join({"AddFXCallback", N(fx), N(watcher->GetId()), std::to_string(seconds)}));
+    if (!m_Effects.count(fx)) return false;
+    m_FXWatches.emplace_back(static_cast<int>(fx), std::move(owned));
+    return true;
+}
+
+bool CFakeWorld::RemoveFXCallback(int watcherId, unsigned fx) {
+    Log(Join({"RemoveFXCallback", N(watcherId), N(fx)}));
+    return RemoveWatch(m_FXWatches, watcherId, static_cast<int>(fx));
+}
+
 bool CFakeWorld::IsInTrigger(int entity, unsigned trigger) {
     Entity* found = Find(entity);
     return found && found->m_Triggers.count(trigger);

@@ -1,10 +1,14 @@
 #include "world/world_services.h"
 
 #include "entities/entity.h"
+#include "entities/fx_callback.h"
+#include "foundation/anim_marker_callback.h"
 #include "foundation/task.h"
 #include "shell/audio_services_media.h"
 #include "world/object_manager.h"
 #include "world/world.h"
+
+#include <memory>
 
 namespace {
 
@@ -12,6 +16,19 @@ namespace {
 int Id(unsigned value) {
     return static_cast<int>(value);
 }
+
+// An engine watcher filed with the effects: called once with the watched link, then deleted
+// with the callback that owns it.
+class CFXWatch : public FXCallback {
+public:
+    CFXWatch(CAnimMarkerCallback* watcher, int link, double seconds)
+        : FXCallback(link, seconds, false, watcher->GetValue(), watcher->GetId()),
+          m_pWatcher(watcher) {}
+    void Call(int key, int argument) override { m_pWatcher->Call(key, "", argument); }
+
+private:
+    std::unique_ptr<CAnimMarkerCallback> m_pWatcher;
+};
 
 } // namespace
 
@@ -308,6 +325,27 @@ bool CWorldServiceLink::ClearEvents(int entity) {
 }
 bool CWorldServiceLink::AddStateWatch(CAnimMarkerCallback* watcher, int entity) {
     return m_World.GetObjectManager().AddStateWatch(watcher, entity);
+}
+bool CWorldServiceLink::RemoveStateWatch(int watcherId, int entity) {
+    return m_World.GetObjectManager().RemoveStateWatch(watcherId, entity);
+}
+bool CWorldServiceLink::AddPulseWatch(CAnimMarkerCallback* watcher, int entity) {
+    return m_World.GetObjectManager().AddPulseWatch(watcher, entity);
+}
+bool CWorldServiceLink::RemovePulseWatch(int watcherId, int entity) {
+    return m_World.GetObjectManager().RemovePulseWatch(watcherId, entity);
+}
+bool CWorldServiceLink::AddGotoWatch(CAnimMarkerCallback* watcher, int entity) {
+    return m_World.GetObjectManager().AddGotoWatch(watcher, entity);
+}
+bool CWorldServiceLink::RemoveGotoWatch(int watcherId, int entity) {
+    return m_World.GetObjectManager().RemoveGotoWatch(watcherId, entity);
+}
+bool CWorldServiceLink::AddFXCallback(CAnimMarkerCallback* watcher, unsigned fx, double seconds) {
+    return m_World.GetObjectManager().AddFXCallback(new CFXWatch(watcher, Id(fx), seconds));
+}
+bool CWorldServiceLink::RemoveFXCallback(int watcherId, unsigned fx) {
+    return m_World.GetObjectManager().RemoveFXCallback(watcherId, Id(fx));
 }
 bool CWorldServiceLink::IsInTrigger(int entity, unsigned trigger) {
     return m_World.GetObjectManager().IsInTrigger(entity, Id(trigger));

@@ -127,9 +127,19 @@ public:
     // The automaton is in a standby state (or the entity has none).
     virtual bool IsStandby(int entity) = 0;
     virtual bool ClearEvents(int entity) = 0;
-    // Files a watcher called once when the entity's automaton enters the state the watcher is
-    // named after. The world owns the watcher from the call on, whatever the answer.
+    // Watchers called once when the entity's automaton enters the state the watcher is named
+    // after, when its animation reaches a pulse, or when its movement ends; and when an effect
+    // reaches a time in seconds (negative: its end). The world owns the watcher from the call on,
+    // whatever the answer. A removal deletes the first watcher with that id on the entity or the
+    // effect; false when there is none.
     virtual bool AddStateWatch(CAnimMarkerCallback* watcher, int entity) = 0;
+    virtual bool RemoveStateWatch(int watcherId, int entity) = 0;
+    virtual bool AddPulseWatch(CAnimMarkerCallback* watcher, int entity) = 0;
+    virtual bool RemovePulseWatch(int watcherId, int entity) = 0;
+    virtual bool AddGotoWatch(CAnimMarkerCallback* watcher, int entity) = 0;
+    virtual bool RemoveGotoWatch(int watcherId, int entity) = 0;
+    virtual bool AddFXCallback(CAnimMarkerCallback* watcher, unsigned fx, double seconds) = 0;
+    virtual bool RemoveFXCallback(int watcherId, unsigned fx) = 0;
     virtual bool IsInTrigger(int entity, unsigned trigger) = 0;
     // Both entities active in one module: the distance between them in world units.
     virtual bool GetDistance(int entity, int other, float& distance) = 0;

@@ -8,7 +8,7 @@ class CAEngine;
 class CAudioServices;
 class CWorldServices;
 class SrvEvt;
-struct CStateWatchBook;
+struct CWatchBook;
 
 // The script host of a running game: every registered external acts on the adventure engine, its
 // event server and the world; the EVENTS, DIALOG and COMBATS sections of each script file become
@@ -37,11 +37,17 @@ public:
     void CloseChapter() override;
     void LockPlayer(bool lock) override;
     bool IsPlayerExitPending() override;
-    // A wait's watcher reaches the world wrapped in a state callback that the world owns; the
-    // host keeps the watcher until the callback fires, the world drops it or the wait removes it.
-    // The world cannot take a callback back, so a removed one stays filed and calls nothing.
+    // A wait's watcher reaches the world wrapped in a callback that the world owns; the host
+    // keeps the watcher until the callback fires, the world drops it or the wait removes it. A
+    // removal lets the watcher go first, then has the world delete the callbacks of its id.
     bool AddStateWatch(CSyncWatcher* watcher, uint32_t entity) override;
     void RemoveStateWatch(CSyncWatcher* watcher, uint32_t entity) override;
+    bool AddPulseWatch(CSyncWatcher* watcher, uint32_t entity) override;
+    void RemovePulseWatch(CSyncWatcher* watcher, uint32_t entity) override;
+    bool AddGotoWatch(CSyncWatcher* watcher, uint32_t entity) override;
+    void RemoveGotoWatch(CSyncWatcher* watcher, uint32_t entity) override;
+    bool AddFXCallback(CSyncWatcher* watcher) override;
+    void RemoveFXCallback(CSyncWatcher* watcher, uint32_t effect) override;
 
     // Whether a registration row has a handler (every row has one).
     static bool HasHandler(int row);
@@ -55,5 +61,11 @@ protected:
     SrvEvt* m_pServer;
     // The watchers filed with the world, by the number of their callback. Shared with the
     // callbacks (weakly) so that a callback outliving the host touches nothing.
-    std::shared_ptr<CStateWatchBook> m_pWatches;
+    std::shared_ptr<CWatchBook> m_pWatches;
+
+private:
+    // Hands the world a callback for the watcher through `add`; the book keeps the watcher when
+    // the world takes it.
+    template <typename Add> bool File(CSyncWatcher* watcher, Add add);
+    void Forget(CSyncWatcher* watcher);
 };

@@ -123,6 +123,11 @@ public:
     unsigned m_ParentLand = 0;  // set in a ZI
     // Filed state watchers: entity (resolved) and watcher.
     std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_Watches;
+    // The pulse, movement and effect watchers, by entity (resolved) or effect: the test fires or
+    // drops them by hand.
+    std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_PulseWatches;
+    std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_GotoWatches;
+    std::vector<std::pair<int, std::unique_ptr<CAnimMarkerCallback>>> m_FXWatches;
 
     bool HasCamera() override;
     int Step() override;
@@ -212,6 +217,13 @@ public:
     bool IsStandby(int entity) override;
     bool ClearEvents(int entity) override;
     bool AddStateWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool RemoveStateWatch(int watcherId, int entity) override;
+    bool AddPulseWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool RemovePulseWatch(int watcherId, int entity) override;
+    bool AddGotoWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool RemoveGotoWatch(int watcherId, int entity) override;
+    bool AddFXCallback(CAnimMarkerCallback* watcher, unsigned fx, double seconds) override;
+    bool RemoveFXCallback(int watcherId, unsigned fx) override;
     bool IsInTrigger(int entity, unsigned trigger) override;
     bool GetDistance(int entity, int other, float& distance) override;
     bool IsOrientedAs(int entity, int other, float maxDistance, float tolerance) override;

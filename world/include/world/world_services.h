@@ -101,6 +101,14 @@ public:
     bool IsStandby(int entity) override;
     bool ClearEvents(int entity) override;
     bool AddStateWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool RemoveStateWatch(int watcherId, int entity) override;
+    bool AddPulseWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool RemovePulseWatch(int watcherId, int entity) override;
+    bool AddGotoWatch(CAnimMarkerCallback* watcher, int entity) override;
+    bool RemoveGotoWatch(int watcherId, int entity) override;
+    // The effects manager keeps an effect callback of the watcher's name and id that owns it.
+    bool AddFXCallback(CAnimMarkerCallback* watcher, unsigned fx, double seconds) override;
+    bool RemoveFXCallback(int watcherId, unsigned fx) override;
     bool IsInTrigger(int entity, unsigned trigger) override;
     bool GetDistance(int entity, int other, float& distance) override;
     bool IsOrientedAs(int entity, int other, float maxDistance, float tolerance) override;
