@@ -92,6 +92,10 @@ public:
         return shown;
     }
     bool PollEvent(CHostEvent& event) override {
+        // The quit the frames post at a limit that a test set.
+        CHostEvent posted;
+        while (m_Frames.PollEvent(posted))
+            if (posted.kind == CHostEventKind::Quit) Push(posted);
         if (m_bMovieFrame.exchange(false)) {
             CHostEvent key = Event(CHostEventKind::Key);
             key.scanCode = 1;
@@ -136,6 +140,8 @@ public:
         return m_Frames.WriteSnapshot(path.string().c_str());
     }
     const CHeadlessHost& GetFrames() const { return m_Frames; }
+    // The frames after which the play's host posts a quit and writes OATHVALE_SNAPSHOT's file.
+    void SetFrameLimit(long frames) { m_Frames.SetFrameLimit(frames); }
     std::vector<std::string> GetMessages() {
         std::lock_guard<std::mutex> lock(m_Lock);
         return m_Messages;

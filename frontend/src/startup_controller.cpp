@@ -17,6 +17,8 @@
 #include "startup_widgets.h"
 #include "widgets/toolkit.h"
 
+#include <utility>
+
 namespace {
 
 constexpr int kMusicVolume = 100;
@@ -73,11 +75,15 @@ CAccueil::~CAccueil() {
     }
 }
 
+// The process list deletes what it holds when the program ends from a screen (the frame limit,
+// a closed window, a fatal exit from the pump) before the modal controller goes: the task is
+// deleted here only while the list still holds it, looked up by its id, the pointer being stale
+// by then.
 void CAccueil::DeleteMusicTask() {
-    if (!m_pMusicTask) return;
-    RemoveProcess(m_pMusicTask);
-    delete m_pMusicTask;
-    m_pMusicTask = nullptr;
+    CMusicTask* task = std::exchange(m_pMusicTask, nullptr);
+    if (!task || FindProcessById(m_MusicTaskId) != task) return;
+    RemoveProcess(task);
+    delete task;
 }
 
 int CAccueil::Execute() {
@@ -130,6 +136,7 @@ bool CAccueil::Begin() {
         CString folder = GetWidgetToolkit().m_InterfaceDir;
         folder += "Sounds\\";
         m_pMusicTask = new CMusicTask(folder.c_str(), "ACCUEIL2", kMusicVolume);
+        m_MusicTaskId = m_pMusicTask->GetId();
         AddProcess(m_pMusicTask, true, false, true);
     }
     return true;

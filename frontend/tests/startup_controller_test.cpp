@@ -319,6 +319,22 @@ TEST_F(StartupControllerTest, TheHomeMusicPlaysUntilItHasFadedOut) {
     EXPECT_EQ(FindProcess("MusicTask"), nullptr);
 }
 
+// The program's end from a screen (the frame limit, a closed window, a fatal exit from the pump)
+// clears the process list, which deletes the music, before the controller goes: the controller
+// deletes it no more.
+TEST_F(StartupControllerTest, TheMusicTheProcessListDeletedAtTheEndIsNotDeletedAgain) {
+    m_Audio.m_bSoundOn = true;
+    m_Audio.m_bStreaming = true;
+    m_Devices.m_Drivers = {Driver("Son", false, false)};
+    m_Devices.m_SelectedDriver = "Son";
+    auto controller = Make(1, true);
+    ASSERT_TRUE(controller->Begin());
+    ASSERT_NE(FindProcess("MusicTask"), nullptr);
+    ClearProcessLayer();
+    controller.reset();
+    EXPECT_EQ(GetProcessList().GetCount(), 0);
+}
+
 TEST_F(StartupControllerTest, BadScreensAndWidthsAreFatal) {
     auto controller = Make(1);
     Warnings().clear();

@@ -59,6 +59,7 @@ public:
     bool m_bLargeScreen;
     int m_LoadSlot = -1;
     CMusicTask* m_pMusicTask = nullptr;
+    int m_MusicTaskId = 0;
     std::unique_ptr<CScreenTransition> m_pTransition;
     std::unique_ptr<CMemoryImage> m_pSnapshot;
     bool m_bLeaving = false;
