@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 // Notification threads and streams. A buffer's thread waits on its events in order and runs each
 // entry's handler under the manager lock; callers that stop it set the stop flag under the same
@@ -249,8 +250,13 @@ int SoundManager::OpenStreamCommon(const char* path, Source3D* source, int flags
         FreeStream(stream);
         return Fail(kSndUserInfo, 0);
     }
-    // A format the ring cannot hold (a rate of 0 would divide by zero below) is refused.
-    if (bytes <= 0 || channels < 1 || channels > 2 || (bits != 8 && bits != 16) || rate <= 0) {
+    // The ring is sized from the bytes a second and a sample frame: a header that makes either
+    // zero (or too large to count) would divide by zero below, so only that is refused here.
+    // Any other format goes on to the buffer's creation, which fails for what the mixer cannot
+    // take.
+    const int64_t frameBytes = static_cast<int64_t>(bits / 8) * channels;
+    if (bytes < 0 || rate <= 0 || frameBytes <= 0 ||
+        frameBytes * rate > std::numeric_limits<int>::max()) {
         close(user);
         FreeStream(stream);
         return Fail(kSndUserInfo, 0);

@@ -151,6 +151,34 @@ TEST_F(SoundStreamingTest, OpenFailuresCloseWhatWasOpened) {
     EXPECT_EQ(m_pManager->GetLastErrorDetail(), 4);
 }
 
+// The header's format goes to the ring as it stands: a 24-bit stream plays through the mixer's
+// conversion, and one the mixer cannot take fails at the ring's creation, not at the open.
+TEST_F(SoundStreamingTest, TheRingTakesTheFormatTheHeaderGives) {
+    ASSERT_TRUE(OpenManager());
+    const std::vector<int16_t> ramp = Ramp(2 * kRingFrames);
+    CPcmSource wide;
+    wide.bits = 24;
+    for (int16_t sample : ramp) {
+        const auto value = static_cast<uint16_t>(sample);
+        wide.bytes.insert(wide.bytes.end(), {uint8_t{0x5A}, static_cast<uint8_t>(value & 0xFF),
+                                             static_cast<uint8_t>(value >> 8)});
+    }
+    StreamRecord* stream = Open(wide, 0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(stream->ring, nullptr);
+    ASSERT_TRUE(m_pDevice->Advance(1000));
+    EXPECT_EQ(Left(), std::vector<int16_t>(ramp.begin(), ramp.begin() + 1000));
+    m_pManager->CloseStream(stream);
+
+    CPcmSource odd = CPcmSource::Samples(ramp);
+    odd.bits = 12;
+    EXPECT_EQ(m_pManager->OpenStream("x", 0, &stream, &CPcmSource::Open, &CPcmSource::Read,
+                                     &CPcmSource::Seek, &CPcmSource::Close, &odd),
+              0);
+    EXPECT_EQ(m_pManager->GetLastError(), kSndCreateBuffer);
+    EXPECT_EQ(odd.closes, 1);
+}
+
 TEST_F(SoundStreamingTest, ClosingTheDeviceUnderAnOpenStream) {
     ASSERT_TRUE(OpenManager());
     CPcmSource source = CPcmSource::Samples(Ramp(3 * kRingFrames));
