@@ -81,8 +81,9 @@ int CSndBuffer::OnOpen(const char* name, int* bytes, int* rate, int* bits, int* 
     CWaveInfo info;
     if (!ReadWaveHeader(source, info)) return 0;
     if (info.bytes < info.claimedBytes)
-        WarningMessage("CSndBuffer[%s]::Load (%s) :\nfichier tronqué, %u octets au lieu de %u...\n",
-                       self->GetName(), name, info.bytes, info.claimedBytes);
+        DebugStream() << "CSndBuffer[" << self->GetName() << "]::Load (" << name
+                      << ") : fichier tronqué, " << info.bytes << " octets au lieu de "
+                      << info.claimedBytes << "...\n";
     *bytes = static_cast<int>(info.bytes);
     *rate = info.rate;
     *bits = info.bits;

@@ -133,8 +133,9 @@ bool CSndStream::SetVolume(int volume, bool fade) {
 bool CSndStream::Update(double elapsed) {
     if (m_bShortRead && !m_bWarned) {
         m_bWarned = true;
-        WarningMessage("CSndStream (%s) :\nfichier tronqué, la fin est jouée en silence...\n",
-                       m_Path.c_str());
+        DebugStream() << "CSndStream (" << m_Path.c_str()
+                      << ") : fichier tronqué, la fin est jouée en "
+                         "silence...\n";
     }
     if (m_State != kStreamPlaying) return true;
     SoundManager* manager = OpenManager();

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_Warnings;
+std::vector<std::string> g_DebugLines;
 
 // The game's sound set-up on a virtual device, with a data root holding WAVE files.
 class SoundGameTest : public CSoundFixture {
@@ -24,7 +25,9 @@ protected:
     void SetUp() override {
         CSoundFixture::SetUp();
         g_Warnings.clear();
+        g_DebugLines.clear();
         SetWarningBoxHook([](const char* text) { g_Warnings.emplace_back(text); });
+        SetDebugSink([](const char* text) { g_DebugLines.emplace_back(text); });
         m_Root = fs::temp_directory_path() / ("oathvale_sound_" + std::to_string(::getpid()));
         fs::remove_all(m_Root);
         fs::create_directories(m_Root / "Sounds" / "Other");
@@ -35,6 +38,7 @@ protected:
         ShutdownSound();
         ClearDataRoots();
         fs::remove_all(m_Root);
+        SetDebugSink(nullptr);
         SetWarningBoxHook(nullptr);
         CSoundFixture::TearDown();
     }
@@ -161,8 +165,8 @@ TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
         const char* name;
         CWaveWriterFile file;
         bool loads;
-        int warnings;
-        int playError;               // 0: the voice plays
+        int debugLines; // a data chunk cut short is said on the debug output, not in a box
+        int playError;  // 0: the voice plays
         std::vector<int16_t> played; // interleaved stereo output
     };
     CWaveWriterFile plain;
@@ -217,14 +221,16 @@ TEST_F(SoundGameTest, WaveFilesAsTheBanksReadThem) {
     };
     for (const Case& c : cases) {
         g_Warnings.clear();
+        g_DebugLines.clear();
         m_pDevice->Output().clear();
         WriteWave(std::string("Sounds/") + c.name + ".wav", c.file);
         CSndBank bank("Sounds\\", "");
         CSndVoice* voice = bank.AddVoice(c.name, 1, true);
         EXPECT_EQ(voice != nullptr, c.loads) << c.name;
-        EXPECT_EQ(static_cast<int>(g_Warnings.size()), c.warnings) << c.name;
-        if (c.warnings) {
-            EXPECT_NE(g_Warnings[0].find("Sounds\\cut.wav"), std::string::npos);
+        EXPECT_TRUE(g_Warnings.empty()) << c.name;
+        EXPECT_EQ(static_cast<int>(g_DebugLines.size()), c.debugLines) << c.name;
+        if (c.debugLines) {
+            EXPECT_NE(g_DebugLines[0].find("Sounds\\cut.wav"), std::string::npos);
         }
         if (!voice) continue;
         EXPECT_EQ(voice->Play(0), c.playError == 0) << c.name;

@@ -17,6 +17,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::vector<std::string> g_StreamWarnings;
+std::vector<std::string> g_StreamDebugLines;
 
 std::vector<int16_t> Wave(size_t frames, int channels) {
     std::vector<int16_t> pcm;
@@ -32,7 +33,9 @@ protected:
     void SetUp() override {
         CSoundFixture::SetUp();
         g_StreamWarnings.clear();
+        g_StreamDebugLines.clear();
         SetWarningBoxHook([](const char* text) { g_StreamWarnings.emplace_back(text); });
+        SetDebugSink([](const char* text) { g_StreamDebugLines.emplace_back(text); });
         m_Root = fs::temp_directory_path() / ("oathvale_streams_" + std::to_string(::getpid()));
         fs::remove_all(m_Root);
         fs::create_directories(m_Root / "Music");
@@ -47,6 +50,7 @@ protected:
         ShutdownSound();
         ClearDataRoots();
         fs::remove_all(m_Root);
+        SetDebugSink(nullptr);
         SetWarningBoxHook(nullptr);
         CSoundFixture::TearDown();
     }
@@ -171,7 +175,8 @@ TEST_F(SoundStreamTest, MissingOrInvalidFilesDoNotPlay) {
     EXPECT_FALSE(OpenSoundStream(2, "Music\\none.qms", 1, 100, 0, CVector3()));
 }
 
-TEST_F(SoundStreamTest, ATruncatedFilePlaysItsEndAsSilenceWithOneWarning) {
+// The cut is said once on the debug output; no box stops the music.
+TEST_F(SoundStreamTest, ATruncatedFilePlaysItsEndAsSilenceWithOneDebugLine) {
     const size_t frames = 22080 + 2000;
     const CQmsEncoded encoded = WriteQms("cut.qms", Wave(frames, 1), false, 500);
     ASSERT_TRUE(OpenSoundStream(0, "Music\\cut.qms", 1, 100, 0, CVector3()));
@@ -183,8 +188,9 @@ TEST_F(SoundStreamTest, ATruncatedFilePlaysItsEndAsSilenceWithOneWarning) {
     EXPECT_EQ(m_pDevice->Output(), expected);
     Step(0.1);
     Step(0.1);
-    ASSERT_EQ(g_StreamWarnings.size(), 1u);
-    EXPECT_NE(g_StreamWarnings[0].find("Music\\cut.qms"), std::string::npos);
+    EXPECT_TRUE(g_StreamWarnings.empty());
+    ASSERT_EQ(g_StreamDebugLines.size(), 1u);
+    EXPECT_NE(g_StreamDebugLines[0].find("Music\\cut.qms"), std::string::npos);
 }
 
 TEST_F(SoundStreamTest, DeletingAPlayingStreamClosesItFirst) {
