@@ -408,6 +408,15 @@ bool CFXEffet::Unlink(int key) {
     return true;
 }
 
+void CFXEffet::ForgetCharacter(const CEntite* entity) {
+    for (auto& instance : m_Instances) {
+        if (!entity || instance->m_pCharacter != entity) continue;
+        instance->m_pCharacter = nullptr;
+        if (instance->m_pPerso) instance->m_pPerso->LoseCharacter();
+        instance->m_pPerso.reset();
+    }
+}
+
 void CFXEffet::AddCallback(FXCallback* callback) {
     if (callback) m_Callbacks.InsertByKey(callback);
 }

@@ -146,6 +146,10 @@ bool CFXMan::LinkEffect(int link, CEntite* entity, const char* frameName, bool f
     return true;
 }
 
+void CFXMan::ForgetEntity(const CEntite* entity) {
+    for (CNamedObject* node : m_Effects) static_cast<CFXEffet*>(node)->ForgetCharacter(entity);
+}
+
 bool CFXMan::UnlinkEffect(int link) {
     CFXEffet* effect = FindEffectOfLink(link);
     return effect && effect->Unlink(link);

@@ -126,6 +126,13 @@ void CFXPerso::Finish() {
     m_IsDone = true;
 }
 
+void CFXPerso::LoseCharacter() {
+    m_pCharacter = nullptr;
+    Stop();
+    m_Records.clear();
+    m_ScriptRecords.clear();
+}
+
 void CFXPerso::Pause() {
     m_Paused = true;
     if (m_pVoice && m_pVoice->IsPlaying()) m_pVoice->Pause();

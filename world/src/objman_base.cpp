@@ -219,7 +219,9 @@ void ObjMan::DeleteEntity(CEntite* entity) {
         // The shared walk goes on from the start of the list it was in.
         m_Cursor.current = nullptr;
     }
-    // What points at the entity goes with it: its collision shapes, its program, its door.
+    // What points at the entity goes with it: its collision shapes, its program, its door, the
+    // character effects played on it.
+    if (m_pFXMan) m_pFXMan->ForgetEntity(entity);
     if (m_pDecMan && entity->m_pReferenceFrame)
         m_pDecMan->ForgetEntityShapes(*entity->m_pReferenceFrame);
     for (CNamedObject* node = m_Programs.GetHead(); node;) {

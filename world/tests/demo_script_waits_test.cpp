@@ -185,3 +185,38 @@ TEST_F(DemoScriptWaitsTest, WaitsOfAStoppedChapterLeaveTheWorld) {
 }
 
 } // namespace
+
+namespace {
+
+// A character effect running on the sage when a script's command unloads the sage: the effect
+// stops and lets the character go, the frames after it touch nothing of the sage, and the
+// effect unloads as any other.
+TEST_F(DemoScriptWaitsTest, ACharacterEffectOutlivesItsUnloadedCharacterHarmlessly) {
+    Start("SECTION INIT\n#OBJ.LOAD(424, 16, 0, 1, 1, 1)\nSECTION END\nSECTION CTR\nCTR\n{\nID 1\n"
+          "PROG\n{\n#OBJ.UNLOAD(424)\n}\n}\nSECTION END\n");
+    CWorldServices& services = m_pLink->GetServices();
+    ObjMan& objects = LinkedWorld().GetObjectManager();
+    ASSERT_NE(objects.FindEntity(DemoEntities::kSage), nullptr);
+    ASSERT_TRUE(services.LoadFXOnEntity(kGlow, DemoEntities::kSage, 0));
+    ASSERT_TRUE(services.StartFX(kGlow));
+    CFXEffet* glow = objects.m_pFXMan->FindEffectOfLink(kGlow);
+    ASSERT_NE(glow, nullptr);
+    ASSERT_NE(glow->GetPerso(kGlow), nullptr);
+    for (int frame = 0; frame < 10; ++frame) Frame();
+    EXPECT_EQ(objects.FindEntity(DemoEntities::kSage)->m_VFX, 1);
+    EXPECT_FALSE(services.IsFXDone(kGlow));
+
+    ASSERT_TRUE(m_pInterp->RequestCtr(1, false));
+    for (int frame = 0; frame < 3; ++frame) Frame();
+    ASSERT_EQ(objects.FindEntity(DemoEntities::kSage), nullptr);
+    // Stopped and released; the instance stays, done, until the effect is unloaded.
+    EXPECT_EQ(glow->GetPerso(kGlow), nullptr);
+    EXPECT_TRUE(services.IsFXLoaded(kGlow));
+    EXPECT_TRUE(services.IsFXDone(kGlow));
+    for (int frame = 0; frame < 90; ++frame) Frame();
+    services.UnloadFX(kGlow);
+    EXPECT_FALSE(services.IsFXLoaded(kGlow));
+    for (int frame = 0; frame < 10; ++frame) Frame();
+}
+
+} // namespace

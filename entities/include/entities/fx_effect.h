@@ -78,6 +78,9 @@ public:
     bool GetArea(int key, int& area);
     void Link(int key, CEntite* entity, const char* frameName, bool follow);
     bool Unlink(int key);
+    // The character effects played on the entity stop and go without touching it; their
+    // instances stay, done.
+    void ForgetCharacter(const CEntite* entity);
     // The effect keeps the callback.
     void AddCallback(FXCallback* callback);
     bool RemoveCallback(int id);

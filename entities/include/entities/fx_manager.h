@@ -54,6 +54,9 @@ public:
     bool AddCallback(FXCallback* callback);
     bool RemoveCallback(int id, int link);
     bool LinkEffect(int link, CEntite* entity, const char* frameName, bool follow);
+    // The entity is going: every character effect played on it stops and is released without
+    // touching it. Its instance stays, done and playing nothing, until it is unloaded.
+    void ForgetEntity(const CEntite* entity);
     bool UnlinkEffect(int link);
     int Update(double seconds);
     // The running parts shown in the current area and module (or a module linked to the filter

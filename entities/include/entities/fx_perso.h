@@ -39,6 +39,9 @@ public:
     void Pause();
     void Resume();
     void Restart();
+    // The character is going: the effect stops and forgets it, its played frames (the
+    // character's bones) included, so that nothing it does later reaches the character.
+    void LoseCharacter();
     // An effect with an endless loop writes nothing.
     bool Save();
     bool Restore(CArchiveReader& reader);
