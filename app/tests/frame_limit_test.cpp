@@ -1,6 +1,6 @@
-// The program on the headless host ends by itself at a frame limit wherever it stands: on the
-// login screen and on the home screen, with code 0, within a minute, and with the frame of the
-// limit written to the snapshot file.
+// The program on the headless host ends by itself at a frame limit wherever it stands: during the
+// logo movie, on the login screen and on the home screen, with code 0, within a minute, and with
+// the frame of the limit written to the snapshot file.
 //
 // The play's header comes before the window tests' one, whose Xlib macros clash with its names.
 #include "game_player.h"
@@ -44,9 +44,14 @@ struct CLimitCase {
     bool (*shows)(const program_test::CCapture&); // null: any picture
 };
 
-// The `oathvale` program itself on a fresh demo; the login screen's music is deleted once.
+// The `oathvale` program itself on a fresh demo. The limit's quit during the movie stops the
+// movie first (its threads must not meet the program's shutdown); the movie ends by itself,
+// its sound played out by the host's own audio clock; the login screen's music is deleted once.
 TEST(FrameLimit, TheProgramOnTheHeadlessHostEndsByItselfWithItsSnapshot) {
     const CLimitCase cases[] = {
+        {"as the logo movie starts, before its sound", 5, true, nullptr},
+        {"during the logo movie", 20, true, program_test::IsMovie},
+        {"on the login screen past the logo movie", 300, true, program_test::IsLogin},
         {"on the login screen of a demo without the logo movie", 50, false, program_test::IsLogin},
     };
     for (const CLimitCase& limit : cases) {

@@ -67,7 +67,10 @@ private:
 class CPlayHost final : public CHost {
 public:
     CPlayHost(CPlayClock& clock, std::function<void()> onFrame)
-        : m_Clock(clock), m_OnFrame(std::move(onFrame)), m_Main(std::this_thread::get_id()) {}
+        : m_Clock(clock), m_OnFrame(std::move(onFrame)), m_Main(std::this_thread::get_id()) {
+        // The sound goes with the play's clock: each frame pulls its own length, and no more.
+        m_Frames.SetAudioClock(false);
+    }
 
     const char* GetName() const override { return "headless"; }
     bool OpenDisplay(const char* caption, int width, int height, bool fullScreen) override {

@@ -1,8 +1,19 @@
 #include "platform/headless_host.h"
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// How often the clock looks at the time, and the most it pulls at once: a sink that fell further
+// behind (a stalled process) skips the rest, as a sound card's underrun does.
+constexpr auto kAudioPeriod = std::chrono::milliseconds(10);
+constexpr double kAudioMostSeconds = 0.25;
+
+} // namespace
 
 CHeadlessHost::CHeadlessHost() {
     if (const char* frames = std::getenv("OATHVALE_FRAMES")) m_FrameLimit = std::atol(frames);
@@ -10,6 +21,7 @@ CHeadlessHost::CHeadlessHost() {
 }
 
 CHeadlessHost::~CHeadlessHost() {
+    CloseAudio();
     if (m_bSnapshotDue && !m_SnapshotPath.empty()) WriteSnapshot(m_SnapshotPath.c_str());
 }
 
@@ -66,18 +78,53 @@ int CHeadlessHost::ShowMessageBox(const char* caption, const char* text, bool er
 
 bool CHeadlessHost::OpenAudio(int rate, int channels, CAudioPull pull, void* user) {
     if (rate <= 0 || channels <= 0 || !pull) return false;
+    CloseAudio();
+    std::lock_guard lock(m_AudioMutex);
     m_pAudioPull = pull;
     m_pAudioUser = user;
+    m_AudioRate = rate;
     m_AudioChannels = channels;
+    m_bAudioStop = false;
+    if (m_bAudioClock) m_AudioThread = std::thread(&CHeadlessHost::AudioClock, this);
     return true;
 }
 
 void CHeadlessHost::CloseAudio() {
+    std::thread clock;
+    {
+        std::lock_guard lock(m_AudioMutex);
+        m_bAudioStop = true;
+        clock = std::move(m_AudioThread);
+    }
+    m_AudioWake.notify_all();
+    if (clock.joinable()) clock.join();
+    std::lock_guard lock(m_AudioMutex);
     m_pAudioPull = nullptr;
     m_pAudioUser = nullptr;
 }
 
+void CHeadlessHost::AudioClock() {
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point start = Clock::now();
+    int64_t pulled = 0;
+    std::vector<int16_t> samples;
+    std::unique_lock lock(m_AudioMutex);
+    while (!m_bAudioStop) {
+        const auto elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto due = static_cast<int64_t>(elapsed * m_AudioRate);
+        const auto most = static_cast<int64_t>(m_AudioRate * kAudioMostSeconds);
+        const auto frames = static_cast<int>(std::min(due - pulled, most));
+        if (frames > 0) {
+            samples.resize(static_cast<size_t>(frames) * static_cast<size_t>(m_AudioChannels));
+            m_pAudioPull(m_pAudioUser, samples.data(), frames);
+        }
+        pulled = std::max(pulled, due);
+        m_AudioWake.wait_for(lock, kAudioPeriod, [this] { return m_bAudioStop; });
+    }
+}
+
 bool CHeadlessHost::PullAudio(int16_t* samples, int frameCount) {
+    std::lock_guard lock(m_AudioMutex);
     if (!m_pAudioPull || !samples || frameCount < 0) return false;
     m_pAudioPull(m_pAudioUser, samples, frameCount);
     return true;

@@ -390,6 +390,7 @@ TEST_F(CDirectSoundTest, CallsFromManyThreadsAtOnce) {
 
 TEST(DirectSoundHost, TheHeadlessSinkPullsTheMixer) {
     auto host = std::make_unique<CHeadlessHost>();
+    host->SetAudioClock(false); // every sample is the test's to read
     CHeadlessHost* headless = host.get();
     SetHost(std::move(host));
     IDirectSound* sound = nullptr;

@@ -4,6 +4,9 @@
 #include "platform/gdi.h"
 #include "platform/window_class.h"
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -205,6 +208,52 @@ TEST(HeadlessHost, AFrameLimitReachedOnAMoviesThreadPostsOneQuitToTheReader) {
     EXPECT_EQ(keys, kFrames);
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(host.GetFrameCount(), kFrames);
+}
+
+struct CPullCount {
+    std::atomic<int64_t> frames{0};
+};
+
+void CountPull(void* user, int16_t* samples, int frameCount) {
+    std::fill(samples, samples + 2 * frameCount, int16_t(0));
+    static_cast<CPullCount*>(user)->frames += frameCount;
+}
+
+// The audio sink is pulled by the host's own clock as a sound card pulls it: at the real-time
+// rate, never ahead of the time gone by, and no more once it is closed.
+TEST(HeadlessHost, TheAudioSinkIsPulledAtTheRealTimeRateUntilItCloses) {
+    constexpr int kRate = 22050;
+    using Clock = std::chrono::steady_clock;
+    CHeadlessHost host;
+    CPullCount count;
+    const Clock::time_point start = Clock::now();
+    ASSERT_TRUE(host.OpenAudio(kRate, 2, &CountPull, &count));
+    // A fifth of a second of sound, within a bound that a loaded machine meets.
+    while (count.frames < kRate / 5 && Clock::now() < start + std::chrono::seconds(10))
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    const int64_t pulled = count.frames;
+    const double elapsed = std::chrono::duration<double>(Clock::now() - start).count();
+    EXPECT_GE(pulled, kRate / 5);
+    EXPECT_LE(pulled, static_cast<int64_t>(elapsed * kRate) + 1);
+    host.CloseAudio();
+    const int64_t closed = count.frames;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(count.frames, closed);
+    int16_t samples[8] = {};
+    EXPECT_FALSE(host.PullAudio(samples, 4));
+}
+
+// With its clock off the sink gives the mix only to the test that asks for it.
+TEST(HeadlessHost, WithItsClockOffTheAudioSinkIsPulledOnlyOnRequest) {
+    CHeadlessHost host;
+    host.SetAudioClock(false);
+    CPullCount count;
+    ASSERT_TRUE(host.OpenAudio(22050, 2, &CountPull, &count));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(count.frames, 0);
+    int16_t samples[8] = {};
+    ASSERT_TRUE(host.PullAudio(samples, 4));
+    EXPECT_EQ(count.frames, 4);
 }
 
 } // namespace

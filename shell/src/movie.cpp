@@ -17,6 +17,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -121,8 +122,46 @@ void ClearSurface(CImage& surface) {
         std::memset(surface.Row(static_cast<int32_t>(y)), 0, rowBytes);
 }
 
-// Pumps the window until the movie ends; a press of a stop key stops the player, and every key
-// press is still passed on to the processes. A key already held when the movie starts is no press.
+// The window's quit while a movie plays (a closed window, or the headless host's frame limit):
+// it is held until the movie has stopped and been released, then posted again for the program
+// to end on, so that its shutdown never meets the player's threads. One movie plays at a time.
+bool g_bQuitDuringMovie = false;
+CWindowProc g_OuterWindowProc = nullptr;
+
+intptr_t MovieWindowProc(CMSWindowBase* window, uint32_t message, uintptr_t wParam,
+                         intptr_t lParam) {
+    if (message == WM_DESTROY) {
+        g_bQuitDuringMovie = true;
+        return 0;
+    }
+    return (g_OuterWindowProc ? g_OuterWindowProc : WindowProc)(window, message, wParam, lParam);
+}
+
+class CQuitHold {
+public:
+    CQuitHold() : m_pWindow(MainWindow) {
+        g_bQuitDuringMovie = false;
+        if (!m_pWindow) return;
+        g_OuterWindowProc = m_pWindow->m_pWindowProc;
+        m_pWindow->m_pWindowProc = &MovieWindowProc;
+    }
+    ~CQuitHold() {
+        if (m_pWindow) m_pWindow->m_pWindowProc = g_OuterWindowProc;
+        g_OuterWindowProc = nullptr;
+        if (std::exchange(g_bQuitDuringMovie, false)) PostWindowMessage(WM_DESTROY);
+    }
+    CQuitHold(const CQuitHold&) = delete;
+    CQuitHold& operator=(const CQuitHold&) = delete;
+
+    bool Seen() const { return g_bQuitDuringMovie; }
+
+private:
+    CMSWindowBase* m_pWindow;
+};
+
+// Pumps the window until the movie ends; a press of a stop key or the window's quit stops the
+// player, and every key press is still passed on to the processes. A key already held when the
+// movie starts is no press.
 void WaitForMovie(CMovieState& state, CMoviePlayer& player) {
     struct CWatchScope {
         explicit CWatchScope(CKeyPressWatch watch) { SetKeyPressWatch(std::move(watch)); }
@@ -134,9 +173,14 @@ void WaitForMovie(CMovieState& state, CMoviePlayer& player) {
         player.Stop();
         state.ended = true;
     });
+    CQuitHold quit;
     CShellSystem& system = GetShellSystem();
     while (!state.ended) {
         system.PumpInput();
+        if (quit.Seen() && !state.ended) {
+            player.Stop();
+            state.ended = true;
+        }
         system.Sleep(0);
     }
     player.WaitEnd();

@@ -45,6 +45,7 @@ class AudioServicesTest : public ::testing::Test {
 protected:
     void SetUp() override {
         auto host = std::make_unique<CHeadlessHost>();
+        host->SetAudioClock(false); // the test reads the mix as it steps the streams
         m_pHost = host.get();
         SetHost(std::move(host));
         SetWarningBoxHook([](const char*) {});

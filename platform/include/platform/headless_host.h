@@ -2,14 +2,18 @@
 
 #include "platform/host.h"
 
+#include <condition_variable>
 #include <deque>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
-// The host of the tests: frames stay in memory, events come from a queue the test fills, audio is
-// pulled on request. OATHVALE_FRAMES=N posts a quit after N frames; OATHVALE_SNAPSHOT=file.tga
-// writes the last frame there (at that quit and when the host goes away).
+// The host of the tests: frames stay in memory, events come from a queue the test fills. Its audio
+// sink is pulled at the real-time rate by a clock of its own, as a sound card would (so that sound
+// that waits to be played, a movie's, ends), or only on request once the clock is turned off.
+// OATHVALE_FRAMES=N posts a quit after N frames; OATHVALE_SNAPSHOT=file.tga writes the last frame
+// there (at that quit and when the host goes away).
 class CHeadlessHost final : public CHost {
 public:
     CHeadlessHost();
@@ -36,6 +40,9 @@ public:
     void PushButton(int button, bool down);
     void PushWindowEvent(CHostEventKind kind);
     size_t GetPendingEventCount() const;
+    // Whether the sink, once opened, is pulled by the host's clock (the default); a test that
+    // reads the mix itself turns it off before the sink opens.
+    void SetAudioClock(bool on) { m_bAudioClock = on; }
     // Fills frameCount frames from the open audio source; false when none is open.
     bool PullAudio(int16_t* samples, int frameCount);
     // Writes the last frame as an uncompressed 24-bit TGA; false without a frame or on failure.
@@ -91,8 +98,17 @@ private:
     bool m_bHasMouse = true;
     std::vector<CMessage> m_Messages;
     int m_Answer = 1;
+    // Pulls the source at the real-time rate until the sink closes.
+    void AudioClock();
+    // The source is pulled under this lock, so that closing the sink waits for a pull under way.
+    std::mutex m_AudioMutex;
+    std::condition_variable m_AudioWake;
+    std::thread m_AudioThread;
+    bool m_bAudioClock = true;
+    bool m_bAudioStop = false;
     CAudioPull m_pAudioPull = nullptr;
     void* m_pAudioUser = nullptr;
+    int m_AudioRate = 0;
     int m_AudioChannels = 0;
 };
 
