@@ -5,6 +5,7 @@
 #include "foundation/errors.h"
 #include "foundation/numeric.h"
 #include "gfx2d/image_convert.h"
+#include "gfx2d/primitives.h"
 #include "platform/display.h"
 
 namespace {
@@ -243,6 +244,9 @@ CWarpScene::CWarpScene(const char* directory, const CPixelFormat& depthFormat, b
     if (!SoftwareDisplayFlag)
         if (IDirect3DDevice3* device = GetDirect3DDevice()) device->SetViewport(m_Viewport);
     m_DepthBuffer.Create(width, height, CPixelFormat::FromCode(CPixelFormat::CodeZ32), 0, 1);
+    // The depth pass writes only the dirty cells, and a mesh may reach past its box's cells: the
+    // rest holds the farthest depth (0) from the start, not what the allocation left there.
+    ClearImage(m_DepthBuffer, 0);
     if (SoftwareWarpFlag) m_OwnSurface.Create(width, height, ScreenPixelFormat, 0, 1);
     for (int face = 0; face < 6; ++face) {
         if (!SoftwareWarpFlag)

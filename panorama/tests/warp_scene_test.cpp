@@ -52,13 +52,11 @@ TEST_F(WarpSceneTest, FirstDrawCopiesTheFacesSecondDraws) {
     // Looking along +z the screen's centre shows face 0.
     EXPECT_EQ(Pixel(m_Target, 320, 240), PackedColour(0));
 
-    // The depth pass writes only where the mask is dirty.
+    // The depth pass writes only where the mask is dirty; the other cells keep the farthest
+    // depth (0) that the buffer starts with.
     SoftwareDisplayFlag = true;
     scene.m_ScreenMask.AddRect(CRect(0, 0, 15, 0));
     CMemoryImage& depth = scene.m_DepthBuffer;
-    depth.Lock(0);
-    std::memset(depth.m_pPixels, 0, 640 * 480 * 4);
-    depth.Unlock();
     scene.DrawDepth(m_Camera, nullptr);
     depth.Lock(0);
     const uint32_t inside = *reinterpret_cast<uint32_t*>(depth.PixelAddress(3, 0));
@@ -66,8 +64,12 @@ TEST_F(WarpSceneTest, FirstDrawCopiesTheFacesSecondDraws) {
     // The view looks along face 0's axis: its depth is the face's own, 2^31 / z.
     EXPECT_NEAR(double(inside), PackedDepth(0) + 512.0, (PackedDepth(0) + 512.0) * 0.002);
     depth.Lock(0);
-    EXPECT_EQ(*reinterpret_cast<uint32_t*>(depth.PixelAddress(3, 1)), 0u);
+    int written = 0;
+    for (int y = 1; y < 480; ++y)
+        for (int x = 0; x < 640; ++x)
+            written += *reinterpret_cast<uint32_t*>(depth.PixelAddress(x, y)) != 0;
     depth.Unlock();
+    EXPECT_EQ(written, 0);
 }
 
 TEST_F(WarpSceneTest, SoftwareDisplayDrawsIntoTheScenesOwnSurface) {
