@@ -1,5 +1,6 @@
 #include "script/game_host.h"
 
+#include "adventure/audio_services.h"
 #include "adventure/engine.h"
 #include "adventure/event.h"
 #include "adventure/srv_evt.h"
@@ -61,6 +62,10 @@ bool CGameScriptHost::BuildScopeObjects(CInterp& interp, int scope, const CScrip
     return true;
 }
 
+void CGameScriptHost::StartFight(uint32_t fight, uint32_t opponent) {
+    m_Engine.StartFight(fight, opponent, false);
+}
+
 bool CGameScriptHost::GetCombatResult(uint32_t combat, uint32_t* count) {
     unsigned done = 0;
     bool result = m_Engine.GetCombatResult(combat, done);
@@ -117,4 +122,11 @@ void CGameScriptHost::LockPlayer(bool lock) {
 
 bool CGameScriptHost::IsPlayerExitPending() {
     return m_World.IsExitPending();
+}
+
+bool CGameScriptHost::IsStreamPlaying() {
+    if (!m_pAudio || !m_pAudio->StreamingWorks()) return false;
+    for (int slot : {0, 1})
+        if (m_pAudio->StreamState(slot) == CAudioServices::kStreamPlaying) return true;
+    return false;
 }

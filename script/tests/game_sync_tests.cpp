@@ -156,3 +156,38 @@ TEST_F(GameScriptTest, PulseGotoAndEffectWaitsAreFiledFiredAndRemoved) {
 }
 
 } // namespace
+
+namespace {
+
+// The FIGHT statement selects the fight's combat of the opponent in the engine.
+TEST_F(GameScriptTest, FightStatementSelectsTheFightInTheEngine) {
+    CScriptGame game;
+    ASSERT_EQ(game.Load("SECTION EVENTS\nFIGHT\n{\nID 60\nAREA 10\nLIST (5, 6, 77) (7, 8, 78)\n}\n"
+                        "SECTION END\nSECTION INIT\nFIGHT 60, 78\nSECTION END\n"),
+              0);
+    ASSERT_NE(game.engine->FindFight(60), nullptr);
+    EXPECT_EQ(game.engine->GetSelectedFight(), game.engine->FindFight(60));
+}
+
+// A sequence run that waits for the streams ends only once neither streamed-sound slot plays,
+// and at once when streaming does not work.
+TEST_F(GameScriptTest, SequenceWaitingForStreamsEndsWhenNeitherStreamPlays) {
+    for (const bool streaming : {true, false}) {
+        SCOPED_TRACE(streaming);
+        CScriptGame game;
+        game.audio.m_Streaming = streaming;
+        ASSERT_EQ(game.Load("SECTION DECLARE\n$n\nSECTION END\nSECTION LOOP\nADD $n, 1\n"
+                            "SECTION END\nSECTION CTR\nCTR\n{\nID 1\nPROG\n{\nSET $n, 0\n}\n}\n"
+                            "SECTION END\n"),
+                  0);
+        game.audio.SetStreamState(1, CAudioServices::kStreamPlaying);
+        ASSERT_TRUE(game.interp->RequestCtr(1, true));
+        for (int i = 0; i < 4; ++i) game.interp->Step(true);
+        EXPECT_EQ(game.interp->GetRequestedCtr() != kScriptNone, streaming);
+        game.audio.SetStreamState(1, 3); // paused
+        for (int i = 0; i < 3; ++i) game.interp->Step(true);
+        EXPECT_EQ(game.interp->GetRequestedCtr(), kScriptNone);
+    }
+}
+
+} // namespace

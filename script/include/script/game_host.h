@@ -12,8 +12,8 @@ struct CWatchBook;
 
 // The script host of a running game: every registered external acts on the adventure engine, its
 // event server and the world; the EVENTS, DIALOG and COMBATS sections of each script file become
-// the engine's events, dialogs, fights and combats, filed at the file's scope. The game process
-// derives from it for the interpreter's other requests.
+// the engine's events, dialogs, fights and combats, filed at the file's scope; the waits and the
+// sequences ask the engine, the world and the sound streams.
 class CGameScriptHost : public CScriptHost {
 public:
     // The sound system may be missing (no sound): the stream queries then answer 0.
@@ -24,6 +24,8 @@ public:
                           std::span<const CExternalArg> args) override;
     bool BuildScopeObjects(CInterp& interp, int scope, const CScriptParser& parser) override;
 
+    // The FIGHT statement: the engine selects the fight's combat of that opponent.
+    void StartFight(uint32_t fight, uint32_t opponent) override;
     // What the handlers and waits ask of the engine.
     bool GetCombatResult(uint32_t combat, uint32_t* count) override;
     bool IsOrientDone(uint32_t entity) override;
@@ -37,6 +39,8 @@ public:
     void CloseChapter() override;
     void LockPlayer(bool lock) override;
     bool IsPlayerExitPending() override;
+    // Either streamed-sound slot playing; never without sound or streaming.
+    bool IsStreamPlaying() override;
     // A wait's watcher reaches the world wrapped in a callback that the world owns; the host
     // keeps the watcher until the callback fires, the world drops it or the wait removes it. A
     // removal lets the watcher go first, then has the world delete the callbacks of its id.
