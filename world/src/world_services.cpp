@@ -384,8 +384,9 @@ bool CWorldServiceLink::SetState(int entity, const char* state) {
 bool CWorldServiceLink::SendEvent(int event, int entity) {
     return m_World.GetObjectManager().SendEvent(event, entity);
 }
-int CWorldServiceLink::FindPulseId(const char*) {
-    return -1;
+int CWorldServiceLink::FindPulseId(const char* name) {
+    const CNamedObject* event = m_World.GetObjectManager().GetEventTable().FindByName(name);
+    return event ? event->GetId() : -1;
 }
 bool CWorldServiceLink::IsTurning(int entity) {
     return m_World.GetObjectManager().IsTurning(entity);

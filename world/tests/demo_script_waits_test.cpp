@@ -220,3 +220,22 @@ TEST_F(DemoScriptWaitsTest, ACharacterEffectOutlivesItsUnloadedCharacterHarmless
 }
 
 } // namespace
+
+namespace {
+
+// Pulses are named by the automaton event table: a script's OBJ.SENDEVENT posts the event of that
+// name (any case, whole name) to the entity.
+TEST_F(DemoScriptWaitsTest, PulseNamesAreTheAutomatonEventTable) {
+    Start("SECTION INIT\n#OBJ.LOAD(424, 16, 0, 1, 1, 1)\n#OBJ.SENDEVENT(424, \"Accueil\")\n"
+          "SECTION END\n");
+    CWorldServices& services = m_pLink->GetServices();
+    for (const auto& [name, id] : {std::pair{"marche", DemoEntities::kEventWalk},
+                                   std::pair{"PARLE", DemoEntities::kEventTalk},
+                                   std::pair{"parl", -1}, std::pair{"inconnu", -1}})
+        EXPECT_EQ(services.FindPulseId(name), id) << name;
+    const CEntite* sage = LinkedWorld().GetObjectManager().FindEntity(DemoEntities::kSage);
+    ASSERT_NE(sage, nullptr);
+    EXPECT_NE(sage->m_Events.FindById(DemoEntities::kEventGreet), nullptr);
+}
+
+} // namespace

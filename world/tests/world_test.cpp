@@ -353,7 +353,9 @@ TEST_F(WorldTest, ServicesOfTheAdventureEngine) {
     EXPECT_TRUE(services.HasCamera());
     EXPECT_TRUE(services.FixCamera());
     EXPECT_TRUE(world.GetTracker()->IsFixed());
-    EXPECT_EQ(services.FindPulseId("x"), -1);
+    // The automaton event table names the pulses: "x" is its third event.
+    EXPECT_EQ(services.FindPulseId("X"), 2);
+    EXPECT_EQ(services.FindPulseId("y"), -1);
     EXPECT_FALSE(services.PlaceVoiceAt(nullptr, 100, 0));
     EXPECT_FALSE(services.IsExitPending());
     services.RequestExitToZI(20, 1, false);

@@ -118,7 +118,7 @@ public:
     bool GetStateName(int entity, CString& state) override;
     bool SetState(int entity, const char* state) override;
     bool SendEvent(int event, int entity) override;
-    // The object manager keeps no pulse names: -1.
+    // The object manager's automaton event table names the pulses.
     int FindPulseId(const char* name) override;
     bool IsTurning(int entity) override;
     bool TargetObj(int entity, unsigned target, int flag, int speed) override;
