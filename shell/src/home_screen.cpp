@@ -242,7 +242,14 @@ bool HomeScreenStep() {
 }
 
 void InstallGameServices() {
-    GetShellServices().RunHomeScreen = &HomeScreenStep;
+    CShellServices& services = GetShellServices();
+    services.RunHomeScreen = &HomeScreenStep;
+    // The save writer's format numbers, and the save a shutdown finds open (an error mid-save):
+    // abandoned, so the previous save stays whole and no temporary file is left.
+    services.SetSaveVersion = [](int version, int revision) {
+        CArchiveWriter::SetVersion(static_cast<unsigned>(version), static_cast<unsigned>(revision));
+    };
+    services.CloseSaveIfOpen = [] { CArchiveWriter::CloseIfOpen(); };
 }
 
 void ForgetDisplayState() {

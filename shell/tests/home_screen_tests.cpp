@@ -171,6 +171,39 @@ TEST_F(HomeScreenTest, CancelledDiscPromptStartsNoGame) {
     EXPECT_FALSE(IsGameStarted());
 }
 
+// The game's services reach the save writer: the format numbers start-up sets go into every
+// header, and a save a shutdown finds open is abandoned, leaving the previous one whole.
+TEST_F(HomeScreenTest, GameServicesSetTheSaveVersionAndAbandonAnOpenSave) {
+    GetShellServices().SetSaveVersion = nullptr;
+    GetShellServices().CloseSaveIfOpen = nullptr;
+    InstallGameServices();
+    GetShellServices().SetSaveVersion(5, 7);
+    Autosave('C', 1, 100);
+    GetShellServices().SetSaveVersion(4, 56);
+    const std::string folder = m_Root + "/Archive/USER01";
+    auto files = [&] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    auto text = [&](const std::string& name) {
+        std::ifstream in(folder + "/" + name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    const std::vector<std::string> before = files();
+    ASSERT_EQ(before.size(), 1u);
+    const std::string saved = text(before[0]);
+    EXPECT_NE(saved.find("VERSION\t5"), std::string::npos);
+    ASSERT_TRUE(BeginSave("Archive\\", 1, 0, 'C', nullptr, true));
+    ASSERT_TRUE(CArchiveWriter::BeginSection("Int"));
+    GetShellServices().CloseSaveIfOpen();
+    EXPECT_FALSE(CArchiveWriter::IsOpen());
+    EXPECT_EQ(files(), before);
+    EXPECT_EQ(text(before[0]), saved);
+}
+
 // Loading a save whose header cannot be read: Begin fails with a message, the home screen
 // runs again.
 TEST_F(HomeScreenTest, UnreadableSaveFailsTheResume) {
