@@ -13,6 +13,8 @@
 #include "shell/process_layer.h"
 #include "widgets/toolkit.h"
 
+#include <utility>
+
 namespace {
 
 const char* DocTemplate() {
@@ -52,10 +54,7 @@ CIntBaseDoc::CIntBaseDoc(const char* dataFolder, int side, const char* fontName,
 }
 
 CIntBaseDoc::~CIntBaseDoc() {
-    if (m_pMusic) {
-        RemoveProcess(m_pMusic);
-        delete m_pMusic;
-    }
+    DeleteKeptProcess(m_pMusic, m_MusicId);
 }
 
 void CIntBaseDoc::AddFiche(int number, int theme, bool active, bool underline, bool main) {
@@ -211,6 +210,7 @@ void CIntBaseDoc::OnOpen() {
     }
     if (IsSoundOn() && IsStreamingEnabled() && !m_pMusic) {
         m_pMusic = new CMusicTask((m_DataFolder + "Sounds\\").c_str(), GetMusicName(), 100);
+        m_MusicId = m_pMusic->GetId();
         if (!AddProcess(m_pMusic, true, false, false)) {
             delete m_pMusic;
             m_pMusic = nullptr;
@@ -237,11 +237,7 @@ int CIntBaseDoc::OnStep() {
     if (!done) return 1;
     m_bCloseDone = true;
     m_bClosing = false;
-    if (m_pMusic) {
-        RemoveProcess(m_pMusic);
-        delete m_pMusic;
-        m_pMusic = nullptr;
-    }
+    DeleteKeptProcess(std::exchange(m_pMusic, nullptr), m_MusicId);
     SetDisabled(false); // the busy pointer goes, and the next opening takes input again
     HideBulle();
     EndModal(1);

@@ -80,10 +80,7 @@ CAccueil::~CAccueil() {
 // deleted here only while the list still holds it, looked up by its id, the pointer being stale
 // by then.
 void CAccueil::DeleteMusicTask() {
-    CMusicTask* task = std::exchange(m_pMusicTask, nullptr);
-    if (!task || FindProcessById(m_MusicTaskId) != task) return;
-    RemoveProcess(task);
-    delete task;
+    DeleteKeptProcess(std::exchange(m_pMusicTask, nullptr), m_MusicTaskId);
 }
 
 int CAccueil::Execute() {

@@ -2,6 +2,11 @@
 #include "db_test_util.h"
 #include "frontend/base_doc.h"
 #include "frontend/base_jeu.h"
+#include "media/snd_stream.h"
+#include "media/sound_setup.h"
+#include "platform/headless_host.h"
+#include "shell/process_layer.h"
+#include "testing/qms_writer.h"
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_statique.h"
 
@@ -247,6 +252,41 @@ TEST_F(DocBaseTest, CloseEndsTheRunOnceWithoutTransitions) {
     EXPECT_TRUE(base->m_bModalDone);
     EXPECT_EQ(base->m_ModalResult, 1);
     EXPECT_FALSE(base->IsDisabled()); // the next opening takes input
+}
+
+// The base's own music, with sound on: the program may end while the base is open, and the
+// process list then deletes the music before the game lets the base go.
+class DocBaseMusicTest : public DocBaseTest {
+protected:
+    void SetUp() override {
+        DocBaseTest::SetUp();
+        auto host = std::make_unique<CHeadlessHost>();
+        host->SetAudioClock(false);
+        SetHost(std::move(host));
+        std::vector<int16_t> tone(60000);
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 2000 * 10);
+        WriteData("DB\\Sounds\\BDChret2.QMS", EncodeQms(tone, 22050, false).file);
+        ASSERT_TRUE(SetupSound(3.0f, 30.0f, 1.0f));
+        ASSERT_TRUE(SelectSoundDriver(&m_Window, 0, false));
+        ASSERT_TRUE(InitSoundStreams());
+    }
+    void TearDown() override {
+        ClearProcessLayer();
+        CloseSoundStreams();
+        SetStreamingEnabled(false);
+        ShutdownSound();
+        DocBaseTest::TearDown();
+    }
+    int m_Window = 0;
+};
+
+TEST_F(DocBaseMusicTest, TheMusicTheProcessListDeletedAtTheEndIsNotDeletedAgain) {
+    auto base = MakeBase();
+    base->OnOpen();
+    ASSERT_NE(FindProcess("MusicTask"), nullptr);
+    ClearProcessLayer();
+    base.reset();
+    EXPECT_EQ(GetProcessList().GetCount(), 0);
 }
 
 // A game base (Christian side): contents 1 linking to 3; fiche 3 holds quest 3's entries 0

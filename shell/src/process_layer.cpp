@@ -258,6 +258,12 @@ CProcess* FindModalProcessById(int id, const CProcess* after) {
     return AsProcess(GetModalList().FindById(id, after));
 }
 
+void DeleteKeptProcess(CProcess* process, int id) {
+    if (!process || FindProcessById(id) != process) return;
+    RemoveProcess(process);
+    delete process;
+}
+
 void SetProcessDrawLayer(CProcess* process, int layer) {
     if (!process) return;
     process->m_DrawLayer = layer;

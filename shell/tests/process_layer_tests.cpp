@@ -96,6 +96,30 @@ TEST_F(ProcessLayerTest, SurvivesARunThatDeletesOtherProcesses) {
     EXPECT_EQ(GetProcessList().GetCount(), 1);
 }
 
+// A screen keeps a pointer to a process it made (its music): it deletes it only while the list
+// holds it. The list may have deleted it first, at the program's end or when it ended itself.
+TEST_F(ProcessLayerTest, AKeptProcessIsDeletedOnceWhoeverGoesFirst) {
+    CLogProcess* listed = Add("listed", 100, 100);
+    DeleteKeptProcess(listed, listed->GetId());
+    EXPECT_EQ(GetProcessList().GetCount(), 0);
+
+    CLogProcess* ended = Add("ended", 100, 100);
+    const int endedId = ended->GetId();
+    ended->m_RunResult = 2;
+    SetWindowWasActive(true);
+    AppMainStep(nullptr);
+    EXPECT_EQ(FindProcessById(endedId), nullptr);
+    DeleteKeptProcess(ended, endedId); // stale: the list deleted it
+
+    CLogProcess* atTheEnd = Add("at the end", 100, 100);
+    const int atTheEndId = atTheEnd->GetId();
+    Add("other", 100, 100);
+    ClearProcessLayer();
+    DeleteKeptProcess(atTheEnd, atTheEndId); // stale: the program's end deleted it
+    DeleteKeptProcess(nullptr, 0);
+    EXPECT_EQ(GetProcessList().GetCount(), 0);
+}
+
 TEST_F(ProcessLayerTest, ARunThatUnlistsItselfLeavesTheRestStepped) {
     CLogProcess* leaver = Add("leaver", 200, 100);
     Add("next", 100, 100);

@@ -57,4 +57,5 @@ private:
     int m_IndexFiche = -1;
     CWidgetObjet* m_pIndexButton = nullptr;
     CMusicTask* m_pMusic = nullptr;
+    int m_MusicId = 0;
 };

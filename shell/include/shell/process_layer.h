@@ -19,6 +19,11 @@ CProcess* FindProcess(const char* name, const CProcess* after = nullptr);
 CProcess* FindProcessById(int id, const CProcess* after = nullptr);
 CProcess* FindModalProcessById(int id, const CProcess* after = nullptr);
 void SetProcessDrawLayer(CProcess* process, int layer);
+// Removes and deletes a process that its maker keeps, given with the id it was made with, but
+// only while the process list still holds it: the list deletes what it holds when the program
+// ends (before the screens that made them go), and a process may end itself, so the maker's
+// pointer can be stale by then.
+void DeleteKeptProcess(CProcess* process, int id);
 // The draw entries: plain named objects with the process's name and id, the layer as key.
 CObjectList& GetDrawList();
 
