@@ -20,7 +20,24 @@ struct CFacePixel {
     double depth; // along the face's axis
 };
 
-CFacePixel Shade(int face, const CVector3& direction) {
+// Where the ray from the view position along d enters the block (slabs), or a negative value.
+double EnterBlock(const CPanoramaBlock& block, const float (&d)[3]) {
+    const float low[3] = {block.low.x, block.low.y, block.low.z};
+    const float high[3] = {block.high.x, block.high.y, block.high.z};
+    double enter = 0.0, leave = 1e30;
+    for (int a = 0; a < 3; ++a) {
+        if (std::fabs(d[a]) < 1e-9f) {
+            if (low[a] > 0.0f || high[a] < 0.0f) return -1.0;
+            continue;
+        }
+        const double t1 = low[a] / double(d[a]), t2 = high[a] / double(d[a]);
+        enter = std::max(enter, std::min(t1, t2));
+        leave = std::min(leave, std::max(t1, t2));
+    }
+    return enter <= leave && enter > 0.0 ? enter : -1.0;
+}
+
+CFacePixel Shade(int face, const CVector3& direction, std::span<const CPanoramaBlock> blocks) {
     // The ray from the view position meets the nearest wall of the box.
     double t = 1e30;
     int axis = 0;
@@ -30,6 +47,12 @@ CFacePixel Shade(int face, const CVector3& direction) {
         const double hit = kWalls[a] / std::fabs(d[a]);
         if (hit < t) t = hit, axis = a;
     }
+    const CPanoramaBlock* nearest = nullptr;
+    for (const CPanoramaBlock& block : blocks) {
+        const double hit = EnterBlock(block, d);
+        if (hit > 0.0 && hit < t) t = hit, nearest = &block;
+    }
+    if (nearest != nullptr) return {nearest->rgb, t};
     const double p[3] = {t * d[0], t * d[1], t * d[2]};
     const int u = int(std::floor(p[(axis + 1) % 3])), v = int(std::floor(p[(axis + 2) % 3]));
     const bool dark = ((u + v) & 1) != 0;
@@ -43,7 +66,8 @@ CFacePixel Shade(int face, const CVector3& direction) {
 } // namespace
 
 std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
-                                                     const std::string& packedName) {
+                                                     const std::string& packedName,
+                                                     std::span<const CPanoramaBlock> blocks) {
     std::map<std::string, std::string> files;
     CWarpCameras cameras(kSide);
     std::array<std::vector<CZqvChunk>, 6> frames;
@@ -58,7 +82,7 @@ std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
             for (int c = 0; c < kSide; ++c) {
                 const CVector3 local((c + 0.5f - camera.m_CentreX) / camera.m_FocalX,
                                      (r + 0.5f - camera.m_CentreY) / camera.m_FocalY, 1.0f);
-                const CFacePixel pixel = Shade(face, orientation.Rotate(local));
+                const CFacePixel pixel = Shade(face, orientation.Rotate(local), blocks);
                 const size_t i = size_t(r) * kSide + size_t(c);
                 rgb[i] = pixel.rgb;
                 r5g6b5[i] = uint16_t(((pixel.rgb >> 19) & 31) << 11 |
