@@ -49,6 +49,7 @@ void CSceneRenderer::DrawMeshesDirect3D(CCamera& view, int32_t module, bool shad
     if (shadow && ShadowMode == kShadowBlob) DrawBlobShadowsDirect3D(view, blobs);
 
     OpenDirect3DScene(*device);
+    SetViewOcclusion(drawer, view);
     drawer.m_TexGenMode[0] = 0;
     bool transformSet = false, lampAdded = false;
     for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false); entity != nullptr;
@@ -80,6 +81,7 @@ void CSceneRenderer::DrawMeshesDirect3D(CCamera& view, int32_t module, bool shad
     drawer.FlushDeferredDirect3D();
     VertexBuffer.Flush();
     device->EndScene();
+    drawer.SetOcclusion(nullptr, nullptr);
 }
 
 void CSceneRenderer::MultiplyByShadowSurface(IDirect3DDevice3& device) {

@@ -4,6 +4,7 @@
 
 #include "foundation/task.h"
 #include "raster/rasterizer.h"
+#include "renderer/d3d_render_state.h"
 
 namespace {
 
@@ -64,6 +65,7 @@ void CMeshDrawer::DrawMesh(CCamera& camera, CFrame& frame, CMesh& mesh, uint32_t
                      (uint32_t(camera.Kind() & 6) << 8);
     if (m_Lights.empty()) flags &= RenderFlag::NoLighting;
     uint32_t pipelineFlags = flags; // the pipeline works on its own copy
+    FillDepthPyramid(camera);
     ProcessMesh(camera, frame, mesh, pipelineFlags);
     if ((m_ClipIntersection & 0x3F) == 0) {
         BuildMaterialList(mesh, flags);
@@ -100,6 +102,19 @@ uint32_t CMeshDrawer::ColourPasses(CCamera& camera, CFrame& frame, const CMesh& 
     if (uint32_t(m_FogMode) != RenderFlag::Unset)
         flags |= ComputeVertexFog(camera, frame, mesh, flags);
     return flags;
+}
+
+void CMeshDrawer::SetOcclusion(const CCamera* camera, const CDepthPyramid* pyramid) {
+    m_pOcclusionCamera = pyramid != nullptr ? camera : nullptr;
+    m_OcclusionPyramid = pyramid != nullptr ? *pyramid : CDepthPyramid{};
+    m_pDepthPyramid = nullptr; // until the next draw fills it
+}
+
+void CMeshDrawer::FillDepthPyramid(const CCamera& camera) {
+    const bool depthTested = m_pD3DState != nullptr
+                                 ? m_pD3DState->m_Depth
+                                 : m_pBatchSettings != nullptr && m_pBatchSettings->depthTest != 0;
+    m_pDepthPyramid = &camera == m_pOcclusionCamera && depthTested ? &m_OcclusionPyramid : nullptr;
 }
 
 void CMeshDrawer::Dispatch(CCamera& camera, const CMesh& mesh, uint32_t renderFlags) {

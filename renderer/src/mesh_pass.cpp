@@ -1,6 +1,7 @@
 #include "foundation/task.h"
 #include "gfx2d/primitives.h"
 #include "panorama/warp_scene.h"
+#include "renderer/face_occlusion.h"
 #include "renderer/scene_renderer.h"
 
 namespace {
@@ -32,6 +33,21 @@ void CSceneRenderer::AddModuleLights(CMeshDrawer& drawer, int32_t module) {
         drawer.AddLight(lamp);
 }
 
+void CSceneRenderer::SetViewOcclusion(CMeshDrawer& drawer, CCamera& view) {
+    // A view turned or framed otherwise than a face maps onto the face by a perspective, not a
+    // scale, and its meshes go without the test; the collection pass has tested each object
+    // through the face cameras all the same.
+    for (int face = 0; face < 6 && Panorama != nullptr; ++face) {
+        CDepthPyramid pyramid;
+        if (MapFacePyramid(view, Panorama->m_FaceCameras.GetFaceCamera(face),
+                           Panorama->m_FaceDepths[face], pyramid)) {
+            drawer.SetOcclusion(&view, &pyramid);
+            return;
+        }
+    }
+    drawer.SetOcclusion(nullptr, nullptr);
+}
+
 void CSceneRenderer::BeginMeshDrawing(CImage* target, CImage* depth) {
     Rasterizer.SetTarget(target);
     Rasterizer.SetDepthBuffer(depth);
@@ -54,6 +70,7 @@ void CSceneRenderer::DrawMeshes(CCamera& view, CImage* target, CImage* depth, in
     BatchSettings.depthTest = 0;
     if (shadow && ShadowMode == kShadowBlob) DrawBlobShadows(view, blobs);
     BeginMeshDrawing(target, depth);
+    SetViewOcclusion(Drawer, view);
     Drawer.m_TexGenMode[0] = 0;
     bool transformSet = false, lampAdded = false;
     for (CRenderEntity* entity = Objects->FirstEntity(module, true, true, false); entity != nullptr;
@@ -88,6 +105,7 @@ void CSceneRenderer::DrawMeshes(CCamera& view, CImage* target, CImage* depth, in
         if (fx->m_VisibleFaces != 0 && fx->m_pModel != nullptr) DrawInstance(Drawer, *fx, view);
     Drawer.FlushDeferred();
     Rasterizer.End();
+    Drawer.SetOcclusion(nullptr, nullptr);
 }
 
 void CSceneRenderer::MarkMeshVisibility(CRenderEntity& object, CCamera& view) {
@@ -208,6 +226,7 @@ void CSceneRenderer::RunSkinned(CMeshDrawer& drawer, CRenderEntity& entity, CMes
     uint32_t mode = (uint32_t(camera.Kind() & 6) | base) << 8;
     if (drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
     uint32_t pipelineFlags = mode;
+    drawer.FillDepthPyramid(camera);
     drawer.ProcessSkinnedMesh(camera, entity.m_Skeleton, mesh, pipelineFlags);
     if ((drawer.m_ClipIntersection & 0x3F) == 0) {
         drawer.BuildMaterialList(mesh, mode);
@@ -246,6 +265,7 @@ void CSceneRenderer::RunRigid(CMeshDrawer& drawer, CMesh& mesh, CFrame& frame, C
                     ((mesh.m_Flags & 0x10) ? RenderFlag::AltLayout : 0);
     if (drawer.m_Lights.empty()) mode &= RenderFlag::NoLighting;
     uint32_t pipelineFlags = mode;
+    drawer.FillDepthPyramid(camera);
     drawer.ProcessMesh(camera, frame, mesh, pipelineFlags);
     if ((drawer.m_ClipIntersection & 0x3F) == 0) {
         drawer.BuildMaterialList(mesh, mode);

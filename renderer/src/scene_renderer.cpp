@@ -8,6 +8,7 @@
 #include "panorama/warp_scene.h"
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
+#include "renderer/face_occlusion.h"
 
 namespace {
 
@@ -353,6 +354,11 @@ void CSceneRenderer::BakeIntoPanorama(CRenderEntity& entity) {
         if (!Panorama->m_FaceDepths[face].TestBox(float(c.left), float(c.top), float(c.right),
                                                   float(c.bottom), r.depth))
             continue;
+        // Drawn through the face camera itself, each mesh is tested on the face's own depth.
+        CDepthPyramid pyramid;
+        const bool mapped =
+            MapFacePyramid(faceCamera, faceCamera, Panorama->m_FaceDepths[face], pyramid);
+        Drawer.SetOcclusion(mapped ? &faceCamera : nullptr, mapped ? &pyramid : nullptr);
         for (CRenderNode& node : entity.m_Nodes) {
             if (node.mesh == nullptr || node.frame == nullptr) continue;
             if (!entity.m_pModel->m_Skinned)
@@ -376,6 +382,7 @@ void CSceneRenderer::BakeIntoPanorama(CRenderEntity& entity) {
             Rasterizer.End();
         }
     }
+    Drawer.SetOcclusion(nullptr, nullptr);
 }
 
 void CRenderModel::RestoreAllMeshFades() {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine3d/camera.h"
+#include "engine3d/depth_pyramid.h"
 #include "engine3d/geom_pipeline.h"
 #include "engine3d/transform.h"
 #include "renderer/material.h"
@@ -96,6 +97,14 @@ public:
     // Empties the deferred lists and the material copies (the owner of a pass does it first).
     void ClearPass();
 
+    // The panorama depth that stage 1 tests meshes against (pass flag 0x2000000) in the draws of
+    // a pass through `camera`; null `camera` or `pyramid`: none. The pyramid's texels must map
+    // exactly onto that camera's pixels; it is copied.
+    void SetOcclusion(const CCamera* camera, const CDepthPyramid* pyramid);
+    // The pipeline's depth-pyramid pointer for one draw: the pass's pyramid when the draw goes
+    // through its camera and tests depth (a mesh drawn over the scenery is not hidden by it).
+    void FillDepthPyramid(const CCamera& camera);
+
     // Puts the rasteriser's shared vertex records at full intensity and texture coordinates 0,
     // as a pass finds them: face loops without colours or coordinates keep what the records
     // hold, and the panorama's drawing, which shares them, leaves its own values there.
@@ -128,6 +137,9 @@ public:
     CCamera* m_pBlobCamera = nullptr;
     CRenderMaterial* m_pBlobMaterial = nullptr;
     CClipVertex m_BlobVertex;
+
+    const CCamera* m_pOcclusionCamera = nullptr;
+    CDepthPyramid m_OcclusionPyramid;
 
     uint32_t m_TextureLevel = 0;
     uint32_t m_BatchMode = 0; // the mode word the material set-up selected last

@@ -151,5 +151,7 @@ private:
                     CDecorScene* decor, bool& lampAdded, bool& transformSet);
     void DrawInstance(CMeshDrawer& drawer, CRenderEntity& instance, CCamera& view);
     void MarkMeshVisibility(CRenderEntity& object, CCamera& view);
+    // The pass's depth pyramid: a face's whose pixels map exactly onto the view's, or none.
+    void SetViewOcclusion(CMeshDrawer& drawer, CCamera& view);
     void BeginMeshDrawing(CImage* target, CImage* depth);
 };
