@@ -2,22 +2,17 @@
 // 1,000 textured, lit faces, in shadow modes 0 (none), 1 (blobs) and 2 (projected), against a copy
 // of the frame's bytes. The share of the frame each kind of shadow darkens and the lighting and
 // drawing totals of the mesh drawer are printed at the end.
-#include "foundation/virtual_file.h"
 #include "panorama/warp_scene.h"
-#include "platform/display.h"
 #include "renderer/scene_renderer.h"
-#include "testing/demo_panorama.h"
 #include "testing/renderer_fakes.h"
 
 #include <benchmark/benchmark.h>
 
+#include "bench_room.h"
 #include "ratio_reporter.h"
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,55 +22,28 @@ namespace {
 constexpr int32_t kWidth = 800, kHeight = 600;
 
 struct CWorld {
-    std::string root;
+    CBenchRoom room{kWidth, kHeight};
     CMemoryImage target, copy;
     CRenderCamera camera;
     CFakeRenderObjects objects;
     CFakeRenderDecor decor;
+    CBenchLights lights{decor};
     CFakeTextureLoader loader;
     CFakeRenderModel model;
     CFakeMaterialSource materials;
-    CRenderMaterial material;
-    CRenderTexture texture;
     CMesh grid;
-    CLight ambient, lamp;
     std::vector<std::unique_ptr<CFakeRenderEntity>> entities;
     std::unique_ptr<CWarpScene> panorama;
     std::unique_ptr<CSceneRenderer> renderers[3];
 
     CWorld() {
-        SoftwareWarpFlag = SoftwareDisplayFlag = true;
-        ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5);
-        DisplayWidth = kWidth;
-        DisplayHeight = kHeight;
-        char pattern[] = "/tmp/oathvale-bench-renderer-XXXXXX";
-        root = mkdtemp(pattern);
-        std::filesystem::create_directories(root + "/warps");
-        for (const auto& [name, bytes] : BuildDemoPanorama("room", "packed"))
-            std::ofstream(root + "/warps/" + name, std::ios::binary)
-                .write(bytes.data(), std::streamsize(bytes.size()));
-        GetDataRoots().Add((root + "\\").c_str());
         target.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1);
         copy.Create(kWidth, kHeight, ScreenPixelFormat, 0, 1);
         camera.m_Camera.SetCentre(400, 300);
         camera.m_Camera.SetViewport(CRect(0, 0, kWidth - 1, kHeight - 1));
         camera.m_Camera.SetFov(1.3264503f, kWidth, kHeight, 4, 3);
         camera.m_Module = 1;
-        MakeTexture16(texture.m_Image, 64, 64, [](uint32_t x, uint32_t y) {
-            return ((x / 8 + y / 8) & 1) ? 0xFFE0C040 : 0xFF2040A0;
-        });
-        material.texture = &texture;
-        material.lighting.diffuse = {1, 1, 1, 1};
-        material.lighting.ambient = {1, 1, 1, 1};
-        BuildRenderGrid(grid, 25, 20, 1.2f, &material, materials); // 1,000 faces
-        ambient.m_Kind = CLight::kAmbient;
-        ambient.m_ColourA = {0.3f, 0.3f, 0.3f, 1};
-        lamp.m_Kind = CLight::kPoint;
-        lamp.m_ColourB = {1, 1, 1, 1};
-        lamp.m_Range = 1.0f;
-        lamp.m_Frame.SetPosition(RootFrame(), {0, -2, 1});
-        decor.m_pAmbient = &ambient;
-        decor.m_Lamps = {&lamp};
+        BuildRenderGrid(grid, 25, 20, 1.2f, &lights.material, materials); // 1,000 faces
         decor.m_HasModuleFrame = decor.m_HasShadowLight = true;
         // The shadow light stands high in front of the grids, which hang in steps, each row
         // a little farther back than the one above it: every row's projected shadow falls on
@@ -122,8 +90,6 @@ struct CWorld {
         renderers[1].reset();
         renderers[2].reset();
         panorama.reset();
-        ClearDataRoots();
-        std::filesystem::remove_all(root);
     }
     void Use(size_t count) {
         objects.m_Entities.clear();
