@@ -4,9 +4,9 @@
 #include "adventure/engine.h"
 #include "adventure/srv_evt.h"
 #include "foundation/errors.h"
-#include "script/game_host.h"
 #include "script/interp.h"
 #include "script/script_parser.h"
+#include "script_game/game_host.h"
 #include "testing/adventure_fakes.h"
 
 #include <benchmark/benchmark.h>

@@ -3,7 +3,7 @@
 #include "frontend/hud_links.h"
 #include "frontend/menu_screen.h"
 #include "frontend/startup_controller.h"
-#include "script/game_host.h"
+#include "script_game/game_host.h"
 #include "shell/game_links.h"
 #include "shell/home_screen.h"
 #include "shell/shell_services.h"

@@ -10,6 +10,10 @@ void CSyncWatcher::Call() {
     if (m_pTarget) m_pTarget->Fire();
 }
 
+void CSyncWatcher::Drop() {
+    if (m_pTarget) m_pTarget->Drop();
+}
+
 CWaitNode::~CWaitNode() {
     if (!m_bRegistered || !m_pWatcher) return;
     uint32_t target = m_pFirst ? m_pFirst->m_Value : 0;

@@ -1,3 +1,4 @@
+#include "script_node.h"
 #include "script_test_util.h"
 
 #include <algorithm>
@@ -335,6 +336,18 @@ TEST_F(InterpTest, RefusedBuildFailsTheLoad) {
     SetChapter(1, 1, "");
     m_Host.m_bRefuseBuild = true;
     EXPECT_EQ(LoadAll(), 2);
+}
+
+TEST_F(InterpTest, AFailedSequenceLeavesTheSequences) {
+    ASSERT_EQ(Load("SECTION CTR\nCTR\n{\nID 5\nPROG\n{\nSYNCTIME 1\n}\n}\nSECTION END\n"), 0);
+    ASSERT_EQ(m_pInterp->GetScope(2).ctrs.size(), 1u);
+    CScriptParser parser("S\\X.snr");
+    ASSERT_TRUE(parser.ParseText("SCRIPT_CHAPTER", "SCRIPT_CHAPTER\nSECTION CTR\nCTR\n{\nID 6\n"
+                                                   "PROG\n{\n#NOPE.X()\n}\n}\nSECTION END\n"));
+    EXPECT_EQ(FatalWarning([&] { m_pInterp->CompileCtrs(parser, 2); }),
+              LineError("S\\X.snr", 8, "domaine inconnu."));
+    ASSERT_EQ(m_pInterp->GetScope(2).ctrs.size(), 1u);
+    EXPECT_EQ(m_pInterp->GetScope(2).ctrs[0]->id, 5u);
 }
 
 } // namespace

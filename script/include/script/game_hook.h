@@ -44,6 +44,8 @@ public:
         : CGameHook(name, id, 0, nullptr, false), m_pTarget(target) {}
 
     void Call();
+    // The world let the watcher go without calling it: the wait files its watch again.
+    void Drop();
 
     CWaitNode* m_pTarget;
     bool m_bWide = false;  // SYNCSTATE

@@ -1,8 +1,7 @@
 #include "adventure/world_services.h"
 #include "foundation/anim_marker_callback.h"
 #include "script/game_hook.h"
-#include "script/game_host.h"
-#include "wait_node.h"
+#include "script_game/game_host.h"
 
 #include <cstdint>
 #include <map>
@@ -50,7 +49,7 @@ public:
         std::shared_ptr<CWatchBook> book = m_Book.lock();
         if (!book) return;
         std::unique_ptr<CSyncWatcher> watcher = book->Take(m_Number);
-        if (watcher && watcher->m_pTarget) watcher->m_pTarget->Drop();
+        if (watcher) watcher->Drop();
     }
 
     void Call(int, const char*, int) override {

@@ -3,7 +3,7 @@
 #include "adventure/dial_event.h"
 #include "adventure/engine.h"
 #include "adventure/srv_evt.h"
-#include "script/game_host.h"
+#include "script_game/game_host.h"
 #include "script_test_util.h"
 #include "testing/adventure_fakes.h"
 

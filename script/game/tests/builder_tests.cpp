@@ -4,7 +4,6 @@
 #include "adventure/message.h"
 #include "adventure/perso.h"
 #include "game_test_util.h"
-#include "script_node.h"
 #include "testing/demo_scripts.h"
 
 #include <optional>
@@ -343,19 +342,6 @@ TEST_F(GameScriptTest, TopicsThatCannotBeFiledAreDropped) {
                                 "TALK (1, 2)\n}\n}\n")),
               0);
     EXPECT_EQ(other.Dialog(700), nullptr);
-}
-
-TEST_F(GameScriptTest, AFailedSequenceLeavesTheSequences) {
-    CScriptGame g;
-    ASSERT_EQ(g.Load("SECTION CTR\nCTR\n{\nID 5\nPROG\n{\nSYNCTIME 1\n}\n}\nSECTION END\n"), 0);
-    ASSERT_EQ(g.interp->GetScope(2).ctrs.size(), 1u);
-    CScriptParser parser("S\\X.snr");
-    ASSERT_TRUE(parser.ParseText("SCRIPT_CHAPTER", "SCRIPT_CHAPTER\nSECTION CTR\nCTR\n{\nID 6\n"
-                                                   "PROG\n{\n#NOPE.X()\n}\n}\nSECTION END\n"));
-    EXPECT_EQ(FatalWarning([&] { g.interp->CompileCtrs(parser, 2); }),
-              LineError("S\\X.snr", 8, "domaine inconnu."));
-    ASSERT_EQ(g.interp->GetScope(2).ctrs.size(), 1u);
-    EXPECT_EQ(g.interp->GetScope(2).ctrs[0]->id, 5u);
 }
 
 // A chapter written here loads its event, dialog and fight, and its ONEVENT runs once the

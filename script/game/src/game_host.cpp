@@ -1,4 +1,4 @@
-#include "script/game_host.h"
+#include "script_game/game_host.h"
 
 #include "adventure/audio_services.h"
 #include "adventure/engine.h"
