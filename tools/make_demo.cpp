@@ -3,7 +3,6 @@
 #include "testing/catalog_writer.h"
 #include "testing/demo_d3d.h"
 #include "testing/demo_decor.h"
-#include "testing/demo_effects.h"
 #include "testing/demo_entities.h"
 #include "testing/demo_game.h"
 #include "testing/demo_panorama.h"
@@ -342,8 +341,6 @@ int main(int argc, char** argv) {
     // The generated room, as loose faces and as one packed file.
     for (const auto& [name, bytes] : BuildDemoPanorama("salle", "sallez"))
         ok &= WriteFile(root / "Warps" / name, bytes);
-    for (const auto& [name, bytes] : BuildDemoEffects())
-        ok &= WriteFile(root / "Effets" / name, bytes);
 
     ok &= WriteDemoWorld(root.string());
     ok &= WriteDemoQuests(root.string());

@@ -1,12 +1,15 @@
 #include "testing/demo_decor.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
 #include <vector>
 
+#include "engine3d/matrix3.h"
 #include "testing/decor_script_writer.h"
+#include "testing/demo_entities.h"
 #include "testing/demo_panorama.h"
 #include "testing/module_builder.h"
 #include "testing/shadow_map_writer.h"
@@ -118,10 +121,92 @@ void WriteDemoDecorPanoramas(const std::string& root) {
     }
 }
 
+namespace {
+
+constexpr CDemoWorkshopBox kWorkshopBoxes[] = {kWorkshopGuard,     kWorkshopTorch, kWorkshopFlag,
+                                               kWorkshopChest,     kWorkshopPane,  kWorkshopBlock,
+                                               kWorkshopNearCamera};
+
+// A point of the workshop's ground plan in the characters' space: the height goes up, to -Y.
+CVector3 InWorkshop(float x, float z, float height) {
+    return {x, -height, z};
+}
+
+CModuleBuilder WorkshopModule() {
+    // The quarter turn about X that stands a box's characters upright and lays the ground flat.
+    const CQuat upright(0.70710678f, 0.0f, 0.0f, 0.70710678f);
+    CModuleBuilder b;
+    b.AddGround({0, 0, 0}, 20, 16, upright);
+    for (const CDemoWorkshopBox& box : kWorkshopBoxes) {
+        char name[8];
+        std::snprintf(name, sizeof name, "P%03d", box.box);
+        b.AddPolytope(name, InWorkshop(box.x, box.z, box.height), 0.5f, upright);
+    }
+    const CDemoWorkshopBox& eye = kWorkshopCamera;
+    b.AddCamera("C01", InWorkshop(eye.x, eye.z, eye.height));
+    b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
+    b.AddLight("L01", InWorkshop(0, -2, 6));
+    // The shadow light looks down, leaning a little south and west: the shadows fall toward the
+    // camera.
+    CVector3 down(-0.3f, 1.0f, -0.4f);
+    down = down * (1.0f / std::sqrt(down.x * down.x + down.y * down.y + down.z * down.z));
+    CMatrix3 aim;
+    aim.SetFromDirectionAndDown(down, {0.0f, 0.0f, 1.0f});
+    b.AddLight("ombre", InWorkshop(1, 2, 10), CQuat::FromMatrix(aim));
+    b.AddWaypoint("PP_01", InWorkshop(-4, -3, 0), "PP_02");
+    b.AddWaypoint("PP_02", InWorkshop(4, -3, 0), "PP_01");
+    b.AddDecorMesh("Lum_mur");
+    return b;
+}
+
+} // namespace
+
+std::string DemoWorkshopDecorScript() {
+    CDecorScriptWriter w;
+    w.Section("IN").Def(1).Item("AREA", {0, kWorkshopArea}).End();
+    w.Section("ZINTER")
+        .Def(1)
+        .Item("ID", {kWorkshopArea})
+        .Item("NAME", {"Atelier"})
+        .Mod(1)
+        .Item("FILE", {"atelier"})
+        .Item("IN", {kWorkshopGuard.box, kWorkshopGuard.box, 0});
+    for (const CDemoWorkshopBox& box : kWorkshopBoxes)
+        if (box.box != kWorkshopGuard.box) w.Item("PBOX", {box.box, box.box, 0});
+    w.Item("ACT", {1, DemoEntities::kFlagName, kWorkshopFlag.box, DemoEntities::kFlagProgram, 100})
+        .Item("OBJF", {1, "EntiteCoffre", kWorkshopChest.box, 1})
+        .Item("LIGHT", {1, 1, 0})
+        .Item("AENV", {1})
+        .Item("SNDDIST", {200, 3000})
+        .End();
+    return w.Text();
+}
+
+void WriteDemoWorkshop(const std::string& root) {
+    const std::filesystem::path base(root);
+    std::filesystem::create_directories(base / "Decor");
+    std::filesystem::create_directories(base / "Modules");
+    std::filesystem::create_directories(base / "Warps");
+    WriteText(base / "Decor" / "Q030.sdc", DemoWorkshopDecorScript());
+    WorkshopModule().WriteFile((base / "Modules" / "atelier.db").string());
+    WriteText(base / "Modules" / "atelier.smc",
+              BuildShadowMap(4, 4, ShadowMapBits(4, 4, std::vector<bool>(16))));
+    // The room's floor is the ground, four units below the camera.
+    CDemoRoom room;
+    room.walls[0] = 8.0f;
+    room.walls[1] = kWorkshopCamera.height;
+    room.walls[2] = 14.0f;
+    const CVector3 eye = InWorkshop(kWorkshopCamera.x, kWorkshopCamera.z, kWorkshopCamera.height);
+    room.eye = {eye.x, eye.y, eye.z};
+    for (const auto& [file, bytes] : BuildDemoPanorama("atelier01", "atelier01z", {}, room))
+        WriteText(base / "Warps" / file, bytes);
+}
+
 bool WriteDemoWorld(const std::string& root) {
     try {
         WriteDemoDecor(root);
         WriteDemoDecorPanoramas(root);
+        WriteDemoWorkshop(root);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_demo: %s\n", error.what());
         return false;

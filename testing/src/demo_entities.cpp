@@ -1,5 +1,7 @@
 #include "testing/demo_entities.h"
 
+#include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -9,10 +11,13 @@
 #include <vector>
 
 #include "testing/automaton_writer.h"
+#include "testing/demo_effects.h"
 #include "testing/entity_script_writer.h"
 #include "testing/model_builder.h"
 #include "testing/program_writer.h"
 #include "testing/spr_writer.h"
+#include "testing/tga_writer.h"
+#include "testing/wave_writer.h"
 
 namespace {
 
@@ -299,6 +304,53 @@ void WriteFlag(const std::filesystem::path& base) {
                             "SYNCTIME 2", "LOOP \"vent\" 0"}));
 }
 
+// The flag's sounds, mono at 22050 Hz: a second of wind (a low hum, loud enough to measure at a
+// distance) and a short flap.
+void WriteFlagSounds(const std::filesystem::path& base) {
+    const auto wave = [](double seconds, double frequency, double level) {
+        std::vector<int16_t> pcm(size_t(seconds * 22050));
+        for (size_t i = 0; i < pcm.size(); ++i)
+            pcm[i] = int16_t(level * 32767 * std::sin(6.283185307 * frequency * double(i) / 22050));
+        CWaveWriterFile file;
+        file.data = PcmBytes(pcm.data(), pcm.size());
+        return BuildWave(file);
+    };
+    Write(base / "Sounds" / "vent.wav", wave(1.0, 110.0, 0.5));
+    Write(base / "Sounds" / "claque.wav", wave(0.1, 440.0, 0.4));
+}
+
+// The chest's texture: 8-bit indices into a colour map of 256 browns, in planks.
+std::string ChestTexture() {
+    CTgaWriterPicture picture;
+    picture.imageType = 1;
+    picture.pixelDepth = 8;
+    picture.width = 32;
+    picture.height = 32;
+    picture.colorMapEntrySize = 24;
+    for (uint32_t n = 0; n < 256; ++n)
+        picture.colorMap.push_back((60 + n * 3 / 5) << 16 | (30 + n * 2 / 5) << 8 | (10 + n / 5));
+    for (uint32_t y = 0; y < 32; ++y)
+        for (uint32_t x = 0; x < 32; ++x) picture.pixels.push_back(y % 8 == 0 ? 20 : 120 + x * 4);
+    return BuildTga(picture);
+}
+
+// The workshop's things: the chest (8-bit texture), the pane (a half-transparent material) and
+// the block, each a rigid model of one cube with its still "pause".
+void WriteWorkshopThings(const std::filesystem::path& base) {
+    WriteThing(base, "TypeCoffre", "coffre", "coffre8.tga", 0.4f);
+    Write(base / "Textures" / "coffre8.tga", ChestTexture());
+    CModelFileBuilder pane;
+    // Translucent: its faces are sorted and blended at the level of colour D's alpha.
+    pane.AddMaterial("verre", "verre.tga", 0xFFFFFFFF, 0.5f, 0x2000000).colourD = 0x80FFFFFF;
+    pane.AddPart("vitre", "", "verre", 0.6f);
+    Write(base / "Models" / "TypeVitre.db", Text(pane.Write()));
+    CModelFileBuilder still;
+    still.AddPart("vitre", "", "verre", 0.6f);
+    still.AddAnimation("vitre", 2);
+    Write(base / "Anims" / "vitre.db", Text(still.Write()));
+    Write(base / "Textures" / "verre.tga", SolidTgaTexture(16, 16, 0x80C0FF));
+}
+
 // The portraits of a character type that the head-up display shows on its main button: the
 // bust ("<type>bu") while the hero talks to one of that type, the fighter ("<type>co") in a
 // combat; 80 x 80, in the entity base's icon folder at both screen sizes.
@@ -335,6 +387,7 @@ std::string EntityBase() {
     w.Section("Path").Text("Mesh", "Models\\").Text("Texture", "Textures\\");
     w.Text("Anim", "Anims\\").Text("Auto", "Auto\\").Text("Program", "Programs\\");
     w.Text("Sound", "Sounds\\").Text("Icon", "Icons\\");
+    w.Text("Effet", std::string(kEffectFolder) + "\\");
     w.Section("Config").Number("Unit", 10);
     w.Section("SqueletteHumain").Number("ID", 1).Text("Auto", "humain");
     w.Section("SqueletteFanion").Number("ID", 2).Text("Auto", "fanion");
@@ -348,6 +401,14 @@ std::string EntityBase() {
     w.Section("TypeRepere").Number("ID", 22).Text("Anim", "repere").Number("Radius", 10);
     w.Section("TypeFanion").Number("ID", 30).Text("Squelette", "SqueletteFanion");
     w.Number("Radius", 20);
+    // A driver without hardware 3D reads the "_E" lines instead: the same sounds.
+    for (const char* suffix : {"", "_E"}) {
+        w.GlobSound(kWindSound, "vent", 100, 100, 0, std::string("GlobSound") + suffix);
+        w.SyncSound(kFlapSound, "flotte", "claque", 100, 100, 1, 0,
+                    std::string("SyncSound") + suffix);
+    }
+    w.Section("TypeCoffre").Number("ID", 31).Text("Anim", "coffre").Number("Radius", 40);
+    w.Section("TypeVitre").Number("ID", 32).Text("Anim", "vitre").Number("Radius", 60);
 
     struct CObjectEntry {
         const char* name;
@@ -371,6 +432,9 @@ std::string EntityBase() {
         {"EntitePoseGui", kMistletoeOnGround, "TypeObjet"},
         {"EntiteAutel", kAltar, "TypeCaisse"},
         {kFlagName, kFlag, "TypeFanion"},
+        {"EntiteCoffre", kChest, "TypeCoffre"},
+        {"EntiteVitre", kPane, "TypeVitre"},
+        {"EntiteBloc", kBlock, "TypeCaisse"},
     };
     for (const CObjectEntry& object : objects)
         w.Section(object.name).Number("ID", object.id).Text("Type", object.type);
@@ -378,6 +442,10 @@ std::string EntityBase() {
         w.Section("EntiteRepere" + std::to_string(marker))
             .Number("ID", marker)
             .Text("Type", "TypeRepere");
+    for (const auto& [name, id, effect] :
+         {std::tuple{"VFXTorche", kTorchFx, "torche"}, std::tuple{"VFXLueur", kGlowFx, "lueur"},
+          std::tuple{"VFXTorchePortee", kCarriedTorchFx, "torche"}})
+        w.Section(name).Number("ID", id).Text("Effet", effect);
     return w.Build();
 }
 
@@ -390,6 +458,9 @@ void WriteFiles(const std::string& root) {
     WriteThing(base, "TypeRepere", "repere", "bois.tga", 0.05f);
     Write(base / "Textures" / "bois.tga", SolidTgaTexture(16, 16, 0x805020));
     WriteFlag(base);
+    WriteFlagSounds(base);
+    WriteWorkshopThings(base);
+    for (const auto& [name, bytes] : BuildDemoEffects()) Write(base / kEffectFolder / name, bytes);
     WritePortraits(base, "TypeHumain");
     WritePortraits(base, "TypeGarde");
     Write(base / "Entite.cfg", EntityBase());

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int kSide = 512;
-constexpr float kWalls[3] = {6.0f, 3.0f, 8.0f};
 
 struct CFacePixel {
     uint32_t rgb; // 0xRRGGBB
@@ -37,14 +36,15 @@ double EnterBlock(const CPanoramaBlock& block, const float (&d)[3]) {
     return enter <= leave && enter > 0.0 ? enter : -1.0;
 }
 
-CFacePixel Shade(int face, const CVector3& direction, std::span<const CPanoramaBlock> blocks) {
+CFacePixel Shade(int face, const CVector3& direction, std::span<const CPanoramaBlock> blocks,
+                 const float (&walls)[3]) {
     // The ray from the view position meets the nearest wall of the box.
     double t = 1e30;
     int axis = 0;
     const float d[3] = {direction.x, direction.y, direction.z};
     for (int a = 0; a < 3; ++a) {
         if (std::fabs(d[a]) < 1e-9f) continue;
-        const double hit = kWalls[a] / std::fabs(d[a]);
+        const double hit = walls[a] / std::fabs(d[a]);
         if (hit < t) t = hit, axis = a;
     }
     const CPanoramaBlock* nearest = nullptr;
@@ -67,7 +67,8 @@ CFacePixel Shade(int face, const CVector3& direction, std::span<const CPanoramaB
 
 std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
                                                      const std::string& packedName,
-                                                     std::span<const CPanoramaBlock> blocks) {
+                                                     std::span<const CPanoramaBlock> blocks,
+                                                     const CDemoRoom& room) {
     std::map<std::string, std::string> files;
     CWarpCameras cameras(kSide);
     std::array<std::vector<CZqvChunk>, 6> frames;
@@ -82,7 +83,7 @@ std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
             for (int c = 0; c < kSide; ++c) {
                 const CVector3 local((c + 0.5f - camera.m_CentreX) / camera.m_FocalX,
                                      (r + 0.5f - camera.m_CentreY) / camera.m_FocalY, 1.0f);
-                const CFacePixel pixel = Shade(face, orientation.Rotate(local), blocks);
+                const CFacePixel pixel = Shade(face, orientation.Rotate(local), blocks, room.walls);
                 const size_t i = size_t(r) * kSide + size_t(c);
                 rgb[i] = pixel.rgb;
                 r5g6b5[i] = uint16_t(((pixel.rgb >> 19) & 31) << 11 |
@@ -92,9 +93,9 @@ std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
             }
         const std::string tag = kWarpFaceTags[face];
         files[name + tag + ".tga"] = BuildFacePicture(kSide, kSide, 24, false, rgb);
-        files[name + tag + ".zbf"] = BuildDepthFile({0, 0, 0}, kSide, kSide, inverse);
+        files[name + tag + ".zbf"] = BuildDepthFile(room.eye, kSide, kSide, inverse);
         const std::vector<uint8_t> picture = ZqvKeyPicture::Encode(kSide, kSide, r5g6b5);
-        const CZB3Data depth = EncodeZB3(kSide, kSide, 1.0f, 64.0f, packedDepth, {0, 0, 0});
+        const CZB3Data depth = EncodeZB3(kSide, kSide, 1.0f, 64.0f, packedDepth, room.eye);
         const size_t slot =
             size_t(std::find(std::begin(kWarpPackedOrder), std::end(kWarpPackedOrder), face) -
                    std::begin(kWarpPackedOrder));

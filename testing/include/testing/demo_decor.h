@@ -22,7 +22,37 @@ void WriteDemoDecor(const std::string& root);
 // as loose faces in "<root>/Warps/".
 void WriteDemoDecorPanoramas(const std::string& root);
 
-// Both of the above for the demo installation; false, with the reason on the error stream, when
+// The workshop, quest 30 ("<root>/Decor/Q030.sdc"): its start enters ZI 30 "Atelier", one module
+// "atelier" laid out in the characters' space (the ground is the x-z plane, -Y up; its boxes turn
+// characters upright) and seen by camera C01, four units above the ground and eight south of its
+// middle, looking north, over the panorama "atelier01" whose floor is the ground and whose far
+// wall is 14 units north of the camera. The active layer holds the flag with its program on box
+// 3; the fixed decor, drawn into the panorama, the chest on box 4. The module has a lamp L01, the
+// shadow light "ombre" high above, sound distances of 2 and 30 units and sound environment 1.
+// Box 1 is its entry box.
+struct CDemoWorkshopBox {
+    int box;
+    float x, z;          // on the ground plane
+    float height = 0.0f; // above the ground
+};
+inline constexpr int kWorkshopQuest = 30;
+inline constexpr int kWorkshopArea = 30;
+inline constexpr CDemoWorkshopBox kWorkshopGuard{1, -2.0f, -2.0f};
+inline constexpr CDemoWorkshopBox kWorkshopTorch{2, 0.0f, -1.0f};
+inline constexpr CDemoWorkshopBox kWorkshopFlag{3, 3.0f, 4.0f};
+inline constexpr CDemoWorkshopBox kWorkshopChest{4, -3.5f, 0.0f};
+inline constexpr CDemoWorkshopBox kWorkshopPane{5, 1.0f, -4.0f};
+// Across the camera's near plane (1.5 units ahead of it), low at the right of its view.
+inline constexpr CDemoWorkshopBox kWorkshopBlock{6, 0.6f, -6.5f, 3.3f};
+// A place on the ground close to the camera, in its view.
+inline constexpr CDemoWorkshopBox kWorkshopNearCamera{7, -1.0f, -5.0f};
+inline constexpr CDemoWorkshopBox kWorkshopCamera{0, 0.0f, -8.0f, 4.0f};
+std::string DemoWorkshopDecorScript();
+// The decor script, the module and its panorama; throws std::runtime_error when a file cannot
+// be written.
+void WriteDemoWorkshop(const std::string& root);
+
+// All of the above for the demo installation; false, with the reason on the error stream, when
 // a file cannot be written.
 bool WriteDemoWorld(const std::string& root);
 

@@ -5,7 +5,7 @@
 // The demo's entity base, written under a data root in "<root>/Entities/" (the settings' "Objets"
 // folder): "Entite.cfg" with its folders, the automaton event table "Events.txt", the
 // families, types and objects below with their models, textures, animations and automata, and
-// the program of the active-layer flag.
+// the program of the active-layer flag, the flag's sounds, and the effect links.
 //
 // Characters (ObjMan::LoadPerso by object id) share one model with a skeleton and the automaton
 // "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
@@ -58,6 +58,24 @@ inline constexpr int kCross = 145;     // "EntiteCroix"
 inline constexpr int kFlag = 800; // "EntiteFanion"
 inline constexpr const char* kFlagName = "EntiteFanion";
 inline constexpr const char* kFlagProgram = "fanion";
+// The flag's sounds ("Sounds/"): the wind "vent" looping wherever it stands (an ambient sound of
+// probability 100 and no delay), and the flap "claque" played at the start of each "flotte".
+inline constexpr int kWindSound = 1;
+inline constexpr int kFlapSound = 2;
+
+// The workshop's objects: a chest whose texture is 8-bit with a colour map, a pane of glass
+// whose faces are translucent, and a block (the crate's model).
+inline constexpr int kChest = 810; // "EntiteCoffre"
+inline constexpr int kPane = 811;  // "EntiteVitre"
+inline constexpr int kBlock = 812; // "EntiteBloc"
+
+// The effect links of the base ("VFX" sections) to the demo's effects in "Effets/": the torch
+// fire on a box, the glow played on a character, and the torch fire carried on a frame of an
+// entity (a second instance of the same effect).
+inline constexpr int kTorchFx = 901;
+inline constexpr int kGlowFx = 902;
+inline constexpr int kCarriedTorchFx = 903;
+inline constexpr const char* kEffectFolder = "Effets";
 
 // Automaton events (their numbers in the event table).
 // The world's keys post 1 to 5: forward, back (no character steps back), left, right, and

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <span>
@@ -15,9 +16,16 @@ struct CPanoramaBlock {
 
 // A generated panorama of our own: a box-shaped room seen from its middle (walls at x = +-6,
 // floor and ceiling at y = +-3, z = +-8), checkered walls tinted by face, each face's depth the
-// true distance along its axis, with the blocks given standing in it. The files, by name
-// relative to the panoramas' folder: loose faces (<name>ft.tga ... <name>rt.zbf) and one packed
-// file (<packedName>.zqv).
+// true distance along its axis, with the blocks given standing in it (relative to the view
+// position). The files, by name relative to the panoramas' folder: loose faces (<name>ft.tga ...
+// <name>rt.zbf) and one packed file (<packedName>.zqv). `room` gives another room: its walls at
+// x = +-walls[0], floor and ceiling at y = +-walls[1], z = +-walls[2] from its middle, the view
+// position `eye` (which the camera that shows it takes).
+struct CDemoRoom {
+    float walls[3] = {6.0f, 3.0f, 8.0f};
+    std::array<float, 3> eye = {0.0f, 0.0f, 0.0f};
+};
 std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
                                                      const std::string& packedName,
-                                                     std::span<const CPanoramaBlock> blocks = {});
+                                                     std::span<const CPanoramaBlock> blocks = {},
+                                                     const CDemoRoom& room = {});
