@@ -150,8 +150,13 @@ bool CSceneRenderer::PrepareFrame(CCamera& view, int32_t module,
         if (decor != nullptr) {
             SetupLights(module);
             Panorama->LockFaces();
+            // The bake draws in software, on a Direct3D display too, where the models' texels
+            // live in their surfaces.
+            CRenderMaterialSource* materials = Drawer.m_pMaterials;
+            const bool texels = materials != nullptr && materials->SetSoftwareTexels(true);
             for (; decor != nullptr; decor = Objects->NextEntityInList(3, -1, false, false, false))
                 BakeIntoPanorama(*decor);
+            if (materials != nullptr) materials->SetSoftwareTexels(texels);
             Panorama->UnlockFaces();
         }
         drawPanorama(view);

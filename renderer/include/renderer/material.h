@@ -57,6 +57,12 @@ public:
     virtual ~CRenderMaterialSource() = default;
     // Null: the group has no material (drawn flat in opaque white).
     virtual CRenderMaterial* GroupMaterial(const CMesh& mesh, uint32_t group) = 0;
+    // While set, the records point the software drawer at texels it can read even where a
+    // texture lives only in its device surface (a Direct3D display); the previous setting.
+    virtual bool SetSoftwareTexels(bool on) {
+        (void)on;
+        return false;
+    }
 };
 
 // The two switches of the software material set-up, owned by the scene renderer.

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <utility>
 
 #include "renderer/material.h"
 #include "renderer/scene_links.h"
@@ -27,7 +28,7 @@ public:
     // the software drawer from a copy in the screen's format, made on first use and kept while
     // the surface stays unchanged: a capture drawn in software shows the models textured, as
     // the software display does.
-    void SetSoftwareTexels(bool on) { m_SoftwareTexels = on; }
+    bool SetSoftwareTexels(bool on) override { return std::exchange(m_SoftwareTexels, on); }
 
 private:
     CRenderTexture* TextureOf(CModelTexture* texture);
