@@ -491,10 +491,15 @@ TEST_F(WorkshopPlayTest, PlaysOnTheSoftwareDisplay) {
     Play(kDisplay2D);
 }
 
+// Both Direct3D kinds: everything through the device, and its meshes over the panorama drawn
+// in software.
 TEST_F(WorkshopPlayTest, PlaysThroughTheOpenGLDevice) {
     std::string why;
     if (!UseHeadlessHost(why)) GTEST_SKIP() << why;
-    Play(kDisplayDirect3D);
+    for (const CDeviceDisplay& kind : kDeviceDisplays) {
+        SCOPED_TRACE(kind.name);
+        Play(kind.kind);
+    }
 }
 
 } // namespace
