@@ -9,6 +9,8 @@
 #include "foundation/errors.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
+#include "gfx2d/pixel_format.h"
+#include "platform/direct3d_device.h"
 #include "platform/directx.h"
 #include "platform/display.h"
 #include "platform/gl_context.h"
@@ -16,17 +18,50 @@
 #include "platform/host.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_entities.h"
+#include "testing/demo_game.h"
 #include "testing/demo_quest.h"
 #include "testing/virtual_display.h"
+#include "world/world.h"
+#include "world/world_game_link.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
+
+// The top-left width x height pixels of a 16-bit image (no more than it has) as 0x00RRGGBB colours
+// of 5 bits a channel, row after row: the software and the device frames compared alike.
+inline std::vector<uint32_t> FiveBitColours(CImage& image, int width, int height) {
+    std::vector<uint32_t> colours;
+    if (!image.Lock(0)) return colours;
+    const auto channel = [](uint32_t pixel, uint32_t mask) {
+        if (mask == 0) return 0u;
+        const uint32_t value = (pixel & mask) >> MaskShift(mask);
+        const uint32_t bits = CountMaskBits(mask);
+        return bits >= 5 ? value >> (bits - 5) : value << (5 - bits);
+    };
+    const uint32_t* masks = image.m_Format.m_Masks;
+    for (int y = 0; y < std::min(height, int(image.m_Height)); ++y) {
+        const auto* row = reinterpret_cast<const uint16_t*>(image.Row(y));
+        for (int x = 0; x < std::min(width, int(image.m_Width)); ++x)
+            colours.push_back(channel(row[x], masks[0]) << 16 | channel(row[x], masks[1]) << 8 |
+                              channel(row[x], masks[2]));
+    }
+    image.Unlock();
+    return colours;
+}
+
+// Two such colours agree when none of their channels is more than that many steps apart.
+inline bool ColoursNear(uint32_t a, uint32_t b, int steps) {
+    for (int shift : {16, 8, 0})
+        if (std::abs(int((a >> shift) & 31) - int((b >> shift) & 31)) > steps) return false;
+    return true;
+}
 
 // The Direct3D displays the device draws on: everything through it, and its meshes over the
 // panorama drawn in software.
@@ -101,6 +136,25 @@ protected:
         setenv("SDL_VIDEODRIVER", "x11", 1);
         SetHost(CreateHost("sdl"));
         return true;
+    }
+
+    // Opens the display of that kind and a world on the demo's data with the decor of that quest
+    // loaded; null, with a failure, when either does not open. `device` says whether the
+    // display's meshes go through the OpenGL device.
+    static std::unique_ptr<CGameWorldLink> OpenDemoWorld(uint32_t kind, uint32_t width,
+                                                         uint32_t height, int quest, bool& device) {
+        if (!ListDisplayDevices() ||
+            !SelectDisplayDevice("display", width, height, false, "Oathvale 2", 0, kind)) {
+            ADD_FAILURE() << "the display of kind " << kind << " did not open";
+            return nullptr;
+        }
+        device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
+        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(DemoWorldSetup());
+        if (!link->Open() || !static_cast<CGameWorld&>(*link).GetWorld().LoadDecor(quest, true)) {
+            ADD_FAILURE() << "the decor of quest " << quest << " did not load";
+            return nullptr;
+        }
+        return link;
     }
 
     static std::vector<std::string>& Warnings() {

@@ -52,34 +52,13 @@ struct CPicture {
     std::vector<uint32_t> colours;
 };
 
-uint32_t FiveBits(uint32_t pixel, uint32_t mask) {
-    if (mask == 0) return 0;
-    const uint32_t value = (pixel & mask) >> MaskShift(mask);
-    const uint32_t bits = CountMaskBits(mask);
-    return bits >= 5 ? value >> (bits - 5) : value << (5 - bits);
-}
-
 CPicture Take(CImage& image, int width, int height) {
     CPicture picture;
-    if (!image.Lock(0)) return picture;
+    picture.colours = FiveBitColours(image, width, height);
+    if (picture.colours.empty()) return picture;
     picture.width = std::min(width, int(image.m_Width));
     picture.height = std::min(height, int(image.m_Height));
-    const CPixelFormat& f = image.m_Format;
-    for (int y = 0; y < picture.height; ++y) {
-        const auto* row = reinterpret_cast<const uint16_t*>(image.Row(y));
-        for (int x = 0; x < picture.width; ++x)
-            picture.colours.push_back(FiveBits(row[x], f.m_Masks[0]) << 16 |
-                                      FiveBits(row[x], f.m_Masks[1]) << 8 |
-                                      FiveBits(row[x], f.m_Masks[2]));
-    }
-    image.Unlock();
     return picture;
-}
-
-bool Near(uint32_t a, uint32_t b) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int((a >> shift) & 31) - int((b >> shift) & 31)) > kChannelSteps) return false;
-    return true;
 }
 
 // What a world draws as the game draws it: the frame, the captures and the save's picture.
@@ -93,18 +72,9 @@ protected:
     // listeners' calls, in the given mode), and the save's picture.
     CPictures Draw(uint32_t kind, bool softwareCaptures, bool objectsShown, bool& device) {
         CPictures pictures;
-        if (!ListDisplayDevices() ||
-            !SelectDisplayDevice("display", kWidth, kHeight, false, "Oathvale 2", 0, kind)) {
-            ADD_FAILURE() << "the display of kind " << kind << " did not open";
-            return pictures;
-        }
-        device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
-        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(DemoWorldSetup());
+        std::unique_ptr<CGameWorldLink> link = OpenDemoWorld(kind, kWidth, kHeight, 5, device);
+        if (!link) return pictures;
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
-        if (!link->Open() || !world.LoadDecor(5, true)) {
-            ADD_FAILURE() << "the ford did not load";
-            return pictures;
-        }
         ObjMan& objects = world.GetObjectManager();
         EXPECT_TRUE(objects.LoadPerso(kDemoHero, kDemoHeroBox, 10, -1));
         EXPECT_TRUE(objects.LoadPerso(kDemoSage, kDemoSageBox, 10, -1));
@@ -166,7 +136,8 @@ protected:
                 ASSERT_EQ(alone.colours.size(), expected.colours.size());
                 size_t agreeing = 0, objects = 0, objectsAgreeing = 0;
                 for (size_t i = 0; i < expected.colours.size(); ++i) {
-                    const bool near = Near(expected.colours[i], picture.colours[i]);
+                    const bool near =
+                        ColoursNear(expected.colours[i], picture.colours[i], kChannelSteps);
                     agreeing += near;
                     if (expected.colours[i] != alone.colours[i]) {
                         ++objects;

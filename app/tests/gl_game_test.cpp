@@ -28,10 +28,7 @@ namespace {
 // spans. Over the pixels where either frame shows an object (where it differs from its own
 // panorama alone) at least 95%: 97.38% agree in the ford on either kind of display, the rest
 // along triangle edges. A model drawn white, or a character the scenery hides drawn in front of
-// it, agrees on none. The hero's edges lie beyond its box, where the panorama's depth pass leaves
-// the depth of the draw before: were that depth, written back into the 16-bit surface and taken
-// again, not to test equal to the same triangles drawn again, every other pixel there would
-// fail, 75%.
+// it, agrees on none.
 constexpr int kChannelSteps = 3;
 constexpr double kAgreeing = 0.95;
 constexpr double kObjectsAgreeing = 0.95;

@@ -312,15 +312,36 @@ CDbMesh& CDbBuilder::AddMesh(const char* name, std::vector<CVector3> positions,
     return meshes.back().second;
 }
 
-CDbMesh& CDbBuilder::AddCube(const char* name, const char* material, float size,
-                             const CVector3& centre) {
+namespace {
+
+// An axis-aligned cube's 8 vertices and 12 outward faces, appended to a mesh's arrays.
+void AppendCube(float size, const CVector3& centre, std::vector<CVector3>& positions,
+                std::vector<uint16_t>& indices) {
     const float h = size * 0.5f;
-    std::vector<CVector3> positions;
+    const auto first = static_cast<uint16_t>(positions.size());
     for (int i = 0; i < 8; ++i)
         positions.push_back(centre.Add({i & 1 ? h : -h, i & 2 ? h : -h, i & 4 ? h : -h}));
     // Two outward triangles per side.
-    std::vector<uint16_t> indices = {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
-                                     2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5};
+    for (uint16_t i : {0, 2, 1, 1, 2, 3, 4, 5, 6, 5, 7, 6, 0, 1, 4, 1, 5, 4,
+                       2, 6, 3, 3, 6, 7, 0, 4, 2, 2, 4, 6, 1, 3, 5, 3, 7, 5})
+        indices.push_back(static_cast<uint16_t>(first + i));
+}
+
+} // namespace
+
+CDbMesh& CDbBuilder::AddCube(const char* name, const char* material, float size,
+                             const CVector3& centre) {
+    std::vector<CVector3> positions;
+    std::vector<uint16_t> indices;
+    AppendCube(size, centre, positions, indices);
+    return AddMesh(name, std::move(positions), std::move(indices), material);
+}
+
+CDbMesh& CDbBuilder::AddCubes(const char* name, const std::vector<float>& sizes,
+                              const char* material) {
+    std::vector<CVector3> positions;
+    std::vector<uint16_t> indices;
+    for (float size : sizes) AppendCube(size, {}, positions, indices);
     return AddMesh(name, std::move(positions), std::move(indices), material);
 }
 

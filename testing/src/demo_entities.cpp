@@ -62,18 +62,22 @@ void AddHumanBones(CModelFileBuilder& file) {
             bone.name == std::string("bassin") ? kPelvisTurn : CQuat();
 }
 
-// A character model: the bones and a part skinned to each of them.
+// A character model: the bones and one mesh skinned to them, a cube for each bone. The culling
+// box of a skinned character is the skinned box of its first part, so the whole body is that
+// part: a body of one part per bone would be culled, and its panorama cells redrawn, by the
+// hips alone.
 std::string HumanModel(const char* texture) {
     CModelFileBuilder model;
     model.AddMaterial("peau", texture);
     AddHumanBones(model);
-    model.AddPart("hanches", "bassin", "peau", 0.4f, {}, "bassin");
-    model.AddPart("corps", "torse", "peau", 0.6f, {}, "torse");
-    model.AddPart("visage", "tete", "peau", 0.3f, {}, "tete");
-    model.AddPart("jambe_d", "jambeD", "peau", 0.25f, {}, "jambeD");
-    model.AddPart("jambe_g", "jambeG", "peau", 0.25f, {}, "jambeG");
-    model.AddPart("main_d", "mainD", "peau", 0.15f, {}, "mainD");
-    model.AddPart("main_g", "mainG", "peau", 0.15f, {}, "mainG");
+    model.AddSkinnedCubes("corps", "_REPERE", "peau",
+                          {{"bassin", 0.4f},
+                           {"torse", 0.6f},
+                           {"tete", 0.3f},
+                           {"jambeD", 0.25f},
+                           {"jambeG", 0.25f},
+                           {"mainD", 0.15f},
+                           {"mainG", 0.15f}});
     return Text(model.Write());
 }
 

@@ -21,6 +21,20 @@ CDbNode& CModelFileBuilder::AddPart(const char* name, const char* parent, const 
     return db.AddNode(name, parent, mesh.c_str(), position);
 }
 
+CDbNode& CModelFileBuilder::AddSkinnedCubes(const char* name, const char* parent,
+                                            const char* material,
+                                            const std::vector<CBoneCube>& cubes) {
+    const std::string mesh = std::string(name) + "Mesh";
+    std::vector<float> sizes;
+    for (const CBoneCube& cube : cubes) sizes.push_back(cube.size);
+    CDbMesh& record = db.AddCubes(mesh.c_str(), sizes, material);
+    for (size_t i = 0; i < cubes.size(); ++i) {
+        record.boneNames.push_back(CString(cubes[i].bone));
+        record.vertexBones.insert(record.vertexBones.end(), 8, static_cast<uint8_t>(i));
+    }
+    return db.AddNode(name, parent, mesh.c_str());
+}
+
 CDbNode& CModelFileBuilder::AddNode(const char* name, const char* parent,
                                     const CVector3& position) {
     return db.AddNode(name, parent, "", position);

@@ -7,13 +7,13 @@
 // families, types and objects below with their models, textures, animations and automata, and
 // the program of the active-layer flag, the flag's sounds, and the effect links.
 //
-// Characters (ObjMan::LoadPerso by object id) share one model with a skeleton and the automaton
-// "humain": "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche -
-// marche droite" on the walk event, two run steps "course droite - course gauche" and "course
-// gauche - course droite" (twice the walk's speed) on the run event, a walk and a run changing
-// into each other at the end of a step, "tourne gauche" / "tourne droite" on the two turning
-// events, the pick at height h, "pause - pick h" then "pick h - pause", on the pick events, the
-// give, "pause - give h" then "give h - pause", on the give events, and, each back to "pause",
+// Characters (ObjMan::LoadPerso by object id) share one model, a skeleton with one mesh skinned to
+// it, and the automaton "humain": "pause" (idle), two walk steps "marche droite - marche gauche"
+// and "marche gauche - marche droite" on the walk event, two run steps "course droite - course
+// gauche" and "course gauche - course droite" (twice the walk's speed) on the run event, a walk and
+// a run changing into each other at the end of a step, "tourne gauche" / "tourne droite" on the two
+// turning events, the pick at height h, "pause - pick h" then "pick h - pause", on the pick events,
+// the give, "pause - give h" then "give h - pause", on the give events, and, each back to "pause",
 // "parle" and "parle fort" (talk), "refuse", "trouve", "accueil" (the greeting) and "aauto pause"
 // (after a conversation) on the events of those names.
 // Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
