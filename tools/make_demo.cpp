@@ -336,7 +336,9 @@ int main(int argc, char** argv) {
     for (const auto& [side, colour] :
          {std::pair{'p', uint16_t(0x7C63)}, std::pair{'c', uint16_t(0x23E8)}})
         for (const auto& [name, bytes] : MapArrowSprites(side, colour))
-            ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
+            // The map screen takes its arrows from the resolution's folder.
+            for (const char* folder : {"", "640x480", "800x600"})
+                ok &= WriteFile(root / "Interface" / folder / (name + ".spr"), bytes);
 
     // The generated room, as loose faces and as one packed file.
     for (const auto& [name, bytes] : BuildDemoPanorama("salle", "sallez"))

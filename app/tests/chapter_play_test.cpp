@@ -1,11 +1,11 @@
 // The whole demo played by queued input in this process: a new game, its intro played to its
 // end, quest 5 chapter 1 on the Christian side played as a player, saved from the in-game menu,
 // quit to the home screen and continued; the continued game holds what was saved.
+#include "chapter_steps.h"
 #include "game_player.h"
 
 #include "foundation/archive.h"
 #include "frontend/base_jeu.h"
-#include "frontend/info_bar.h"
 #include "script/interp.h"
 #include "shell/process_layer.h"
 #include "testing/demo_quest.h"
@@ -47,14 +47,6 @@ void NewGameToTheChapter(CPlayer& player, CSteering& steering) {
     PlayTheIntroToItsEnd(player, steering);
 }
 
-// The chapter is in play once the side's interpreter runs quest 5 and the iris of its start has
-// opened over the ford.
-bool InTheChapter() {
-    CGame* game = Game();
-    return game && game->GetState() == CGame::kPlay && game->GetInterp() && game->GetHud() &&
-           game->GetEngine()->GetQuest() == 5 && !game->m_bEngineHold && World()->HasCamera();
-}
-
 struct CPlace {
     float x = 0, z = 0;
     // Where the character looks, on the ground.
@@ -76,24 +68,6 @@ bool PlaceOf(int entity, CPlace& place) {
 unsigned DialogStatus() {
     const Event* dialog = FindGameEvent(kTalkEvent);
     return dialog ? dialog->m_Status : 0;
-}
-
-std::vector<int> Inventory(unsigned kind) {
-    CAEngine& engine = *Game()->GetEngine();
-    std::vector<int> items;
-    // The item at position j (from 0) is asked for with j - 1.
-    for (int j = 0; j < engine.GetInventoryCount(CGame::kHero, kind); ++j)
-        items.push_back(engine.GetInventoryItem(CGame::kHero, kind, j - 1));
-    return items;
-}
-
-// The item bar's rows now shown, by kind.
-std::vector<int> ItemBarRows() {
-    std::vector<int> kinds;
-    if (auto* bar = dynamic_cast<CInfoBar*>(FindProcess("InfoBar")))
-        for (CNamedObject* node : bar->GetEntries())
-            kinds.push_back(static_cast<CInfoBar::CEntry*>(node)->m_Kind);
-    return kinds;
 }
 
 // What a save holds of the game, read from the running game: where it is, the hero, his things,
@@ -174,20 +148,6 @@ std::function<bool()> Talked(CPlayer& player) {
     };
 }
 
-// Once ready, a right click slides the panel up, unless it is up already.
-void RaisePanel(CPlayer& player, const std::string& name, std::function<bool()> ready) {
-    player.Add(name, std::move(ready), [&player] {
-        if (Game()->GetHud()->IsInfoPanelOpen()) return;
-        player.ClickAt(400, 300, 1);
-        player.Wait(20);
-    });
-}
-
-bool PanelUp() {
-    CHeadUpDisplayLink& hud = *Game()->GetHud();
-    return hud.IsInfoPanelOpen() && !hud.IsInfoPanelSliding();
-}
-
 // Offers an item of the hero to the character he talks to: the item's page of the panel chosen
 // by its tab, the item clicked; its topic begins.
 void Offer(CPlayer& player, const std::string& what, const char* tab, int item) {
@@ -200,14 +160,6 @@ void Offer(CPlayer& player, const std::string& what, const char* tab, int item) 
     });
     player.Add(
         "the topic of " + what, [] { return DialogStatus() == kTopicRunning; }, [] {});
-}
-
-// The in-game menu opened as a player does in play: the panel up, its menu button clicked.
-void OpenTheMenu(CPlayer& player, const std::string& purpose) {
-    RaisePanel(player, "the panel for " + purpose,
-               [] { return InTheChapter() && World()->IsStandby(-1) && ItemBarRows().empty(); });
-    player.Add("the panel's menu button for " + purpose, PanelUp,
-               [&player] { player.ClickNamedWidget("IDBOUTONMENU"); });
 }
 
 TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {

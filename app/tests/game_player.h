@@ -639,6 +639,19 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
         [&player] { player.Snapshot("09-the-choice"); });
 }
 
+// Brings the intro to its end once the walk is over, by the Celtic choice its conversation
+// would make: the flag and the timer the choice sets. The played intro (PlayTheIntroToItsEnd)
+// gives the cross and chooses the Christian side, while the window checks read the Celtic panel.
+inline void EndTheIntroByItsCelticChoice(CPlayer& player) {
+    player.Add(
+        "the keeper's conversation",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
+        [] {
+            Game()->m_Scene[9] = true;
+            Game()->GetWorld()->StartTimer(0);
+        });
+}
+
 // The play's own folder: the demo installation, the player's home, the snapshots.
 class GamePlayTest : public ::testing::Test {
 protected:

@@ -53,20 +53,6 @@ bool ClickWatching(CScreen& screen, int x, int y,
     return screen.WaitFor(test, std::chrono::seconds(5)) || seen;
 }
 
-// Brings the intro to its end once the walk is over, by the Celtic choice its conversation
-// would make: the flag and the timer the choice sets. The played intro (PlayTheIntroToItsEnd)
-// gives the cross and chooses the Christian side, while the window checks read the Celtic panel.
-void EndTheIntroByItsCelticChoice(game_play::CPlayer& player) {
-    using namespace game_play;
-    player.Add(
-        "the keeper's conversation",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
-        [] {
-            Game()->m_Scene[9] = true;
-            Game()->GetWorld()->StartTimer(0);
-        });
-}
-
 // Plays the demo in this process, in a child of its own, up to the game after the intro, and
 // quits it from the in-game menu so that the game is saved as the player's autosave; the
 // child's exit code (0 when the autosave was written).

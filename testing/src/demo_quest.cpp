@@ -20,6 +20,7 @@
 #include "testing/shadow_map_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/tga_writer.h"
+#include "testing/tgp_writer.h"
 
 namespace fs = std::filesystem;
 
@@ -86,6 +87,19 @@ CModuleBuilder FordModule() {
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
     AddZone(b, "T01", 9, -4, 1.0f); // the way into the hall
     AddZone(b, "T05", 2, 2, 1.5f);  // around the standing stones
+    AddMapCamera(b, "C01", 0, -8, 4);
+    b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
+    return b;
+}
+
+// The hall the ford's way leads into: the entry from the ford, the way back, and a door on box 20
+// with the game trigger 2 before it, where the hero uses the sage's key.
+CModuleBuilder HallModule() {
+    CModuleBuilder b = BaseModule();
+    AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z);
+    AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
+    AddZone(b, "T01", kDemoHallWayBack.x, kDemoHallWayBack.z, 1.0f);
+    AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 1.2f);
     AddMapCamera(b, "C01", 0, -8, 4);
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
@@ -183,10 +197,14 @@ std::string DemoQuestDecorScript() {
         .Item("PARENT", {10})
         .Item("REGION", {"Nord"})
         .Mod(1)
-        .Item("FILE", {"salle"})
+        .Item("FILE", {"chapelle"})
         .Item("IN", {1, 1, 0})
+        .Item("PBOX", {kDemoHallDoorBox, kDemoHallDoorBox, 0})
         .Item("BACK", {40, 1, kDemoHeroBox, 1})
-        .Item("TOZI", {41, 2, 21, 1, 1})
+        .Item("TRIG", {kDemoHallDoorTrigger, 2, 1})
+        .Item("DOOR",
+              {kDemoHallDoorId, "EntitePorte", kDemoHallDoorBox, kDemoHallDoorTrigger, 0, 0, 0})
+        .Item("LIGHT", {1, 1, 0})
         .End();
     w.Section("ZINTER")
         .Def(1)
@@ -216,8 +234,10 @@ void WriteDemoQuestDecor(const std::string& root) {
     WriteText(base / "Decor" / "Q020.sdc", DemoIntroDecorScript());
     WriteText(base / "Decor" / "Q005.sdc", DemoQuestDecorScript());
     const std::string shadow = BuildShadowMap(4, 4, ShadowMapBits(4, 4, std::vector<bool>(16)));
-    const std::pair<const char*, CModuleBuilder> modules[] = {
-        {"village", VillageModule()}, {"gue", FordModule()}, {"essai", TestModule()}};
+    const std::pair<const char*, CModuleBuilder> modules[] = {{"village", VillageModule()},
+                                                              {"gue", FordModule()},
+                                                              {"chapelle", HallModule()},
+                                                              {"essai", TestModule()}};
     for (const auto& [name, module] : modules) {
         fs::create_directories(base / "Modules");
         module.WriteFile((base / "Modules" / (std::string(name) + ".db")).string());
@@ -230,7 +250,7 @@ void WriteDemoQuestPanoramas(const std::string& root) {
     // The panoramas of the cameras, named after the module and the camera's number; the
     // generated room is the same for all, so it is built once and each file named by prefix.
     const std::map<std::string, std::string> room = BuildDemoPanorama("", "z");
-    for (const char* panorama : {"village04", "village08", "gue01", "essai01"})
+    for (const char* panorama : {"village04", "village08", "gue01", "chapelle01", "essai01"})
         for (const auto& [file, bytes] : room) WriteText(base / "Warps" / (panorama + file), bytes);
 }
 
@@ -290,6 +310,16 @@ void WriteDemoQuestScreens(const std::string& root) {
             WriteText(screens / folder / Number("Area%03d.tga", area),
                       picture(width, height, tint));
         WriteText(screens / folder / "Map010.tga", picture(width, height, 0xC8B48Cu));
+        // The game shows a landscape's map only when its packed picture is there.
+        std::vector<uint16_t> map(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x) {
+                const bool river =
+                    std::abs(y - height / 2 - static_cast<int>(20 * std::sin(x * 0.02))) < 6;
+                map[static_cast<size_t>(y) * width + x] = river ? 0x3A7Fu : 0xCDB1u;
+            }
+        WriteText(screens / folder / "Map010.tgp",
+                  BuildTgp(static_cast<uint32_t>(width), static_cast<uint32_t>(height), map));
     }
 }
 

@@ -14,10 +14,10 @@
 //   - the demo quest, quest 5 ("Q005.sdc"): the start section enters landscape 10 "Plaine", one
 //     module "gue" (the ford) with entry box 1 (the hero), position boxes 2 (the sage, 424),
 //     3 (the wooden cross, object 145) and 4 (the standing stones of the chapter's event), game
-//     trigger 5 and an exit 30 to ZI 20 box 1; ZI 20 "Salle" and ZI 21 "Cave" as in the world's
-//     own demo decor (its modules "salle" and "cave"); and ZI 112 "Essai", the area of the
-//     dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
-// The demo quest's decor uses the modules "salle" and "cave" of the world's demo decor.
+//     trigger 5 and an exit 30 to ZI 20 box 1; ZI 20 "Salle", the hall (module "chapelle", below);
+//     ZI 21 "Cave" as in the world's own demo decor (its module "cave"); and ZI 112 "Essai", the
+//     area of the dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
+// The demo quest's decor uses the module "cave" of the world's demo decor.
 // Every module has a ground of 20 x 10 centred on the origin, a lamp L01, two waypoints and a
 // 4 x 4 shadow map with no shadow. The modules lie in the characters' space: the ground is the
 // x-z plane, -Y up; the position and entry boxes stand on it and stand characters upright.
@@ -86,14 +86,28 @@ inline constexpr std::array<CDemoSpot, 4> kDemoFordSpots{{
     {kDemoStonesBox, 2, 2},
 }};
 
+// The hall, ZI 20 of the demo quest (module "chapelle"): the entry box 1 from the ford, the way
+// back (exit 40 on trigger 1), and door 1 of "EntitePorte" on box 20 with game trigger 2 before
+// it.
+inline constexpr int kDemoHall = 20;
+inline constexpr int kDemoHallDoorId = 1;
+inline constexpr int kDemoHallDoorBox = 20;
+inline constexpr int kDemoHallDoorTrigger = 2;
+inline constexpr CDemoSpot kDemoHallEntry{1, -6, 0};
+inline constexpr CDemoSpot kDemoHallWayBack{0, -9, 0};
+inline constexpr CDemoSpot kDemoHallDoor{kDemoHallDoorBox, 4, 1};
+inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.5f};
+// The ford's way into the hall (exit 30 on trigger 1).
+inline constexpr CDemoSpot kDemoFordWayIn{0, 9, -4};
+
 // The decor scripts' texts.
 std::string DemoIntroDecorScript();
 std::string DemoQuestDecorScript();
 
 // Writes both decors and their modules; throws std::runtime_error when a file cannot be written.
 void WriteDemoQuestDecor(const std::string& root);
-// The panoramas of their cameras ("village04", "village08", "gue01", "essai01"), as loose faces
-// in "<root>/Warps/"; throws likewise.
+// The panoramas of their cameras ("village04", "village08", "gue01", "chapelle01", "essai01"), as
+// loose faces in "<root>/Warps/"; throws likewise.
 void WriteDemoQuestPanoramas(const std::string& root);
 
 // Adds to "<root>/Entities/Entite.cfg" (the demo's entity base, written before) the entries the
@@ -104,7 +118,8 @@ void AddDemoIntroEntities(const std::string& root);
 
 // The demo quest's screens, at 800 x 600 and 640 x 480 in "<root>/Screens/": the title pictures
 // "Area010", "Area020" and "Area021" shown on entering those areas, and the landscape's map
-// "Map010". Throws std::runtime_error when a file cannot be written.
+// "Map010" (as a TGA, and packed as the TGP the game's map screen needs). Throws
+// std::runtime_error when a file cannot be written.
 void WriteDemoQuestScreens(const std::string& root);
 
 // The exploration icons of the areas that name one, "village" (ZI 0) and "plaine" (landscape

@@ -10,13 +10,15 @@
 // demo quest's landscape 10 (the ford). Chapter 1:
 //   - INIT brings in the hero (425) on entry box 1 with an object and a clue inventory, gives
 //     the player control of him and the lantern (object 0), and places the ford's sage (424)
-//     on box 2 and the wooden cross (object 145) on box 3;
+//     on box 2 and the wooden cross (object 145) on box 3; it locks door 1 of the hall (ZI 20),
+//     a door link the world takes when the hero enters the hall;
 //   - EVENTS: looking at the standing stones (EXPLORE 100, game trigger 5), picking up the cross
-//     (PICK 101, which gives object 145) and the sage's conversation (DIALOG 200: STAND,
-//     SUJET, FIN, and a GIVE topic for the cross) over the chapter's lines 1 to 8;
+//     (PICK 101, which gives object 145), the sage's conversation (DIALOG 200: STAND,
+//     SUJET, FIN, and a GIVE topic for the cross) over the chapter's lines 1 to 8, and the
+//     lantern used before the hall's door (USE 102, game trigger 2 of the hall);
 //   - LOOP: the stones are answered by the narration line 6; once the cross has been given,
 //     the sage's key (object 1) goes to the player and game-base entry 1 is unlocked (the
-//     quest fiche's first block).
+//     quest fiche's first block); the lantern used unlocks the door and opens it at once.
 // (file name, text) pairs; the names are those the interpreter looks for.
 std::vector<std::pair<std::string, std::string>> BuildDemoScripts();
 
@@ -25,6 +27,7 @@ inline constexpr unsigned kDemoQuest = 5;
 inline constexpr unsigned kDemoLookEvent = 100;
 inline constexpr unsigned kDemoPickEvent = 101;
 inline constexpr unsigned kDemoTalkEvent = 200;
+inline constexpr unsigned kDemoUseDoorEvent = 102;
 inline constexpr unsigned kDemoKeyItem = 1;
 inline constexpr unsigned kDemoGameBaseEntry = 1;
 

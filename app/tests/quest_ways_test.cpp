@@ -1,0 +1,384 @@
+// The demo quest's ways and the screens around the game, played by queued input in this process:
+// the landscape's map opened from the head-up display's button, the game base opened and closed,
+// the way into the hall (whose door link the world takes on entry), the lantern used before the
+// door, which opens, and the way back to the ford; and the options set to 800 x 600 before a new
+// game, a save, the options back to 640 x 480 and the save loaded from the home screen's load
+// screen.
+#include "chapter_steps.h"
+#include "game_player.h"
+
+#include "frontend/db_screen.h"
+#include "frontend/hud.h"
+#include "frontend/info_page.h"
+#include "frontend/info_panel.h"
+#include "shell/picture_screen.h"
+#include "shell/settings.h"
+#include "shell/shell_system.h"
+#include "testing/demo_quest.h"
+#include "testing/demo_scripts.h"
+#include "world/door_control.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace game_play;
+
+constexpr int kLargeSwitch = 100118, kSmallSwitch = 100116, kOptionsClose = 100111;
+constexpr int kHomeNewGame = 100101, kHomeLoad = 100103, kHomeOptions = 100104;
+constexpr int kLoadButton = 100102;
+constexpr unsigned kFord = 10;
+constexpr int kLantern = 0;
+
+int DisplayWidth() {
+    return GetShellSystem().GetDisplayWidth();
+}
+
+int DisplaySizeOption() {
+    return GetSettingInt("Options", "display size", -1, true);
+}
+
+// The map screen while it runs modally, or null.
+CMapScreen* MapScreen() {
+    return dynamic_cast<CMapScreen*>(GetModalList().GetTail());
+}
+
+// The world's door of the hall, while the hall is the current area.
+CDoorControl* HallDoor() {
+    ObjMan* objects = Objects();
+    return objects
+               ? static_cast<CDoorControl*>(objects->GetDoorControls().FindById(kDemoHallDoorId))
+               : nullptr;
+}
+
+bool WorldPaused() {
+    auto* link = dynamic_cast<CGameWorld*>(Game()->GetWorld());
+    return link && link->GetWorld().m_Paused;
+}
+
+bool InArea(unsigned area) {
+    return InTheChapter() && Game()->GetEngine()->GetArea() == area && World()->IsStandby(-1);
+}
+
+// Clicks a widget of a screen shown beside the game, found by its object.
+void ClickWidgetOn(CPlayer& player, const CWidgetInterface* screen, int id) {
+    int x = 0, y = 0;
+    if (!screen || !WidgetCentre(*screen, id, x, y))
+        player.Fail("no widget " + std::to_string(id) + " on the screen");
+    player.ClickAt(x, y);
+}
+
+// Clicks an item of the panel's page now shown, by its own button: item ids are per page, and
+// a widget of the panel's template may carry the same id (the root is 0, the lantern's id).
+void ClickPanelItem(CPlayer& player, int id) {
+    player.Later([&player, id] {
+        auto* panel = dynamic_cast<CInfoPanel*>(ShownScreenWith("IDBOUTONMENU"));
+        const CInfoPage* page = panel ? panel->GetPage(panel->GetCurrentPage()) : nullptr;
+        const auto* node =
+            page ? static_cast<const CInfoPage::CButtonNode*>(page->GetButtons().FindById(id))
+                 : nullptr;
+        if (!node) player.Fail("no item " + std::to_string(id) + " on the panel's page");
+        const auto& rect = node->m_pWidget->GetRect();
+        player.ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    });
+}
+
+// What the play reads of the game at a step.
+struct CSeen {
+    unsigned area = 0;
+    int width = 0, option = -1;
+    bool doorLinkLocked = false, worldDoorLocked = false, worldDoorOpen = false;
+    unsigned useCount = 0;
+    float heroX = 0, heroZ = 0;
+
+    static CSeen Read() {
+        CSeen seen;
+        CAEngine& engine = *Game()->GetEngine();
+        seen.area = engine.GetArea();
+        seen.width = DisplayWidth();
+        seen.option = DisplaySizeOption();
+        seen.doorLinkLocked = engine.IsDoorLocked(kDemoHallDoorId, kDemoHall);
+        if (const CDoorControl* door = HallDoor()) {
+            seen.worldDoorLocked = door->m_Locked != 0;
+            seen.worldDoorOpen = door->m_Open != 0;
+        }
+        const Event* use = FindGameEvent(kDemoUseDoorEvent);
+        seen.useCount = use ? use->m_Count : 0;
+        GroundOf(CGame::kHero, seen.heroX, seen.heroZ);
+        return seen;
+    }
+};
+
+// The hero walks from `from` into its way out, and the step is over once he stands in `to`.
+void WalkOut(CPlayer& player, CSteering& steering, const std::string& name, unsigned from,
+             CDemoSpot way, unsigned to) {
+    player.Add(
+        name,
+        [&steering, from, way, to] {
+            if (Game()->GetEngine()->GetArea() == from)
+                steering.Toward(way.x, way.z, 0.2f, false);
+            else
+                steering.Release();
+            return InArea(to);
+        },
+        [] {});
+}
+
+// What a new game's way to the chapter reads: the options' screen size before they were changed,
+// and the display's width in the intro.
+struct CNewGame {
+    int optionBefore = -2;
+    int introWidth = 0;
+};
+
+// From the login screen to the chapter: a new game, at the screen size the options give when
+// `large` is set or as it is, the intro's walk skipped and its choice made.
+void NewGameToTheChapter(CPlayer& player, std::optional<bool> large, CNewGame& seen) {
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
+    if (large) {
+        player.Add(
+            "the home screen", [] { return ScreenIs("Acc28"); },
+            [&] { player.ClickWidget(kHomeOptions); });
+        player.Add(
+            "the options", [] { return ScreenIs("Opt28"); },
+            [&player, &seen, large] {
+                seen.optionBefore = DisplaySizeOption();
+                player.ClickWidget(*large ? kLargeSwitch : kSmallSwitch);
+                player.Wait(2);
+                player.ClickWidget(kOptionsClose);
+            });
+    }
+    player.Add(
+        "home for a new game", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeNewGame); });
+    player.Add(
+        "the opening walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
+        [&] {
+            seen.introWidth = DisplayWidth();
+            int x = 0, y = 0;
+            if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
+            player.ClickAt(x, y);
+        });
+    EndTheIntroByItsCelticChoice(player);
+}
+
+TEST_F(GamePlayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    CNewGame game;
+    NewGameToTheChapter(player, std::nullopt, game);
+
+    // The ford's map from the head-up display's main button, with the hero's arrow where the
+    // world places him on the map, closed by a click after its fade-in.
+    CSeen opened;
+    player.Add("the chapter", InTheChapter, [&] { opened = CSeen::Read(); });
+    RaisePanel(player, "the panel for the map",
+               [] { return InArea(kFord) && ItemBarRows().empty(); });
+    player.Add("the map's button", PanelUp, [&] {
+        ClickWidgetOn(player, dynamic_cast<CWidgetInterface*>(Game()->GetHud()),
+                      CIntJeu::kMainButton);
+    });
+    struct CMapSeen {
+        std::string name;
+        int x = -1, y = -1, expectedX = -2, expectedY = -2;
+        unsigned angle = 999, expectedAngle = 0;
+        bool inZi = true, paused = false;
+    } map;
+    player.Add(
+        "the map", [] { return MapScreen() != nullptr; },
+        [&] {
+            CMapScreen& screen = *MapScreen();
+            map.name = screen.GetName();
+            map.x = screen.m_MapX;
+            map.y = screen.m_MapY;
+            map.angle = screen.m_Angle;
+            map.inZi = screen.m_bInZi;
+            int x = 0, y = 0, angle = 0;
+            if (Game()->GetWorld()->GetMapPosition(-1, 640, 480, x, y, angle, true)) {
+                map.expectedX = x;
+                map.expectedY = y;
+                map.expectedAngle = static_cast<unsigned>((angle + 22) % 360);
+            }
+            map.paused = WorldPaused();
+            // Shown once its fade-in is over; a click then fades it out and ends it.
+            player.Wait(12);
+            player.Snapshot("20-the-map");
+            player.ClickAt(320, 240);
+        });
+    bool mapGone = false;
+    player.Add(
+        "back from the map", [] { return !MapScreen() && InTheChapter(); },
+        [&] { mapGone = !WorldPaused(); });
+
+    // The game base from the panel's button, and its close button.
+    int baseState = -1;
+    RaisePanel(player, "the panel for the game base",
+               [] { return InArea(kFord) && ItemBarRows().empty(); });
+    player.Add("the game base's button", PanelUp, [&] { player.ClickNamedWidget("IDBOUTONJEU"); });
+    player.Add(
+        "the game base", [] { return Game()->GetState() == CGame::kGameBase; },
+        [&] {
+            baseState = Game()->GetState();
+            player.Wait(8);
+            player.Snapshot("21-the-game-base");
+            ClickWidgetOn(player, dynamic_cast<CWidgetInterface*>(Game()->GetGameBase()),
+                          CIntBD::kClose);
+        });
+    player.Add(
+        "back from the game base", [] { return Game()->GetState() == CGame::kPlay; }, [] {});
+
+    // The way into the hall: the door link the script set in the ford locks the world's door
+    // on entry.
+    WalkOut(player, steering, "in the hall", kFord, kDemoFordWayIn, kDemoHall);
+    CSeen hall;
+    player.Add(
+        "the hall", [] { return true; },
+        [&] {
+            hall = CSeen::Read();
+            player.Snapshot("22-the-hall");
+        });
+    // Before the door the lantern is taken from the panel's objects page; the script unlocks
+    // the door and opens it at once.
+    RaisePanel(player, "the panel before the door", [&] {
+        return steering.Toward(kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 0.5f, false) &&
+               World()->IsStandby(-1);
+    });
+    player.Add("the lantern used", PanelUp, [&] {
+        player.ClickNamedWidget("IDCOMMUTATEUROBJ");
+        player.Wait(3);
+        ClickPanelItem(player, kLantern);
+    });
+    CSeen used;
+    player.Add(
+        "the door open",
+        [] {
+            const Event* use = FindGameEvent(kDemoUseDoorEvent);
+            return use && use->m_Count > 0 && HallDoor() && HallDoor()->m_Open;
+        },
+        [&] {
+            used = CSeen::Read();
+            player.Snapshot("23-the-door-open");
+        });
+    WalkOut(player, steering, "back at the ford", kDemoHall, kDemoHallWayBack, kFord);
+    CSeen back;
+    player.Add(
+        "the ford again", [] { return true; }, [&] { back = CSeen::Read(); });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    EXPECT_EQ(game.introWidth, 640);
+    EXPECT_EQ(opened.area, kFord);
+    // The hall's door link is filed, locked, while its area is not current.
+    EXPECT_TRUE(opened.doorLinkLocked);
+
+    // The map of the landscape, the arrow at the hero's place and heading; the world paused
+    // while it shows and going on after.
+    EXPECT_EQ(map.name, "Map010");
+    EXPECT_FALSE(map.inZi);
+    EXPECT_EQ(map.x, map.expectedX);
+    EXPECT_EQ(map.y, map.expectedY);
+    EXPECT_EQ(map.angle, map.expectedAngle);
+    EXPECT_TRUE(map.paused);
+    EXPECT_TRUE(mapGone);
+    EXPECT_EQ(baseState, CGame::kGameBase);
+
+    // Entering the hall applied the door link to the world's door.
+    EXPECT_EQ(hall.area, kDemoHall);
+    EXPECT_TRUE(hall.doorLinkLocked);
+    EXPECT_TRUE(hall.worldDoorLocked);
+    EXPECT_FALSE(hall.worldDoorOpen);
+    EXPECT_EQ(hall.useCount, 0u);
+    // The lantern used: the event done once, the link and the world's door unlocked and open.
+    EXPECT_EQ(used.useCount, 1u);
+    EXPECT_FALSE(used.doorLinkLocked);
+    EXPECT_FALSE(used.worldDoorLocked);
+    EXPECT_TRUE(used.worldDoorOpen);
+    EXPECT_EQ(back.area, kFord);
+    EXPECT_FALSE(back.doorLinkLocked);
+}
+
+TEST_F(GamePlayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
+    CPlayer player(m_Snapshots);
+    CNewGame game;
+    NewGameToTheChapter(player, true, game);
+
+    // Saved into slot 1 from the in-game menu at 800 x 600, then quit to the home screen.
+    CSeen saved;
+    OpenTheMenu(player, "the save");
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe28"); }, [&] { player.ClickWidget(100103); });
+    player.Add(
+        "the save screen", [] { return ScreenIs("Sav28"); }, [&] { player.ClickWidget(100102); });
+    player.Add(
+        "the game saved", [] { return !ModalScreen() && InArea(kFord) && !Game()->m_bSaveRequest; },
+        [&] { saved = CSeen::Read(); });
+    OpenTheMenu(player, "the quit");
+    player.Add(
+        "the in-game menu again", [] { return ScreenIs("MJe28"); },
+        [&] { player.ClickWidget(100104); });
+
+    // Back to 640 x 480, and the save loaded from the load screen.
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeOptions); });
+    player.Add(
+        "the options for 640 x 480", [] { return ScreenIs("Opt28"); },
+        [&] {
+            player.ClickWidget(kSmallSwitch);
+            player.Wait(2);
+            player.ClickWidget(kOptionsClose);
+        });
+    player.Add(
+        "home with the small screen", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeLoad); });
+    player.Add(
+        "the load screen", [] { return ScreenIs("Loa28"); },
+        [&] {
+            player.Wait(2);
+            player.Snapshot("24-the-load-screen");
+            player.ClickWidget(kLoadButton);
+        });
+    CSeen loaded;
+    player.Add(
+        "the loaded game", [] { return InArea(kFord); },
+        [&] {
+            loaded = CSeen::Read();
+            player.Wait(5);
+            player.Snapshot("25-loaded");
+        });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    // The options' size switch: 640 x 480 by default, 800 x 600 (1) for the new game, and 640 x
+    // 480 (0) again for the loaded one; the game's display follows.
+    EXPECT_NE(game.optionBefore, 1);
+    EXPECT_EQ(game.introWidth, 800);
+    EXPECT_EQ(saved.option, 1);
+    EXPECT_EQ(saved.width, 800);
+    EXPECT_EQ(saved.area, kFord);
+    EXPECT_EQ(loaded.option, 0);
+    EXPECT_EQ(loaded.width, 640);
+    // The loaded game is the saved one.
+    EXPECT_EQ(loaded.area, kFord);
+    EXPECT_EQ(loaded.doorLinkLocked, saved.doorLinkLocked);
+    EXPECT_TRUE(loaded.doorLinkLocked);
+    EXPECT_NEAR(loaded.heroX, saved.heroX, 2e-3);
+    EXPECT_NEAR(loaded.heroZ, saved.heroZ, 2e-3);
+}
+
+} // namespace
