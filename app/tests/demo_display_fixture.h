@@ -9,6 +9,7 @@
 #include "foundation/errors.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
+#include "frame_pictures.h"
 #include "gfx2d/pixel_format.h"
 #include "platform/direct3d_device.h"
 #include "platform/directx.h"
@@ -54,13 +55,6 @@ inline std::vector<uint32_t> FiveBitColours(CImage& image, int width, int height
     }
     image.Unlock();
     return colours;
-}
-
-// Two such colours agree when none of their channels is more than that many steps apart.
-inline bool ColoursNear(uint32_t a, uint32_t b, int steps) {
-    for (int shift : {16, 8, 0})
-        if (std::abs(int((a >> shift) & 31) - int((b >> shift) & 31)) > steps) return false;
-    return true;
 }
 
 // The Direct3D displays the device draws on: everything through it, and its meshes over the

@@ -15,6 +15,7 @@
 #include "foundation/application.h"
 #include "foundation/process.h"
 #include "foundation/task.h"
+#include "frame_pictures.h"
 #include "platform/headless_host.h"
 #include "platform/input.h"
 #include "platform/platform.h"
@@ -317,6 +318,10 @@ public:
         if (!step.ready()) return;
         m_Reached.push_back(step.name);
         ++m_Next;
+        // Every step's screen is kept as the step found it, for a person to look at after a run.
+        char number[16];
+        std::snprintf(number, sizeof number, "step-%02zu-", m_Next);
+        m_pHost->WriteSnapshot(m_Snapshots / (number + PictureName(step.name) + ".tga"));
         step.act();
     }
 
@@ -658,13 +663,10 @@ protected:
     void SetUp() override {
         m_Root = fs::temp_directory_path() / ("oathvale-play-" + std::to_string(::getpid()));
         // Each play keeps its frames in a folder named after it, beside the other plays'.
-        m_Snapshots = fs::temp_directory_path() / "oathvale-play-snapshots" /
-                      ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        m_Snapshots = NewSnapshotFolder();
         fs::remove_all(m_Root);
-        fs::remove_all(m_Snapshots);
         fs::create_directories(m_Root / "home" / ".config");
         fs::create_directories(m_Root / "run");
-        fs::create_directories(m_Snapshots);
         // The demo installation written for the test run, shared through links; the saved games
         // go into a folder of the play's own.
         fs::create_directories(m_Root / "demo" / "Archive");

@@ -8,16 +8,12 @@
 #include "engine3d/camera.h"
 #include "entities/entity.h"
 #include "platform/window.h"
-#include "testing/tga_writer.h"
 #include "world/object_manager.h"
 #include "world/tracker.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
@@ -36,40 +32,6 @@ constexpr float kBoxMargin = 2.0f;
 
 // A frame as 0x00RRGGBB colours of 5 bits a channel.
 using CPicture = std::vector<uint32_t>;
-
-std::string TgaOf(const CPicture& picture) {
-    CTgaWriterPicture tga;
-    tga.imageType = 10;
-    tga.pixelDepth = 24;
-    tga.width = kWidth;
-    tga.height = kHeight;
-    for (uint32_t c : picture) {
-        const uint32_t r = (c >> 16) & 31, g = (c >> 8) & 31, b = c & 31;
-        tga.pixels.push_back((r << 3 | r >> 2) << 16 | (g << 3 | g >> 2) << 8 | (b << 3 | b >> 2));
-    }
-    return BuildTga(tga);
-}
-
-// Compares the picture with the golden picture of that name; OATHVALE_WRITE_GOLDEN=1 writes a
-// missing one. A mismatch leaves the picture in the temporary folder.
-void ExpectGolden(const CPicture& picture, const std::string& name) {
-    const std::string bytes = TgaOf(picture);
-    const std::filesystem::path path = std::filesystem::path(OATHVALE_APP_GOLDEN) / (name + ".tga");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        const char* write = std::getenv("OATHVALE_WRITE_GOLDEN");
-        ASSERT_TRUE(write != nullptr && std::string(write) == "1") << "no golden picture " << path;
-        std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        return;
-    }
-    const std::string stored((std::istreambuf_iterator<char>(in)), {});
-    if (stored != bytes) {
-        const std::filesystem::path left = std::filesystem::temp_directory_path() / (name + ".tga");
-        std::ofstream(left, std::ios::binary).write(bytes.data(), std::streamsize(bytes.size()));
-        ADD_FAILURE() << "the picture differs from " << path << " (see " << left << ")";
-    }
-}
 
 // Where the hero is drawn first, walked on the ground this far from the camera's foot toward where
 // he stood (behind the scenery).
@@ -234,7 +196,7 @@ TEST_F(HeroCloseUpTest, SoftwareCloseUpsStayInTheHerosBoxAgreeWithTheDeviceAndKe
             EXPECT_EQ(pixels, 0u);
         else
             EXPECT_GT(pixels, 500u);
-        ExpectGolden(software.frame, shot.name);
+        ExpectGolden(software.frame, kWidth, kHeight, shot.name);
 
         if (!withDevice) continue;
         const CDrawn drawn = Draw(kDisplayDirect3D, shot, true, device);

@@ -112,6 +112,7 @@ protected:
         SetClockSource(&m_Time);
         setenv("OATHVALE_D3D", "1", 1);
         SetVirtualSoundDevice(&m_Sound);
+        m_Snapshots = NewSnapshotFolder();
         ASSERT_TRUE(SetupSound(3.0f, 30.0f, 1.0f));
         ASSERT_TRUE(SelectSoundDriver(&g_SoundWindow, 0, true));
     }
@@ -125,6 +126,7 @@ protected:
     // The display of that kind, and the workshop's decor in a new world of that shadow mode.
     void Open(uint32_t kind, int shadowMode) {
         m_pLink.reset();
+        m_Display = kind == kDisplay2D ? "software" : kind == kDisplayDirect3D ? "device" : "warp";
         ASSERT_TRUE(ListDisplayDevices());
         ASSERT_TRUE(SelectDisplayDevice("display", kWidth, kHeight, false, "Oathvale 2", 0, kind));
         ASSERT_EQ(GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag, kind != kDisplay2D);
@@ -166,9 +168,14 @@ protected:
         ASSERT_GE(Services().Step(), 0);
         ASSERT_TRUE(m_Sound.Advance(kMixPerFrame));
     }
-    // The game's draw call; the screen read back.
-    CPicture Draw() {
+    // The game's draw call; the screen read back, and kept as the play's snapshot of what it
+    // shows.
+    CPicture Draw(const std::string& what) {
         EXPECT_TRUE(m_pLink->Draw(ScreenSurface));
+        char number[16];
+        std::snprintf(number, sizeof number, "-%02d-", ++m_Draws);
+        WritePicture(m_Snapshots / (m_Display + number + PictureName(what) + ".tga"),
+                     FiveBitColours(ScreenSurface, kWidth, kHeight), kWidth, kHeight);
         CPicture picture(size_t(kWidth) * kHeight);
         ScreenSurface.Lock(0);
         for (int y = 0; y < kHeight; ++y) {
@@ -200,6 +207,9 @@ protected:
     CMovingClock m_Time;
     CVirtualSoundDevice m_Sound;
     std::unique_ptr<CGameWorldLink> m_pLink;
+    std::filesystem::path m_Snapshots;
+    std::string m_Display;
+    int m_Draws = 0;
 };
 
 // The torch on its box, the glow on the guard, the torch in his right hand: read from their
@@ -277,11 +287,11 @@ void WorkshopPlayTest::PlayTheEffects() {
 
     // Drawn: the fire on its box shows on the screen, and is gone once stopped.
     int x = 0, y = 0;
-    const CPicture burning = Draw();
+    const CPicture burning = Draw("the torch burning");
     ASSERT_TRUE(OnScreen(Camera(), fire.GetWorldBox().centre, x, y));
     Services().UnloadFX(kTorchFx);
     Frame();
-    const CPicture out = Draw();
+    const CPicture out = Draw("the torch out");
     EXPECT_GT(Differing(burning, out, x, y, 12), 40);
     Services().UnloadFX(kGlowFx);
     Services().UnloadFX(kCarriedTorchFx);
@@ -336,22 +346,22 @@ void WorkshopPlayTest::PlayTheScene(uint32_t kind) {
     CSceneRenderer& renderer = *World().GetRenderer();
     CMeshDrawer& drawer = kind == kDisplay2D ? renderer.Drawer : renderer.Direct3DDrawer;
     Frame();
-    const CPicture all = Draw();
+    const CPicture all = Draw("the scene");
     const std::vector<CDeferredFace> translucent = drawer.m_DeferredFaces;
     std::vector<float> order;
     for (const CDeferredFace* face : drawer.m_DeferredOrder) order.push_back(face->depth);
     // Each thing hidden in turn, and the frame drawn without it.
-    const auto without = [&](int id) {
+    const auto without = [&](int id, const char* what) {
         EXPECT_TRUE(Services().SetVisible(id, false));
         Frame();
-        CPicture picture = Draw();
+        CPicture picture = Draw(what);
         EXPECT_TRUE(Services().SetVisible(id, true));
         return picture;
     };
     const size_t withPane = translucent.size();
-    const CPicture noPane = without(kPane);
+    const CPicture noPane = without(kPane, "without the pane");
     const size_t withoutPane = drawer.m_DeferredFaces.size();
-    const CPicture noBlock = without(kBlock);
+    const CPicture noBlock = without(kBlock, "without the block");
 
     // The pane: its faces queued with the translucent ones, drawn far to near, and the ground
     // seen through it.
@@ -441,12 +451,12 @@ void WorkshopPlayTest::PlayTheShadows(uint32_t kind) {
                          Entity(kChest).m_pPositionFrame->GetPosition(RootFrame()) +
                              CVector3(0.0f, -0.2f, 0.0f),
                          x, y));
-    const CPicture withChest = Draw();
+    const CPicture withChest = Draw("the chest");
     ASSERT_NO_FATAL_FAILURE(Open(kind, kShadowProjected));
     ASSERT_TRUE(Services().SetActive(kChest, false));
     ASSERT_NO_FATAL_FAILURE(BringThePeople());
     Frame();
-    const CPicture shadowed = Draw();
+    const CPicture shadowed = Draw("the projected shadows");
     EXPECT_GT(Differing(withChest, shadowed, x, y, 8), 100);
     // Drawn with its texture's browns, not the white of a texture not found.
     const uint16_t chest = withChest[size_t(y) * kWidth + size_t(x)];
@@ -456,7 +466,7 @@ void WorkshopPlayTest::PlayTheShadows(uint32_t kind) {
     ASSERT_NE(guard.m_pProjShadow, nullptr);
     EXPECT_TRUE(Services().SetVisible(kGuard, false));
     Frame();
-    const CPicture noGuard = Draw();
+    const CPicture noGuard = Draw("without the guard");
     ASSERT_TRUE(FeetOnScreen(kGuard, x, y));
     EXPECT_GT(Darkened(shadowed, noGuard, x, y, 40), 30);
 }

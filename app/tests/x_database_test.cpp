@@ -70,7 +70,7 @@ int MakeAutosave(const CProgramFolder& folder) {
     fs::current_path(folder.Demo());
 
     using namespace game_play;
-    CPlayer player(folder.Root() / "tmp");
+    CPlayer player(NewSnapshotFolder());
     player.Add(
         "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
     player.Add(
