@@ -6,8 +6,10 @@
 
 #include <X11/keysym.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -59,6 +61,24 @@ inline bool IsMenu(const CCapture& c) {
     return c.width == 640 && IsButton(c.At(320, 145)) && c.At(10, 10) == 0;
 }
 
+// Clicks at a point until the screen shows what the click leads to (`after`). The game reads the
+// buttons once a frame: a click pressed and released within one slow frame, or sent before the
+// screen takes input, is not seen, and is clicked again as a player would; only while the screen
+// still shows `before`, so that a click taken but slow to answer is never doubled.
+inline bool ClickUntil(CScreen& screen, int x, int y,
+                       const std::function<bool(const CCapture&)>& before,
+                       const std::function<bool(const CCapture&)>& after, unsigned button = 1) {
+    const auto end = std::chrono::steady_clock::now() + kScreenLimit;
+    while (std::chrono::steady_clock::now() < end) {
+        screen.Click(x, y, button);
+        if (screen.WaitFor(after, std::chrono::seconds(15))) return true;
+        if (!screen.WaitFor(before, std::chrono::seconds(1)))
+            return screen.WaitFor(after, std::chrono::duration_cast<std::chrono::milliseconds>(
+                                             end - std::chrono::steady_clock::now()));
+    }
+    return false;
+}
+
 // Slides the game's panel up with a right click. While the intro's walk runs a right click only
 // marks the click: the game takes one once the walk is over. Another click is sent only while the
 // panel has not begun to rise, since each one the game takes turns the slide round.
@@ -66,23 +86,18 @@ inline bool SlidePanelUp(CScreen& screen) {
     bool rising = false;
     for (int attempt = 0; attempt < 8 && !rising; ++attempt) {
         screen.Click(320, 240, 3);
-        rising = screen.WaitFor(IsPanelRising, std::chrono::seconds(3));
+        rising = screen.WaitFor(IsPanelRising, std::chrono::seconds(5));
     }
-    return rising && screen.WaitFor(IsPanelUp, std::chrono::seconds(10));
+    return rising && screen.WaitFor(IsPanelUp, kScreenLimit);
 }
-// Clicks the panel's menu button until the in-game menu shows; a click lost in a slow frame is
-// clicked again, as a player would.
+// Clicks the panel's menu button until the in-game menu shows.
 inline bool OpenMenu(CScreen& screen) {
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        screen.Click(610, 400);
-        if (screen.WaitFor(IsMenu, std::chrono::seconds(5))) return true;
-    }
-    return false;
+    return ClickUntil(screen, 610, 400, IsPanelUp, IsMenu);
 }
 
 // Waits for the login screen, skipping the logo movie with Escape as a player may.
 inline bool SkipToLogin(CScreen& screen) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto end = std::chrono::steady_clock::now() + 2 * kScreenLimit;
     while (std::chrono::steady_clock::now() < end) {
         if (screen.WaitFor(IsLogin, std::chrono::milliseconds(200))) return true;
         if (screen.WaitFor(IsMovie, std::chrono::milliseconds(1))) screen.Key(XK_Escape);

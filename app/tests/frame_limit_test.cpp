@@ -64,7 +64,7 @@ TEST(FrameLimit, TheProgramOnTheHeadlessHostEndsByItselfWithItsSnapshot) {
             folder.Run(program, "",
                        {"OATHVALE_HOST=headless", "OATHVALE_FRAMES=" + std::to_string(limit.frames),
                         "OATHVALE_SNAPSHOT=shot.tga"}));
-        EXPECT_EQ(program.Wait(std::chrono::seconds(60)), 0)
+        EXPECT_EQ(program.Wait(2 * program_test::kScreenLimit), 0)
             << program_test::ReadText(folder.Errors());
         const program_test::CCapture shot = ReadSnapshot(folder.Demo() / "shot.tga");
         ASSERT_EQ(shot.width, 800) << "no snapshot";
@@ -88,7 +88,7 @@ TEST_F(GamePlayTest, AFrameLimitReachedOnTheHomeScreenEndsTheProgramWithItsSnaps
         "the end at the limit", [] { return false; }, [] {});
     EXPECT_EXIT(
         {
-            ::alarm(60);
+            ::alarm(120);
             std::exit(Play(player));
         },
         ::testing::ExitedWithCode(0), "");

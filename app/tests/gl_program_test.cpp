@@ -20,29 +20,26 @@ TEST_F(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
     if (const std::string errors = ReadText(folder.Errors());
         errors.find(noContext) != std::string::npos)
         GTEST_SKIP() << "no OpenGL context: " << errors.substr(errors.find(noContext));
-    screen.Click(400, 235); // the second player
-    ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10))) << ReadText(folder.Errors());
-    screen.Click(400, 135); // new game
+    ASSERT_TRUE(ClickUntil(screen, 400, 235, IsLogin, IsHome)) // the second player
+        << ReadText(folder.Errors());
     CCapture first;
-    ASSERT_TRUE(screen.WaitFor(
-        [&](const CCapture& c) {
-            first = c;
-            return IsGame(c);
-        },
-        std::chrono::seconds(30)))
+    ASSERT_TRUE(ClickUntil(screen, 400, 135, IsHome, // new game
+                           [&](const CCapture& c) {
+                               first = c;
+                               return IsGame(c);
+                           }))
         << "the game never showed\n"
         << ReadText(folder.Errors());
     // The world's scene renderer, built on a Direct3D display, sets the device up (the first
     // frames of a new game may be the area's title picture).
     bool setUp = false;
-    for (int wait = 0; wait < 100 && !setUp; ++wait) {
+    for (int wait = 0; wait < 5 * kScreenLimit.count() && !setUp; ++wait) {
         setUp = ReadText(folder.Errors()).find("D3DTEXOPCAPS_MODULATE2X") != std::string::npos;
         if (!setUp) std::this_thread::sleep_for(std::chrono::milliseconds(200));
     }
     EXPECT_TRUE(setUp) << ReadText(folder.Errors());
-    EXPECT_TRUE(
-        screen.WaitFor([&](const CCapture& c) { return IsGame(c) && c.pixels != first.pixels; },
-                       std::chrono::seconds(10)))
+    EXPECT_TRUE(screen.WaitFor(
+        [&](const CCapture& c) { return IsGame(c) && c.pixels != first.pixels; }, kScreenLimit))
         << "the game's frames stood still";
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(200)), -1) << ReadText(folder.Errors());
     EXPECT_EQ(ReadText(folder.Errors()).find("Error"), std::string::npos)

@@ -56,7 +56,7 @@ TEST_F(ProgramTest, PlaysTheLogoMovieInAWindowWithItsSound) {
 
     const std::vector<std::vector<uint16_t>> pictures = DemoLogoPictures(30);
     int shown = -1;
-    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    const auto limit = std::chrono::steady_clock::now() + kScreenLimit;
     while (shown < 0 && std::chrono::steady_clock::now() < limit) {
         for (const Window window : BigWindows(display))
             if (shown < 0) shown = ShownPicture(Capture(display, window), pictures);
@@ -64,10 +64,9 @@ TEST_F(ProgramTest, PlaysTheLogoMovieInAWindowWithItsSound) {
     }
     XCloseDisplay(display);
     EXPECT_GE(shown, 0) << "no picture of the logo movie was seen in a window";
-    // Let the sound run a little past the picture before stopping the program.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_TRUE(WaitForSound(audio, 0, 1000, kScreenLimit))
+        << "the movie's tone did not reach the audio driver";
     program.Stop();
-    EXPECT_GT(Loudest(audio), 1000) << "the movie's tone did not reach the audio driver";
 }
 
 } // namespace

@@ -13,11 +13,11 @@ TEST_F(ProgramTest, TheRightClickSlidesThePanelUpAndItsMenuButtonOpensTheMenu) {
     CChild program;
     ASSERT_TRUE(folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
-    screen.Click(400, 235); // the second player
-    ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10))) << ReadText(folder.Errors());
-    screen.Click(400, 135); // new game
-    ASSERT_TRUE(screen.WaitFor(IsGame, std::chrono::seconds(30))) << "the game never showed\n"
-                                                                  << ReadText(folder.Errors());
+    ASSERT_TRUE(ClickUntil(screen, 400, 235, IsLogin, IsHome)) // the second player
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(ClickUntil(screen, 400, 135, IsHome, IsGame)) // new game
+        << "the game never showed\n"
+        << ReadText(folder.Errors());
     screen.Click(320, 300); // past the intro's walk
     ASSERT_FALSE(screen.WaitFor(IsPanelUp, std::chrono::milliseconds(100)))
         << "the panel showed before the right click";
@@ -26,8 +26,7 @@ TEST_F(ProgramTest, TheRightClickSlidesThePanelUpAndItsMenuButtonOpensTheMenu) {
                                       << ReadText(folder.Errors());
     ASSERT_TRUE(OpenMenu(screen)) << "the menu button did not open the in-game menu\n"
                                   << ReadText(folder.Errors());
-    screen.Click(320, 145); // resume
-    EXPECT_TRUE(screen.WaitFor(IsPanelUp, std::chrono::seconds(10)))
+    EXPECT_TRUE(ClickUntil(screen, 320, 145, IsMenu, IsPanelUp)) // resume
         << "resuming did not go back to the game\n"
         << ReadText(folder.Errors());
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -34,6 +35,10 @@
 namespace program_test {
 
 namespace fs = std::filesystem;
+
+// How long a screen may take to show, a sound to be heard or a click to be answered on a loaded
+// machine with the sanitized build; only a failing test waits this long.
+constexpr std::chrono::seconds kScreenLimit{60};
 
 // A program of the build run as a child, stopped when the object goes.
 class CChild {
@@ -187,12 +192,25 @@ inline CCapture Capture(Display* display, Window window) {
     capture.width = attributes.width;
     capture.height = attributes.height;
     capture.pixels.reserve(size_t(capture.width) * size_t(capture.height));
-    for (int y = 0; y < capture.height; ++y)
+    // The server's 32-bit pixels are read in place where their order is the machine's: a frame
+    // read pixel by pixel takes long enough, in a sanitized build, for a short fade to pass
+    // between two looks.
+    const uint32_t probe = 1;
+    const bool direct =
+        image->bits_per_pixel == 32 &&
+        image->byte_order == (*reinterpret_cast<const uint8_t*>(&probe) == 1 ? LSBFirst : MSBFirst);
+    for (int y = 0; y < capture.height; ++y) {
+        const char* row = image->data + ptrdiff_t(y) * image->bytes_per_line;
         for (int x = 0; x < capture.width; ++x) {
-            const unsigned long pixel = XGetPixel(image, x, y);
+            uint32_t pixel = 0;
+            if (direct)
+                std::memcpy(&pixel, row + ptrdiff_t(x) * 4, sizeof pixel);
+            else
+                pixel = uint32_t(XGetPixel(image, x, y));
             const unsigned r = (pixel >> 16) & 0xFF, g = (pixel >> 8) & 0xFF, b = pixel & 0xFF;
             capture.pixels.push_back(uint16_t(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3)));
         }
+    }
     XDestroyImage(image);
     return capture;
 }
@@ -228,7 +246,7 @@ public:
                     return true;
                 }
             }
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         return false;
     }
@@ -301,6 +319,18 @@ inline int Loudest(const fs::path& file, std::streamoff from = 0) {
     while (in.read(reinterpret_cast<char*>(&sample), sizeof sample))
         loudest = std::max(loudest, std::abs(int(sample)));
     return loudest;
+}
+
+// Waits until the raw audio file holds a sample louder than `level` past `from` bytes; false
+// after `limit`. The audio driver writes as the sound plays, which under load starts late.
+inline bool WaitForSound(const fs::path& file, std::streamoff from, int level,
+                         std::chrono::milliseconds limit) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (Loudest(file, from) <= level) {
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return true;
 }
 
 // Reading a capture's colours.

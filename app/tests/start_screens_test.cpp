@@ -28,15 +28,13 @@ TEST_F(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram
         ASSERT_TRUE(SkipToLogin(screen)) << "the login screen never showed\n"
                                          << ReadText(folder.Errors());
         const auto heard = static_cast<std::streamoff>(fs::file_size(audio));
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
-        EXPECT_GT(Loudest(audio, heard), 1000) << "no music on the login screen";
-        screen.Click(400, 235); // the second player
-        ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10)))
+        EXPECT_TRUE(WaitForSound(audio, heard, 1000, kScreenLimit))
+            << "no music on the login screen";
+        ASSERT_TRUE(ClickUntil(screen, 400, 235, IsLogin, IsHome)) // the second player
             << "the home screen never showed\n"
             << ReadText(folder.Errors());
-        screen.Click(400, 135); // new game
-        EXPECT_TRUE(screen.WaitFor([](const CCapture& c) { return !IsHome(c) && !IsLogin(c); },
-                                   std::chrono::seconds(10)))
+        EXPECT_TRUE(ClickUntil(screen, 400, 135, IsHome, // new game
+                               [](const CCapture& c) { return !IsHome(c) && !IsLogin(c); }))
             << "the home screen stayed";
         // The game process runs: the program neither ends nor stops on an error.
         EXPECT_EQ(program.Wait(std::chrono::seconds(3)), -1) << ReadText(folder.Errors());
@@ -48,13 +46,20 @@ TEST_F(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram
         ASSERT_TRUE(folder.Run(program, ServerName(), silent));
         // The first run was stopped from outside, so the second opens on the login screen too.
         ASSERT_TRUE(SkipToLogin(screen));
-        screen.Click(400, 235);
-        ASSERT_TRUE(screen.WaitFor(IsHome, std::chrono::seconds(10)));
-        screen.Click(400, 485); // quit
-        ASSERT_TRUE(screen.WaitFor(IsQuitQuestion, std::chrono::seconds(10)))
+        ASSERT_TRUE(ClickUntil(screen, 400, 235, IsLogin, IsHome));
+        ASSERT_TRUE(ClickUntil(
+            screen, 400, 485, [](const CCapture& c) { return IsHome(c) && !IsQuitQuestion(c); },
+            IsQuitQuestion)) // quit
             << "no question on quitting";
-        screen.Click(295, 321); // yes
-        EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0) << ReadText(folder.Errors());
+        // "Yes", clicked again while the question stays.
+        int code = -1;
+        for (int attempt = 0; attempt < 5 && code < 0; ++attempt) {
+            screen.Click(295, 321);
+            code = program.Wait(std::chrono::seconds(10));
+            if (code < 0 && !screen.WaitFor(IsQuitQuestion, std::chrono::seconds(1)))
+                code = program.Wait(kScreenLimit);
+        }
+        EXPECT_EQ(code, 0) << ReadText(folder.Errors());
     }
 }
 

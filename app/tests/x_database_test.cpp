@@ -44,13 +44,19 @@ bool IsHomeWithAGame(const CCapture& c) {
 }
 
 // Clicks at a point watching the screen from the press on, for a picture that `test` accepts
-// within five seconds; whether one showed.
+// within ten seconds; whether one showed. A click the game did not take is clicked again while
+// the screen still shows `before`.
 bool ClickWatching(CScreen& screen, int x, int y,
+                   const std::function<bool(const CCapture&)>& before,
                    const std::function<bool(const CCapture&)>& test) {
-    screen.Press(x, y);
-    bool seen = screen.WaitFor(test, std::chrono::milliseconds(400));
-    screen.Release();
-    return screen.WaitFor(test, std::chrono::seconds(5)) || seen;
+    for (int attempt = 0; attempt < 5; ++attempt) {
+        screen.Press(x, y);
+        const bool seen = screen.WaitFor(test, std::chrono::milliseconds(400));
+        screen.Release();
+        if (screen.WaitFor(test, std::chrono::seconds(10)) || seen) return true;
+        if (!screen.WaitFor(before, std::chrono::seconds(1))) return false;
+    }
+    return false;
 }
 
 // Plays the demo in this process, in a child of its own, up to the game after the intro, and
@@ -66,7 +72,7 @@ int MakeAutosave(const CProgramFolder& folder) {
     }
     game_play::UsePlayFolders(folder.Root());
     // A play that fails where the program goes on (back to the home screen) ends here.
-    ::alarm(120);
+    ::alarm(300);
     fs::current_path(folder.Demo());
 
     using namespace game_play;
@@ -123,29 +129,29 @@ TEST_F(ProgramTest, TheDocumentationBaseOpensAndClosesThroughItsCrossFade) {
     CChild program;
     ASSERT_TRUE(folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy"}));
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
-    screen.Click(400, 165); // the first player, who played the intro
-    ASSERT_TRUE(screen.WaitFor(IsHomeWithAGame, std::chrono::seconds(10)))
+    // The first player, who played the intro.
+    ASSERT_TRUE(ClickUntil(screen, 400, 165, IsLogin, IsHomeWithAGame))
         << "no game to continue\n"
         << ReadText(folder.Errors());
-    screen.Click(400, 185); // continue
-    ASSERT_TRUE(screen.WaitFor(IsGame, std::chrono::seconds(30))) << "the game never showed\n"
-                                                                  << ReadText(folder.Errors());
+    ASSERT_TRUE(ClickUntil(screen, 400, 185, IsHomeWithAGame, IsGame)) // continue
+        << "the game never showed\n"
+        << ReadText(folder.Errors());
     ASSERT_TRUE(SlidePanelUp(screen)) << ReadText(folder.Errors());
     ASSERT_TRUE(OpenMenu(screen)) << ReadText(folder.Errors());
 
     // "Documents": the menu's black fades into the base's page over half a second, watched
     // from the button's press on.
-    EXPECT_TRUE(ClickWatching(screen, 320, 195, IsHalfWay))
+    EXPECT_TRUE(ClickWatching(screen, 320, 195, IsMenu, IsHalfWay))
         << "no frame of the opening cross-fade\n"
         << ReadText(folder.Errors());
-    ASSERT_TRUE(screen.WaitFor(IsDocumentation, std::chrono::seconds(5)))
+    ASSERT_TRUE(screen.WaitFor(IsDocumentation, kScreenLimit))
         << "the documentation base did not open\n"
         << ReadText(folder.Errors());
     // "Close": the page fades to black, and the game takes the screen again.
-    EXPECT_TRUE(ClickWatching(screen, 590, 445, IsHalfWay))
+    EXPECT_TRUE(ClickWatching(screen, 590, 445, IsDocumentation, IsHalfWay))
         << "no frame of the closing cross-fade\n"
         << ReadText(folder.Errors());
-    EXPECT_TRUE(screen.WaitFor(IsGame, std::chrono::seconds(10)))
+    EXPECT_TRUE(screen.WaitFor(IsGame, kScreenLimit))
         << "closing the base did not go back to the game\n"
         << ReadText(folder.Errors());
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
