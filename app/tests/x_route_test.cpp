@@ -80,48 +80,50 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     CRouteAlbum album;
     CChild program;
     ASSERT_TRUE(folder.Run(program, ServerName(), {"SDL_AUDIODRIVER=dummy"}));
-    const auto reach = [&](const std::function<bool(const CCapture&)>& test, const char* name,
-                           int seconds = 10) {
-        const bool shown = screen.WaitFor(test, std::chrono::seconds(seconds));
-        // A screen that did not come is kept as what showed instead.
+    // Clicks until the screen the click leads to shows (again while the clicked one stays, as
+    // a click within one slow frame is not seen); a screen that did not come is kept as what
+    // showed instead.
+    const auto reach = [&](int x, int y, const std::function<bool(const CCapture&)>& from,
+                           const std::function<bool(const CCapture&)>& test, const char* name) {
+        const bool shown = ClickUntil(screen, x, y, from, test);
         album.Keep(screen, shown ? std::string(name) : std::string("not-") + name);
         return shown;
     };
 
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
     album.Keep(screen, "login");
-    screen.Click(400, 165); // Player 1
-    ASSERT_TRUE(reach(IsHome, "home")) << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 165, IsLogin, IsHome, "home")) // Player 1
+        << ReadText(folder.Errors());
 
-    screen.Click(400, 285); // Options
-    ASSERT_TRUE(reach(IsOptions, "options")) << ReadText(folder.Errors());
-    screen.Click(160, 105); // Display
-    ASSERT_TRUE(reach(IsCardList, "display")) << ReadText(folder.Errors());
-    screen.Click(400, 455); // OK
-    ASSERT_TRUE(reach(IsOptions, "options-after-display")) << ReadText(folder.Errors());
-    screen.Click(160, 155); // Sound card
-    ASSERT_TRUE(reach(IsCardList, "sound-card")) << ReadText(folder.Errors());
-    screen.Click(400, 455);
-    ASSERT_TRUE(reach(IsOptions, "options-after-sound-card")) << ReadText(folder.Errors());
-    screen.Click(160, 445); // Voices volume
-    ASSERT_TRUE(reach(IsVolume, "voices-volume")) << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 285, IsHome, IsOptions, "options")) // Options
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(160, 105, IsOptions, IsCardList, "display")) // Display
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 455, IsCardList, IsOptions, "options-after-display")) // OK
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(160, 155, IsOptions, IsCardList, "sound-card")) // Sound card
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 455, IsCardList, IsOptions, "options-after-sound-card"))
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(160, 445, IsOptions, IsVolume, "voices-volume")) // Voices volume
+        << ReadText(folder.Errors());
     screen.Click(280, 265); // lower
     album.Keep(screen, "voices-volume-lowered");
-    screen.Click(400, 415); // OK
-    ASSERT_TRUE(reach(IsOptions, "options-after-volume")) << ReadText(folder.Errors());
-    screen.Click(400, 545); // close
-    ASSERT_TRUE(reach(IsHome, "home-after-options")) << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 415, IsVolume, IsOptions, "options-after-volume")) // OK
+        << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 545, IsOptions, IsHome, "home-after-options")) // close
+        << ReadText(folder.Errors());
 
-    screen.Click(400, 335); // Credits
-    ASSERT_TRUE(reach(IsCredits, "credits")) << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 335, IsHome, IsCredits, "credits")) // Credits
+        << ReadText(folder.Errors());
     // The text comes in from below, a pixel a frame.
     std::this_thread::sleep_for(std::chrono::seconds(8));
     album.Keep(screen, "credits-scrolled");
-    screen.Click(400, 545); // close
-    ASSERT_TRUE(reach(IsHome, "home-after-credits")) << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 545, IsCredits, IsHome, "home-after-credits")) // close
+        << ReadText(folder.Errors());
 
-    screen.Click(400, 135); // New game
-    ASSERT_TRUE(reach(IsGame, "new-game", 30)) << ReadText(folder.Errors());
+    ASSERT_TRUE(reach(400, 135, IsHome, IsGame, "new-game")) // New game
+        << ReadText(folder.Errors());
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
     EXPECT_EQ(ReadText(folder.Errors()).find("Error"), std::string::npos)
         << ReadText(folder.Errors());
