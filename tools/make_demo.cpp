@@ -307,8 +307,10 @@ int main(int argc, char** argv) {
     fs::create_directories(root / "Locale" / "english" / "Voices", error);
     fs::create_directories(root / "Archive", error);
     fs::create_directories(root / "Interface", error);
-    for (const auto& [name, bytes] : PointerSprites())
-        ok &= WriteFile(root / "Interface" / (name + ".spr"), bytes);
+    // The pointer's sprites sit with the toolkit's, in the folder of each screen size.
+    for (const char* folder : {"640X480", "800X600"})
+        for (const auto& [name, bytes] : PointerSprites())
+            ok &= WriteFile(root / "Interface" / folder / (name + ".spr"), bytes);
     ok &= WriteSounds(root);
     ok &= WriteDemoWidgets(root);
     ok &= WriteDemoStartup(root);

@@ -25,8 +25,9 @@ bool IsPaper(uint16_t pixel) {
 }
 // The documentation base at 640 x 480: parchment in the corners, its buttons along the bottom.
 bool IsDocumentation(const CCapture& c) {
+    // Left of where "Documents" was clicked: the game's pointer is drawn there.
     return c.width == 640 && IsPaper(c.At(10, 10)) && IsPaper(c.At(630, 10)) &&
-           IsPaper(c.At(320, 200));
+           IsPaper(c.At(300, 200));
 }
 // A frame of the cross-fade between black (the menu's background, then the closing's black) and
 // the parchment: the corner on its way, neither end. A 16-bit level below 16 of 255 counts as
