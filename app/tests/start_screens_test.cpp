@@ -4,9 +4,10 @@ namespace {
 
 using namespace program_test;
 
-// The quit question over the home screen: its first button, "yes".
+// The quit question in its frame over the home screen: its first button, "yes".
 bool IsQuitQuestion(const CCapture& c) {
-    return IsHome(c) && IsButton(c.At(295, 321));
+    return c.width >= 800 && IsButton(c.At(210, 315)) && IsButton(c.At(590, 315)) &&
+           !IsButton(c.At(400, 315));
 }
 
 // The program on the demo, in a window of a virtual X server, driven by clicks: the login screen

@@ -63,8 +63,9 @@ bool IsCardList(const CCapture& c) {
     return c.width >= 800 && IsButtonFrom(c, 300, 440) && !IsButtonFrom(c, 60, 90) &&
            Near(c.At(200, 260), 200, 170, 90) && Near(c.At(400, 300), 40, 32, 24);
 }
+// The voices volume: its minus and plus, square buttons at the slider's two ends, and its OK.
 bool IsVolume(const CCapture& c) {
-    return c.width >= 800 && IsButtonFrom(c, 180, 250) && IsButtonFrom(c, 520, 250) &&
+    return c.width >= 800 && IsButton(c.At(273, 252)) && IsButton(c.At(503, 252)) &&
            IsButtonFrom(c, 300, 400) && !IsButtonFrom(c, 60, 90);
 }
 bool IsCredits(const CCapture& c) {
@@ -107,7 +108,7 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
         << ReadText(folder.Errors());
     ASSERT_TRUE(reach(160, 445, IsOptions, IsVolume, "voices-volume")) // Voices volume
         << ReadText(folder.Errors());
-    screen.Click(280, 265); // lower
+    screen.Click(284, 263); // minus
     album.Keep(screen, "voices-volume-lowered");
     ASSERT_TRUE(reach(400, 415, IsVolume, IsOptions, "options-after-volume")) // OK
         << ReadText(folder.Errors());

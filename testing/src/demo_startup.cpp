@@ -45,6 +45,22 @@ std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, ui
     return std::string(bytes.begin(), bytes.end());
 }
 
+// A square tile of a frame: one fill, with the frame's line along the sides named by the bits
+// 1 top, 2 right, 4 bottom, 8 left.
+std::string Tile(int sides, uint16_t fill, uint16_t frame) {
+    constexpr int kSize = 10;
+    CSprFixtureSprite sprite;
+    sprite.width = sprite.height = kSize;
+    for (int y = 0; y < kSize; ++y)
+        for (int x = 0; x < kSize; ++x) {
+            const bool line = (sides & 1 && y == 0) || (sides & 2 && x == kSize - 1) ||
+                              (sides & 4 && y == kSize - 1) || (sides & 8 && x == 0);
+            sprite.pixels.push_back(line ? frame : fill);
+        }
+    const std::vector<uint8_t> bytes = WriteSprFile({sprite});
+    return std::string(bytes.begin(), bytes.end());
+}
+
 // A crest: a shield of one colour with a pale band.
 std::string Crest(uint16_t colour) {
     CSprFixtureSprite sprite;
@@ -101,6 +117,13 @@ CTemplateBlock Button(const std::string& name, int id, int x, int y, int textId)
     return {"BOUTON", words};
 }
 
+// A square button of one sign, such as a slider's steps.
+CTemplateBlock SmallButton(const std::string& name, int id, int x, int y, int textId) {
+    return {"BOUTON", Join(Join(Place(name, id, x, y, 30, 30),
+                                {"BITMAPS", "ecpetit", "ecpetitp", "ecpetiti"}),
+                           Text(textId))};
+}
+
 CTemplateBlock Static(const std::string& name, int id, int x, int y, int width, int height,
                       int textId, const std::string& picture = "") {
     CWords words = Join(Place(name, id, x, y, width, height), Join(Text(textId), {"0", "0", "2"}));
@@ -108,8 +131,9 @@ CTemplateBlock Static(const std::string& name, int id, int x, int y, int width, 
     return {"STATIQUE", words};
 }
 
+// Switches are wide enough for the longest label of the options.
 CTemplateBlock Switch(const std::string& name, int id, int x, int y, int textId) {
-    return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, 120, 24), Text(textId, 16)),
+    return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, 200, 24), Text(textId, 16)),
                                 {"BITMAPS", "eccommut", "eccommut", "eccommut", "BITMAPS2",
                                  "eccommut2", "eccommut2", "eccommut2"})};
 }
@@ -124,8 +148,10 @@ CTemplateBlock List(const std::string& name, int id, int x, int y, int width, in
 }
 
 CTemplateBlock Main(const std::string& name, int width = 800, int height = 600) {
-    // The root block has no id: name, x, y, width, height.
-    return {"MAIN", {name, "0", "0", std::to_string(width), std::to_string(height)}};
+    // The root block has no id: name, x, y, width, height. Its backdrop covers the screen under
+    // it and is drawn again wherever a widget changes, so no old text or thumb stays behind.
+    return {"MAIN",
+            {name, "0", "0", std::to_string(width), std::to_string(height), "BITMAPS", "ecfond"}};
 }
 
 std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
@@ -162,15 +188,18 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
                                                  Switch("ombres", 100110, 60, 280, 634),
                                                  Switch("cache", 100113, 60, 320, 635),
                                                  Switch("petit", 100116, 60, 380, 636),
-                                                 Switch("grand", 100118, 200, 380, 637),
+                                                 Switch("grand", 100118, 280, 380, 637),
                                                  Button("IDVOLUMESON2", 100127, 60, 430, 638),
                                                  Static("volume", 100128, 280, 435, 100, 24, 0),
                                                  Button("fermer", 100111, 300, 530, 639)};
 
-    const std::vector<CTemplateBlock> card = {
-        Main("carte"), Static("titre", 100100, 200, 60, 400, 30, 630),
-        List("liste", 100104, 200, 110, 400, 300, 3, {"0", "290", "325"}),
-        Button("ok", 100106, 300, 440, 639)};
+    // The two device dialogs share their layout; each list has its own title.
+    const auto card = [](int titleId) {
+        return std::vector<CTemplateBlock>{
+            Main("carte"), Static("titre", 100100, 200, 60, 400, 30, titleId),
+            List("liste", 100104, 200, 110, 400, 300, 3, {"0", "290", "325"}),
+            Button("ok", 100106, 300, 440, 639)};
+    };
 
     auto slots = [](const std::string& name, int id) {
         return List(name, id, 60, 110, 470, 320, 4, {"0", "34", "278", "370"});
@@ -233,17 +262,20 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
     const std::vector<CTemplateBlock> volume = {
         Main("volume"),
         Static("titre", 100100, 250, 150, 300, 30, 638),
-        Button("moins", 100123, 180, 250, 0),
-        {"SLIDER",
-         Join(Place("curseur", 100125, 300, 255, 200, 16),
-              {"BITMAPS", "ecpiste", "eccurseur", "PARAMS", "0", "100", "100", "1", "1", "1"})},
-        Button("plus", 100124, 520, 250, 0),
+        // The step buttons come before the slider, which places them at its two ends.
+        SmallButton("moins", 100123, 0, 0, 643),
+        SmallButton("plus", 100124, 0, 0, 644),
+        {"SLIDER", Join(Place("curseur", 100125, 300, 255, 200, 16),
+                        {"BITMAPS", "ecpiste", "eccurseur", "PARAMS", "0", "100", "100", "1", "1",
+                         "1", "BOUTONHAUT", "moins", "10", "BOUTONBAS", "plus", "10"})},
         Static("niveau", 100126, 350, 300, 100, 24, 0),
         Button("ok", 100106, 300, 400, 639)};
 
     const std::vector<CTemplateBlock> language = {
         Main("langue"),
+        Static("titrevoix", 100100, 60, 60, 300, 30, 645),
         List("voix", 100104, 60, 100, 300, 360, 1, {"0"}),
+        Static("titretextes", 100101, 440, 60, 300, 30, 646),
         List("textes", 100108, 440, 100, 300, 360, 1, {"0"}),
         Button("IDHAUT1", 1, 60, 470, 0),
         Button("IDBAS1", 2, 160, 470, 0),
@@ -253,15 +285,20 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Button("IDSLIDER2", 6, 640, 470, 0),
         Button("ok", 100109, 300, 530, 639)};
 
+    // The box sizes itself to its text inside a frame of tiles, which hides the screen under
+    // it; its first button answers yes.
     const std::vector<CTemplateBlock> box = {
-        {"MAIN", {"msb", "0", "0", "10", "10"}},
+        {"MAIN",
+         {"msb", "0", "0", "10", "10", "PATTERNS", "ecmsb1", "ecmsb2", "ecmsb3", "ecmsb4", "ecmsb5",
+          "ecmsb6", "ecmsb7", "ecmsb8", "ecmsb9"}},
         {"STATIQUE", Join(Place("icone", 1, 0, 0, 32, 32), {"ICONES", "defaut"})},
-        {"STATIQUE", Join(Place("texte", 2, 0, 0, 300, 20), Join(Text(0), {"0", "1", "2"}))},
-        Button("oui", 3, 0, 0, 0),
-        Button("non", 4, 0, 0, 0)};
+        // No margin: the box makes the text exactly as wide as its widest line.
+        {"STATIQUE", Join(Place("texte", 2, 0, 0, 300, 20), Join(Text(0), {"0", "1", "0"}))},
+        Button("oui", 3, 0, 0, 501),
+        Button("non", 4, 0, 0, 502)};
 
-    return {{"Log28", login},     {"Acc28", home},      {"Opt28", options}, {"GCr28", card},
-            {"SCr28", card},      {"Loa28", load},      {"MJe28", menu},    {"Sav28", save},
+    return {{"Log28", login},     {"Acc28", home},      {"Opt28", options}, {"GCr28", card(630)},
+            {"SCr28", card(631)}, {"Loa28", load},      {"MJe28", menu},    {"Sav28", save},
             {"MJe26", menuSmall}, {"Sav26", saveSmall}, {"Cred2", credits}, {"SndV8", volume},
             {"Lang8", language},  {"c8msb", box}};
 }
@@ -308,6 +345,10 @@ std::vector<CCatalogWriterEntry> Texts() {
             {640, u"Celtic side"},
             {641, u"Christian side"},
             {642, u"Cancel"},
+            {643, u"-"},
+            {644, u"+"},
+            {645, u"Voices"},
+            {646, u"Texts"},
             {650, u"Resume"},
             {651, u"Documents"},
             {652, u"Save"},
@@ -332,12 +373,15 @@ bool WriteDemoStartup(const fs::path& root) {
 
     const uint16_t gold = Rgb(200, 170, 90), dark = Rgb(40, 32, 24), mid = Rgb(80, 64, 40),
                    grey = Rgb(70, 70, 70), lit = Rgb(150, 110, 40);
-    const std::vector<std::pair<std::string, std::string>> pictures = {
+    std::vector<std::pair<std::string, std::string>> pictures = {
         {"ecbouton", Box(200, 30, {mid}, gold)},
         {"ecboutonp", Box(200, 30, {lit}, gold)},
         {"ecboutoni", Box(200, 30, {dark}, grey)},
-        {"eccommut", Box(120, 24, {dark}, grey)},
-        {"eccommut2", Box(120, 24, {lit}, gold)},
+        {"ecpetit", Box(30, 30, {mid}, gold)},
+        {"ecpetitp", Box(30, 30, {lit}, gold)},
+        {"ecpetiti", Box(30, 30, {dark}, grey)},
+        {"eccommut", Box(200, 24, {dark}, grey)},
+        {"eccommut2", Box(200, 24, {lit}, gold)},
         {"ecliste", Box(470, 360, {dark}, gold)},
         {"ecpiste", Box(200, 16, {dark}, gold)},
         {"eccurseur", Box(12, 16, {lit}, gold)},
@@ -355,9 +399,16 @@ bool WriteDemoStartup(const fs::path& root) {
         {"defaut", Box(32, 32, {mid}, gold)},
         {"question", Box(32, 32, {lit}, gold)},
     };
+    // The message box's frame, in the order of its pattern: the corners from the top-left
+    // clockwise, the left, top, right and bottom edges, the inside.
+    const int sides[9] = {1 | 8, 1 | 2, 2 | 4, 4 | 8, 8, 1, 2, 4, 0};
+    for (int i = 0; i < 9; ++i)
+        pictures.emplace_back("ecmsb" + std::to_string(i + 1), Tile(sides[i], dark, gold));
     for (const char* size : {"800X600", "640X480"})
         for (const auto& [name, bytes] : pictures)
             ok &= Write(interface / size / (name + ".spr"), bytes);
+    ok &= Write(interface / "800X600" / "ecfond.spr", Box(800, 600, {0}, 0));
+    ok &= Write(interface / "640X480" / "ecfond.spr", Box(640, 480, {0}, 0));
 
     std::error_code error;
     const std::string lines = CatalogLines(Texts());

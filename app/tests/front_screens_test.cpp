@@ -1,0 +1,174 @@
+// The front end's screens as a player meets them, played in this process by queued input: each
+// screen and dialog is kept as a picture, which shows the game's own pointer where the pointer is.
+#include "frame_pictures.h"
+#include "game_player.h"
+
+#include "platform/input.h"
+#include "shell/mouse.h"
+#include "shell/process_layer.h"
+#include "shell/settings.h"
+#include "widgets/widget_interface.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace game_play;
+
+// The demo's pointer, its top-left pixel at the pointer: an arrow whose black outline holds white
+// at rest ("pointoff") and green over a widget that takes a click ("pointon"), or, off a modal
+// box, the hourglass, whose top is a black bar over gold.
+bool ShowsPointer(const CHeadlessHost& frames, int x, int y) {
+    const std::vector<uint16_t>& frame = frames.GetFrame();
+    const int width = frames.GetFrameWidth();
+    if (x < 0 || y < 0 || x + 9 >= width || y + 5 >= frames.GetFrameHeight()) return false;
+    const auto at = [&](int dx, int dy) { return frame[size_t(y + dy) * size_t(width) + x + dx]; };
+    const auto green = [&](uint16_t pixel) {
+        return frames.IsFrameRgb565() ? pixel >> 5 & 0x3F : (pixel >> 5 & 0x1F) << 1;
+    };
+    const bool arrow = at(0, 0) == 0 && at(0, 4) == 0 && green(at(1, 3)) >= 56;
+    const bool hourglass = at(0, 0) == 0 && at(8, 0) == 0 && at(4, 0) == 0 && green(at(4, 1)) >= 40;
+    return arrow || hourglass;
+}
+
+// The frame shown as the golden pictures keep it: 5 bits a channel.
+std::vector<uint32_t> FrameColours(const CHeadlessHost& frames) {
+    std::vector<uint32_t> colours;
+    const bool rgb565 = frames.IsFrameRgb565();
+    for (const uint16_t pixel : frames.GetFrame()) {
+        const uint32_t red = pixel >> (rgb565 ? 11 : 10) & 31;
+        const uint32_t green = rgb565 ? pixel >> 6 & 31 : pixel >> 5 & 31;
+        colours.push_back(red << 16 | green << 8 | (pixel & 31));
+    }
+    return colours;
+}
+
+TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
+    CPlayer player(m_Snapshots);
+    std::vector<std::string> withoutPointer;
+    // Keeps the frame now shown, and notes when the game's pointer is not drawn at the pointer.
+    // Each screen as its golden picture shows it: a label lost, a smear or a pointer missing
+    // differs in more pixels than the few a font's rendering may move.
+    const auto keep = [&](const std::string& name) {
+        player.Wait(3);
+        player.Snapshot(name);
+        player.Later([&, name] {
+            const CHeadlessHost& frames = m_pHost->GetFrames();
+            ExpectGolden(FrameColours(frames), frames.GetFrameWidth(), frames.GetFrameHeight(),
+                         "front-" + name, {1, 40});
+        });
+        // The pointer process draws at the position the last move told it, the one before
+        // that move's motion: the sprite may trail the pointer by the last step.
+        player.Later([&, name] {
+            const auto* mouse = dynamic_cast<const CMouse*>(FindProcess("Mouse"));
+            if (!mouse || std::abs(mouse->m_X - MouseState.x) > 2 ||
+                std::abs(mouse->m_Y - MouseState.y) > 2 ||
+                !ShowsPointer(m_pHost->GetFrames(), mouse->m_X, mouse->m_Y))
+                withoutPointer.push_back(name);
+        });
+    };
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); },
+        [&] {
+            player.ClickAt(40, 40);
+            keep("01-login");
+            player.ClickWidget(100101);
+        });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); },
+        [&] {
+            keep("02-home");
+            player.ClickWidget(100105);
+        });
+    player.Add(
+        "the quit question", [] { return ScreenIs("c8msb"); },
+        [&] {
+            keep("03-quit-question");
+            player.ClickWidget(4);
+        });
+    player.Add(
+        "the home screen again", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(100104); });
+    player.Add(
+        "the options", [] { return ScreenIs("Opt28"); },
+        [&] {
+            keep("04-options");
+            player.ClickWidget(100102);
+        });
+    player.Add(
+        "the graphics card", [] { return ScreenIs("GCr28"); },
+        [&] {
+            keep("05-graphics-card");
+            player.ClickWidget(100106);
+        });
+    player.Add(
+        "the options after the graphics card", [] { return ScreenIs("Opt28"); },
+        [&] { player.ClickWidget(100104); });
+    player.Add(
+        "the sound card", [] { return ScreenIs("SCr28"); },
+        [&] {
+            keep("06-sound-card");
+            player.ClickWidget(100106);
+        });
+    player.Add(
+        "the options after the sound card", [] { return ScreenIs("Opt28"); },
+        [&] { player.ClickWidget(100127); });
+    player.Add(
+        "the voices volume", [] { return ScreenIs("SndV8"); },
+        [&] {
+            keep("07-voices-volume");
+            player.ClickWidget(100123);
+            player.Wait(2);
+            keep("08-voices-volume-lowered");
+            player.ClickWidget(100106);
+        });
+    player.Add(
+        "the options after the volume", [] { return ScreenIs("Opt28"); },
+        [&] {
+            keep("09-options-after-the-volume");
+            player.ClickWidget(100111);
+        });
+    player.Add(
+        "the home screen before the credits", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(100108); });
+    player.Add(
+        "the credits", [] { return ScreenIs("Cred2"); },
+        [&] {
+            // Thirty empty lines lead the text in from below, a pixel a frame.
+            player.Wait(380);
+            keep("10-credits");
+            player.Wait(60);
+            keep("11-credits-later");
+            player.ClickWidget(100102);
+        });
+    player.Add(
+        "the home screen after the credits", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(100105); });
+    player.Add(
+        "the quit question again", [] { return ScreenIs("c8msb"); },
+        [&] { player.ClickWidget(4); });
+    // The play ends in a new game, outside any modal screen.
+    player.Add(
+        "the home screen at last", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(100101); });
+    // The options are written when the home screen hands over to the game.
+    int savedLevel = -1;
+    player.Add(
+        "a new game", [] { return Game() != nullptr; },
+        [&] { savedLevel = GetSettingInt("Options", "voices level", -1, true); });
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    EXPECT_EQ(withoutPointer, std::vector<std::string>());
+    // The voices volume's step button lowered the level by its step, and the level was saved.
+    EXPECT_EQ(savedLevel, 90);
+}
+
+} // namespace
