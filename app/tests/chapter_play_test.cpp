@@ -185,6 +185,18 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         player.Snapshot("10-the-ford");
     });
 
+    // Down held a moment: the hero steps back, against the way he faces.
+    CPlace beforeBack, afterBack;
+    player.Add(
+        "a step back", [] { return InTheChapter() && World()->IsStandby(-1); },
+        [&] {
+            PlaceOf(CGame::kHero, beforeBack);
+            steering.StepBack(player, 12);
+        });
+    player.Add(
+        "stepped back", [] { return World()->IsStandby(-1); },
+        [&] { PlaceOf(CGame::kHero, afterBack); });
+
     // The cross lies in the grass: the hero walks to it and picks it up; the item bar announces it.
     std::vector<int> picked, pickRows;
     player.Add(
@@ -326,6 +338,18 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_EQ(opened.player, CGame::kHero);
     EXPECT_EQ(opened.target, CGame::kHero);
     EXPECT_EQ(opened.objects, (std::vector<int>{0}));
+
+    // A step of the back-step lasts 18 frames of its animation, 5 frames of the play: the key
+    // held 12 frames takes at least two steps of 0.35 and ends the one it is in.
+    const float back =
+        (afterBack.x - beforeBack.x) * beforeBack.fx + (afterBack.z - beforeBack.z) * beforeBack.fz;
+    EXPECT_LT(back, -0.6f);
+    EXPECT_GT(back, -1.5f);
+
+    // Steered by the arrows through the village and the ford, the hero was in the picture at every
+    // frame, and each place was seen through one camera.
+    EXPECT_EQ(steering.GetOutOfPicture(), std::vector<std::string>{});
+    EXPECT_EQ(steering.GetCameras(), (std::vector<std::string>{"village04", "gue01"}));
 
     EXPECT_EQ(picked, (std::vector<int>{0, kCross}));
     EXPECT_EQ(pickRows, (std::vector<int>{0}));

@@ -399,7 +399,7 @@ inline int RunProgram(CPlayer& player, CPlayClock& clock, CPlayHost*& host) {
 // the hero steered by the arrow keys, and the intro played through to its end.
 
 // DirectInput codes of the keys the player uses in play.
-constexpr uint32_t kUpKey = 0xC8, kLeftKey = 0xCB, kRightKey = 0xCD;
+constexpr uint32_t kUpKey = 0xC8, kDownKey = 0xD0, kLeftKey = 0xCB, kRightKey = 0xCD;
 constexpr uint32_t kEnterKey = 0x1C, kSpaceKey = 0x39;
 
 // The running game's object manager, or null.
@@ -456,10 +456,55 @@ inline bool ScreenOf(int id, int& x, int& y) {
     return x >= 0 && y >= 0 && x < camera.m_Width && y < camera.m_Height;
 }
 
+// Where the current camera shows the hero's box: false, with what was seen, when a corner of it
+// lies outside the camera's picture or behind it. True, with nothing said, while the camera
+// turns to a new aim (after a skip or a forced camera) and when there is no camera or hero.
+inline bool HeroInPicture(std::string& seen) {
+    CGame* game = Game();
+    auto* link = game ? dynamic_cast<CGameWorld*>(game->GetWorld()) : nullptr;
+    Tracker* tracker = link ? link->GetWorld().GetTracker() : nullptr;
+    CEntite* hero = link ? link->GetWorld().GetObjectManager().FindEntity(CGame::kHero) : nullptr;
+    if (!tracker || !tracker->m_pCurrentCamera || !hero || tracker->m_RecentrePending) return true;
+    CCamera& camera = tracker->m_pCurrentCamera->m_Camera;
+    const CVector3 eye = camera.m_Frame.GetPosition(RootFrame());
+    const CQuat turn = camera.m_Frame.GetOrientation(RootFrame());
+    const CBox& box = hero->GetWorldBox();
+    for (int corner = 0; corner < 8; ++corner) {
+        CVector3 p = box.centre;
+        for (int a = 0; a < 3; ++a)
+            p = p + box.axis[a].Scale((corner >> a & 1) ? box.half[a] : -box.half[a]);
+        const CVector3 local = turn.InvRotate(p - eye);
+        const CScreenPoint point = camera.Project(local);
+        if (!(local.z > camera.m_Near) || point.x < 0 || point.y < 0 || point.x > camera.m_Width ||
+            point.y > camera.m_Height) {
+            const CVector3 at = Where(*hero);
+            seen = "the hero at (" + std::to_string(at.x) + ", " + std::to_string(at.z) +
+                   ") has a corner at (" + std::to_string(point.x) + ", " +
+                   std::to_string(point.y) + ")";
+            return false;
+        }
+    }
+    return true;
+}
+
+// The camera now showing the game, by its panorama's name ("village04"), or "".
+inline std::string CurrentCamera() {
+    CGame* game = Game();
+    auto* link = game ? dynamic_cast<CGameWorld*>(game->GetWorld()) : nullptr;
+    Tracker* tracker = link ? link->GetWorld().GetTracker() : nullptr;
+    if (!tracker || !tracker->m_pCurrentCamera || !tracker->m_pCurrentSet) return "";
+    char name[64];
+    std::snprintf(name, sizeof name, "%s%02d", tracker->m_pCurrentSet->GetName(),
+                  tracker->m_pCurrentCamera->GetId());
+    return name;
+}
+
 // The player at the arrow keys, as one steers a character: he turns toward a point on the
 // ground until it lies within a few degrees ahead, walks while it is farther than the reach,
 // and lets the keys go once he is there. Called once a frame; true once the hero is within
-// reach of a point on the way, or stands idle within reach and facing a point to face.
+// reach of a point on the way, or stands idle within reach and facing a point to face. He
+// steers by what he sees: every frame the hero should be in the picture, and the cameras he
+// sees it through are listed, a change of camera once.
 class CSteering {
 public:
     explicit CSteering(CPlayHost*& host) : m_pHost(host) {}
@@ -468,6 +513,11 @@ public:
         ObjMan* objects = Objects();
         CEntite* hero = objects ? objects->FindEntity(CGame::kHero) : nullptr;
         if (!hero) return false;
+        std::string seen;
+        if (!HeroInPicture(seen) && m_OutOfPicture.size() < 10) m_OutOfPicture.push_back(seen);
+        const std::string camera = CurrentCamera();
+        if (!camera.empty() && (m_Cameras.empty() || m_Cameras.back() != camera))
+            m_Cameras.push_back(camera);
         const CVector3 at = Where(*hero);
         const CVector3 forward =
             hero->m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0.0f, 0.0f, -1.0f));
@@ -497,6 +547,16 @@ public:
         return GroundOf(id, x, z) && Toward(x, z, reach);
     }
     void Release() { Hold(0); }
+    // Down held for that many frames (a step back), then let go.
+    void StepBack(CPlayer& player, int frames) {
+        player.Later([this] { Hold(kDownKey); });
+        player.Wait(frames);
+        player.Later([this] { Hold(0); });
+    }
+
+    // The frames on which the hero was out of the picture (the first ten), and the cameras seen.
+    const std::vector<std::string>& GetOutOfPicture() const { return m_OutOfPicture; }
+    const std::vector<std::string>& GetCameras() const { return m_Cameras; }
 
 private:
     static constexpr float kAhead = 15.0f;
@@ -516,6 +576,8 @@ private:
 
     CPlayHost*& m_pHost;
     uint32_t m_Held = 0;
+    std::vector<std::string> m_OutOfPicture;
+    std::vector<std::string> m_Cameras;
 };
 // A new game's intro played to its end as a player plays it, from the opening walk: the walk
 // skipped, the keeper's greeting heard, the cross picked from the ground beside the mistletoe and

@@ -25,12 +25,12 @@
 namespace {
 
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off. A
-// screen-sized picture agrees when at least 95% of its pixels do (97.9% do); what is left lies
+// screen-sized picture agrees when at least 95% of its pixels do (98.2% do); what is left lies
 // along texel and triangle edges, which the device filters and rasterises a little differently
 // from the software path. The save's picture shows the same view in a tenth of the pixels, so its
-// edges weigh about twice as much: 94.8% of it agrees, and 92% is asked. Over the pixels where the
-// software display shows an object (where its picture differs from the panorama alone) 98.5% of
-// the screen-sized pictures' and 93.5% of the save picture's agree; 90% is asked (a model drawn
+// edges weigh about twice as much: 95.1% of it agrees, and 92% is asked. Over the pixels where the
+// software display shows an object (where its picture differs from the panorama alone) 97.7% of
+// the screen-sized pictures' and 94.6% of the save picture's agree; 90% is asked (a model drawn
 // flat in white agrees on none of them).
 constexpr int kChannelSteps = 3;
 constexpr double kAgreeing = 0.95;

@@ -26,9 +26,9 @@ namespace {
 // the software path takes the nearest texel, along triangle edges that fall on either side of a
 // pixel centre, and where the panorama is drawn by the device's faces instead of the warp's
 // spans. Over the pixels where either frame shows an object (where it differs from its own
-// panorama alone) at least 95%: 97.38% agree in the ford on either kind of display, the rest
-// along triangle edges. A model drawn white, or a character the scenery hides drawn in front of
-// it, agrees on none.
+// panorama alone) at least 95%: 96.68% agree in the ford and 97.39% in the village on either kind
+// of display, the rest along triangle edges. A model drawn white, or a character the scenery hides
+// drawn in front of it, agrees on none.
 constexpr int kChannelSteps = 3;
 constexpr double kAgreeing = 0.95;
 constexpr double kObjectsAgreeing = 0.95;
@@ -66,8 +66,7 @@ std::vector<int> BringTheFordsPeople(CWorld& world) {
     return {kDemoHero, kDemoSage, kDemoCross};
 }
 
-// The intro's village: its characters on their boxes, the camera on the hero; some stand behind
-// the panorama's scenery, which hides them.
+// The intro's village: its characters on their boxes, the camera on the hero.
 std::vector<int> BringTheIntrosPeople(CWorld& world) {
     int module = -1;
     EXPECT_TRUE(world.GetDecorManager().FindModuleOfEntryBox(1, module));
@@ -125,7 +124,7 @@ protected:
     void CompareScenes() {
         const CScene scenes[] = {
             {"the ford", 5, BringTheFordsPeople, 500},
-            {"the intro's village", 20, BringTheIntrosPeople, 0},
+            {"the intro's village", 20, BringTheIntrosPeople, 500},
         };
         for (const CScene& scene : scenes) {
             SCOPED_TRACE(scene.name);

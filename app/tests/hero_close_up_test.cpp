@@ -23,7 +23,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off; the device
 // filters and rasterises edges a little differently from the software path. Over the hero's
-// pixels 96.6% to 98.7% agree, and 91.9% when the near plane leaves slivers of his faces, which
+// pixels 97.3% to 98.9% agree, and 94.0% when the near plane leaves slivers of his faces, which
 // are mostly edges; 90% is asked.
 constexpr int kChannelSteps = 3;
 constexpr double kHeroAgreeing = 0.90;
@@ -34,7 +34,7 @@ constexpr float kBoxMargin = 2.0f;
 using CPicture = std::vector<uint32_t>;
 
 // Where the hero is drawn first, walked on the ground this far from the camera's foot toward where
-// he stood (behind the scenery).
+// he stood.
 constexpr float kFirstDistance = 4.5f;
 
 // How a shot is set up: the hero walked on the ground to this far from the camera's foot, toward

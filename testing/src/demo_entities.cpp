@@ -168,11 +168,13 @@ void WriteCharacters(const std::filesystem::path& base) {
         once(state, animation, "pause");
     }
     fromPause.emplace_back(EventName(kEventBackToSelf), "aauto pause");
-    gestures.push_back(
-        {"aauto pause", "pause", {"break", "standby", "static"}, {{"default", "pause"}}});
+    // Standing idle, a character is not resolved against the others: one who walks into him is
+    // pushed aside, he is not shoved (through a wall).
+    const std::vector<std::string> idle = {"break", "standby", "static", "nocolli"};
+    gestures.push_back({"aauto pause", "pause", idle, {{"default", "pause"}}});
 
     std::vector<CAutStateText> states = {
-        {"pause", "pause", {"break", "standby", "static"}, fromPause},
+        {"pause", "pause", idle, fromPause},
         {"tourne gauche",
          "tourne_g",
          {"break", "rotation_1"},
@@ -395,11 +397,13 @@ std::string EntityBase() {
     w.Section("Config").Number("Unit", 10);
     w.Section("SqueletteHumain").Number("ID", 1).Text("Auto", "humain");
     w.Section("SqueletteFanion").Number("ID", 2).Text("Auto", "fanion");
-    // Radius 30 is 0.3 world units; turns of 120 degrees a second.
+    // Radius 30 is 0.3 world units; turns of 120 degrees a second. The characters stand up along
+    // -Y: their collision centre is not turned (flag 1), so that it lies above their feet, not a
+    // radius before or behind them; they collide with the decor as spheres (flag 2).
     w.Section("TypeGarde").Number("ID", 10).Text("Squelette", "SqueletteHumain");
-    w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 2);
+    w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 3);
     w.Section("TypeHumain").Number("ID", 11).Text("Squelette", "SqueletteHumain");
-    w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 2);
+    w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 3);
     w.Section("TypeCaisse").Number("ID", 20).Text("Anim", "caisse").Number("Radius", 40);
     w.Section("TypeObjet").Number("ID", 21).Text("Anim", "objet").Number("Radius", 10);
     w.Section("TypeRepere").Number("ID", 22).Text("Anim", "repere").Number("Radius", 10);

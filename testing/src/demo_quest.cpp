@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <set>
 #include <sstream>
 #include <stdexcept>
@@ -41,10 +40,18 @@ CVector3 OnMap(float x, float y, float height = 0.0f) {
     return {x, -height, y};
 }
 
-// What every module of these decors has: the ground, a lamp, a decor mesh and two waypoints.
+// The ground every module has, 20 x 10 on the map, and the room its cameras' panoramas show:
+// the ground and the earth around it, the cameras inside.
+constexpr float kGroundWidth = 20.0f, kGroundDepth = 10.0f;
+const CDemoGroundRoom kRoom{OnMap(-13, -13, 8), OnMap(13, 9, 0), kGroundWidth / 2,
+                            kGroundDepth / 2};
+
+// What every module of these decors has: the ground with walls on its edges (no one walks off
+// it, out of the cameras' sight), a lamp, a decor mesh and two waypoints.
 CModuleBuilder BaseModule() {
     CModuleBuilder b;
-    b.AddGround({0, 0, 0}, 20, 10, kUpright);
+    b.AddGround({0, 0, 0}, kGroundWidth, kGroundDepth, kUpright);
+    b.AddWalls("Col_bords", {0, 0, 0}, kGroundWidth, kGroundDepth, 3.0f, kUpright);
     b.AddLight("L01", OnMap(0, 0, 6));
     b.AddWaypoint("PP_01", OnMap(-4, 0), "PP_02");
     b.AddWaypoint("PP_02", OnMap(4, 0), "PP_01");
@@ -62,10 +69,26 @@ void AddZone(CModuleBuilder& b, const std::string& name, float x, float y, float
     b.AddPolytope(name, OnMap(x, y, 0.5f), half);
 }
 
-// A camera above the map. A camera looks along its +Z with +Y down the image: unturned, it
-// looks north over the ground with the characters' up at the top of the picture.
-void AddMapCamera(CModuleBuilder& b, const std::string& name, float x, float y, float height) {
-    b.AddCamera(name, OnMap(x, y, height));
+// The modules' cameras above the map, the first of each just beyond the ground's south edge and
+// low enough that its characters show large; it turns to follow them. A camera looks along its +Z
+// with +Y down the image: unturned, it looks north with the characters' up at the top of the
+// picture. The village's camera 4 sees the whole village; camera 8 the ground by the altar, where
+// the fight is.
+struct CMapCamera {
+    const char* module;
+    int number;
+    float x, y, height;
+};
+constexpr CMapCamera kCameras[] = {{"village", 4, -4, -5.5, 3.0f},
+                                   {"village", 8, -5, -4, 3},
+                                   {"gue", 1, -3.5, -5.5, 3.0f},
+                                   {"chapelle", 1, 0, -5.5, 3.0f},
+                                   {"essai", 1, 0, -7, 4.5f}};
+
+void AddMapCameras(CModuleBuilder& b, const std::string& module) {
+    for (const CMapCamera& camera : kCameras)
+        if (module == camera.module)
+            b.AddCamera(Number("C%02d", camera.number), OnMap(camera.x, camera.y, camera.height));
 }
 
 CModuleBuilder VillageModule() {
@@ -74,10 +97,8 @@ CModuleBuilder VillageModule() {
     AddZone(b, "T01", -8, 4, 1.5f); // by the standing stones (572)
     AddZone(b, "T02", 8, 4, 1.5f);  // by the abbey's marker (573)
     AddZone(b, "T03", 7, -3, 1.5f); // before the door
-    // Camera 4 sees the whole village; camera 8 the ground by the altar, where the fight is.
-    AddMapCamera(b, "C04", 0, -9, 4);
+    AddMapCameras(b, "village");
     b.AddPolytope("Z04", {0, 0, 0}, 30.0f);
-    AddMapCamera(b, "C08", -5, -4, 3);
     AddZone(b, "Z08", -5, 3, 1.0f);
     return b;
 }
@@ -87,7 +108,7 @@ CModuleBuilder FordModule() {
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
     AddZone(b, "T01", 9, -4, 1.0f); // the way into the hall
     AddZone(b, "T05", 2, 2, 1.5f);  // around the standing stones
-    AddMapCamera(b, "C01", 0, -8, 4);
+    AddMapCameras(b, "gue");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
 }
@@ -100,7 +121,7 @@ CModuleBuilder HallModule() {
     AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
     AddZone(b, "T01", kDemoHallWayBack.x, kDemoHallWayBack.z, 1.0f);
     AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 1.2f);
-    AddMapCamera(b, "C01", 0, -8, 4);
+    AddMapCameras(b, "chapelle");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
 }
@@ -110,7 +131,7 @@ CModuleBuilder TestModule() {
     AddPlace(b, 1, -3, 2);
     AddPlace(b, 2, 3, 2);
     AddPlace(b, 3, 0, -3);
-    AddMapCamera(b, "C01", 0, -8, 4);
+    AddMapCameras(b, "essai");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
 }
@@ -247,11 +268,14 @@ void WriteDemoQuestDecor(const std::string& root) {
 
 void WriteDemoQuestPanoramas(const std::string& root) {
     const fs::path base(root);
-    // The panoramas of the cameras, named after the module and the camera's number; the
-    // generated room is the same for all, so it is built once and each file named by prefix.
-    const std::map<std::string, std::string> room = BuildDemoPanorama("", "z");
-    for (const char* panorama : {"village04", "village08", "gue01", "chapelle01", "essai01"})
-        for (const auto& [file, bytes] : room) WriteText(base / "Warps" / (panorama + file), bytes);
+    // The panoramas of the cameras, named after the module and the camera's number, each seen
+    // from its camera's place, where it puts the camera that shows it.
+    for (const CMapCamera& camera : kCameras) {
+        const std::string panorama = camera.module + Number("%02d", camera.number);
+        for (const auto& [file, bytes] : BuildDemoPanorama(
+                 panorama, panorama + "z", OnMap(camera.x, camera.y, camera.height), kRoom))
+            WriteText(base / "Warps" / file, bytes);
+    }
 }
 
 namespace {

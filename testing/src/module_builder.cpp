@@ -1,6 +1,7 @@
 #include "testing/module_builder.h"
 
 #include <cstdio>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -49,6 +50,29 @@ void CModuleBuilder::AddGround(const CVector3& centre, float width, float depth,
     const float w = width / 2, d = depth / 2;
     scene.AddMesh("COL_sol1", {{-w, -d, 0}, {w, -d, 0}, {w, d, 0}, {-w, d, 0}}, {0, 1, 2, 0, 2, 3});
     scene.AddNode("COL_sol1", "", "COL_sol1", centre, orientation);
+}
+
+void CModuleBuilder::AddWalls(const std::string& name, const CVector3& centre, float width,
+                              float depth, float height, const CQuat& orientation) {
+    const float w = width / 2, d = depth / 2;
+    const CVector3 corners[4] = {{-w, -d, 0}, {w, -d, 0}, {w, d, 0}, {-w, d, 0}};
+    std::vector<CVector3> points;
+    std::vector<uint16_t> faces;
+    for (int side = 0; side < 4; ++side) {
+        const CVector3 a = corners[side], b = corners[(side + 1) % 4];
+        const CVector3 up(0, 0, height);
+        CVector3 quad[4] = {a, b, b + up, a + up};
+        // The front of a face is the side its winding turns to: toward the ground's middle.
+        const CVector3 inward = -(a + b);
+        if (quad[1].Sub(quad[0]).Cross(quad[2].Sub(quad[0])).Dot(inward) < 0.0f)
+            std::swap(quad[1], quad[3]);
+        const auto first = static_cast<uint16_t>(points.size());
+        points.insert(points.end(), quad, quad + 4);
+        for (int corner : {0, 1, 2, 0, 2, 3})
+            faces.push_back(static_cast<uint16_t>(first + corner));
+    }
+    scene.AddMesh(name.c_str(), points, faces);
+    scene.AddNode(name.c_str(), "", name.c_str(), centre, orientation);
 }
 
 void CModuleBuilder::AddCollisionPolytope(unsigned number, const CVector3& position) {

@@ -78,7 +78,8 @@ TEST_F(DemoRunTest, ShiftWithForwardRunsTheHeroAndForwardAloneWalksHim) {
     std::vector<float> distances;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ASSERT_TRUE(services.MoveToBox(kHero, 11, 1));
+        // On box 19, with room ahead for the run before the ground's edge.
+        ASSERT_TRUE(services.MoveToBox(kHero, 19, 1));
         std::vector<std::string> states;
         step(30, states);
         ASSERT_STREQ(hero.m_AnimName.c_str(), "pause");

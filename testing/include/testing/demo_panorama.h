@@ -29,3 +29,19 @@ std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
                                                      const std::string& packedName,
                                                      std::span<const CPanoramaBlock> blocks = {},
                                                      const CDemoRoom& room = {});
+
+// Ground with the room about it, in the world's coordinates: the room's walls, floor and ceiling
+// (the floor is the largest y, up being -Y), and on the floor the walkable ground, a rectangle of
+// those half sizes in x and z around the origin, in a colour of its own.
+struct CDemoGroundRoom {
+    CVector3 low, high;
+    float groundX = 0.0f, groundZ = 0.0f;
+};
+
+// The same files for a camera standing at `view` in such a room: the panorama records that
+// place, so that the camera showing it stands there, and each wall keeps its tint and its checks
+// (two units wide) whichever face sees it.
+std::map<std::string, std::string> BuildDemoPanorama(const std::string& name,
+                                                     const std::string& packedName,
+                                                     const CVector3& view,
+                                                     const CDemoGroundRoom& room);

@@ -18,10 +18,10 @@
 //     ZI 21 "Cave" as in the world's own demo decor (its module "cave"); and ZI 112 "Essai", the
 //     area of the dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
 // The demo quest's decor uses the module "cave" of the world's demo decor.
-// Every module has a ground of 20 x 10 centred on the origin, a lamp L01, two waypoints and a
-// 4 x 4 shadow map with no shadow. The modules lie in the characters' space: the ground is the
-// x-z plane, -Y up; the position and entry boxes stand on it and stand characters upright.
-// kDemoIntroSpots gives where the village's boxes lie on the ground.
+// Every module has a ground of 20 x 10 centred on the origin with collision walls on its edges, a
+// lamp L01, two waypoints and a 4 x 4 shadow map with no shadow. The modules lie in the characters'
+// space: the ground is the x-z plane, -Y up; the position and entry boxes stand on it and stand
+// characters upright. kDemoIntroSpots gives where the village's boxes lie on the ground.
 
 // The intro's boxes (the character's id, the box): the hero 425 on 11, the sage 424 on 16, the
 // two gifts 427 and 428 on 4 and 3, the altar 429 on 5, the markers 572 and 573 on 9 and
@@ -106,8 +106,8 @@ std::string DemoQuestDecorScript();
 
 // Writes both decors and their modules; throws std::runtime_error when a file cannot be written.
 void WriteDemoQuestDecor(const std::string& root);
-// The panoramas of their cameras ("village04", "village08", "gue01", "chapelle01", "essai01"), as
-// loose faces in "<root>/Warps/"; throws likewise.
+// The panoramas of their cameras ("village04", "village08", "gue01", "chapelle01", "essai01"),
+// each seen from its camera's place, as loose faces in "<root>/Warps/"; throws likewise.
 void WriteDemoQuestPanoramas(const std::string& root);
 
 // Adds to "<root>/Entities/Entite.cfg" (the demo's entity base, written before) the entries the

@@ -24,6 +24,11 @@ public:
     // node "COL_sol1" give the collision scene its bounds and frame.
     void AddGround(const CVector3& centre, float width, float depth,
                    const CQuat& orientation = CQuat(0, 0, 0, 1));
+    // Collision walls of that height (along the node's +z) on the four edges of such a ground,
+    // each facing the ground, so that nothing walks off it; one mesh and node named `name` (not
+    // 8 characters long: a "COL_" name of 8 would give the scene its bounds).
+    void AddWalls(const std::string& name, const CVector3& centre, float width, float depth,
+                  float height, const CQuat& orientation = CQuat(0, 0, 0, 1));
     // A collision polytope: a "Col" node named with the number in characters 10 to 12.
     void AddCollisionPolytope(unsigned number, const CVector3& position);
     // A decor mesh the renderer draws ("Lum...").
