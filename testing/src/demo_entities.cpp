@@ -110,6 +110,9 @@ std::string HumanAnimation(uint32_t frames, const std::vector<COffset>& offsets)
 constexpr uint32_t kStepFrames = 15;
 constexpr uint32_t kRunStepFrames = 8;
 constexpr CVector3 kStride{0.0f, 0.0f, -0.5f};
+// The step back moves it 0.35 unit backward (+Z) in 18 frames, a little over half the walk's speed.
+constexpr uint32_t kBackStepFrames = 19;
+constexpr CVector3 kBackStride{0.0f, 0.0f, 0.35f};
 
 // The automaton events of the characters, by number: what the world's keys post (forward, back,
 // the two turns, forward while running), the flag's wave, then what the scenes and the adventure
@@ -130,15 +133,19 @@ std::string EventName(int event) {
 
 void WriteCharacters(const std::filesystem::path& base) {
     const std::string walk = "marche", run = EventName(kEventRun), left = "gauche",
-                      right = "droite";
+                      right = "droite", back = EventName(kEventBack);
     const std::string stepRight = "marche droite - marche gauche";
     const std::string stepLeft = "marche gauche - marche droite";
     const std::string runRight = "course droite - course gauche";
     const std::string runLeft = "course gauche - course droite";
-    // Every gesture starts from the idle state and ends back in it; the turns, the walk steps
-    // and the run steps keep theirs.
-    std::vector<std::pair<std::string, std::string>> fromPause = {
-        {walk, stepRight}, {run, runRight}, {left, "tourne gauche"}, {right, "tourne droite"}};
+    const std::string stepBack = "recule";
+    // Every gesture starts from the idle state and ends back in it; the turns, the walk steps,
+    // the run steps and the steps back keep theirs.
+    std::vector<std::pair<std::string, std::string>> fromPause = {{walk, stepRight},
+                                                                  {run, runRight},
+                                                                  {back, stepBack},
+                                                                  {left, "tourne gauche"},
+                                                                  {right, "tourne droite"}};
     std::vector<CAutStateText> gestures;
     const auto once = [&](const std::string& state, const std::string& animation,
                           const std::string& then) {
@@ -180,6 +187,7 @@ void WriteCharacters(const std::filesystem::path& base) {
          {"break", "rotation_1"},
          {{walk, stepRight},
           {run, runRight},
+          {back, stepBack},
           {left, "tourne gauche"},
           {right, "tourne droite"},
           {"default", "pause"}}},
@@ -188,6 +196,7 @@ void WriteCharacters(const std::filesystem::path& base) {
          {"break", "rotation_1"},
          {{walk, stepRight},
           {run, runRight},
+          {back, stepBack},
           {left, "tourne gauche"},
           {right, "tourne droite"},
           {"default", "pause"}}},
@@ -209,6 +218,12 @@ void WriteCharacters(const std::filesystem::path& base) {
          "course_gd",
          {"volatile", "rotation_1"},
          {{run, runRight}, {walk, stepRight}, {"default", "pause"}}},
+        // The step back, shorter and slower than the walk's, one after the other while the event
+        // comes; it may turn as the walk does.
+        {stepBack,
+         "recule",
+         {"volatile", "rotation_1"},
+         {{back, stepBack}, {walk, stepRight}, {"default", "pause"}}},
     };
     states.insert(states.end(), gestures.begin(), gestures.end());
     Write(base / "Auto" / "humain.aut", WriteAutomaton(states));
@@ -224,6 +239,10 @@ void WriteCharacters(const std::filesystem::path& base) {
           HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
                                        {"jambeD", swing, zero - swing},
                                        {"jambeG", zero - swing, swing}}));
+    Write(base / "Anims" / "recule.db",
+          HumanAnimation(kBackStepFrames, {{"_REPERE", zero, kBackStride},
+                                           {"jambeD", swing, zero - swing},
+                                           {"jambeG", zero - swing, swing}}));
     // The run: longer strides of the legs and the torso leant forward.
     const CVector3 runSwing{0.0f, 0.0f, 0.35f}, runLean{0.0f, 0.0f, -0.15f};
     Write(base / "Anims" / "course_dg.db",

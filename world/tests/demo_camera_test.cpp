@@ -172,6 +172,54 @@ TEST_F(DemoCameraTest, TheHeroSteeredRoundTheVillageAndTheFordStaysInThePicture)
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+// Down posts the step back: the hero steps backward, facing as he did, while the key is held,
+// turns as he goes with Left or Right, and stands idle once it is let go.
+TEST_F(DemoCameraTest, DownStepsTheHeroBack) {
+    CEntite& hero = Open(20, 0, 11);
+    for (int frame = 0; frame < 10; ++frame) ASSERT_TRUE(Frame(hero));
+    const auto heading = [&] {
+        return hero.m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0, 0, -1));
+    };
+    struct Case {
+        const char* what;
+        std::initializer_list<uint32_t> keys;
+        bool turns;
+    } cases[] = {{"Down", {CWorld::kKeyDown}, false},
+                 {"Down and Left", {CWorld::kKeyDown, CWorld::kKeyLeft}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CVector3 from = Where(hero), facing = heading();
+        std::vector<std::string> states;
+        const auto run = [&](int frames) {
+            for (int frame = 0; frame < frames; ++frame) {
+                ASSERT_TRUE(Frame(hero));
+                const std::string state = hero.m_AnimName.c_str();
+                if (states.empty() || states.back() != state) states.push_back(state);
+            }
+        };
+        Hold(c.keys);
+        run(60);
+        Hold({});
+        run(30);
+        EXPECT_STREQ(hero.m_AnimName.c_str(), "pause");
+        EXPECT_TRUE(hero.IsStandby());
+        EXPECT_TRUE(std::count(states.begin(), states.end(), "recule")) << states.size();
+        for (const std::string& state : states)
+            EXPECT_TRUE(state == "recule" || state == "pause") << state;
+        // Backward: against the way he faced, three steps of 0.35 and a part of the fourth; on a
+        // tight arc when he turns.
+        const CVector3 moved = Where(hero) - from;
+        const float back = -(moved.x * facing.x + moved.z * facing.z);
+        if (c.turns)
+            EXPECT_GT(std::hypot(moved.x, moved.z), 0.2f);
+        else
+            EXPECT_GT(back, 1.0f);
+        EXPECT_LT(std::hypot(moved.x, moved.z), 1.45f);
+        const CVector3 now = heading();
+        EXPECT_EQ(std::fabs(now.x * facing.z - now.z * facing.x) > 0.1f, c.turns);
+    }
+}
+
 // The hero walked straight into the intro's keeper (the sage, standing idle): he stops with
 // their bodies touching, two radii of 0.3 apart, and the keeper stays where he stood.
 TEST_F(DemoCameraTest, TheHeroWalkingIntoTheKeeperStopsBesideHim) {
