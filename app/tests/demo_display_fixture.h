@@ -22,6 +22,8 @@
 #include "testing/demo_game.h"
 #include "testing/demo_quest.h"
 #include "testing/virtual_display.h"
+#include "world/decor_manager.h"
+#include "world/object_manager.h"
 #include "world/world.h"
 #include "world/world_game_link.h"
 
@@ -67,6 +69,32 @@ inline constexpr CDeviceDisplay kDeviceDisplays[] = {
     {kDisplayDirect3D, "all through the device"},
     {kDisplayDirect3DSoftwareWarp, "meshes through the device, the panorama in software"},
 };
+
+// The demo quest's ford: the hero (whom the camera follows), the sage and the cross, all
+// textured.
+inline std::vector<int> BringTheFordsPeople(CWorld& world) {
+    ObjMan& objects = world.GetObjectManager();
+    EXPECT_TRUE(objects.LoadPerso(kDemoHero, kDemoHeroBox, 10, -1));
+    EXPECT_TRUE(objects.LoadPerso(kDemoSage, kDemoSageBox, 10, -1));
+    EXPECT_TRUE(objects.LoadObjet(kDemoCross, kDemoCrossBox, 10));
+    EXPECT_TRUE(world.TrackEntity(kDemoHero));
+    return {kDemoHero, kDemoSage, kDemoCross};
+}
+
+// The intro's village: its characters on their boxes, the camera on the hero.
+inline std::vector<int> BringTheIntrosPeople(CWorld& world) {
+    int module = -1;
+    EXPECT_TRUE(world.GetDecorManager().FindModuleOfEntryBox(1, module));
+    world.GetDecorManager().SetCurrentModule(module);
+    std::vector<int> ids;
+    for (const CDemoPlacement& placement : kDemoIntroBoxes) {
+        EXPECT_TRUE(world.GetObjectManager().LoadPerso(placement.id, placement.box, 0, -1))
+            << placement.id;
+        ids.push_back(placement.id);
+    }
+    EXPECT_TRUE(world.TrackEntity(425));
+    return ids;
+}
 
 class CDemoDisplayTest : public ::testing::Test {
 protected:

@@ -55,32 +55,6 @@ bool Near(uint16_t a, uint16_t b) {
     return true;
 }
 
-// The demo quest's ford: the hero (whom the camera follows), the sage and the cross, all
-// textured.
-std::vector<int> BringTheFordsPeople(CWorld& world) {
-    ObjMan& objects = world.GetObjectManager();
-    EXPECT_TRUE(objects.LoadPerso(kDemoHero, kDemoHeroBox, 10, -1));
-    EXPECT_TRUE(objects.LoadPerso(kDemoSage, kDemoSageBox, 10, -1));
-    EXPECT_TRUE(objects.LoadObjet(kDemoCross, kDemoCrossBox, 10));
-    EXPECT_TRUE(world.TrackEntity(kDemoHero));
-    return {kDemoHero, kDemoSage, kDemoCross};
-}
-
-// The intro's village: its characters on their boxes, the camera on the hero.
-std::vector<int> BringTheIntrosPeople(CWorld& world) {
-    int module = -1;
-    EXPECT_TRUE(world.GetDecorManager().FindModuleOfEntryBox(1, module));
-    world.GetDecorManager().SetCurrentModule(module);
-    std::vector<int> ids;
-    for (const CDemoPlacement& placement : kDemoIntroBoxes) {
-        EXPECT_TRUE(world.GetObjectManager().LoadPerso(placement.id, placement.box, 0, -1))
-            << placement.id;
-        ids.push_back(placement.id);
-    }
-    EXPECT_TRUE(world.TrackEntity(425));
-    return ids;
-}
-
 class GLGameTest : public CDemoDisplayTest {
 protected:
     // Opens the display of that kind, opens the scene's decor in a new world, brings in its
