@@ -11,6 +11,7 @@
 #include "widgets/widget_statique.h"
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -61,15 +62,16 @@ void CIntVolumeSon::StartTestSound() {
     CAudioLink& audio = GetAudioLink();
     if (m_pTestSound || !audio.IsSoundOn() || !audio.IsStreaming()) return;
     m_pTestSound = new CMusicTask(GetVoicesDir().c_str(), "foul7183", m_Level);
+    m_TestSoundId = m_pTestSound->GetId();
     AddProcess(m_pTestSound, true, false, true);
 }
 
 void CIntVolumeSon::StopTestSound() {
-    if (!m_pTestSound) return;
-    m_pTestSound->StopNow();
-    RemoveProcess(m_pTestSound);
-    delete m_pTestSound;
-    m_pTestSound = nullptr;
+    // At the program's end the process list has deleted the voice before the dialog goes.
+    CMusicTask* sound = std::exchange(m_pTestSound, nullptr);
+    if (!sound || FindProcessById(m_TestSoundId) != sound) return;
+    sound->StopNow();
+    DeleteKeptProcess(sound, m_TestSoundId);
 }
 
 bool CIntVolumeSon::OnEvent(CWidgetObjet* sender, int type, int a, int b) {

@@ -358,6 +358,18 @@ TEST_F(VolumeDialogTest, ADialogDeletedWhileOpenStopsItsVoice) {
     EXPECT_FALSE(m_Audio.m_Slots[0].open);
 }
 
+// The program's end clears the process list, which deletes the voice, before the dialog goes.
+TEST_F(VolumeDialogTest, ADialogLeftOpenAtTheProgramsEndDeletesItsVoiceOnce) {
+    m_Audio.m_bSoundOn = true;
+    m_Audio.m_bStreaming = true;
+    auto dialog = std::make_unique<CIntVolumeSon>("SndV8", 50);
+    ASSERT_TRUE(dialog->Begin());
+    ASSERT_NE(FindProcess("MusicTask"), nullptr);
+    ClearProcessLayer();
+    dialog.reset();
+    EXPECT_EQ(GetProcessList().GetCount(), 0);
+}
+
 TEST_F(VolumeDialogTest, ConfirmKeepsTheLevelAndNoSoundMeansNoVoice) {
     CIntVolumeSon dialog("SndV8", 60);
     EXPECT_EQ(RunWith(dialog,

@@ -25,4 +25,5 @@ public:
     int m_Level;
     CWidgetStatique* m_pLevelText = nullptr;
     CMusicTask* m_pTestSound = nullptr;
+    int m_TestSoundId = 0;
 };
