@@ -11,6 +11,7 @@
 #include "frontend/hud.h"
 #include "frontend/info_page.h"
 #include "frontend/info_panel.h"
+#include "script/interp.h"
 #include "shell/picture_screen.h"
 #include "shell/settings.h"
 #include "shell/shell_system.h"
@@ -21,6 +22,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +129,20 @@ void WalkOut(CPlayer& player, CSteering& steering, const std::string& name, unsi
             return InArea(to);
         },
         [] {});
+}
+
+// Before the hall's door the lantern is taken from the panel's objects page; the script unlocks
+// the door and opens it at once.
+void OpenTheHallsDoor(CPlayer& player, CSteering& steering) {
+    RaisePanel(player, "the panel before the door", [&steering] {
+        return steering.Toward(kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 0.5f, false) &&
+               World()->IsStandby(-1);
+    });
+    player.Add("the lantern used", PanelUp, [&player] {
+        player.ClickNamedWidget("IDCOMMUTATEUROBJ");
+        player.Wait(3);
+        ClickPanelItem(player, kLantern);
+    });
 }
 
 // What a new game's way to the chapter reads: the options' screen size before they were changed,
@@ -244,17 +260,7 @@ TEST_F(GamePlayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
             hall = CSeen::Read();
             player.Snapshot("22-the-hall");
         });
-    // Before the door the lantern is taken from the panel's objects page; the script unlocks
-    // the door and opens it at once.
-    RaisePanel(player, "the panel before the door", [&] {
-        return steering.Toward(kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 0.5f, false) &&
-               World()->IsStandby(-1);
-    });
-    player.Add("the lantern used", PanelUp, [&] {
-        player.ClickNamedWidget("IDCOMMUTATEUROBJ");
-        player.Wait(3);
-        ClickPanelItem(player, kLantern);
-    });
+    OpenTheHallsDoor(player, steering);
     CSeen used;
     player.Add(
         "the door open",
@@ -379,6 +385,135 @@ TEST_F(GamePlayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
     EXPECT_TRUE(loaded.doorLinkLocked);
     EXPECT_NEAR(loaded.heroX, saved.heroX, 2e-3);
     EXPECT_NEAR(loaded.heroZ, saved.heroZ, 2e-3);
+}
+
+uint32_t Walked() {
+    CInterp& interp = *Game()->GetInterp();
+    const int number = interp.FindVariable(2, "WALKED");
+    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
+}
+
+bool CtrRunning() {
+    return Game()->GetInterp()->IsCtrRunning();
+}
+
+// The door's sequence: it waits for the hero's walk, his turn, the narration's line and a
+// second, each wait ending when the world's or the engine's thing happens. The save point on the
+// walk's way takes an autosave while the walk's wait is filed; that game, continued after the
+// quit, comes back with no sequence running and its LOOP starting again from its first
+// statement, where the door's handler, cut short by the sequence's run, runs again; the old
+// wait's watcher, gone with the quit game, fires into nothing.
+TEST_F(GamePlayTest, TheDoorsSequenceWaitsInTheWorldAndItsAutosaveResumesWithoutIt) {
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    CNewGame game;
+    NewGameToTheChapter(player, std::nullopt, game);
+    player.Add("the chapter", InTheChapter, [] {});
+    WalkOut(player, steering, "in the hall", kFord, kDemoFordWayIn, kDemoHall);
+    OpenTheHallsDoor(player, steering);
+
+    const fs::path archive = m_Root / "demo" / "Archive";
+    const fs::path kept = m_Root / "kept";
+    struct CRun {
+        bool running = false, locked = false;
+        uint32_t walked = 99;
+        unsigned saves = 0;
+        float x = 0, z = 0;
+    } begun, saved, ended, resumed, again, later;
+    const auto read = [] {
+        CRun run;
+        run.running = CtrRunning();
+        run.locked = World()->IsLocked(-1);
+        run.walked = Walked();
+        const Event* save = FindGameEvent(kDemoSavePointEvent);
+        run.saves = save ? save->m_Count : 0;
+        GroundOf(CGame::kHero, run.x, run.z);
+        return run;
+    };
+    player.Add(
+        "the sequence begun", [] { return CtrRunning(); }, [&] { begun = read(); });
+    // The autosave, kept aside as it was written during the walk.
+    player.Add(
+        "the autosave during the walk",
+        [&] { return AutosaveExists(archive) && !Game()->m_bSaveRequest; },
+        [&] {
+            saved = read();
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(archive))
+                if (entry.path().filename().string().rfind("AUTO", 0) == 0) {
+                    const fs::path copy = kept / fs::relative(entry.path(), archive);
+                    fs::create_directories(copy.parent_path());
+                    fs::copy_file(entry.path(), copy, fs::copy_options::overwrite_existing);
+                }
+        });
+    player.Add(
+        "the sequence's end", [] { return !CtrRunning() && Walked() == 3; },
+        [&] { ended = read(); });
+
+    // Quit, which writes its own autosave; the one of the walk put back; continued.
+    OpenTheMenu(player, "the quit");
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe26"); }, [&] { player.ClickWidget(100104); });
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] {
+            for (const fs::directory_entry& entry : fs::recursive_directory_iterator(kept))
+                if (entry.is_regular_file())
+                    fs::copy_file(entry.path(), archive / fs::relative(entry.path(), kept),
+                                  fs::copy_options::overwrite_existing);
+            player.ClickWidget(100102);
+        });
+    // Restored, before the engine and the scripts run again: no sequence, the walk's variables
+    // as saved, the hero where the save found him.
+    player.Add(
+        "the continued game",
+        [] {
+            return Game() && Game()->GetInterp() && Game()->GetEngine() &&
+                   Game()->GetEngine()->GetArea() == kDemoHall && Objects() &&
+                   Objects()->FindEntity(CGame::kHero);
+        },
+        [&] { resumed = read(); });
+    // The LOOP starts again from its first statement: the door's handler, cut short by the
+    // sequence, runs again and the sequence runs anew, to its end.
+    player.Add(
+        "the sequence anew", [] { return CtrRunning(); }, [&] { again = read(); });
+    player.Add(
+        "the sequence's end again", [] { return !CtrRunning() && Walked() == 3; },
+        [&] { later = read(); });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    // The sequence holds the player while its waits last.
+    EXPECT_TRUE(begun.running);
+    EXPECT_TRUE(begun.locked);
+    EXPECT_EQ(begun.walked, 0u);
+    // The autosave was taken at the save point, during the walk's wait.
+    EXPECT_TRUE(saved.running);
+    EXPECT_EQ(saved.walked, 0u);
+    EXPECT_EQ(saved.saves, 1u);
+    // Every wait ended: the hero at the entry box and the player free again.
+    EXPECT_EQ(ended.walked, 3u);
+    EXPECT_FALSE(ended.locked);
+    EXPECT_NEAR(ended.x, kDemoHallEntry.x, 1.0f);
+    EXPECT_NEAR(ended.z, kDemoHallEntry.z, 1.0f);
+    // Continued from the walk's autosave: no sequence, the variables as saved, the hero where
+    // the save found him.
+    EXPECT_FALSE(resumed.running);
+    EXPECT_EQ(resumed.walked, 0u);
+    EXPECT_NEAR(resumed.x, saved.x, 2e-3);
+    EXPECT_NEAR(resumed.z, saved.z, 2e-3);
+    // Then the handler's block, not run to its end before the save, runs again: the sequence
+    // anew from its first wait, ending as the first did.
+    EXPECT_TRUE(again.running);
+    EXPECT_TRUE(again.locked);
+    EXPECT_LT(again.walked, 3u);
+    EXPECT_EQ(later.walked, 3u);
+    EXPECT_FALSE(later.locked);
+    EXPECT_NEAR(later.x, kDemoHallEntry.x, 1.0f);
+    EXPECT_NEAR(later.z, kDemoHallEntry.z, 1.0f);
 }
 
 } // namespace

@@ -114,13 +114,16 @@ CModuleBuilder FordModule() {
 }
 
 // The hall the ford's way leads into: the entry from the ford, the way back, and a door on box 20
-// with the game trigger 2 before it, where the hero uses the sage's key.
+// with the game trigger 2 before it, where the hero holds up his lantern; the marker box 21 and
+// the save point of trigger 3 on the way back from the door.
 CModuleBuilder HallModule() {
     CModuleBuilder b = BaseModule();
     AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z);
     AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
     AddZone(b, "T01", kDemoHallWayBack.x, kDemoHallWayBack.z, 1.0f);
     AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 1.2f);
+    AddPlace(b, kDemoHallMarkBox, kDemoHallMark.x, kDemoHallMark.z);
+    AddZone(b, "T03", kDemoHallSavePoint.x, kDemoHallSavePoint.z, 1.2f);
     AddMapCameras(b, "chapelle");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     return b;
@@ -220,7 +223,10 @@ std::string DemoQuestDecorScript() {
         .Mod(1)
         .Item("FILE", {"chapelle"})
         .Item("IN", {1, 1, 0})
+        .Item("PBOX", {1, 1, 0})
         .Item("PBOX", {kDemoHallDoorBox, kDemoHallDoorBox, 0})
+        .Item("PBOX", {kDemoHallMarkBox, kDemoHallMarkBox, 0})
+        .Item("TRIG", {kDemoHallSaveTrigger, 3, 1})
         .Item("BACK", {40, 1, kDemoHeroBox, 1})
         .Item("TRIG", {kDemoHallDoorTrigger, 2, 1})
         .Item("DOOR",

@@ -97,6 +97,12 @@ inline constexpr CDemoSpot kDemoHallEntry{1, -6, 0};
 inline constexpr CDemoSpot kDemoHallWayBack{0, -9, 0};
 inline constexpr CDemoSpot kDemoHallDoor{kDemoHallDoorBox, 4, 1};
 inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.5f};
+// Box 21 of the hall holds a marker the hero turns to; game trigger 3 lies on the way from the
+// door back to the entry box.
+inline constexpr int kDemoHallMarkBox = 21;
+inline constexpr int kDemoHallSaveTrigger = 3;
+inline constexpr CDemoSpot kDemoHallMark{kDemoHallMarkBox, -6, 3.5f};
+inline constexpr CDemoSpot kDemoHallSavePoint{0, -1, -0.7f};
 // The ford's way into the hall (exit 30 on trigger 1).
 inline constexpr CDemoSpot kDemoFordWayIn{0, 9, -4};
 

@@ -15,10 +15,15 @@
 //   - EVENTS: looking at the standing stones (EXPLORE 100, game trigger 5), picking up the cross
 //     (PICK 101, which gives object 145), the sage's conversation (DIALOG 200: STAND,
 //     SUJET, FIN, and a GIVE topic for the cross) over the chapter's lines 1 to 8, and the
-//     lantern used before the hall's door (USE 102, game trigger 2 of the hall);
+//     lantern used before the hall's door (USE 102, game trigger 2 of the hall), and a save
+//     point on the hall's floor (SAVE 103, game trigger 3, off until the door opens);
 //   - LOOP: the stones are answered by the narration line 6; once the cross has been given,
 //     the sage's key (object 1) goes to the player and game-base entry 1 is unlocked (the
-//     quest fiche's first block); the lantern used unlocks the door and opens it at once.
+//     quest fiche's first block); the lantern used unlocks the door, opens it at once, opens the
+//     save point and runs CTR 1;
+//   - CTR 1: the hero walks back over the save point to the hall's entry box (SYNCGOTO), turns
+//     to the marker 572 on box 21 (SYNCORIENT), the narration line 6 is said (SYNCCOMM) and a
+//     second passes (SYNCTIME); $WALKED counts the waits passed (1, 2, then 3).
 // (file name, text) pairs; the names are those the interpreter looks for.
 std::vector<std::pair<std::string, std::string>> BuildDemoScripts();
 
@@ -28,6 +33,8 @@ inline constexpr unsigned kDemoLookEvent = 100;
 inline constexpr unsigned kDemoPickEvent = 101;
 inline constexpr unsigned kDemoTalkEvent = 200;
 inline constexpr unsigned kDemoUseDoorEvent = 102;
+inline constexpr unsigned kDemoSavePointEvent = 103;
+inline constexpr unsigned kDemoWalkCtr = 1;
 inline constexpr unsigned kDemoKeyItem = 1;
 inline constexpr unsigned kDemoGameBaseEntry = 1;
 
