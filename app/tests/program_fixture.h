@@ -105,10 +105,7 @@ private:
 // may run side by side.
 class CProgramFolder {
 public:
-    explicit CProgramFolder(const std::string& name)
-        : m_Root(fs::temp_directory_path() /
-                 ("oathvale-" + name + "-" + std::to_string(::getpid()))) {
-        fs::remove_all(m_Root);
+    explicit CProgramFolder(const std::string& name) : m_Root(NewFolder(name)) {
         for (const char* folder : {"home/.config", "run", "tmp"})
             fs::create_directories(m_Root / folder);
         fs::permissions(m_Root / "run", fs::perms::owner_all, fs::perm_options::replace);
@@ -148,6 +145,18 @@ public:
     fs::path Errors() const { return m_Root / "errors.txt"; }
 
 private:
+    // A name no other run takes, even one whose process numbers are counted apart (another
+    // container on the same temporary folder).
+    static fs::path NewFolder(const std::string& name) {
+        std::string pattern =
+            (fs::temp_directory_path() / ("oathvale-" + name + "-XXXXXX")).string();
+        if (::mkdtemp(pattern.data())) return pattern;
+        const fs::path folder =
+            fs::temp_directory_path() / ("oathvale-" + name + "-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        return folder;
+    }
+
     fs::path m_Root;
 };
 
