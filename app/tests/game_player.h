@@ -687,7 +687,8 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
         [] {
             const CWidgetInterface* panel = ShownScreenWith("IDBOUTONMENU");
             const CWidgetObjet* cross = panel ? panel->FindWidget(145) : nullptr;
-            return cross && cross->IsVisible();
+            // Clicked once the panel stands still, as a player aims at it.
+            return cross && cross->IsVisible() && !Game()->GetHud()->IsInfoPanelSliding();
         },
         [&player] {
             int x = 0, y = 0;

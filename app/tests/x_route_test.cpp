@@ -1,9 +1,16 @@
 // A person's route through the demo in a window of a virtual X server, with the mouse and the
 // keyboard only: every screen is told by its picture, every click aimed at what the screen shows,
 // and a picture of each screen is kept as the route passes it.
+// The play's steering first: the X headers that the window tests use define names it has.
+#include "game_player.h"
+// clang-format off
 #include "demo_screens.h"
+// clang-format on
 
 #include "testing/tga_writer.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -23,10 +30,10 @@ public:
         fs::create_directories(m_Folder);
     }
     // Keeps the window's picture under the next number and that name.
-    void Keep(CScreen& screen, const std::string& name) {
+    void Keep(Display* display, const std::string& name) {
         CCapture capture;
-        for (const Window window : BigWindows(screen.Get()))
-            if ((capture = Capture(screen.Get(), window)).width > 0) break;
+        for (const Window window : BigWindows(display))
+            if ((capture = Capture(display, window)).width > 0) break;
         if (capture.width == 0) return;
         CTgaWriterPicture picture;
         picture.pixelDepth = 24;
@@ -87,12 +94,12 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     const auto reach = [&](int x, int y, const std::function<bool(const CCapture&)>& from,
                            const std::function<bool(const CCapture&)>& test, const char* name) {
         const bool shown = ClickUntil(screen, x, y, from, test);
-        album.Keep(screen, shown ? std::string(name) : std::string("not-") + name);
+        album.Keep(screen.Get(), shown ? std::string(name) : std::string("not-") + name);
         return shown;
     };
 
     ASSERT_TRUE(SkipToLogin(screen)) << ReadText(folder.Errors());
-    album.Keep(screen, "login");
+    album.Keep(screen.Get(), "login");
     ASSERT_TRUE(reach(400, 165, IsLogin, IsHome, "home")) // Player 1
         << ReadText(folder.Errors());
 
@@ -109,7 +116,7 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     ASSERT_TRUE(reach(160, 445, IsOptions, IsVolume, "voices-volume")) // Voices volume
         << ReadText(folder.Errors());
     screen.Click(284, 263); // minus
-    album.Keep(screen, "voices-volume-lowered");
+    album.Keep(screen.Get(), "voices-volume-lowered");
     ASSERT_TRUE(reach(400, 415, IsVolume, IsOptions, "options-after-volume")) // OK
         << ReadText(folder.Errors());
     ASSERT_TRUE(reach(400, 545, IsOptions, IsHome, "home-after-options")) // close
@@ -119,7 +126,7 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
         << ReadText(folder.Errors());
     // The text comes in from below, a pixel a frame.
     std::this_thread::sleep_for(std::chrono::seconds(8));
-    album.Keep(screen, "credits-scrolled");
+    album.Keep(screen.Get(), "credits-scrolled");
     ASSERT_TRUE(reach(400, 545, IsCredits, IsHome, "home-after-credits")) // close
         << ReadText(folder.Errors());
 
@@ -128,6 +135,232 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
     EXPECT_EQ(ReadText(folder.Errors()).find("Error"), std::string::npos)
         << ReadText(folder.Errors());
+}
+
+// The hands of a person at the window: the input the play queues, sent to the X server as key
+// presses, pointer motions and buttons, which reach the program through its window as a
+// person's do. A click moves the pointer by the way from where the game draws its pointer to the
+// target, as a person watching it moves the mouse.
+class CWindowHands {
+public:
+    explicit CWindowHands(Display* display) : m_pDisplay(display) {}
+    void Send(const CHostEvent& event) {
+        if (event.kind == CHostEventKind::Key) {
+            if (const KeySym symbol = Symbol(event.scanCode))
+                XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, symbol), event.down,
+                                  CurrentTime);
+        } else if (event.kind == CHostEventKind::MouseMotion) {
+            XTestFakeRelativeMotionEvent(m_pDisplay, event.dx, event.dy, CurrentTime);
+        } else if (event.kind == CHostEventKind::MouseButton) {
+            // Left, right, middle, fourth.
+            static constexpr unsigned kButtons[] = {1, 3, 2, 8};
+            XTestFakeButtonEvent(m_pDisplay, kButtons[event.button & 3], event.down, CurrentTime);
+        }
+        XSync(m_pDisplay, False);
+    }
+
+private:
+    // The keys a player uses, by their DirectInput codes.
+    static KeySym Symbol(uint32_t scanCode) {
+        switch (scanCode) {
+        case 0x01:
+            return XK_Escape;
+        case 0x1C:
+            return XK_Return;
+        case 0x39:
+            return XK_space;
+        case 0xC8:
+            return XK_Up;
+        case 0xD0:
+            return XK_Down;
+        case 0xCB:
+            return XK_Left;
+        case 0xCD:
+            return XK_Right;
+        default:
+            return 0;
+        }
+    }
+
+    Display* m_pDisplay;
+};
+
+// The program's window host with a person watching it: after each frame the program shows, the
+// person looks and acts; while a movie shows its frames from its own thread, he presses Escape.
+class CWatchedHost final : public CHost {
+public:
+    CWatchedHost(std::unique_ptr<CHost> window, std::function<void()> onFrame,
+                 std::function<void()> onMovie)
+        : m_pWindow(std::move(window)), m_OnFrame(std::move(onFrame)),
+          m_OnMovie(std::move(onMovie)), m_Main(std::this_thread::get_id()) {}
+
+    const char* GetName() const override { return m_pWindow->GetName(); }
+    bool OpenDisplay(const char* caption, int width, int height, bool fullScreen) override {
+        return m_pWindow->OpenDisplay(caption, width, height, fullScreen);
+    }
+    void CloseDisplay() override { m_pWindow->CloseDisplay(); }
+    bool IsDisplayOpen() const override { return m_pWindow->IsDisplayOpen(); }
+    bool Present(const uint16_t* pixels, int width, int height, int pitch, bool rgb565) override {
+        const bool shown = m_pWindow->Present(pixels, width, height, pitch, rgb565);
+        if (std::this_thread::get_id() == m_Main)
+            m_OnFrame();
+        else
+            m_bMovie = true;
+        return shown;
+    }
+    bool PollEvent(CHostEvent& event) override {
+        if (m_bMovie.exchange(false)) m_OnMovie();
+        return m_pWindow->PollEvent(event);
+    }
+    bool HasKeyboard() const override { return m_pWindow->HasKeyboard(); }
+    bool HasMouse() const override { return m_pWindow->HasMouse(); }
+    void SetCursorVisible(bool visible) override { m_pWindow->SetCursorVisible(visible); }
+    // A box would wait for a click the route does not make: told on the standard error.
+    int ShowMessageBox(const char* caption, const char* text, bool, bool) override {
+        std::fprintf(stderr, "message box: %s: %s\n", caption ? caption : "", text ? text : "");
+        return 1;
+    }
+    bool OpenAudio(int rate, int channels, CAudioPull pull, void* user) override {
+        return m_pWindow->OpenAudio(rate, channels, pull, user);
+    }
+    void CloseAudio() override { m_pWindow->CloseAudio(); }
+    std::unique_ptr<CGLContext> CreateGLContext(std::string& why) override {
+        return m_pWindow->CreateGLContext(why);
+    }
+
+private:
+    std::unique_ptr<CHost> m_pWindow;
+    std::function<void()> m_OnFrame;
+    std::function<void()> m_OnMovie;
+    std::thread::id m_Main;
+    std::atomic<bool> m_bMovie{false};
+};
+
+// The route in the game, played by a person at the window: a new game, the intro's walk skipped
+// by a click on the hero, the keeper reached with the arrows and greeted with the action key, his
+// lines gone through with Enter, the cross picked from the ground, the keeper greeted again and
+// the panel raised by a right click on him with the cross on it, which the person clicks to give
+// it. There the window route stands: the click on the cross does not give it to the keeper in a
+// window (the same click in the play in this process does), and the steps after it, the chapter,
+// the documentation base, save, quit, continue and load, wait for that.
+// Run in a child process of its own, which is the program on its window host: the person's eyes
+// are the game's state read after each frame the program shows (where the hero and the others
+// stand, which screen is up, where the game draws its pointer), his hands the X server's test
+// extension. The child's exit code: 0 once the route's last step is reached.
+constexpr const char* kLastStep = "the cross on the panel";
+
+int PlayTheGameInTheWindow(const CProgramFolder& folder, const std::string& server,
+                           CRouteAlbum& album) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid > 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    using namespace game_play;
+    const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errors >= 0) ::dup2(errors, 2);
+    UsePlayFolders(folder.Root());
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"OATHVALE_HOST", "sdl"},
+                                      {"SDL_VIDEODRIVER", "x11"},
+                                      {"SDL_AUDIODRIVER", "dummy"},
+                                      {"DISPLAY", server},
+                                      {"TMPDIR", (folder.Root() / "tmp").string()}})
+        ::setenv(name.c_str(), value.c_str(), 1);
+    // A route that stands still fails here.
+    ::alarm(200);
+    fs::current_path(folder.Demo());
+    Display* display = XOpenDisplay(server.c_str());
+    if (!display) ::_exit(5);
+    CWindowHands hands(display);
+
+    // The play's steps queue their input into a host that only holds it; the hands take it from
+    // there after each frame.
+    CPlayClock unused;
+    CPlayHost held(unused, [] {});
+    CPlayHost* queue = &held;
+    CPlayer player(folder.Root() / "tmp");
+    player.SetHost(queue);
+    CSteering steering(queue);
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
+    PlayTheIntroToItsEnd(player, steering);
+
+    // The program on its window host, as main runs it.
+    RegisterEntryHooks();
+    if (!PlatformStartup()) ::_exit(4);
+    auto escape = std::chrono::steady_clock::now();
+    auto next = escape;
+    bool answered = true;
+    size_t kept = 0;
+    SetHost(std::make_unique<CWatchedHost>(
+        CreateHost("sdl"),
+        [&] {
+            // The person's hands make one motion or press at a time, a moment apart: the game
+            // reads the mouse and the keys once a turn of its world, which may take a few frames,
+            // and a move it reads shows the screens the pointer where it was before. He looks
+            // again once his hands are done and the game has had a moment to answer.
+            const auto now = std::chrono::steady_clock::now();
+            if (now < next) return;
+            CHostEvent event;
+            while (held.PollEvent(event)) {
+                hands.Send(event);
+                // The arrows and the action key go as the player steers; the pointer's motions
+                // and buttons are paced.
+                if (event.kind == CHostEventKind::Key) continue;
+                next = now + std::chrono::milliseconds(120);
+                answered = false;
+                return;
+            }
+            if (!answered) {
+                answered = true;
+                next = now + std::chrono::milliseconds(200);
+                return;
+            }
+            // The route's end, once the last click is made and answered.
+            if (kept > 0 && player.GetReached().back() == kLastStep) {
+                album.Keep(display, "the cross clicked");
+                ::_exit(0);
+            }
+            player.OnFrame();
+            // A picture at each step.
+            if (player.GetReached().size() != kept) {
+                kept = player.GetReached().size();
+                album.Keep(display, player.GetReached().back());
+            }
+        },
+        [&] {
+            // The logo movie: Escape, pressed again if it goes on.
+            if (std::chrono::steady_clock::now() < escape) return;
+            escape = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+            key.scanCode = 1;
+            key.down = true;
+            hands.Send(key);
+            key.down = false;
+            hands.Send(key);
+        }));
+    char program[] = "VALEOATH.EXE";
+    char* arguments[] = {program, nullptr};
+    int code = 1;
+    try {
+        code = GetApplication().Run(1, arguments);
+    } catch (...) {
+        code = 2;
+    }
+    for (const std::string& step : player.GetReached())
+        std::fprintf(stderr, "reached: %s\n", step.c_str());
+    std::fflush(stderr);
+    ::_exit(code == 0 && player.GetReached().size() == player.GetStepCount() ? 0 : 3);
+}
+
+TEST_F(ProgramTest, APersonPlaysTheIntroInAWindowUpToTheGift) {
+    CRouteAlbum album;
+    EXPECT_EQ(PlayTheGameInTheWindow(*m_pFolder, ServerName(), album), 0)
+        << ReadText(m_pFolder->Errors());
 }
 
 } // namespace
