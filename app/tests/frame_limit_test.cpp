@@ -68,7 +68,9 @@ TEST(FrameLimit, TheProgramOnTheHeadlessHostEndsByItselfWithItsSnapshot) {
             << program_test::ReadText(folder.Errors());
         const program_test::CCapture shot = ReadSnapshot(folder.Demo() / "shot.tga");
         ASSERT_EQ(shot.width, 800) << "no snapshot";
-        if (limit.shows) EXPECT_TRUE(limit.shows(shot));
+        if (limit.shows) {
+            EXPECT_TRUE(limit.shows(shot));
+        }
     }
 }
 

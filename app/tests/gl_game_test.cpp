@@ -134,7 +134,9 @@ protected:
                 EXPECT_GE(objectsShare, kObjectsAgreeing);
                 // The scene's objects in sight, or none where the scenery hides them all.
                 EXPECT_GE(objects, scene.inSight);
-                if (scene.inSight == 0) EXPECT_EQ(objects, 0u);
+                if (scene.inSight == 0) {
+                    EXPECT_EQ(objects, 0u);
+                }
             }
         }
         EXPECT_TRUE(Warnings().empty()) << Warnings().front();

@@ -42,7 +42,7 @@ public:
         for (const uint16_t pixel : capture.pixels)
             picture.pixels.push_back(uint32_t(Red(pixel)) << 16 | uint32_t(Green(pixel)) << 8 |
                                      uint32_t(Blue(pixel)));
-        char number[8];
+        char number[16];
         std::snprintf(number, sizeof number, "%02d-", ++m_Count);
         const fs::path file = m_Folder / (number + name + ".tga");
         std::ofstream(file, std::ios::binary) << BuildTga(picture);

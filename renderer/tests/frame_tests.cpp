@@ -114,7 +114,9 @@ TEST_F(CFrameTest, EachDrawClipsTheViewportToItsTargetAndLeavesTheRestAlone) {
                 outside += !in && !kept;
             }
         EXPECT_EQ(outside, 0);
-        if (c.drawn) EXPECT_GT(changed, 0);
+        if (c.drawn) {
+            EXPECT_GT(changed, 0);
+        }
         int32_t x, y, w, h;
         m_Renderer->GetViewport(x, y, w, h);
         EXPECT_EQ(std::vector<int32_t>({x, y, w, h}), std::vector<int32_t>({c.x, c.y, c.w, c.h}));
