@@ -9,6 +9,7 @@
 #include "platform/display.h"
 #include "platform/window.h"
 #include "testing/demo_game.h"
+#include "testing/gl_leak_check.h"
 #include "world/decor_manager.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -156,9 +157,3 @@ TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayInAnXWindo
 }
 
 } // namespace
-
-// The session bus library that SDL's video start-up opens (the window test's host) keeps a block
-// for the whole process.
-extern "C" const char* __lsan_default_suppressions() {
-    return "leak:libdbus-1.so\n";
-}

@@ -109,9 +109,13 @@ public:
         for (const char* folder : {"home/.config", "run", "tmp"})
             fs::create_directories(m_Root / folder);
         fs::permissions(m_Root / "run", fs::perms::owner_all, fs::perm_options::replace);
-        // The window system's libraries keep a few blocks to the end of the process: reported
-        // by the leak checker of a sanitized build, they are not the program's.
-        std::ofstream(m_Root / "leaks.supp") << "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n";
+        // The window system's libraries and the loader keep a few blocks to the end of the
+        // process: reported by the leak checker of a sanitized build, they are not the program's.
+        // The checker reads no thread-local storage (see testing/gl_leak_check.h), which makes
+        // it report the blocks those libraries keep there.
+        std::ofstream(m_Root / "leaks.supp") << "leak:libdbus-1.so\nleak:libSDL2-2.0.so\n"
+                                                "leak:_dl_map_object_deps\n"
+                                                "leak:add_to_global_resize\n";
     }
     ~CProgramFolder() { fs::remove_all(m_Root); }
 
@@ -135,7 +139,7 @@ public:
               std::string("SDL_VIDEODRIVER=x11"), "HOME=" + (m_Root / "home").string(),
               "XDG_CONFIG_HOME=" + (m_Root / "home" / ".config").string(),
               "XDG_RUNTIME_DIR=" + (m_Root / "run").string(), "TMPDIR=" + (m_Root / "tmp").string(),
-              "LSAN_OPTIONS=suppressions=" + (m_Root / "leaks.supp").string()})
+              "LSAN_OPTIONS=use_tls=0:suppressions=" + (m_Root / "leaks.supp").string()})
             environment.insert(environment.begin(), std::move(entry));
         return program.Start(OATHVALE_PROGRAM, {}, Demo(), environment, Errors());
     }

@@ -17,6 +17,7 @@
 #include "platform/gl_context.h"
 #include "platform/gl_device.h"
 #include "testing/d3d_recording_device.h"
+#include "testing/gl_leak_check.h"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include "platform/directx.h"
 #include "platform/gl_device.h"
 #include "testing/d3d_recording_device.h"
+#include "testing/gl_leak_check.h"
 
 #include <cstdlib>
 #include <string>
