@@ -318,11 +318,8 @@ bool CModelTextureLoader::Load(const CDbMaterial& material, CModelTexture& textu
     const CString path = PathOf(m_Folder, material.textureName.c_str());
     CTextureSurfaces& surfaces = *texture.m_pSurfaces;
     if (IsDirect3DTextureMode() && !m_Memory) {
-        std::string bytes;
-        const bool read = ReadDataFile(path.c_str(), bytes);
         const bool loaded =
-            ModelTextureToSurface(*this, read ? &bytes : nullptr, path.c_str(), material.flags,
-                                  surfaces.surface, &surfaces.imageLevels);
+            LoadToSurface(path.c_str(), material.flags, surfaces.surface, &surfaces.imageLevels);
         surfaces.imageHeight = surfaces.surface.m_Height;
         return loaded;
     }
@@ -340,10 +337,11 @@ bool CModelTextureLoader::LoadToImage(const char* path, uint32_t materialFlags,
 }
 
 bool CModelTextureLoader::LoadToSurface(const char* path, uint32_t materialFlags,
-                                        CDirectDrawSurface& surface) const {
+                                        CDirectDrawSurface& surface, uint32_t* imageLevels) const {
     std::string bytes;
     const bool read = ReadDataFile(path, bytes);
-    return ModelTextureToSurface(*this, read ? &bytes : nullptr, path, materialFlags, surface);
+    return ModelTextureToSurface(*this, read ? &bytes : nullptr, path, materialFlags, surface,
+                                 imageLevels);
 }
 
 bool CTextureManager::LoadTexture(const char* name, CModelTexture& texture) const {

@@ -52,7 +52,9 @@ public:
     // texture then holding the white 32 x 32 stand-in.
     bool Load(const CDbMaterial& material, CModelTexture& texture) const;
     bool LoadToImage(const char* path, uint32_t materialFlags, CMemoryImage& image) const;
-    bool LoadToSurface(const char* path, uint32_t materialFlags, CDirectDrawSurface& surface) const;
+    // imageLevels, when given, receives the level count the memory path would make.
+    bool LoadToSurface(const char* path, uint32_t materialFlags, CDirectDrawSurface& surface,
+                       uint32_t* imageLevels = nullptr) const;
 
     CPixelFormat m_TextureFormat;
     CPixelFormat m_SecondFormat;
