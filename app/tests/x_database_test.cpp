@@ -1,14 +1,7 @@
 // The documentation base in a window of a virtual X server: a game past its intro, continued
 // from its autosave, opens the base from the in-game menu and closes it, each way through the
 // half-second cross-fade.
-// The play in this process first: the X headers that the window tests use define names it has.
-#include "game_player.h"
-// clang-format off
-#include "demo_screens.h"
-// clang-format on
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "window_route.h"
 
 #include <algorithm>
 #include <vector>
@@ -58,68 +51,6 @@ bool ClickWatching(CScreen& screen, int x, int y,
         if (!screen.WaitFor(before, std::chrono::seconds(1))) return false;
     }
     return false;
-}
-
-// Plays the demo in this process, in a child of its own, up to the game after the intro, and
-// quits it from the in-game menu so that the game is saved as the player's autosave; the
-// child's exit code (0 when the autosave was written).
-int MakeAutosave(const CProgramFolder& folder) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid > 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-    game_play::UsePlayFolders(folder.Root());
-    // A play that fails where the program goes on (back to the home screen) ends here.
-    ::alarm(300);
-    fs::current_path(folder.Demo());
-
-    using namespace game_play;
-    CPlayer player(NewSnapshotFolder());
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
-    player.Add(
-        "past the walk",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
-        [&] { player.ClickAt(320, 240); });
-    EndTheIntroByItsCelticChoice(player);
-    // The right click is taken once the chapter's opening leaves the panel free: clicked again
-    // every few seconds until the panel is up.
-    int waited = 0;
-    player.Add(
-        "the panel",
-        [&] {
-            if (!Game() || Game()->GetState() != CGame::kPlay || !Game()->GetHud()) return false;
-            if (Game()->GetHud()->IsInfoPanelOpen() && !Game()->GetHud()->IsInfoPanelSliding())
-                return true;
-            if (waited++ % 40 == 0 && !Game()->GetHud()->IsInfoPanelSliding())
-                player.ClickAt(320, 240, 1);
-            return false;
-        },
-        [&] { player.ClickNamedWidget("IDBOUTONMENU"); });
-    player.Add(
-        "the in-game menu", [] { return ScreenIs("MJe26"); }, [&] { player.ClickWidget(100104); });
-    const fs::path archive = folder.Demo() / "Archive";
-    // Back home the game is saved: the child's work is done.
-    player.Add(
-        "home after the quit", [&] { return !Game() && ScreenIs("Acc28"); },
-        [&] { ::_exit(AutosaveExists(archive) ? 0 : 3); });
-    CPlayClock clock;
-    CPlayHost* host = nullptr;
-    int code = 1;
-    try {
-        code = RunProgram(player, clock, host);
-    } catch (...) {
-        code = 2;
-    }
-    if (host)
-        for (const std::string& message : host->GetMessages())
-            std::fprintf(stderr, "%s\n", message.c_str());
-    ::_exit(code == 0 && AutosaveExists(archive) ? 0 : 3);
 }
 
 TEST_F(ProgramTest, TheDocumentationBaseOpensAndClosesThroughItsCrossFade) {

@@ -7,10 +7,7 @@
 #include "demo_screens.h"
 // clang-format on
 
-#include "testing/tga_writer.h"
-
-#include <sys/wait.h>
-#include <unistd.h>
+#include "window_route.h"
 
 #include <cstdio>
 #include <string>
@@ -19,42 +16,6 @@
 namespace {
 
 using namespace program_test;
-
-// The pictures of one route, beside the other tests' (kept after the test for a person to see).
-class CRouteAlbum {
-public:
-    CRouteAlbum()
-        : m_Folder(fs::temp_directory_path() / "oathvale-route-snapshots" /
-                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
-        fs::remove_all(m_Folder);
-        fs::create_directories(m_Folder);
-    }
-    // Keeps the window's picture under the next number and that name.
-    void Keep(Display* display, const std::string& name) {
-        CCapture capture;
-        for (const Window window : BigWindows(display))
-            if ((capture = Capture(display, window)).width > 0) break;
-        if (capture.width == 0) return;
-        CTgaWriterPicture picture;
-        picture.pixelDepth = 24;
-        picture.width = static_cast<uint16_t>(capture.width);
-        picture.height = static_cast<uint16_t>(capture.height);
-        for (const uint16_t pixel : capture.pixels)
-            picture.pixels.push_back(uint32_t(Red(pixel)) << 16 | uint32_t(Green(pixel)) << 8 |
-                                     uint32_t(Blue(pixel)));
-        char number[16];
-        std::snprintf(number, sizeof number, "%02d-", ++m_Count);
-        const fs::path file = m_Folder / (number + name + ".tga");
-        std::ofstream(file, std::ios::binary) << BuildTga(picture);
-        m_Kept.push_back(name);
-    }
-    const std::vector<std::string>& GetKept() const { return m_Kept; }
-
-private:
-    fs::path m_Folder;
-    int m_Count = 0;
-    std::vector<std::string> m_Kept;
-};
 
 // The front end's screens at 800 x 600, each by the buttons its template places: a button is
 // read a few pixels in from its left edge, clear of its words.
@@ -137,105 +98,6 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
         << ReadText(folder.Errors());
 }
 
-// The hands of a person at the window: the input the play queues, sent to the X server as key
-// presses, pointer motions and buttons, which reach the program through its window as a
-// person's do. A click moves the pointer by the way from where the game draws its pointer to the
-// target, as a person watching it moves the mouse.
-class CWindowHands {
-public:
-    explicit CWindowHands(Display* display) : m_pDisplay(display) {}
-    void Send(const CHostEvent& event) {
-        if (event.kind == CHostEventKind::Key) {
-            if (const KeySym symbol = Symbol(event.scanCode))
-                XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, symbol), event.down,
-                                  CurrentTime);
-        } else if (event.kind == CHostEventKind::MouseMotion) {
-            XTestFakeRelativeMotionEvent(m_pDisplay, event.dx, event.dy, CurrentTime);
-        } else if (event.kind == CHostEventKind::MouseButton) {
-            // Left, right, middle, fourth.
-            static constexpr unsigned kButtons[] = {1, 3, 2, 8};
-            XTestFakeButtonEvent(m_pDisplay, kButtons[event.button & 3], event.down, CurrentTime);
-        }
-        XSync(m_pDisplay, False);
-    }
-
-private:
-    // The keys a player uses, by their DirectInput codes.
-    static KeySym Symbol(uint32_t scanCode) {
-        switch (scanCode) {
-        case 0x01:
-            return XK_Escape;
-        case 0x1C:
-            return XK_Return;
-        case 0x39:
-            return XK_space;
-        case 0xC8:
-            return XK_Up;
-        case 0xD0:
-            return XK_Down;
-        case 0xCB:
-            return XK_Left;
-        case 0xCD:
-            return XK_Right;
-        default:
-            return 0;
-        }
-    }
-
-    Display* m_pDisplay;
-};
-
-// The program's window host with a person watching it: after each frame the program shows, the
-// person looks and acts; while a movie shows its frames from its own thread, he presses Escape.
-class CWatchedHost final : public CHost {
-public:
-    CWatchedHost(std::unique_ptr<CHost> window, std::function<void()> onFrame,
-                 std::function<void()> onMovie)
-        : m_pWindow(std::move(window)), m_OnFrame(std::move(onFrame)),
-          m_OnMovie(std::move(onMovie)), m_Main(std::this_thread::get_id()) {}
-
-    const char* GetName() const override { return m_pWindow->GetName(); }
-    bool OpenDisplay(const char* caption, int width, int height, bool fullScreen) override {
-        return m_pWindow->OpenDisplay(caption, width, height, fullScreen);
-    }
-    void CloseDisplay() override { m_pWindow->CloseDisplay(); }
-    bool IsDisplayOpen() const override { return m_pWindow->IsDisplayOpen(); }
-    bool Present(const uint16_t* pixels, int width, int height, int pitch, bool rgb565) override {
-        const bool shown = m_pWindow->Present(pixels, width, height, pitch, rgb565);
-        if (std::this_thread::get_id() == m_Main)
-            m_OnFrame();
-        else
-            m_bMovie = true;
-        return shown;
-    }
-    bool PollEvent(CHostEvent& event) override {
-        if (m_bMovie.exchange(false)) m_OnMovie();
-        return m_pWindow->PollEvent(event);
-    }
-    bool HasKeyboard() const override { return m_pWindow->HasKeyboard(); }
-    bool HasMouse() const override { return m_pWindow->HasMouse(); }
-    void SetCursorVisible(bool visible) override { m_pWindow->SetCursorVisible(visible); }
-    // A box would wait for a click the route does not make: told on the standard error.
-    int ShowMessageBox(const char* caption, const char* text, bool, bool) override {
-        std::fprintf(stderr, "message box: %s: %s\n", caption ? caption : "", text ? text : "");
-        return 1;
-    }
-    bool OpenAudio(int rate, int channels, CAudioPull pull, void* user) override {
-        return m_pWindow->OpenAudio(rate, channels, pull, user);
-    }
-    void CloseAudio() override { m_pWindow->CloseAudio(); }
-    std::unique_ptr<CGLContext> CreateGLContext(std::string& why) override {
-        return m_pWindow->CreateGLContext(why);
-    }
-
-private:
-    std::unique_ptr<CHost> m_pWindow;
-    std::function<void()> m_OnFrame;
-    std::function<void()> m_OnMovie;
-    std::thread::id m_Main;
-    std::atomic<bool> m_bMovie{false};
-};
-
 // The route in the game, played by a person at the window: a new game, the intro's walk skipped
 // by a click on the hero, the keeper reached with the arrows and greeted with the action key, his
 // lines gone through with Enter, the cross picked from the ground, the keeper greeted again and
@@ -249,15 +111,8 @@ private:
 // extension. The child's exit code: 0 once the route's last step is reached.
 constexpr const char* kLastStep = "the cross on the panel";
 
-int PlayTheGameInTheWindow(const CProgramFolder& folder, const std::string& server,
-                           CRouteAlbum& album) {
-    const pid_t pid = ::fork();
-    if (pid < 0) return -1;
-    if (pid > 0) {
-        int status = 0;
-        if (::waitpid(pid, &status, 0) != pid) return -1;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
+[[noreturn]] void PlayInTheWindow(const CProgramFolder& folder, const std::string& server,
+                                  CRouteAlbum& album) {
     using namespace game_play;
     const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errors >= 0) ::dup2(errors, 2);
@@ -355,6 +210,11 @@ int PlayTheGameInTheWindow(const CProgramFolder& folder, const std::string& serv
         std::fprintf(stderr, "reached: %s\n", step.c_str());
     std::fflush(stderr);
     ::_exit(code == 0 && player.GetReached().size() == player.GetStepCount() ? 0 : 3);
+}
+
+int PlayTheGameInTheWindow(const CProgramFolder& folder, const std::string& server,
+                           CRouteAlbum& album) {
+    return RunInChild([&] { PlayInTheWindow(folder, server, album); });
 }
 
 TEST_F(ProgramTest, APersonPlaysTheIntroInAWindowUpToTheGift) {

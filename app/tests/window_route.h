@@ -1,0 +1,236 @@
+#pragma once
+
+// What the window routes share: a person's hands at the window (the X server's test extension),
+// the program's window host watched after each frame, the pictures a route keeps, and a route run
+// in a child process of its own.
+// The play's steering first: the X headers define names it has.
+#include "game_player.h"
+// clang-format off
+#include "demo_screens.h"
+// clang-format on
+
+#include "testing/tga_writer.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace program_test {
+
+// The pictures of one route, beside the other tests' (kept after the test for a person to see).
+class CRouteAlbum {
+public:
+    CRouteAlbum()
+        : m_Folder(fs::temp_directory_path() / "oathvale-route-snapshots" /
+                   ::testing::UnitTest::GetInstance()->current_test_info()->name()) {
+        fs::remove_all(m_Folder);
+        fs::create_directories(m_Folder);
+    }
+    // Keeps the window's picture under the next number and that name.
+    void Keep(Display* display, const std::string& name) {
+        CCapture capture;
+        for (const Window window : BigWindows(display))
+            if ((capture = Capture(display, window)).width > 0) break;
+        if (capture.width == 0) return;
+        CTgaWriterPicture picture;
+        picture.pixelDepth = 24;
+        picture.width = static_cast<uint16_t>(capture.width);
+        picture.height = static_cast<uint16_t>(capture.height);
+        for (const uint16_t pixel : capture.pixels)
+            picture.pixels.push_back(uint32_t(Red(pixel)) << 16 | uint32_t(Green(pixel)) << 8 |
+                                     uint32_t(Blue(pixel)));
+        char number[16];
+        std::snprintf(number, sizeof number, "%02d-", ++m_Count);
+        const fs::path file = m_Folder / (number + name + ".tga");
+        std::ofstream(file, std::ios::binary) << BuildTga(picture);
+        m_Kept.push_back(name);
+    }
+    const std::vector<std::string>& GetKept() const { return m_Kept; }
+
+private:
+    fs::path m_Folder;
+    int m_Count = 0;
+    std::vector<std::string> m_Kept;
+};
+
+// The hands of a person at the window: the input the play queues, sent to the X server as key
+// presses, pointer motions and buttons, which reach the program through its window as a
+// person's do. A click moves the pointer by the way from where the game draws its pointer to the
+// target, as a person watching it moves the mouse.
+class CWindowHands {
+public:
+    explicit CWindowHands(Display* display) : m_pDisplay(display) {}
+    void Send(const CHostEvent& event) {
+        if (event.kind == CHostEventKind::Key) {
+            if (const KeySym symbol = Symbol(event.scanCode))
+                XTestFakeKeyEvent(m_pDisplay, XKeysymToKeycode(m_pDisplay, symbol), event.down,
+                                  CurrentTime);
+        } else if (event.kind == CHostEventKind::MouseMotion) {
+            XTestFakeRelativeMotionEvent(m_pDisplay, event.dx, event.dy, CurrentTime);
+        } else if (event.kind == CHostEventKind::MouseButton) {
+            // Left, right, middle, fourth.
+            static constexpr unsigned kButtons[] = {1, 3, 2, 8};
+            XTestFakeButtonEvent(m_pDisplay, kButtons[event.button & 3], event.down, CurrentTime);
+        }
+        XSync(m_pDisplay, False);
+    }
+
+private:
+    // The keys a player uses, by their DirectInput codes.
+    static KeySym Symbol(uint32_t scanCode) {
+        switch (scanCode) {
+        case 0x01:
+            return XK_Escape;
+        case 0x1C:
+            return XK_Return;
+        case 0x39:
+            return XK_space;
+        case 0xC8:
+            return XK_Up;
+        case 0xD0:
+            return XK_Down;
+        case 0xCB:
+            return XK_Left;
+        case 0xCD:
+            return XK_Right;
+        default:
+            return 0;
+        }
+    }
+
+    Display* m_pDisplay;
+};
+
+// The program's window host with a person watching it: after each frame the program shows, the
+// person looks and acts; while a movie shows its frames from its own thread, he presses Escape.
+class CWatchedHost final : public CHost {
+public:
+    CWatchedHost(std::unique_ptr<CHost> window, std::function<void()> onFrame,
+                 std::function<void()> onMovie)
+        : m_pWindow(std::move(window)), m_OnFrame(std::move(onFrame)),
+          m_OnMovie(std::move(onMovie)), m_Main(std::this_thread::get_id()) {}
+
+    const char* GetName() const override { return m_pWindow->GetName(); }
+    bool OpenDisplay(const char* caption, int width, int height, bool fullScreen) override {
+        return m_pWindow->OpenDisplay(caption, width, height, fullScreen);
+    }
+    void CloseDisplay() override { m_pWindow->CloseDisplay(); }
+    bool IsDisplayOpen() const override { return m_pWindow->IsDisplayOpen(); }
+    bool Present(const uint16_t* pixels, int width, int height, int pitch, bool rgb565) override {
+        const bool shown = m_pWindow->Present(pixels, width, height, pitch, rgb565);
+        if (std::this_thread::get_id() == m_Main)
+            m_OnFrame();
+        else
+            m_bMovie = true;
+        return shown;
+    }
+    bool PollEvent(CHostEvent& event) override {
+        if (m_bMovie.exchange(false)) m_OnMovie();
+        return m_pWindow->PollEvent(event);
+    }
+    bool HasKeyboard() const override { return m_pWindow->HasKeyboard(); }
+    bool HasMouse() const override { return m_pWindow->HasMouse(); }
+    void SetCursorVisible(bool visible) override { m_pWindow->SetCursorVisible(visible); }
+    // A box would wait for a click the route does not make: told on the standard error.
+    int ShowMessageBox(const char* caption, const char* text, bool, bool) override {
+        std::fprintf(stderr, "message box: %s: %s\n", caption ? caption : "", text ? text : "");
+        return 1;
+    }
+    bool OpenAudio(int rate, int channels, CAudioPull pull, void* user) override {
+        return m_pWindow->OpenAudio(rate, channels, pull, user);
+    }
+    void CloseAudio() override { m_pWindow->CloseAudio(); }
+    std::unique_ptr<CGLContext> CreateGLContext(std::string& why) override {
+        return m_pWindow->CreateGLContext(why);
+    }
+
+private:
+    std::unique_ptr<CHost> m_pWindow;
+    std::function<void()> m_OnFrame;
+    std::function<void()> m_OnMovie;
+    std::thread::id m_Main;
+    std::atomic<bool> m_bMovie{false};
+};
+
+// Runs `route` in a child process of its own, which ends by `_exit`; the child's exit code, or
+// 128 and the signal that ended it, or -1 when it could not be started.
+inline int RunInChild(const std::function<void()>& route) {
+    const pid_t pid = ::fork();
+    if (pid < 0) return -1;
+    if (pid > 0) {
+        int status = 0;
+        if (::waitpid(pid, &status, 0) != pid) return -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    route();
+    ::_exit(0);
+}
+
+// Plays the demo in this process up to the game after the intro, and quits it from the in-game
+// menu so that the game is saved as the player's autosave; ends the process, with 0 when the
+// autosave was written.
+[[noreturn]] inline void PlayToTheAutosave(const CProgramFolder& folder) {
+    game_play::UsePlayFolders(folder.Root());
+    // A play that fails where the program goes on (back to the home screen) ends here.
+    ::alarm(300);
+    fs::current_path(folder.Demo());
+
+    using namespace game_play;
+    CPlayer player(NewSnapshotFolder());
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
+    player.Add(
+        "past the walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
+        [&] { player.ClickAt(320, 240); });
+    EndTheIntroByItsCelticChoice(player);
+    // The right click is taken once the chapter's opening leaves the panel free: clicked again
+    // every few seconds until the panel is up.
+    int waited = 0;
+    player.Add(
+        "the panel",
+        [&] {
+            if (!Game() || Game()->GetState() != CGame::kPlay || !Game()->GetHud()) return false;
+            if (Game()->GetHud()->IsInfoPanelOpen() && !Game()->GetHud()->IsInfoPanelSliding())
+                return true;
+            if (waited++ % 40 == 0 && !Game()->GetHud()->IsInfoPanelSliding())
+                player.ClickAt(320, 240, 1);
+            return false;
+        },
+        [&] { player.ClickNamedWidget("IDBOUTONMENU"); });
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe26"); }, [&] { player.ClickWidget(100104); });
+    const fs::path archive = folder.Demo() / "Archive";
+    // Back home the game is saved: the child's work is done.
+    player.Add(
+        "home after the quit", [&] { return !Game() && ScreenIs("Acc28"); },
+        [&] { ::_exit(AutosaveExists(archive) ? 0 : 3); });
+    CPlayClock clock;
+    CPlayHost* host = nullptr;
+    int code = 1;
+    try {
+        code = RunProgram(player, clock, host);
+    } catch (...) {
+        code = 2;
+    }
+    if (host)
+        for (const std::string& message : host->GetMessages())
+            std::fprintf(stderr, "%s\n", message.c_str());
+    ::_exit(code == 0 && AutosaveExists(archive) ? 0 : 3);
+}
+
+// The same in a child of its own: the child's exit code.
+inline int MakeAutosave(const CProgramFolder& folder) {
+    return RunInChild([&] { PlayToTheAutosave(folder); });
+}
+
+} // namespace program_test
