@@ -1,6 +1,8 @@
 // The whole demo played by queued input in this process: a new game, its intro played to its
 // end, quest 5 chapter 1 on the Christian side played as a player, saved from the in-game menu,
-// quit to the home screen and continued; the continued game holds what was saved.
+// quit to the home screen and continued; the continued game holds what was saved. The play runs
+// with "3D acceleration" off (the software display) and on (the OpenGL device), and the two
+// plays' pictures agree.
 #include "chapter_steps.h"
 #include "game_player.h"
 
@@ -162,7 +164,7 @@ void Offer(CPlayer& player, const std::string& what, const char* tab, int item) 
         "the topic of " + what, [] { return DialogStatus() == kTopicRunning; }, [] {});
 }
 
-TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
+TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
     NewGameToTheChapter(player, steering);
@@ -171,8 +173,10 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         unsigned quest = 0, chapter = 0, area = 0;
         int side = -1, player = 0, target = 0;
         std::vector<int> objects;
+        std::string display;
     } opened;
     player.Add("the chapter", InTheChapter, [&] {
+        opened.display = DisplayInUse();
         CAEngine& engine = *Game()->GetEngine();
         opened.quest = engine.GetQuest();
         opened.chapter = engine.GetChapter();
@@ -316,7 +320,9 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
             player.ClickWidget(100102);
         });
     CGameState continued;
+    std::string continuedDisplay;
     player.Add("the continued game", InTheChapter, [&] {
+        continuedDisplay = DisplayInUse();
         continued = CGameState::Read();
         player.Wait(5);
         player.Snapshot("17-continued");
@@ -330,6 +336,9 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
 
+    // The player's choice holds in the chapter, and again after the home screen.
+    EXPECT_EQ(opened.display, DisplayName(GetParam()));
+    EXPECT_EQ(continuedDisplay, DisplayName(GetParam()));
     EXPECT_EQ(opened.quest, 5u);
     EXPECT_EQ(opened.chapter, 1u);
     EXPECT_EQ(opened.area, 10u);
@@ -378,6 +387,12 @@ TEST_F(GamePlayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
                                         "09-the-choice", "10-the-ford", "11-the-cross-picked",
                                         "12-the-stones", "13-the-conversation", "14-the-key",
                                         "15-menu", "16-save-screen", "17-continued"}));
+    CompareWithTheOtherDisplay();
 }
+
+// Every play of the fixture, on each display.
+INSTANTIATE_TEST_SUITE_P(Displays, GamePlayOnDisplayTest,
+                         ::testing::Values(CDisplayChoice::kSoftware, CDisplayChoice::kDevice),
+                         DisplayParamName);
 
 } // namespace

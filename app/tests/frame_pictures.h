@@ -11,6 +11,7 @@
 #include "gfx2d/tga.h"
 #include "testing/tga_writer.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstdlib>
@@ -78,6 +79,51 @@ inline bool ReadPicture(const std::filesystem::path& path, std::vector<uint32_t>
     return true;
 }
 
+// How two frames of the same moment drawn on two displays agree. A pixel agrees when none of its
+// channels is more than `channelSteps` from the other frame's pixel at the same place (`exact`),
+// or from some pixel of the other frame at most one pixel away (`nearby`): texels filtered on
+// either side of an edge and a picture drawn half a texel off move edges by a pixel, an object
+// left out or drawn elsewhere moves none. `largestSquare` is the side of the largest square of
+// pixels of which none agrees nearby: a thing missing or smeared on one display leaves such a
+// square the size of the thing.
+struct CFrameAgreement {
+    double exact = 0.0;
+    double nearby = 0.0;
+    int largestSquare = 0;
+};
+
+inline CFrameAgreement CompareFrames(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b,
+                                     int width, int height, int channelSteps) {
+    CFrameAgreement agreement;
+    const size_t count = size_t(width) * size_t(height);
+    if (width <= 0 || height <= 0 || a.size() != count || b.size() != count) return agreement;
+    size_t exact = 0, nearby = 0;
+    // Per column, the side of the largest square of disagreeing pixels ending there, row by row.
+    std::vector<int> above(size_t(width) + 1, 0), here(size_t(width) + 1, 0);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
+            bool agrees = ColoursNear(a[i], b[i], channelSteps);
+            exact += agrees;
+            for (int dy = -1; dy <= 1 && !agrees; ++dy)
+                for (int dx = -1; dx <= 1 && !agrees; ++dx) {
+                    const int u = x + dx, v = y + dy;
+                    if (u >= 0 && v >= 0 && u < width && v < height)
+                        agrees = ColoursNear(a[i], b[size_t(v) * size_t(width) + size_t(u)],
+                                             channelSteps);
+                }
+            nearby += agrees;
+            const size_t c = size_t(x) + 1;
+            here[c] = agrees ? 0 : 1 + std::min({above[c], here[c - 1], above[c - 1]});
+            agreement.largestSquare = std::max(agreement.largestSquare, here[c]);
+        }
+        std::swap(above, here);
+    }
+    agreement.exact = double(exact) / double(count);
+    agreement.nearby = double(nearby) / double(count);
+    return agreement;
+}
+
 // A step's name as a file name: lower-case letters and digits, the rest as single dashes.
 inline std::string PictureName(const std::string& text) {
     std::string name;
@@ -92,12 +138,17 @@ inline std::string PictureName(const std::string& text) {
 }
 
 // The running test's snapshot folder, emptied: snapshots/<suite>.<test> in the build tree, beside
-// the demo installation the tests play.
+// the demo installation the tests play; a value-parametrized test's in a folder of its value's
+// name within it (the suite's instance name left out).
 inline std::filesystem::path NewSnapshotFolder() {
     const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    std::string name = "play";
+    if (test) {
+        const std::string suite = test->test_suite_name();
+        name = suite.substr(suite.find('/') + 1) + "." + test->name();
+    }
     const std::filesystem::path folder =
-        std::filesystem::path(OATHVALE_DEMO).parent_path() / "snapshots" /
-        (test ? std::string(test->test_suite_name()) + "." + test->name() : std::string("play"));
+        std::filesystem::path(OATHVALE_DEMO).parent_path() / "snapshots" / name;
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     return folder;

@@ -16,9 +16,13 @@
 #include "foundation/process.h"
 #include "foundation/task.h"
 #include "frame_pictures.h"
+#include "platform/direct3d_device.h"
+#include "platform/display.h"
+#include "platform/gl_context.h"
 #include "platform/headless_host.h"
 #include "platform/input.h"
 #include "platform/platform.h"
+#include "platform/settings.h"
 #include "shell/game.h"
 #include "shell/process_layer.h"
 #include "widgets/widget_interface.h"
@@ -29,12 +33,14 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -765,5 +771,117 @@ protected:
     CPlayClock m_Clock;
     CPlayHost* m_pHost = nullptr;
 };
+
+// The two displays a player gets from the options' "3D acceleration": off, the software display
+// (meshes and panorama drawn by the software renderer, as on a machine without acceleration); on
+// (the game's default), the Direct3D display on the OpenGL device.
+enum class CDisplayChoice { kSoftware, kDevice };
+
+inline const char* DisplayName(CDisplayChoice choice) {
+    return choice == CDisplayChoice::kSoftware ? "software" : "device";
+}
+
+// The display the game now draws its world on, by the same name.
+inline std::string DisplayInUse() {
+    return DisplayName(GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag
+                           ? CDisplayChoice::kDevice
+                           : CDisplayChoice::kSoftware);
+}
+
+// What the two displays' pictures of one moment must share: every pixel within 3 steps of each
+// 5-bit channel of the other display's pixel at most one pixel away, but for 0.5% of the picture
+// along edges, and no square of 5 x 5 pixels that the other display does not show. In the
+// chapter 99.81% agree within a pixel and the largest square apart has a side of 3, at the end of
+// the subtitle's darkened rectangle, which the device lays as its textured plate; only 93.97% to
+// 96.64% agree pixel for pixel on the world's frames, since the software display's panorama,
+// filtered bilinearly, lies half a texel (a pixel on this screen) up and to the left of the
+// device's.
+constexpr int kDisplaysChannelSteps = 3;
+constexpr double kDisplaysAgreeing = 0.995;
+constexpr int kDisplaysSquare = 5;
+
+// A play run once on each display: the player's option is in the registry of the play's home
+// before the program starts, as the options screen leaves it, and the play's snapshots go into a
+// folder of each display's name, beside the other display's. The fixture is instantiated once,
+// for all its plays, in chapter_play_test.cpp.
+class GamePlayOnDisplayTest : public GamePlayTest,
+                              public ::testing::WithParamInterface<CDisplayChoice> {
+protected:
+    void SetUp() override {
+        if (GetParam() == CDisplayChoice::kDevice) {
+            // As on a machine without one: the game opens the software display instead.
+            const char* offered = std::getenv("OATHVALE_D3D");
+            if (offered && std::string(offered) == "0") GTEST_SKIP() << "OATHVALE_D3D=0";
+            std::string why;
+            if (!CreateSurfacelessGLContext(why)) GTEST_SKIP() << "no OpenGL context: " << why;
+        }
+        GamePlayTest::SetUp();
+        ASSERT_TRUE(RegSetInt("Dral", "Oathvale 2", "Options", "display accel",
+                              GetParam() == CDisplayChoice::kDevice ? 1 : 0));
+    }
+
+    // After a play that went well: its pictures (the steps' and the named snapshots) against the
+    // other display's of the same name, when that display's play has been run by this very test
+    // program (whichever of the two ends second compares); each picture's figures are printed.
+    void CompareWithTheOtherDisplay() {
+        if (HasFailure()) return;
+        const fs::path played = m_Snapshots / "played";
+        std::ofstream(played) << DisplayName(GetParam()) << "\n";
+        const CDisplayChoice otherChoice = GetParam() == CDisplayChoice::kDevice
+                                               ? CDisplayChoice::kSoftware
+                                               : CDisplayChoice::kDevice;
+        const fs::path other = m_Snapshots.parent_path() / DisplayName(otherChoice);
+        std::error_code error;
+        const fs::file_time_type program = fs::last_write_time("/proc/self/exe", error);
+        if (error || !fs::exists(other / "played") ||
+            fs::last_write_time(other / "played") < program) {
+            std::printf("[ NOTE     ] no play of this program on the %s display to compare with\n",
+                        DisplayName(otherChoice));
+            return;
+        }
+        std::vector<std::string> mine, theirs;
+        for (const auto& [folder, names] : {std::pair{m_Snapshots, &mine}, {other, &theirs}}) {
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() == ".tga")
+                    names->push_back(entry.path().filename().string());
+            std::sort(names->begin(), names->end());
+        }
+        EXPECT_EQ(mine, theirs) << "the two plays kept other pictures";
+        for (const std::string& name : mine) {
+            std::vector<uint32_t> a, b;
+            int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
+            if (!ReadPicture(m_Snapshots / name, a, width, height) ||
+                !ReadPicture(other / name, b, otherWidth, otherHeight)) {
+                ADD_FAILURE() << name << " does not read on both displays";
+                continue;
+            }
+            if (width != otherWidth || height != otherHeight) {
+                ADD_FAILURE() << name << " is " << width << " x " << height << " here and "
+                              << otherWidth << " x " << otherHeight << " on the other display";
+                continue;
+            }
+            // Each way: a pixel of either picture that the other does not show nearby counts.
+            CFrameAgreement agreement = CompareFrames(a, b, width, height, kDisplaysChannelSteps);
+            const CFrameAgreement back = CompareFrames(b, a, width, height, kDisplaysChannelSteps);
+            agreement.nearby = std::min(agreement.nearby, back.nearby);
+            agreement.largestSquare = std::max(agreement.largestSquare, back.largestSquare);
+            std::printf("%s: %.2f%% of the picture agrees, %.3f%% within a pixel, the largest "
+                        "square apart %d\n",
+                        name.c_str(), 100 * agreement.exact, 100 * agreement.nearby,
+                        agreement.largestSquare);
+            EXPECT_GE(agreement.nearby, kDisplaysAgreeing) << name;
+            EXPECT_LT(agreement.largestSquare, kDisplaysSquare) << name;
+        }
+    }
+};
+
+inline std::string DisplayParamName(const ::testing::TestParamInfo<CDisplayChoice>& info) {
+    return DisplayName(info.param);
+}
+
+// The value as test listings show it.
+inline void PrintTo(CDisplayChoice choice, std::ostream* out) {
+    *out << DisplayName(choice);
+}
 
 } // namespace game_play
