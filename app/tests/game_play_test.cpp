@@ -1,4 +1,5 @@
-// The demo played from the login screen through the intro, by queued input in this process.
+// The demo played from the login screen through the intro, by queued input in this process. The
+// play that takes the large screen runs on both displays a player can choose.
 #include "game_player.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,9 @@ namespace {
 
 using namespace game_play;
 
-TEST_F(GamePlayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
+// The intro on the large screen (800 x 600), where the panorama and the meshes cover more pixels
+// than in the chapter's 640 x 480.
+TEST_P(GamePlayOnDisplayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
     CPlayer player(m_Snapshots);
     player.Add(
         "the login screen", [] { return ScreenIs("Log28"); },
@@ -54,12 +57,16 @@ TEST_F(GamePlayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
         unsigned quest = 0, chapter = 0;
         int player = 0;
         bool panelLocked = true, dialogActive = false;
+        std::string display;
+        int width = 0;
     } intro;
     player.Add(
         "past the walk",
         [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
         [&] {
             CAEngine& engine = *Game()->GetEngine();
+            intro.display = DisplayInUse();
+            intro.width = int(DisplayWidth);
             intro.quest = engine.GetQuest();
             intro.chapter = engine.GetChapter();
             intro.player = World()->GetPlayerID();
@@ -108,6 +115,8 @@ TEST_F(GamePlayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
     EXPECT_EQ(player.GetFailure(), "");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    EXPECT_EQ(intro.display, DisplayName(GetParam()));
+    EXPECT_EQ(intro.width, 800);
     EXPECT_EQ(intro.quest, 20u);
     EXPECT_EQ(intro.chapter, 3u);
     EXPECT_EQ(intro.player, CGame::kHero);
@@ -118,6 +127,7 @@ TEST_F(GamePlayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
     EXPECT_EQ(player.GetWritten(),
               (std::vector<std::string>{"01-login", "02-home", "03-intro", "04-past-the-walk",
                                         "05-menu", "06-home-after-quit"}));
+    CompareWithTheOtherDisplay({"step-03-the-options.tga"});
 }
 
 // A new game's intro played to its end as a player plays it: the walk skipped, the keeper's

@@ -823,7 +823,8 @@ protected:
     // After a play that went well: its pictures (the steps' and the named snapshots) against the
     // other display's of the same name, when that display's play has been run by this very test
     // program (whichever of the two ends second compares); each picture's figures are printed.
-    void CompareWithTheOtherDisplay() {
+    // The pictures named in `showingTheChoice` (the options screen) show the option itself.
+    void CompareWithTheOtherDisplay(const std::vector<std::string>& showingTheChoice = {}) {
         if (HasFailure()) return;
         const fs::path played = m_Snapshots / "played";
         std::ofstream(played) << DisplayName(GetParam()) << "\n";
@@ -848,6 +849,9 @@ protected:
         }
         EXPECT_EQ(mine, theirs) << "the two plays kept other pictures";
         for (const std::string& name : mine) {
+            if (std::find(showingTheChoice.begin(), showingTheChoice.end(), name) !=
+                showingTheChoice.end())
+                continue;
             std::vector<uint32_t> a, b;
             int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
             if (!ReadPicture(m_Snapshots / name, a, width, height) ||
