@@ -1,12 +1,14 @@
 // The demo quest's ways and the screens around the game, played by queued input in this process:
 // the landscape's map opened from the head-up display's button, the game base opened and closed,
-// the way into the hall (whose door link the world takes on entry), the lantern used before the
-// door, which opens, and the way back to the ford; and the options set to 800 x 600 before a new
-// game, a save, the options back to 640 x 480 and the save loaded from the home screen's load
-// screen.
+// the way into the hall (whose door link the world takes on entry), the closed door barring the
+// way, the lantern used before the door, whose latch lifts and which swings open once the latch's
+// pulse has come, the way through the door into the room behind it and back, and the way back to
+// the ford; and the options set to 800 x 600 before a new game, a save, the options back to 640 x
+// 480 and the save loaded from the home screen's load screen.
 #include "chapter_steps.h"
 #include "game_player.h"
 
+#include "adventure/door.h"
 #include "frontend/db_screen.h"
 #include "frontend/hud.h"
 #include "frontend/info_page.h"
@@ -63,6 +65,22 @@ bool WorldPaused() {
     return link && link->GetWorld().m_Paused;
 }
 
+// The automaton state of an entity of the world, or "" when it is not there.
+std::string StateOf(int id) {
+    CString state;
+    return Objects() && Objects()->GetStateName(id, state) ? std::string(state.c_str()) : "";
+}
+
+uint32_t ChapterVariable(const char* name) {
+    CInterp& interp = *Game()->GetInterp();
+    const int number = interp.FindVariable(2, name);
+    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
+}
+
+bool CtrRunning() {
+    return Game()->GetInterp()->IsCtrRunning();
+}
+
 bool InArea(unsigned area) {
     return InTheChapter() && Game()->GetEngine()->GetArea() == area && World()->IsStandby(-1);
 }
@@ -95,6 +113,11 @@ struct CSeen {
     unsigned area = 0;
     int width = 0, option = -1;
     bool doorLinkLocked = false, worldDoorLocked = false, worldDoorOpen = false;
+    bool doorLinkClosed = false;
+    int doorPending = -1;
+    std::string doorState, latchState;
+    bool latchPulse = false, sequence = false;
+    uint32_t opened = 99;
     unsigned useCount = 0;
     float heroX = 0, heroZ = 0;
 
@@ -105,10 +128,18 @@ struct CSeen {
         seen.width = DisplayWidth();
         seen.option = DisplaySizeOption();
         seen.doorLinkLocked = engine.IsDoorLocked(kDemoHallDoorId, kDemoHall);
+        if (const AdvDoor* link = engine.FindDoorInArea(kDemoHallDoorId, kDemoHall))
+            seen.doorLinkClosed = link->IsClosed();
         if (const CDoorControl* door = HallDoor()) {
             seen.worldDoorLocked = door->m_Locked != 0;
             seen.worldDoorOpen = door->m_Open != 0;
+            seen.doorPending = door->m_Pending;
         }
+        seen.doorState = StateOf(DemoEntities::kHallDoor);
+        seen.latchState = StateOf(DemoEntities::kHallLatch);
+        seen.latchPulse = Objects() && Objects()->GetPulse(DemoEntities::kHallLatch);
+        seen.sequence = Game()->GetInterp()->IsCtrRunning();
+        seen.opened = ChapterVariable("OPENED");
         const Event* use = FindGameEvent(kDemoUseDoorEvent);
         seen.useCount = use ? use->m_Count : 0;
         GroundOf(CGame::kHero, seen.heroX, seen.heroZ);
@@ -260,18 +291,72 @@ TEST_F(GamePlayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
             hall = CSeen::Read();
             player.Snapshot("22-the-hall");
         });
+    // The closed door bars the doorway: the hero walks into it for two seconds and stays on this
+    // side of its plane.
+    int pushed = 0;
+    player.Add(
+        "the doorway reached",
+        [&steering] { return steering.Toward(kDemoHallDoorway.x, -0.2f, 0.3f, false); }, [] {});
+    CSeen barred;
+    player.Add(
+        "pushing at the closed door",
+        [&steering, &pushed] {
+            steering.Toward(kDemoHallBeyondDoor.x, kDemoHallBeyondDoor.z, 0.2f, false);
+            return ++pushed > 60;
+        },
+        [&] {
+            steering.Release();
+            barred = CSeen::Read();
+            player.Snapshot("23-the-door-closed");
+        });
     OpenTheHallsDoor(player, steering);
+    // The latch lifts while the sequence waits for its pulse; the door stays shut till then.
+    CSeen lifting;
+    player.Add(
+        "the latch lifting",
+        [] { return CtrRunning() && StateOf(DemoEntities::kHallLatch) == "leve"; },
+        [&] { lifting = CSeen::Read(); });
+    // The pulse come, the sequence goes on: the door swings open.
+    CSeen swinging;
+    player.Add(
+        "the door swinging",
+        [] { return ChapterVariable("OPENED") == 1 && StateOf(DemoEntities::kHallDoor) == "open"; },
+        [&] {
+            swinging = CSeen::Read();
+            player.Wait(12);
+            player.Snapshot("24-the-door-opening");
+        });
     CSeen used;
     player.Add(
         "the door open",
-        [] {
-            const Event* use = FindGameEvent(kDemoUseDoorEvent);
-            return use && use->m_Count > 0 && HallDoor() && HallDoor()->m_Open;
-        },
+        [] { return HallDoor() && HallDoor()->m_Open && !CtrRunning() && World()->IsStandby(-1); },
         [&] {
             used = CSeen::Read();
-            player.Snapshot("23-the-door-open");
+            player.Snapshot("25-the-door-open");
         });
+    // Through the doorway into the room behind the door, and back.
+    player.Add(
+        "before the doorway",
+        [&steering] { return steering.Toward(kDemoHallDoorway.x, -0.5f, 0.3f, false); }, [] {});
+    CSeen beyond;
+    player.Add(
+        "beyond the door",
+        [&steering] {
+            return steering.Toward(kDemoHallBeyondDoor.x, kDemoHallBeyondDoor.z, 0.4f, false);
+        },
+        [&] {
+            steering.Release();
+            beyond = CSeen::Read();
+            player.Wait(8);
+            player.Snapshot("26-the-door-crossed");
+        });
+    CSeen returned;
+    player.Add(
+        "back through the door",
+        [&steering] {
+            return steering.Toward(kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 0.4f, false);
+        },
+        [&] { returned = CSeen::Read(); });
     WalkOut(player, steering, "back at the ford", kDemoHall, kDemoHallWayBack, kFord);
     CSeen back;
     player.Add(
@@ -305,13 +390,52 @@ TEST_F(GamePlayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     EXPECT_TRUE(hall.worldDoorLocked);
     EXPECT_FALSE(hall.worldDoorOpen);
     EXPECT_EQ(hall.useCount, 0u);
-    // The lantern used: the event done once, the link and the world's door unlocked and open.
+    EXPECT_TRUE(hall.doorLinkClosed);
+    EXPECT_EQ(hall.doorState, "pause");
+    // Walked into, the closed door held the hero on this side of its plane.
+    EXPECT_EQ(barred.area, kDemoHall);
+    EXPECT_FALSE(barred.worldDoorOpen);
+    EXPECT_LT(barred.heroZ, kDemoHallDoorPlaneZ - 0.2f);
+    EXPECT_GT(barred.heroZ, kDemoHallDoorPlaneZ - 1.0f);
+    // The lantern used: the door unlocked, and the sequence waiting for the latch's pulse while
+    // the latch lifts, the door shut and not yet moving.
+    EXPECT_TRUE(lifting.sequence);
+    EXPECT_EQ(lifting.useCount, 1u);
+    EXPECT_FALSE(lifting.doorLinkLocked);
+    EXPECT_FALSE(lifting.worldDoorLocked);
+    EXPECT_FALSE(lifting.latchPulse);
+    EXPECT_EQ(lifting.opened, 0u);
+    EXPECT_TRUE(lifting.doorLinkClosed);
+    EXPECT_FALSE(lifting.worldDoorOpen);
+    EXPECT_EQ(lifting.doorPending, CDoorControl::kNone);
+    EXPECT_EQ(lifting.doorState, "pause");
+    // The pulse raised at the end of the lift, the sequence went on: the link open, the world's
+    // door swinging, not open until its swing ends.
+    EXPECT_TRUE(swinging.latchPulse);
+    EXPECT_EQ(swinging.latchState, "levee");
+    EXPECT_FALSE(swinging.doorLinkClosed);
+    EXPECT_EQ(swinging.doorPending, CDoorControl::kOpening);
+    EXPECT_FALSE(swinging.worldDoorOpen);
+    // The swing over: the door open and at rest, the sequences over.
     EXPECT_EQ(used.useCount, 1u);
     EXPECT_FALSE(used.doorLinkLocked);
+    EXPECT_FALSE(used.doorLinkClosed);
     EXPECT_FALSE(used.worldDoorLocked);
     EXPECT_TRUE(used.worldDoorOpen);
+    EXPECT_EQ(used.doorPending, CDoorControl::kNone);
+    EXPECT_EQ(used.doorState, "ouverte");
+    EXPECT_EQ(used.opened, 1u);
+    // Through the open doorway into the room behind, and back out, in the hall all along.
+    EXPECT_EQ(beyond.area, kDemoHall);
+    EXPECT_GT(beyond.heroZ, kDemoHallDoorPlaneZ + 1.0f);
+    EXPECT_GT(beyond.heroX, kDemoHallDoorwayLeft);
+    EXPECT_LT(beyond.heroX, kDemoHallDoorwayRight + 1.0f);
+    EXPECT_TRUE(beyond.worldDoorOpen);
+    EXPECT_EQ(returned.area, kDemoHall);
+    EXPECT_LT(returned.heroZ, kDemoHallDoorPlaneZ - 1.0f);
     EXPECT_EQ(back.area, kFord);
     EXPECT_FALSE(back.doorLinkLocked);
+    EXPECT_FALSE(back.doorLinkClosed);
 }
 
 TEST_F(GamePlayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
@@ -388,13 +512,7 @@ TEST_F(GamePlayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
 }
 
 uint32_t Walked() {
-    CInterp& interp = *Game()->GetInterp();
-    const int number = interp.FindVariable(2, "WALKED");
-    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
-}
-
-bool CtrRunning() {
-    return Game()->GetInterp()->IsCtrRunning();
+    return ChapterVariable("WALKED");
 }
 
 // The door's sequence: it waits for the hero's walk, his turn, the narration's line and a

@@ -120,7 +120,7 @@ constexpr CVector3 kBackStride{0.0f, 0.0f, 0.35f};
 const std::vector<std::string>& EventNames() {
     static const std::vector<std::string> names = {
         "default",   "marche",   "recule",     "gauche",    "droite",      "course",
-        "flotte",    "libre 7",  "libre 8",    "ramasse 0", "ramasse 1",   "ramasse 2",
+        "flotte",    "ouvre",    "ferme",      "ramasse 0", "ramasse 1",   "ramasse 2",
         "ramasse 3", "parle",    "parle fort", "libre 15",  "libre 16",    "donne 0",
         "donne 1",   "donne 2",  "donne 3",    "refuse",    "trouve",      "libre 23",
         "libre 24",  "libre 25", "libre 26",   "libre 27",  "retour auto", "accueil"};
@@ -407,6 +407,89 @@ void WritePortraits(const std::filesystem::path& base, const char* type) {
     }
 }
 
+// The hall's door: one bone "_REPERE" at the hinge and the panel skinned to it, reaching from the
+// hinge along -X (up is -Y). The swings turn the bone a quarter turn about the vertical, opening
+// toward +Z; the still states keep it at rest.
+void WriteHallDoor(const std::filesystem::path& base) {
+    CDbBuilder cube;
+    const CDbMesh& unit = cube.AddCube("unite", "planche", 1.0f);
+    std::vector<CVector3> panel;
+    for (const CVector3& corner : unit.vertexPositions)
+        panel.push_back({(corner.x - 0.5f) * kDoorWidth, (corner.y - 0.5f) * kDoorHeight,
+                         corner.z * kDoorThickness});
+    CModelFileBuilder model;
+    model.AddMaterial("planche", "porte.tga");
+    model.AddBone("_REPERE");
+    CDbMesh& mesh = model.db.AddMesh("battantMesh", panel, unit.faceIndices, "planche");
+    mesh.boneNames = {CString("_REPERE")};
+    mesh.vertexBones.assign(mesh.vertexCount, 0);
+    model.db.AddNode("battant", "_REPERE", "battantMesh");
+    Write(base / "Models" / "TypePorte.db", Text(model.Write()));
+    Write(base / "Textures" / "porte.tga", SolidTgaTexture(16, 16, 0x6B3A1E));
+    // A still pose, and the swings from rest by a quarter turn, keyed every eighth of a turn.
+    const auto animation = [&base](const char* name, uint32_t frames, float quarters) {
+        CModelFileBuilder file;
+        file.AddBone("_REPERE");
+        CDbAnimation& track = file.AddAnimation("_REPERE", frames);
+        track.rotKeys.clear();
+        const int keys = quarters == 0.0f ? 1 : 4;
+        for (int key = 0; key <= keys; ++key)
+            track.rotKeys.push_back(
+                DbRotKey((frames - 1) * static_cast<uint32_t>(key) / keys,
+                         CQuat::FromAxisAngle(CVector3(0.0f, 1.0f, 0.0f),
+                                              quarters * 1.5707964f * static_cast<float>(key) /
+                                                  static_cast<float>(keys))));
+        Write(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
+    };
+    animation("porte_fermee", 2, 0.0f);
+    animation("porte_ouvre", kDoorSwingFrames, 1.0f);
+    animation("porte_ouverte", 2, 0.0f);
+    animation("porte_ferme", kDoorSwingFrames, -1.0f);
+    const std::string open = EventName(kEventOpen), close = EventName(kEventClose);
+    const std::vector<std::string> still = {"break", "standby", "static"};
+    Write(base / "Auto" / "porte.aut",
+          WriteAutomaton(
+              {{"pause", "porte_fermee", still, {{open, "open"}, {"default", "pause"}}},
+               {"open", "porte_ouvre", {}, {{"default", "ouverte"}}},
+               {"ouverte", "porte_ouverte", still, {{close, "close"}, {"default", "ouverte"}}},
+               {"close", "porte_ferme", {}, {{"default", "pause"}}}}));
+
+    // The latch: a bolt at the height of a hand, on a bone lifted by 0.3 on the event "ouvre".
+    constexpr CVector3 kDown{0.0f, -1.1f, 0.0f}, kUp{0.0f, -1.4f, 0.0f};
+    CModelFileBuilder latch;
+    latch.AddMaterial("fer", "loquet.tga");
+    latch.AddBone("tige", "", kDown);
+    latch.AddPart("verrou", "tige", "fer", 0.15f, {}, "tige");
+    Write(base / "Models" / "TypeLoquet.db", Text(latch.Write()));
+    Write(base / "Textures" / "loquet.tga", SolidTgaTexture(16, 16, 0x404048));
+    for (const auto& [name, frames, from, to] :
+         {std::tuple{"loquet_bas", 2u, kDown, kDown},
+          std::tuple{"loquet_leve", kLatchLiftFrames, kDown, kUp},
+          std::tuple{"loquet_haut", 2u, kUp, kUp}}) {
+        CModelFileBuilder file;
+        file.AddBone("tige", "", kDown);
+        file.AddAnimation("tige", frames, from, to);
+        Write(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
+    }
+    Write(base / "Auto" / "loquet.aut",
+          WriteAutomaton({{"pause", "loquet_bas", still, {{open, "leve"}, {"default", "pause"}}},
+                          {"leve", "loquet_leve", {}, {{"default", "levee"}}},
+                          {"levee", "loquet_haut", still, {{"default", "levee"}}}}));
+    Write(base / "Programs" / (std::string(kHallLatchProgram) + ".pge"),
+          WriteAutoProgram({"SYNCSTATE \"leve\"", "PULSE 1"}));
+}
+
+// The door's and the latch's families, types and objects.
+void AddHallDoorDefinitions(CEntityScriptWriter& w) {
+    w.Section("SquelettePorte").Number("ID", 3).Text("Auto", "porte");
+    w.Section("SqueletteLoquet").Number("ID", 4).Text("Auto", "loquet");
+    w.Section("TypePorte").Number("ID", 33).Text("Squelette", "SquelettePorte");
+    w.Section("TypeLoquet").Number("ID", 34).Text("Squelette", "SqueletteLoquet");
+    w.Number("Radius", 10);
+    w.Section(kHallDoorName).Number("ID", kHallDoor).Text("Type", "TypePorte");
+    w.Section(kHallLatchName).Number("ID", kHallLatch).Text("Type", "TypeLoquet");
+}
+
 std::string EntityBase() {
     CEntityScriptWriter w;
     w.Section("Path").Text("Mesh", "Models\\").Text("Texture", "Textures\\");
@@ -436,6 +519,7 @@ std::string EntityBase() {
     }
     w.Section("TypeCoffre").Number("ID", 31).Text("Anim", "coffre").Number("Radius", 40);
     w.Section("TypeVitre").Number("ID", 32).Text("Anim", "vitre").Number("Radius", 60);
+    AddHallDoorDefinitions(w);
 
     struct CObjectEntry {
         const char* name;
@@ -487,6 +571,7 @@ void WriteFiles(const std::string& root) {
     WriteFlag(base);
     WriteFlagSounds(base);
     WriteWorkshopThings(base);
+    WriteHallDoor(base);
     for (const auto& [name, bytes] : BuildDemoEffects()) Write(base / kEffectFolder / name, bytes);
     WritePortraits(base, "TypeHumain");
     WritePortraits(base, "TypeGarde");

@@ -113,13 +113,40 @@ CModuleBuilder FordModule() {
     return b;
 }
 
+// The wall that parts off the room behind the hall's door, its faces turned both ways: along the
+// door's plane on either side of the doorway, and from the doorway's west end of the wall to the
+// north wall.
+void AddHallPartition(CModuleBuilder& b) {
+    constexpr float kHeight = 3.0f;
+    const float plane = kDemoHallDoorPlaneZ, north = kGroundDepth / 2, east = kGroundWidth / 2;
+    const std::pair<CVector3, CVector3> segments[] = {
+        {{1.0f, plane, 0.0f}, {kDemoHallDoorwayLeft, plane, 0.0f}},
+        {{kDemoHallDoorwayRight, plane, 0.0f}, {east, plane, 0.0f}},
+        {{1.0f, plane, 0.0f}, {1.0f, north, 0.0f}},
+    };
+    std::vector<CVector3> points;
+    std::vector<uint16_t> faces;
+    for (const auto& [a, c] : segments) {
+        const CVector3 up(0.0f, 0.0f, kHeight);
+        const auto first = static_cast<uint16_t>(points.size());
+        points.insert(points.end(), {a, c, c + up, a + up});
+        for (int corner : {0, 1, 2, 0, 2, 3, 0, 2, 1, 0, 3, 2})
+            faces.push_back(static_cast<uint16_t>(first + corner));
+    }
+    b.scene.AddMesh("Col_cloison", points, faces);
+    b.scene.AddNode("Col_cloison", "", "Col_cloison", {0, 0, 0}, kUpright);
+}
+
 // The hall the ford's way leads into: the entry from the ford, the way back, and a door on box 20
-// with the game trigger 2 before it, where the hero holds up his lantern; the marker box 21 and
-// the save point of trigger 3 on the way back from the door.
+// with the game trigger 2 before it, where the hero holds up his lantern, the door's latch on box
+// 22 and the wall the door stands in; the marker box 21 and the save point of trigger 3 on the
+// way back from the door.
 CModuleBuilder HallModule() {
     CModuleBuilder b = BaseModule();
     AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z);
     AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
+    AddPlace(b, kDemoHallLatchBox, kDemoHallLatch.x, kDemoHallLatch.z);
+    AddHallPartition(b);
     AddZone(b, "T01", kDemoHallWayBack.x, kDemoHallWayBack.z, 1.0f);
     AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 1.2f);
     AddPlace(b, kDemoHallMarkBox, kDemoHallMark.x, kDemoHallMark.z);
@@ -229,8 +256,11 @@ std::string DemoQuestDecorScript() {
         .Item("TRIG", {kDemoHallSaveTrigger, 3, 1})
         .Item("BACK", {40, 1, kDemoHeroBox, 1})
         .Item("TRIG", {kDemoHallDoorTrigger, 2, 1})
-        .Item("DOOR",
-              {kDemoHallDoorId, "EntitePorte", kDemoHallDoorBox, kDemoHallDoorTrigger, 0, 0, 0})
+        .Item("DOOR", {kDemoHallDoorId, DemoEntities::kHallDoorName, kDemoHallDoorBox,
+                       kDemoHallDoorTrigger, 0, 0, 0})
+        .Item("PBOX", {kDemoHallLatchBox, kDemoHallLatchBox, 0})
+        .Item("ACT", {1, DemoEntities::kHallLatchName, kDemoHallLatchBox,
+                      DemoEntities::kHallLatchProgram, 100})
         .Item("LIGHT", {1, 1, 0})
         .End();
     w.Section("ZINTER")

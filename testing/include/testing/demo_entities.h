@@ -69,6 +69,25 @@ inline constexpr int kChest = 810; // "EntiteCoffre"
 inline constexpr int kPane = 811;  // "EntiteVitre"
 inline constexpr int kBlock = 812; // "EntiteBloc"
 
+// The hall's door and its latch. The door, a plank panel skinned to the bone "_REPERE" at its
+// hinge (the panel's skinned box is the door's collision box), has the automaton "porte":
+// "pause" (closed), "open" (the panel swings a quarter turn about the hinge on the event
+// "ouvre", 7), "ouverte" (open) and "close" (back on the event "ferme", 8). At the end of a
+// swing the entity takes the quarter turn and the panel starts the next state at rest, so that
+// the open door stands turned, its box out of the doorway. The latch on the doorway's jamb, an
+// active-layer object with the automaton "loquet", lifts ("leve") on the event "ouvre" and
+// stays lifted ("levee"); its program "loquet" waits for the lift's end and raises its pulse.
+inline constexpr int kHallDoor = 920;  // "EntitePorteSalle"
+inline constexpr int kHallLatch = 921; // "EntiteLoquet"
+inline constexpr const char* kHallDoorName = "EntitePorteSalle";
+inline constexpr const char* kHallLatchName = "EntiteLoquet";
+inline constexpr const char* kHallLatchProgram = "loquet";
+// The panel's size (its width from the hinge, its height, its thickness) and the frames of a
+// swing and of the latch's lift.
+inline constexpr float kDoorWidth = 1.2f, kDoorHeight = 2.2f, kDoorThickness = 0.1f;
+inline constexpr unsigned kDoorSwingFrames = 31;
+inline constexpr unsigned kLatchLiftFrames = 16;
+
 // The effect links of the base ("VFX" sections) to the demo's effects in "Effets/": the torch
 // fire on a box, the glow played on a character, and the torch fire carried on a frame of an
 // entity (a second instance of the same effect).
@@ -86,7 +105,7 @@ inline constexpr int kEventLeft = 3;      // "gauche"
 inline constexpr int kEventRight = 4;     // "droite"
 inline constexpr int kEventRun = 5;       // "course"
 inline constexpr int kEventWave = 6;      // "flotte"
-inline constexpr int kEventPick = 9;      // "ramasse 0", the pick at height 0 (7 and 8 are unused);
+inline constexpr int kEventPick = 9;      // "ramasse 0", the pick at height 0 (7 and 8: the doors);
                                           // 10 to 12 pick at heights 1 to 3
 inline constexpr int kEventTalk = 13;     // "parle", while a line is said
 inline constexpr int kEventTalkLoud = 14; // "parle fort", a line said aloud
@@ -95,6 +114,9 @@ inline constexpr int kEventRefuse = 21;   // "refuse", an offered item refused
 inline constexpr int kEventFind = 22;     // "trouve", the look around of an explore
 inline constexpr int kEventBackToSelf = 28; // "retour auto", back to the character's own ways
 inline constexpr int kEventGreet = 29;      // "accueil", the greeting of one the hero talks to
+// A door opens on 7 and closes on 8 (the hall's latch lifts on 7).
+inline constexpr int kEventOpen = 7;  // "ouvre"
+inline constexpr int kEventClose = 8; // "ferme"
 
 } // namespace DemoEntities
 

@@ -87,16 +87,28 @@ inline constexpr std::array<CDemoSpot, 4> kDemoFordSpots{{
 }};
 
 // The hall, ZI 20 of the demo quest (module "chapelle"): the entry box 1 from the ford, the way
-// back (exit 40 on trigger 1), and door 1 of "EntitePorte" on box 20 with game trigger 2 before
-// it.
+// back (exit 40 on trigger 1), and door 1 of "EntitePorteSalle" hung on box 20 with game trigger
+// 2 before it. A wall parts off the hall's north-east corner, a room behind the door: it runs
+// along the door's plane (z = 1) from x = 1 to the east wall, with the doorway from x = 3.4 to
+// 4.6, and along x = 1 from the door's plane to the north wall. The door's hinge stands at the
+// doorway's east side and its panel closes the doorway; it opens into the room. The door's latch
+// (active-layer object 1, "EntiteLoquet" with its program "loquet") stands on box 22 by the
+// doorway's west side.
 inline constexpr int kDemoHall = 20;
 inline constexpr int kDemoHallDoorId = 1;
 inline constexpr int kDemoHallDoorBox = 20;
 inline constexpr int kDemoHallDoorTrigger = 2;
+inline constexpr int kDemoHallLatchBox = 22;
 inline constexpr CDemoSpot kDemoHallEntry{1, -6, 0};
 inline constexpr CDemoSpot kDemoHallWayBack{0, -9, 0};
-inline constexpr CDemoSpot kDemoHallDoor{kDemoHallDoorBox, 4, 1};
+inline constexpr CDemoSpot kDemoHallDoor{kDemoHallDoorBox, 4.6f, 1};
+inline constexpr CDemoSpot kDemoHallLatch{kDemoHallLatchBox, 3.25f, 0.85f};
 inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.5f};
+// The doorway's middle on the door's plane, and a place in the room behind the door.
+inline constexpr float kDemoHallDoorPlaneZ = 1.0f;
+inline constexpr float kDemoHallDoorwayLeft = 3.4f, kDemoHallDoorwayRight = 4.6f;
+inline constexpr CDemoSpot kDemoHallDoorway{0, 4, 1};
+inline constexpr CDemoSpot kDemoHallBeyondDoor{0, 4, 3};
 // Box 21 of the hall holds a marker the hero turns to; game trigger 3 lies on the way from the
 // door back to the entry box.
 inline constexpr int kDemoHallMarkBox = 21;
