@@ -454,20 +454,27 @@ void WriteHallDoor(const std::filesystem::path& base) {
                {"ouverte", "porte_ouverte", still, {{close, "close"}, {"default", "ouverte"}}},
                {"close", "porte_ferme", {}, {{"default", "pause"}}}}));
 
-    // The latch: a bolt at the height of a hand, on a bone lifted by 0.3 on the event "ouvre".
-    constexpr CVector3 kDown{0.0f, -1.1f, 0.0f}, kUp{0.0f, -1.4f, 0.0f};
+    // The latch: a bolt at the height of a hand, skinned to a bone at the foot of the jamb that
+    // the event "ouvre" lifts by 0.3.
+    constexpr CVector3 kRest{}, kLifted{0.0f, -0.3f, 0.0f};
+    std::vector<CVector3> bolt;
+    for (const CVector3& corner : unit.vertexPositions)
+        bolt.push_back({corner.x * 0.15f, corner.y * 0.15f - 1.1f, corner.z * 0.15f});
     CModelFileBuilder latch;
     latch.AddMaterial("fer", "loquet.tga");
-    latch.AddBone("tige", "", kDown);
-    latch.AddPart("verrou", "tige", "fer", 0.15f, {}, "tige");
+    latch.AddBone("tige");
+    CDbMesh& boltMesh = latch.db.AddMesh("verrouMesh", bolt, unit.faceIndices, "fer");
+    boltMesh.boneNames = {CString("tige")};
+    boltMesh.vertexBones.assign(boltMesh.vertexCount, 0);
+    latch.db.AddNode("verrou", "tige", "verrouMesh");
     Write(base / "Models" / "TypeLoquet.db", Text(latch.Write()));
     Write(base / "Textures" / "loquet.tga", SolidTgaTexture(16, 16, 0x404048));
     for (const auto& [name, frames, from, to] :
-         {std::tuple{"loquet_bas", 2u, kDown, kDown},
-          std::tuple{"loquet_leve", kLatchLiftFrames, kDown, kUp},
-          std::tuple{"loquet_haut", 2u, kUp, kUp}}) {
+         {std::tuple{"loquet_bas", 2u, kRest, kRest},
+          std::tuple{"loquet_leve", kLatchLiftFrames, kRest, kLifted},
+          std::tuple{"loquet_haut", 2u, kLifted, kLifted}}) {
         CModelFileBuilder file;
-        file.AddBone("tige", "", kDown);
+        file.AddBone("tige");
         file.AddAnimation("tige", frames, from, to);
         Write(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
     }
@@ -479,6 +486,55 @@ void WriteHallDoor(const std::filesystem::path& base) {
           WriteAutoProgram({"SYNCSTATE \"leve\"", "PULSE 1"}));
 }
 
+// The wall the hall's door stands in, in three still pieces each placed on its box (up is -Y):
+// the piece west of the doorway with the lintel over the doorway, the piece east of it, and the
+// piece that runs north from the first one's west end.
+struct CWallBlock {
+    CVector3 low, high;
+};
+const std::vector<std::vector<CWallBlock>>& HallWallPieces() {
+    constexpr float h = -2.6f, t = 0.1f;
+    static const std::vector<std::vector<CWallBlock>> pieces = {
+        {{{-1.2f, h, -t}, {1.2f, 0.0f, t}}, {{1.2f, h, -t}, {2.4f, -kDoorHeight - 0.05f, t}}},
+        {{{-2.7f, h, -t}, {2.7f, 0.0f, t}}},
+        {{{-t, h, -2.0f}, {t, 0.0f, 2.0f}}},
+    };
+    return pieces;
+}
+
+void WriteHallWall(const std::filesystem::path& base) {
+    CDbBuilder cube;
+    const CDbMesh& unit = cube.AddCube("unite", "pierre", 1.0f);
+    const auto& pieces = HallWallPieces();
+    for (size_t n = 0; n < pieces.size(); ++n) {
+        std::vector<CVector3> points;
+        std::vector<uint16_t> faces;
+        for (const CWallBlock& block : pieces[n]) {
+            const auto first = static_cast<uint16_t>(points.size());
+            for (const CVector3& corner : unit.vertexPositions) {
+                const CVector3 t{corner.x + 0.5f, corner.y + 0.5f, corner.z + 0.5f};
+                points.push_back({block.low.x + t.x * (block.high.x - block.low.x),
+                                  block.low.y + t.y * (block.high.y - block.low.y),
+                                  block.low.z + t.z * (block.high.z - block.low.z)});
+            }
+            for (uint16_t index : unit.faceIndices)
+                faces.push_back(static_cast<uint16_t>(first + index));
+        }
+        const std::string name = "mur_salle" + std::to_string(n + 1);
+        for (const bool animation : {false, true}) {
+            CModelFileBuilder file;
+            file.AddMaterial("pierre", "mur.tga");
+            file.db.AddMesh("murMesh", points, faces, "pierre");
+            file.db.AddNode("mur", "", "murMesh");
+            if (animation) file.AddAnimation("mur", 2);
+            Write(base / (animation ? "Anims" : "Models") /
+                      (animation ? name + ".db" : "TypeMurSalle" + std::to_string(n + 1) + ".db"),
+                  Text(file.Write()));
+        }
+    }
+    Write(base / "Textures" / "mur.tga", SolidTgaTexture(16, 16, 0x8A8478));
+}
+
 // The door's and the latch's families, types and objects.
 void AddHallDoorDefinitions(CEntityScriptWriter& w) {
     w.Section("SquelettePorte").Number("ID", 3).Text("Auto", "porte");
@@ -486,6 +542,14 @@ void AddHallDoorDefinitions(CEntityScriptWriter& w) {
     w.Section("TypePorte").Number("ID", 33).Text("Squelette", "SquelettePorte");
     w.Section("TypeLoquet").Number("ID", 34).Text("Squelette", "SqueletteLoquet");
     w.Number("Radius", 10);
+    for (int n = 1; n <= kHallWallPieces; ++n) {
+        const std::string type = "TypeMurSalle" + std::to_string(n);
+        // A radius of a hundredth: the pieces' collision is the module's own wall.
+        w.Section(type).Number("ID", 34 + n).Text("Anim", "mur_salle" + std::to_string(n));
+        w.Number("Radius", 1);
+        w.Section(kHallWallName + std::to_string(n)).Number("ID", kHallWall + n - 1);
+        w.Text("Type", type);
+    }
     w.Section(kHallDoorName).Number("ID", kHallDoor).Text("Type", "TypePorte");
     w.Section(kHallLatchName).Number("ID", kHallLatch).Text("Type", "TypeLoquet");
 }
@@ -572,6 +636,7 @@ void WriteFiles(const std::string& root) {
     WriteFlagSounds(base);
     WriteWorkshopThings(base);
     WriteHallDoor(base);
+    WriteHallWall(base);
     for (const auto& [name, bytes] : BuildDemoEffects()) Write(base / kEffectFolder / name, bytes);
     WritePortraits(base, "TypeHumain");
     WritePortraits(base, "TypeGarde");

@@ -146,6 +146,7 @@ CModuleBuilder HallModule() {
     AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z);
     AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
     AddPlace(b, kDemoHallLatchBox, kDemoHallLatch.x, kDemoHallLatch.z);
+    for (const CDemoSpot& piece : kDemoHallWallPieces) AddPlace(b, piece.box, piece.x, piece.z);
     AddHallPartition(b);
     AddZone(b, "T01", kDemoHallWayBack.x, kDemoHallWayBack.z, 1.0f);
     AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 1.2f);
@@ -260,9 +261,14 @@ std::string DemoQuestDecorScript() {
                        kDemoHallDoorTrigger, 0, 0, 0})
         .Item("PBOX", {kDemoHallLatchBox, kDemoHallLatchBox, 0})
         .Item("ACT", {1, DemoEntities::kHallLatchName, kDemoHallLatchBox,
-                      DemoEntities::kHallLatchProgram, 100})
-        .Item("LIGHT", {1, 1, 0})
-        .End();
+                      DemoEntities::kHallLatchProgram, 100});
+    for (size_t n = 0; n < kDemoHallWallPieces.size(); ++n) {
+        const int box = kDemoHallWallPieces[n].box;
+        w.Item("PBOX", {box, box, 0})
+            .Item("OBJ", {static_cast<int>(n + 1),
+                          DemoEntities::kHallWallName + std::to_string(n + 1), box, 1});
+    }
+    w.Item("LIGHT", {1, 1, 0}).End();
     w.Section("ZINTER")
         .Def(1)
         .Item("ID", {21})

@@ -82,6 +82,15 @@ inline constexpr int kHallLatch = 921; // "EntiteLoquet"
 inline constexpr const char* kHallDoorName = "EntitePorteSalle";
 inline constexpr const char* kHallLatchName = "EntiteLoquet";
 inline constexpr const char* kHallLatchProgram = "loquet";
+// The still pieces of the wall the door stands in, decor objects "EntiteMurSalle1" to
+// "EntiteMurSalle3" (922 to 924), each on a box at its middle: 1, 2.4 long along X, west of the
+// doorway, with the lintel over the doorway (1.2 long, reaching from its east end, above the
+// door's height); 2, 5.4 long along X, east of the doorway; 3, 4 long along Z, from the first's
+// west end. They stand 2.6 high and 0.2 thick; only the look is theirs (the module's
+// collision mesh holds the way).
+inline constexpr int kHallWall = 922;
+inline constexpr int kHallWallPieces = 3;
+inline constexpr const char* kHallWallName = "EntiteMurSalle";
 // The panel's size (its width from the hinge, its height, its thickness) and the frames of a
 // swing and of the latch's lift.
 inline constexpr float kDoorWidth = 1.2f, kDoorHeight = 2.2f, kDoorThickness = 0.1f;

@@ -91,7 +91,8 @@ inline constexpr std::array<CDemoSpot, 4> kDemoFordSpots{{
 // 2 before it. A wall parts off the hall's north-east corner, a room behind the door: it runs
 // along the door's plane (z = 1) from x = 1 to the east wall, with the doorway from x = 3.4 to
 // 4.6, and along x = 1 from the door's plane to the north wall. The door's hinge stands at the
-// doorway's east side and its panel closes the doorway; it opens into the room. The door's latch
+// doorway's east side and its panel closes the doorway; it opens into the room. The wall's pieces
+// are decor objects 1 to 3 ("EntiteMurSalle1" to 3) on boxes 23 to 25. The door's latch
 // (active-layer object 1, "EntiteLoquet" with its program "loquet") stands on box 22 by the
 // doorway's west side.
 inline constexpr int kDemoHall = 20;
@@ -102,7 +103,13 @@ inline constexpr int kDemoHallLatchBox = 22;
 inline constexpr CDemoSpot kDemoHallEntry{1, -6, 0};
 inline constexpr CDemoSpot kDemoHallWayBack{0, -9, 0};
 inline constexpr CDemoSpot kDemoHallDoor{kDemoHallDoorBox, 4.6f, 1};
-inline constexpr CDemoSpot kDemoHallLatch{kDemoHallLatchBox, 3.25f, 0.85f};
+inline constexpr CDemoSpot kDemoHallLatch{kDemoHallLatchBox, 3.25f, 0.8f};
+// The boxes of the wall's pieces (decor objects 1 to 3), at their middles.
+inline constexpr std::array<CDemoSpot, 3> kDemoHallWallPieces{{
+    {23, 2.2f, 1},
+    {24, 7.3f, 1},
+    {25, 1, 3},
+}};
 inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.5f};
 // The doorway's middle on the door's plane, and a place in the room behind the door.
 inline constexpr float kDemoHallDoorPlaneZ = 1.0f;
