@@ -89,7 +89,8 @@ void CWidgetStatiqueMultiHyper::SetLinkSound(const char* name) {
 
 void CWidgetStatiqueMultiHyper::RebuildText() {
     CWidgetStatiqueMulti::RebuildText();
-    if (auto* box = dynamic_cast<CTextDrawBox*>(GetTextDraw())) box->Wrap(nullptr, false);
+    // Hard spaces on: the words of a link stay together and show blanks between them.
+    if (auto* box = dynamic_cast<CTextDrawBox*>(GetTextDraw())) box->Wrap(nullptr, true);
     if (m_bRebuildLinks) {
         DeleteLinkButtons();
         MakeLinkButtons();

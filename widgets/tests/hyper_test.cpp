@@ -1,5 +1,6 @@
 #include "widget_fixture.h"
 
+#include "gfx2d/text_box.h"
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_statique_multi_hyper.h"
 
@@ -119,6 +120,25 @@ TEST_F(HyperTest, ALinkSplitOverTwoLinesGetsNoButton) {
     EXPECT_EQ(hyper->GetLineCount(), 2);
     EXPECT_EQ(hyper->GetLinkButton(0), nullptr);
     EXPECT_NE(hyper->GetLinkButton(1), nullptr);
+}
+
+// The databases join a link's words with hard spaces ('#'): the words stay on one line, the line
+// shows blanks between them, and the link's text, with its blanks, is found there.
+TEST_F(HyperTest, WordsJoinedByHardSpacesWrapTogetherAndShowBlanks) {
+    CWidgetStatiqueMultiHyper* hyper = Build();
+    // "fin de" measures 30 pixels: after 29 letters and a blank (178 pixels) it no longer fits
+    // the 198, and goes to the next line whole.
+    std::u16string text(29, u'a');
+    text += u" fin#de ligne";
+    hyper->SetHyperText(text.c_str(), {Link(u"fin de", 0)});
+    ASSERT_EQ(hyper->GetLineCount(), 2);
+    auto* box = dynamic_cast<CTextDrawBox*>(hyper->GetTextDraw());
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(std::u16string(box->GetLine(1).View()), u"fin de ligne");
+    CWidgetBouton* button = hyper->GetLinkButton(0);
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetRect().left, 2);
+    EXPECT_GT(button->GetRect().top, 0);
 }
 
 TEST_F(HyperTest, LinkButtonsFollowTheScrollAndMirrorRightToLeft) {
