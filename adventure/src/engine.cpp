@@ -48,6 +48,9 @@ CAEngine::CAEngine(CWorldServices& world, CAudioServices* audio,
 
 CAEngine::~CAEngine() {
     CheckLineEnd(true);
+    // A conversation's line is not timed: its voice would outlive the engine (a replay broken
+    // off by a click).
+    if (m_CurrentLine != kAdvNone && !m_NoVoice) StopVoice();
     CloseStream();
     CloseChapter();
     CloseQuest();

@@ -205,6 +205,31 @@ TEST_F(EngineTest, VoicedLineEndsWhenItsStreamStops) {
     EXPECT_EQ(m_pEngine->GetTimedLine(), kAdvNone);
 }
 
+// A conversation's line is not timed: an engine deleted while it is being said (a replay broken
+// off) stops its voice, and leaves alone a voice it did not start.
+TEST_F(EngineTest, DeletedEngineStopsTheVoiceOfItsConversationLine) {
+    m_pServer->m_Lines[302] = "L302";
+    StartGame();
+    Post(5, 302, 0x0088ffff, 0);
+    m_pEngine->Run();
+    ASSERT_EQ(m_pEngine->GetCurrentLine(), 302u);
+    ASSERT_EQ(m_pEngine->GetTimedLine(), kAdvNone);
+    ASSERT_EQ(m_Audio.m_State[0], CAudioServices::kStreamPlaying);
+    m_pEngine.reset();
+    EXPECT_EQ(m_Audio.m_State[0], -1) << "stopped and deleted";
+
+    // A line without a voice, or no line: another engine's voice goes on.
+    for (const uint32_t line : {303u, kAdvNone}) {
+        MakeEngine(&m_Audio);
+        StartGame();
+        if (line != kAdvNone) Post(5, line, 0x0088ffff, 0);
+        m_pEngine->Run();
+        m_Audio.SetStreamState(0, CAudioServices::kStreamPlaying);
+        m_pEngine.reset();
+        EXPECT_EQ(m_Audio.m_State[0], CAudioServices::kStreamPlaying) << line;
+    }
+}
+
 TEST_F(EngineTest, RunWithoutACameraOnlyStepsTheWorld) {
     StartGame();
     m_pEngine->PostSignal(300);

@@ -231,6 +231,7 @@ public:
     unsigned GetArea() const { return m_Area; }
     bool IsPaladin() const { return m_Paladin; }
     unsigned GetCurrentLine() const { return m_CurrentLine; }
+    bool IsPaused() const { return m_Paused; }
     unsigned GetTimedLine() const { return m_TimedLine; }
     unsigned GetTestTopic() const { return m_TestTopic; }
     bool IsTravelling() const { return m_Travelling; }
