@@ -27,6 +27,47 @@ std::string QuestHeader() {
         {"SCRIPT_QHEAD", "SECTION DECLARE", "_NBR 1", "_FIRST 1", "_AREA 10", "SECTION END"});
 }
 
+// The sage's topics: a greeting, the stones asked about (the journal keeps the answer as a
+// situation to play again), the cross given, a farewell, and a welcome each time the hero comes
+// back to him after leaving the conversation. One entry of the chapter's lines, without its own
+// line end.
+const char* SageTopics() {
+    static const std::string text = [] {
+        std::string lines = Lines({
+            "STAND",
+            "{",
+            "ID 1",
+            "TALK (1, 2)",
+            "}",
+            "SUJET",
+            "{",
+            "ID _STONES_SUBJECT",
+            "TALK (3, 4)",
+            "BASEJEU _STONES_ENTRY",
+            "}",
+            "GIVE",
+            "{",
+            "ID _CROSS",
+            "HEIGHT \"HS\"",
+            "TALK (7, 8)",
+            "}",
+            "FIN",
+            "{",
+            "ID 3",
+            "TALK (5)",
+            "}",
+            "RETOUR",
+            "{",
+            "ID 4",
+            "TALK (41, 42)",
+            "}",
+        });
+        lines.resize(lines.size() - 2);
+        return lines;
+    }();
+    return text.c_str();
+}
+
 std::string Chapter() {
     return Lines({
         "SCRIPT_CHAPTER",
@@ -48,6 +89,7 @@ std::string Chapter() {
         "_PICK 101",
         "_TALK 200",
         "_ENTRY 1",
+        "_STONES_ENTRY 2",
         "_HALL 20",
         "_DOOR 1",
         "_DOORTRIG 2",
@@ -130,27 +172,7 @@ std::string Chapter() {
         "ENTITE _SAGE",
         "ORIENT \"TO\"",
         "}",
-        "STAND",
-        "{",
-        "ID 1",
-        "TALK (1, 2)",
-        "}",
-        "SUJET",
-        "{",
-        "ID _STONES_SUBJECT",
-        "TALK (3, 4)",
-        "}",
-        "GIVE",
-        "{",
-        "ID _CROSS",
-        "HEIGHT \"HS\"",
-        "TALK (7, 8)",
-        "}",
-        "FIN",
-        "{",
-        "ID 3",
-        "TALK (5)",
-        "}",
+        SageTopics(),
         "}",
         "SECTION END",
         "",
@@ -239,6 +261,17 @@ bool Write(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
+// The sage's welcome when the hero comes back to him, voiced as the chapter's other lines.
+void AddSageReturnLines(std::vector<CDinRecord>& lines, std::vector<CCatalogWriterEntry>& english,
+                        std::vector<CCatalogWriterEntry>& french) {
+    lines.push_back({41, 1, "foul7183", 0});
+    lines.push_back({42, 0, "foul7183", 0});
+    english.push_back({41, u"I am back, old sage."});
+    english.push_back({42, u"The water is still high, traveller. Rest a while."});
+    french.push_back({41, u"Me revoil\u00e0, vieux sage."});
+    french.push_back({42, u"L'eau est encore haute, voyageur. Reposez-vous un peu."});
+}
+
 // The chapter's lines: a greeting, a question and its answer, a farewell, the narration over the
 // stones and the cross given, each voiced by the test voice. While sound is off the narration
 // lasts 5 s and the lines go on the player's click.
@@ -246,7 +279,7 @@ bool WriteChapterLines(const fs::path& root) {
     std::vector<CDinRecord> lines;
     for (int line = 1; line <= 8; ++line)
         lines.push_back({line, line == 1 || line == 3 || line == 7 ? 1 : 0, "foul7183", 0});
-    const std::vector<CCatalogWriterEntry> english = {
+    std::vector<CCatalogWriterEntry> english = {
         {1, u"Good evening, old sage of the ford."},
         {2, u"Evening, traveller. Few cross the water at this hour."},
         {3, u"Who raised the standing stones by the water?"},
@@ -256,7 +289,7 @@ bool WriteChapterLines(const fs::path& root) {
         {7, u"I found this cross in the grass by the water."},
         {8, u"The monks' cross! Take my key: it opens the abbey's gate."},
     };
-    const std::vector<CCatalogWriterEntry> french = {
+    std::vector<CCatalogWriterEntry> french = {
         {1, u"Bonsoir, vieux sage du gué."},
         {2, u"Bonsoir, voyageur. Peu passent l'eau à cette heure."},
         {3, u"Qui a dressé les pierres près de l'eau ?"},
@@ -266,6 +299,7 @@ bool WriteChapterLines(const fs::path& root) {
         {7, u"J'ai trouvé cette croix dans l'herbe, près de l'eau."},
         {8, u"La croix des moines ! Prenez ma clé : elle ouvre la porte de l'abbaye."},
     };
+    AddSageReturnLines(lines, english, french);
     bool ok = true;
     for (const char* side : {"c", "p"}) {
         const std::string stem = std::string("Q05C01_") + side;

@@ -60,6 +60,7 @@ public:
     int Step(bool runScripts);
     void Pause();
     void Resume();
+    bool IsPaused() const { return m_bPaused; }
 
     bool AddQuestBeginHook(std::unique_ptr<CInterpHook> hook);
     bool AddQuestEndHook(std::unique_ptr<CInterpHook> hook);

@@ -136,6 +136,7 @@ public:
     CDocBaseLink* GetDocBase() const { return m_pBaseDoc.get(); }
     CMapScreen* GetMapScreen() const { return m_pMap.get(); }
     CGameWorldLink* GetReplayWorld() const { return m_pReplayWorld.get(); }
+    CAEngine* GetReplayEngine() const { return m_pReplayEngine.get(); }
 
     // Position.
     int m_Quest = 0;

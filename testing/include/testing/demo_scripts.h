@@ -14,7 +14,8 @@
 //     a door link the world takes when the hero enters the hall;
 //   - EVENTS: looking at the standing stones (EXPLORE 100, game trigger 5), picking up the cross
 //     (PICK 101, which gives object 145), the sage's conversation (DIALOG 200: STAND,
-//     SUJET, FIN, and a GIVE topic for the cross) over the chapter's lines 1 to 8, and the
+//     SUJET, FIN, a GIVE topic for the cross and a RETOUR topic) over the chapter's lines 1 to 8,
+//     41 and 42, the SUJET topic unlocking game-base entry 2 with its situation, and the
 //     lantern used before the hall's door (USE 102, game trigger 2 of the hall), and a save
 //     point on the hall's floor (SAVE 103, game trigger 3, off until the door opens);
 //   - LOOP: the stones are answered by the narration line 6; once the cross has been given,
