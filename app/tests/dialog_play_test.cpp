@@ -21,6 +21,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <string>
@@ -301,6 +303,10 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     // stones, in a world of its own, while the game's own conversation stays as it was.
     struct CReplay {
         bool started = false, gameUntouched = false, farewellKept = false;
+        // How far the replay's hero and sage stand from the snapshot's places; whether the
+        // game's hero walked on since.
+        float offSnapshot = 0.0f;
+        bool gameHeroMoved = false;
         unsigned status = 0, mode = 0, sub = 0, firstLine = 0;
         std::vector<unsigned> lines;
         bool answerVoiced = false, ended = false;
@@ -330,6 +336,22 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
             replay.gameUntouched = DialogStatus() == kClosed &&
                                    TopicCount(SubDial::kSujet, kStonesSubject) == stonesHeard;
             replay.frames = player.GetFrames();
+            // The hero and the sage of the replay stand where the answer's end found them.
+            const BJInfo& info = *Journal()->GetBlocTexteBJInfo(kStonesBlock);
+            ObjMan& objects =
+                dynamic_cast<CGameWorld&>(*Game()->GetReplayWorld()).GetWorld().GetObjectManager();
+            for (const auto& [id, frame] :
+                 {std::pair{CGame::kHero, info.m_PlayerFrame}, std::pair{kSage, info.m_NPCFrame}}) {
+                CEntite* entity = objects.FindEntity(id);
+                const CVector3 at = entity ? Where(*entity) : CVector3(1e6f, 0.0f, 1e6f);
+                replay.offSnapshot =
+                    std::max({replay.offSnapshot, std::fabs(at.x - frame.m_Position[0]),
+                              std::fabs(at.z - frame.m_Position[2])});
+            }
+            float heroX = 0.0f, heroZ = 0.0f;
+            GroundOf(CGame::kHero, heroX, heroZ);
+            replay.gameHeroMoved = std::hypot(heroX - info.m_PlayerFrame.m_Position[0],
+                                              heroZ - info.m_PlayerFrame.m_Position[2]) > 1.0f;
             player.Wait(4);
             player.Snapshot("26-the-replay");
         });
@@ -487,6 +509,8 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     // Only the replayed topic's list is narrowed: the farewell stays as the chapter built it.
     EXPECT_TRUE(replay.farewellKept);
     EXPECT_TRUE(replay.gameUntouched);
+    EXPECT_LT(replay.offSnapshot, 0.01f);
+    EXPECT_TRUE(replay.gameHeroMoved);
     EXPECT_EQ(replay.lines, (std::vector<unsigned>{kStonesQuestion, kStonesAnswer}));
     EXPECT_TRUE(replay.answerVoiced);
     EXPECT_TRUE(replay.ended);
