@@ -222,8 +222,17 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
             player.Wait(3);
             player.Snapshot("21-the-answer");
         });
+    // Once heard, the subject's topic is done and no longer offered: status 5, not active, once.
+    struct CTopicState {
+        unsigned status = 0, count = 0;
+        bool active = true, once = false;
+    } stonesTopic;
     std::vector<int> bandAfter;
-    player.Add("the stones' answer heard", Talked(player), [&] { bandAfter = SubtitleBand(); });
+    player.Add("the stones' answer heard", Talked(player), [&] {
+        bandAfter = SubtitleBand();
+        if (const SubDial* topic = GameDialog()->FindTopic(SubDial::kSujet, kStonesSubject))
+            stonesTopic = {topic->m_Status, topic->m_Count, topic->IsActive(), topic->IsOnce()};
+    });
 
     // The journal's entry of the stones holds the situation of the answer's end.
     struct CEntry {
@@ -483,6 +492,10 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     EXPECT_EQ(question.band, (std::vector<int>{206, 628, 468}));
     EXPECT_EQ(answer.band, (std::vector<int>{206, 628, 468}));
     EXPECT_EQ(bandAfter, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(stonesTopic.status, 5u);
+    EXPECT_EQ(stonesTopic.count, 1u);
+    EXPECT_FALSE(stonesTopic.active);
+    EXPECT_TRUE(stonesTopic.once);
 
     EXPECT_TRUE(entry.unlocked);
     EXPECT_EQ(entry.event, kTalkEvent);
