@@ -1,0 +1,626 @@
+// The demo's chapter played by a person at a window of a virtual X server, from a game past its
+// intro: continued from the home screen, the chapter played with the arrows, the action and
+// confirm keys and the panel's pages, the documentation base opened from the in-game menu and
+// closed, the game saved into a slot, quit to the home screen, continued, quit again, and the
+// saved game loaded from the home screen's load screen.
+// The play's steering first: the X headers that the window tests use define names it has.
+#include "chapter_steps.h"
+#include "foundation/archive.h"
+#include "frontend/base_jeu.h"
+#include "frontend/db_screen.h"
+#include "frontend/load_screen.h"
+#include "game_player.h"
+#include "script/interp.h"
+#include "testing/demo_quest.h"
+
+#include <SDL.h>
+// clang-format off
+#include "demo_screens.h"
+// clang-format on
+
+#include "window_route.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace program_test;
+using namespace game_play;
+
+// The chapter's people, things and events (the demo's quest 5 script).
+constexpr int kCross = kDemoCross;
+constexpr int kSage = kDemoSage;
+constexpr int kKey = 1;
+constexpr int kStonesSubject = 87;
+constexpr unsigned kLookEvent = 100;
+constexpr unsigned kPickEvent = 101;
+constexpr unsigned kTalkEvent = 200;
+constexpr CDemoSpot kStones = kDemoFordSpots[3];
+constexpr unsigned kDialogOpen = 1;
+constexpr unsigned kTopicRunning = 5;
+constexpr unsigned kObjects = 0;
+constexpr unsigned kClues = 1;
+// The autosave past the intro is on the Celtic side.
+constexpr int kCeltic = 0;
+// The chapter's fiche of the Celtic side's journal is 15: the entry the sage's gift unlocks is
+// its block 1501.
+constexpr int kJournalEntry = 1501;
+
+unsigned DialogStatus() {
+    const Event* dialog = FindGameEvent(kTalkEvent);
+    return dialog ? dialog->m_Status : 0;
+}
+
+// Where the hero stands and the way he looks, on the ground.
+struct CPlace {
+    float x = 0, z = 0, fx = 0, fz = 0;
+};
+
+CPlace HeroPlace() {
+    CPlace place;
+    ObjMan* objects = Objects();
+    CEntite* hero = objects ? objects->FindEntity(CGame::kHero) : nullptr;
+    if (!hero) return place;
+    const CVector3 at = Where(*hero);
+    const CVector3 forward =
+        hero->m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0.0f, 0.0f, -1.0f));
+    return {at.x, at.z, forward.x, forward.z};
+}
+
+// What a saved game holds, read from the running game.
+struct CGameState {
+    unsigned quest = 0, chapter = 0, area = 0;
+    int side = -1, player = 0;
+    CPlace hero;
+    std::vector<int> objects, clues;
+    std::vector<std::pair<bool, unsigned>> events;
+    std::vector<uint32_t> variables;
+    bool journalEntry = false;
+
+    static CGameState Read() {
+        CGameState state;
+        CGame& game = *Game();
+        CAEngine& engine = *game.GetEngine();
+        state.quest = engine.GetQuest();
+        state.chapter = engine.GetChapter();
+        state.area = engine.GetArea();
+        state.side = game.GetSide();
+        state.player = World()->GetPlayerID();
+        state.hero = HeroPlace();
+        state.objects = Inventory(kObjects);
+        state.clues = Inventory(kClues);
+        for (unsigned id : {kLookEvent, kPickEvent, kTalkEvent}) {
+            const Event* event = FindGameEvent(id);
+            state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
+        }
+        for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
+        auto* journal = dynamic_cast<CIntBaseJeu*>(game.GetGameBase());
+        state.journalEntry = journal && journal->GetBlocTexteBJInfo(kJournalEntry) != nullptr;
+        return state;
+    }
+};
+
+void ExpectSameState(const CGameState& expected, const CGameState& found, const char* what) {
+    SCOPED_TRACE(what);
+    EXPECT_EQ(found.quest, expected.quest);
+    EXPECT_EQ(found.chapter, expected.chapter);
+    EXPECT_EQ(found.area, expected.area);
+    EXPECT_EQ(found.side, expected.side);
+    EXPECT_EQ(found.player, expected.player);
+    // A save keeps the position and the orientation's quaternion in thousandths.
+    EXPECT_NEAR(found.hero.x, expected.hero.x, 2e-3);
+    EXPECT_NEAR(found.hero.z, expected.hero.z, 2e-3);
+    EXPECT_NEAR(found.hero.fx, expected.hero.fx, 5e-3);
+    EXPECT_NEAR(found.hero.fz, expected.hero.fz, 5e-3);
+    EXPECT_EQ(found.objects, expected.objects);
+    EXPECT_EQ(found.clues, expected.clues);
+    EXPECT_EQ(found.events, expected.events);
+    EXPECT_EQ(found.variables, expected.variables);
+    EXPECT_EQ(found.journalEntry, expected.journalEntry);
+}
+
+// The lines of a topic go on at the confirm key until the conversation waits for the player.
+std::function<bool()> Talked(CPlayer& player) {
+    return [&player] {
+        if (DialogStatus() == kDialogOpen) return true;
+        player.Key(kEnterKey);
+        player.Wait(8);
+        return false;
+    };
+}
+
+// An item of the hero offered to the sage: the panel raised, the item's page chosen by its tab,
+// the item clicked; its topic begins.
+void Offer(CPlayer& player, const std::string& what, const char* tab, int item) {
+    RaisePanel(player, "the panel to offer " + what,
+               [] { return DialogStatus() == kDialogOpen && World()->IsStandby(-1); });
+    player.Add(what + " offered", PanelUp, [&player, tab, item] {
+        player.ClickNamedWidget(tab);
+        player.Wait(3);
+        player.ClickWidgetOf("IDBOUTONMENU", item);
+    });
+    player.Add(
+        "the topic of " + what, [] { return DialogStatus() == kTopicRunning; }, [] {});
+}
+
+// The files of a profile's saved games, by name.
+std::vector<std::string> SaveFiles(const fs::path& archive) {
+    std::vector<std::string> names;
+    if (!fs::exists(archive)) return names;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(archive))
+        if (entry.is_regular_file()) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// A saved game's header: side, quest and chapter, or nothing when it cannot be read.
+std::vector<unsigned> HeaderOf(unsigned slot, bool autosave) {
+    std::vector<unsigned> found;
+    if (ReadSaveHeader("Archive\\", 1, slot, 'C', autosave)) {
+        const CSaveHeader& header = GetSaveHeader();
+        found = {header.m_Side, header.m_Quest, header.m_Chapter};
+        ReleaseSaveReader();
+    }
+    return found;
+}
+
+// The route's steps, played in the child that runs the program; what they find is checked
+// there once the last step is reached.
+class CChapterRoute {
+public:
+    CChapterRoute(CPlayer& player, CSteering& steering, fs::path archive)
+        : m_Player(player), m_Steering(steering), m_Archive(std::move(archive)) {}
+
+    void Add() {
+        Front();
+        Chapter();
+        Documentation();
+        Save();
+        QuitAndContinue();
+        QuitAndLoad();
+    }
+
+    void Check() const {
+        EXPECT_TRUE(m_bContinueOffered);
+        EXPECT_EQ(m_Opened.quest, 5u);
+        EXPECT_EQ(m_Opened.chapter, 1u);
+        EXPECT_EQ(m_Opened.area, 10u);
+        EXPECT_EQ(m_Opened.side, kCeltic);
+        EXPECT_EQ(m_Opened.player, CGame::kHero);
+        EXPECT_EQ(m_Opened.objects, (std::vector<int>{0}));
+
+        // Down held: the hero went back against the way he faced, by a step or more.
+        const CPlace& a = m_BeforeBack;
+        const CPlace& b = m_AfterBack;
+        const float back = (b.x - a.x) * a.fx + (b.z - a.z) * a.fz;
+        const float aside = (b.x - a.x) * a.fz - (b.z - a.z) * a.fx;
+        EXPECT_LT(back, -0.3f);
+        EXPECT_LT(std::fabs(aside), 0.2f);
+        EXPECT_EQ(m_Steering.GetOutOfPicture(), std::vector<std::string>{});
+        EXPECT_EQ(m_Steering.GetCameras(), std::vector<std::string>{"gue01"});
+
+        EXPECT_EQ(m_Picked, (std::vector<int>{0, kCross}));
+        EXPECT_EQ(m_PickRows, (std::vector<int>{0}));
+        EXPECT_EQ(m_LookedCount, 1u);
+        EXPECT_EQ(m_LookedClues, (std::vector<int>{kStonesSubject}));
+        EXPECT_EQ(m_LookedRows, (std::vector<int>{1}));
+        EXPECT_EQ(m_GivenObjects, (std::vector<int>{0, kKey}));
+        EXPECT_TRUE(m_bGivenJournal);
+
+        // The documentation base came up over the game and went, leaving the game as it was.
+        EXPECT_TRUE(m_bDocumentationShown);
+        ExpectSameState(m_BeforeDocumentation, m_AfterDocumentation, "after the documentation");
+
+        // Slot 1 of the Celtic side with its thumbnail, beside the autosave the game was
+        // continued from; nothing half-written is left.
+        EXPECT_EQ(m_SlotHeader, (std::vector<unsigned>{0, 5, 1}));
+        EXPECT_EQ(m_FilesAfterSave,
+                  (std::vector<std::string>{"AUTOC.SAV", "AUTOC.tga", "G01C.SAV", "G01C.tga"}));
+        EXPECT_EQ(m_Saved.objects, (std::vector<int>{0, kKey}));
+        EXPECT_TRUE(m_Saved.journalEntry);
+        ExpectSameState(m_Saved, m_Continued, "the continued game");
+
+        // The hero stepped away from where he was saved before the second quit, whose autosave
+        // "continue" would resume; the load screen opens on the Celtic slot 1, and the game
+        // loaded from it is the saved one.
+        EXPECT_EQ(m_LoadSide, kCeltic);
+        EXPECT_EQ(m_LoadSlot, 1);
+        const float moved = std::hypot(m_Moved.x - m_Saved.hero.x, m_Moved.z - m_Saved.hero.z);
+        EXPECT_GT(moved, 0.3f);
+        EXPECT_EQ(m_AutosaveHeader, (std::vector<unsigned>{0, 5, 1}));
+        ExpectSameState(m_Saved, m_Loaded, "the loaded game");
+        EXPECT_EQ(SaveFiles(m_Archive), m_FilesAfterSave);
+    }
+
+private:
+    void Front() {
+        m_Player.Add(
+            "the login screen", [] { return ScreenIs("Log28"); },
+            [this] { m_Player.ClickWidget(100101); });
+        m_Player.Add(
+            "the home screen", [] { return ScreenIs("Acc28"); },
+            [this] {
+                const CWidgetObjet* resume = ModalScreen()->FindWidget(100102);
+                m_bContinueOffered = resume && resume->IsEnabled();
+                m_Player.ClickWidget(100102);
+            });
+        m_Player.Add("the chapter", InTheChapter, [this] {
+            CAEngine& engine = *Game()->GetEngine();
+            m_Opened.quest = engine.GetQuest();
+            m_Opened.chapter = engine.GetChapter();
+            m_Opened.area = engine.GetArea();
+            m_Opened.side = Game()->GetSide();
+            m_Opened.player = World()->GetPlayerID();
+            m_Opened.objects = Inventory(kObjects);
+        });
+    }
+
+    void Chapter() {
+        m_Player.Add(
+            "a step back", [] { return InTheChapter() && World()->IsStandby(-1); },
+            [this] {
+                m_BeforeBack = HeroPlace();
+                m_Steering.StepBack(m_Player, 12);
+            });
+        m_Player.Add(
+            "stepped back", [] { return World()->IsStandby(-1); },
+            [this] { m_AfterBack = HeroPlace(); });
+        m_Player.Add(
+            "at the cross", [this] { return m_Steering.TowardEntity(kCross, 1.0f); },
+            [this] { m_Player.Key(kSpaceKey); });
+        m_Player.Add(
+            "the cross picked", [] { return Inventory(kObjects).size() == 2; },
+            [this] {
+                m_Picked = Inventory(kObjects);
+                m_PickRows = ItemBarRows();
+            });
+        m_Player.Add(
+            "by the stones", [this] { return m_Steering.Toward(kStones.x, kStones.z, 1.2f); },
+            [this] { m_Player.Key(kSpaceKey); });
+        m_Player.Add(
+            "the stones looked at",
+            [] { return FindGameEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty(); },
+            [this] {
+                m_LookedCount = FindGameEvent(kLookEvent)->m_Count;
+                m_LookedClues = Inventory(kClues);
+                m_LookedRows = ItemBarRows();
+            });
+        m_Player.Add(
+            "before the sage", [this] { return m_Steering.TowardEntity(kSage, 1.6f); }, [] {});
+        m_Player.Add(
+            "the conversation open",
+            [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
+            [this] { m_Player.Key(kSpaceKey); });
+        m_Player.Add(
+            "the greeting", [] { return DialogStatus() == kTopicRunning; }, [] {});
+        m_Player.Add("the greeting's end", Talked(m_Player), [] {});
+        Offer(m_Player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);
+        m_Player.Add("the answer about the stones", Talked(m_Player), [] {});
+        Offer(m_Player, "the cross", "IDCOMMUTATEUROBJ", kCross);
+        m_Player.Add("the cross given", Talked(m_Player), [this] {
+            m_GivenObjects = Inventory(kObjects);
+            auto* journal = dynamic_cast<CIntBaseJeu*>(Game()->GetGameBase());
+            m_bGivenJournal = journal && journal->GetBlocTexteBJInfo(kJournalEntry) != nullptr;
+        });
+    }
+
+    void Documentation() {
+        OpenTheMenu(m_Player, "the documentation");
+        m_Player.Add(
+            "the in-game menu for the documentation", [] { return ScreenIs("MJe26"); },
+            [this] {
+                m_BeforeDocumentation = CGameState::Read();
+                m_Player.ClickWidget(100102);
+            });
+        // Clicked once its cross-fade is over and it takes the pointer.
+        m_Player.Add(
+            "the documentation base",
+            [] {
+                auto* base = dynamic_cast<CIntBD*>(ModalScreen());
+                return base && base->GetTemplateName() == "c6bdc" && base->IsTransitionDone();
+            },
+            [this] {
+                m_bDocumentationShown = true;
+                m_Player.ClickWidget(CIntBD::kClose);
+            });
+        m_Player.Add(
+            "the game after the documentation",
+            [] { return !ModalScreen() && InTheChapter() && World()->IsStandby(-1); },
+            [this] { m_AfterDocumentation = CGameState::Read(); });
+    }
+
+    void Save() {
+        OpenTheMenu(m_Player, "the save");
+        m_Player.Add(
+            "the in-game menu for the save", [] { return ScreenIs("MJe26"); },
+            [this] { m_Player.ClickWidget(100103); });
+        m_Player.Add(
+            "the save screen", [] { return ScreenIs("Sav26"); },
+            [this] { m_Player.ClickWidget(100102); });
+        m_Player.Add(
+            "the game saved",
+            [this] {
+                const std::vector<std::string> files = SaveFiles(m_Archive);
+                return !ModalScreen() && Game() && !Game()->m_bSaveRequest &&
+                       std::find(files.begin(), files.end(), "G01C.SAV") != files.end();
+            },
+            [this] {
+                m_Saved = CGameState::Read();
+                m_SlotHeader = HeaderOf(1, false);
+                m_FilesAfterSave = SaveFiles(m_Archive);
+            });
+    }
+
+    void QuitAndContinue() {
+        OpenTheMenu(m_Player, "the quit");
+        m_Player.Add(
+            "the in-game menu for the quit", [] { return ScreenIs("MJe26"); },
+            [this] { m_Player.ClickWidget(100104); });
+        m_Player.Add(
+            "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+            [this] { m_Player.ClickWidget(100102); });
+        m_Player.Add("the continued game", InTheChapter,
+                     [this] { m_Continued = CGameState::Read(); });
+    }
+
+    // The hero steps back before the second quit, so that its autosave differs from slot 1.
+    void QuitAndLoad() {
+        m_Player.Add(
+            "a step back in the continued game",
+            [] { return InTheChapter() && World()->IsStandby(-1) && ItemBarRows().empty(); },
+            [this] { m_Steering.StepBack(m_Player, 12); });
+        m_Player.Add(
+            "stepped back again", [] { return World()->IsStandby(-1); },
+            [this] { m_Moved = HeroPlace(); });
+        OpenTheMenu(m_Player, "the second quit");
+        m_Player.Add(
+            "the in-game menu for the second quit", [] { return ScreenIs("MJe26"); },
+            [this] { m_Player.ClickWidget(100104); });
+        m_Player.Add(
+            "home after the second quit", [] { return !Game() && ScreenIs("Acc28"); },
+            [this] {
+                m_AutosaveHeader = HeaderOf(0, true);
+                m_Player.ClickWidget(100103);
+            });
+        m_Player.Add(
+            "the load screen", [] { return ScreenIs("Loa28"); },
+            [this] {
+                auto* screen = dynamic_cast<CIntChargement*>(ModalScreen());
+                m_LoadSide = screen ? screen->m_Side : -1;
+                m_LoadSlot = screen ? screen->GetSlot(screen->m_Side) : -1;
+                m_Player.ClickWidget(100102);
+            });
+        m_Player.Add("the loaded game", InTheChapter, [this] { m_Loaded = CGameState::Read(); });
+    }
+
+    CPlayer& m_Player;
+    CSteering& m_Steering;
+    fs::path m_Archive;
+
+    bool m_bContinueOffered = false;
+    CGameState m_Opened;
+    CPlace m_BeforeBack, m_AfterBack;
+    std::vector<int> m_Picked, m_PickRows;
+    unsigned m_LookedCount = 0;
+    std::vector<int> m_LookedClues, m_LookedRows;
+    std::vector<int> m_GivenObjects;
+    bool m_bGivenJournal = false;
+    bool m_bDocumentationShown = false;
+    CGameState m_BeforeDocumentation, m_AfterDocumentation;
+    CGameState m_Saved, m_Continued, m_Loaded;
+    std::vector<unsigned> m_SlotHeader, m_AutosaveHeader;
+    std::vector<std::string> m_FilesAfterSave;
+    CPlace m_Moved;
+    int m_LoadSide = -1, m_LoadSlot = -1;
+};
+
+// Where the X server's pointer stands in the program's window, and the window's place and size.
+struct CPointerSeen {
+    int x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
+};
+
+bool SeePointer(Display* display, CPointerSeen& seen) {
+    const std::vector<Window> windows = BigWindows(display);
+    if (windows.empty()) return false;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, windows.front(), &attributes)) return false;
+    Window root, child;
+    int rootX = 0, rootY = 0;
+    unsigned mask = 0;
+    XTranslateCoordinates(display, windows.front(), DefaultRootWindow(display), 0, 0, &seen.left,
+                          &seen.top, &child);
+    seen.width = attributes.width;
+    seen.height = attributes.height;
+    return XQueryPointer(display, windows.front(), &root, &child, &rootX, &rootY, &seen.x, &seen.y,
+                         &mask) != 0;
+}
+
+// A person's mouse under his hand. The game moves its pointer by the motions the window reads,
+// doubled and held to the frame. Where the window reads the pointer's motion on the X screen (not
+// the mouse's raw motion), that pointer starts wherever it was and goes its own way from the
+// game's; a motion that would take it out of the window (where the window reads none of it) is
+// made otherwise: the person first brings the game's pointer to its frame's
+// top-left corner, pushing the mouse to the window's far corner and back to its top-left one,
+// and then moves from there to where the motion was going, which keeps the pointer in the
+// window's top-left quarter.
+class CMouseHand {
+public:
+    CMouseHand(Display* display, CWindowHands& hands) : m_pDisplay(display), m_Hands(hands) {}
+
+    // Whether the window reads the whole of the motion.
+    bool Reaches(const CHostEvent& motion) const {
+        // A window that reads the mouse's raw motion reads all of it.
+        if (SDL_GetRelativeMouseMode()) return true;
+        CPointerSeen seen;
+        if (!SeePointer(m_pDisplay, seen)) return true;
+        const auto inside = [&seen](int x, int y) {
+            return x >= 0 && y >= 0 && x < seen.width && y < seen.height;
+        };
+        return inside(seen.x, seen.y) && inside(seen.x + motion.dx, seen.y + motion.dy);
+    }
+    // A motion to make once the pointers are brought back in step.
+    void Begin(const CHostEvent& motion) {
+        m_TargetX = MouseState.x + 2 * motion.dx;
+        m_TargetY = MouseState.y + 2 * motion.dy;
+        m_Phase = 1;
+    }
+    bool IsBusy() const { return m_Phase != 0; }
+    // The next move of the hand.
+    void Step() {
+        CPointerSeen seen;
+        if (!SeePointer(m_pDisplay, seen)) {
+            m_Phase = 0;
+            return;
+        }
+        if (m_Phase == 1) {
+            XTestFakeMotionEvent(m_pDisplay, -1, seen.left + seen.width - 1,
+                                 seen.top + seen.height - 1, CurrentTime);
+            m_Phase = 2;
+        } else if (m_Phase == 2) {
+            XTestFakeMotionEvent(m_pDisplay, -1, seen.left, seen.top, CurrentTime);
+            m_Phase = 3;
+        } else {
+            CHostEvent motion = CPlayHost::Event(CHostEventKind::MouseMotion);
+            motion.dx = std::clamp(m_TargetX, 0, seen.width - 1) / 2;
+            motion.dy = std::clamp(m_TargetY, 0, seen.height - 1) / 2;
+            m_Hands.Send(motion);
+            m_Phase = 0;
+        }
+        XSync(m_pDisplay, False);
+    }
+
+private:
+    Display* m_pDisplay;
+    CWindowHands& m_Hands;
+    int m_Phase = 0;
+    int m_TargetX = 0, m_TargetY = 0;
+};
+
+// The program on its window host in this process, the route's steps queueing their input and
+// the hands sending it, a picture kept at each step; ends the process: 0 once every step is
+// reached and what they found holds, 3 when the program ended before, 6 when a check failed.
+[[noreturn]] void PlayTheChapterInTheWindow(const CProgramFolder& folder, const std::string& server,
+                                            CRouteAlbum& album) {
+    const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errors >= 0) ::dup2(errors, 2);
+    UsePlayFolders(folder.Root());
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"OATHVALE_HOST", "sdl"},
+                                      {"SDL_VIDEODRIVER", "x11"},
+                                      {"SDL_AUDIODRIVER", "dummy"},
+                                      {"DISPLAY", server},
+                                      {"TMPDIR", (folder.Root() / "tmp").string()}})
+        ::setenv(name.c_str(), value.c_str(), 1);
+    // A route that stands still fails here.
+    ::alarm(150);
+    fs::current_path(folder.Demo());
+    Display* display = XOpenDisplay(server.c_str());
+    if (!display) ::_exit(5);
+    CWindowHands hands(display);
+    CMouseHand mouse(display, hands);
+
+    CPlayClock unused;
+    CPlayHost held(unused, [] {});
+    CPlayHost* queue = &held;
+    CPlayer player(folder.Root() / "tmp");
+    player.SetHost(queue);
+    CSteering steering(queue);
+    CChapterRoute route(player, steering, folder.Demo() / "Archive");
+    route.Add();
+
+    RegisterEntryHooks();
+    if (!PlatformStartup()) ::_exit(4);
+    auto escape = std::chrono::steady_clock::now();
+    // The hands wait for a few frames of the game and a moment after each motion or button,
+    // and as long again for the game's answer before the person looks.
+    constexpr int kFramesBetween = 2;
+    constexpr std::chrono::milliseconds kMomentBetween{40};
+    long frames = 0, readyFrame = 0;
+    auto next = escape;
+    bool answered = true;
+    size_t kept = 0;
+    const auto pause = [&](std::chrono::steady_clock::time_point now) {
+        readyFrame = frames + kFramesBetween;
+        next = now + kMomentBetween;
+    };
+    SetHost(std::make_unique<CWatchedHost>(
+        CreateHost("sdl"),
+        [&] {
+            // One motion or button at a time, and a look once the game has answered; keys go as
+            // the player steers.
+            const auto now = std::chrono::steady_clock::now();
+            if (++frames < readyFrame || now < next) return;
+            if (mouse.IsBusy()) {
+                mouse.Step();
+                pause(now);
+                answered = false;
+                return;
+            }
+            CHostEvent event;
+            while (held.PollEvent(event)) {
+                if (event.kind == CHostEventKind::MouseMotion && !mouse.Reaches(event)) {
+                    mouse.Begin(event);
+                    mouse.Step();
+                    pause(now);
+                    answered = false;
+                    return;
+                }
+                hands.Send(event);
+                if (event.kind == CHostEventKind::Key) continue;
+                pause(now);
+                answered = false;
+                return;
+            }
+            if (!answered) {
+                answered = true;
+                pause(now);
+                return;
+            }
+            if (player.GetReached().size() == player.GetStepCount()) {
+                album.Keep(display, "the end");
+                route.Check();
+                std::fflush(stdout);
+                ::_exit(::testing::Test::HasFailure() ? 6 : 0);
+            }
+            player.OnFrame();
+            if (player.GetReached().size() != kept) {
+                kept = player.GetReached().size();
+                album.Keep(display, player.GetReached().back());
+                std::fprintf(stderr, "reached: %s at frame %ld\n",
+                             player.GetReached().back().c_str(), frames);
+            }
+        },
+        [&] {
+            if (std::chrono::steady_clock::now() < escape) return;
+            escape = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+            key.scanCode = 1;
+            key.down = true;
+            hands.Send(key);
+            key.down = false;
+            hands.Send(key);
+        }));
+    char program[] = "VALEOATH.EXE";
+    char* arguments[] = {program, nullptr};
+    try {
+        GetApplication().Run(1, arguments);
+    } catch (...) {
+    }
+    std::fflush(stderr);
+    ::_exit(3);
+}
+
+TEST_F(ProgramTest, APersonPlaysTheChapterInAWindowSavesQuitsContinuesAndLoads) {
+    CProgramFolder& folder = *m_pFolder;
+    ASSERT_EQ(MakeAutosave(folder), 0) << "the demo could not be played past its intro";
+    CRouteAlbum album;
+    EXPECT_EQ(RunInChild([&] { PlayTheChapterInTheWindow(folder, ServerName(), album); }), 0)
+        << ReadText(folder.Errors());
+}
+
+} // namespace
