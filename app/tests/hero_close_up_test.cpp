@@ -14,7 +14,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -23,8 +25,8 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off; the device
 // filters and rasterises edges a little differently from the software path. Over the hero's
-// pixels 97.3% to 98.9% agree, and 94.0% when the near plane leaves slivers of his faces, which
-// are mostly edges; 90% is asked.
+// pixels 97.0% to 98.2% agree, and 94.8% when he is far and small, his pixels mostly edges; 90%
+// is asked.
 constexpr int kChannelSteps = 3;
 constexpr double kHeroAgreeing = 0.90;
 // The hero's pixels may reach past his box's rectangle by its own one-pixel growth and one more.
@@ -32,6 +34,12 @@ constexpr float kBoxMargin = 2.0f;
 
 // A frame as 0x00RRGGBB colours of 5 bits a channel.
 using CPicture = std::vector<uint32_t>;
+
+// The bones of a character's body, each carrying a box of its mesh: head, torso, pelvis, the legs
+// and the hands.
+constexpr const char* kBodyBones[] = {"tete",   "torse", "bassin", "jambeD",
+                                      "jambeG", "mainD", "mainG"};
+enum { kHead, kTorso, kPelvis, kRightLeg, kLeftLeg, kRightHand, kLeftHand };
 
 // Where the hero is drawn first, walked on the ground this far from the camera's foot toward where
 // he stood.
@@ -54,7 +62,7 @@ struct CShot {
 constexpr CShot kShots[] = {
     {"hero_far", EPlace::HeroWalks, 6.0f, false, false},
     {"hero_near", EPlace::HeroWalks, 3.0f, false, false},
-    {"hero_close", EPlace::HeroFlies, 2.2f, false, false},
+    {"hero_close", EPlace::HeroFlies, 2.5f, false, false},
     {"hero_through_near_plane", EPlace::HeroFlies, 1.6f, true, false},
     {"hero_around_camera", EPlace::HeroFlies, 0.1f, false, true},
 };
@@ -67,11 +75,16 @@ protected:
         // right, bottom in pixels; empty when no part is.
         float box[4] = {0, 0, -1, -1};
         float nearest = 0.0f, farthest = 0.0f, nearPlane = 0.0f;
+        // The hero's bones (kBodyBones) in the world and on the screen (x, y in pixels).
+        std::vector<CVector3> bones;
+        std::vector<std::pair<float, float>> bonePixels;
     };
 
     // The village with the hero alone, drawn with him walked into sight (the first draw shows the
-    // panorama), then set up as the shot says (and hidden when asked) and drawn again.
-    CDrawn Draw(uint32_t kind, const CShot& shot, bool heroShown, bool& device) {
+    // panorama), then set up as the shot says, posed in that state at that animation time when
+    // one is given (and hidden when asked) and drawn again.
+    CDrawn Draw(uint32_t kind, const CShot& shot, bool heroShown, bool& device,
+                const char* state = nullptr, double time = 0.0) {
         CDrawn drawn;
         std::unique_ptr<CGameWorldLink> link = OpenDemoWorld(kind, kWidth, kHeight, 20, device);
         if (!link) return drawn;
@@ -116,12 +129,35 @@ protected:
                                  position.GetPosition(RootFrame()).Add(to.Sub(centre)));
             hero->InvalidateBounds();
         }
-        ProjectBox(tracker->m_pCurrentCamera->m_Camera, hero->GetWorldBox(), drawn);
+        if (state) {
+            EXPECT_TRUE(hero->RunAnimation(state, false)) << state;
+            EXPECT_TRUE(hero->SetAnimTime(time, true)) << state << " at " << time;
+        }
+        CCamera& camera = tracker->m_pCurrentCamera->m_Camera;
+        ProjectBox(camera, hero->GetWorldBox(), drawn);
+        for (const char* name : kBodyBones) {
+            CFrame* bone = hero->FindBone(name);
+            if (bone == nullptr) {
+                ADD_FAILURE() << "no bone " << name;
+                return drawn;
+            }
+            drawn.bones.push_back(bone->GetPosition(RootFrame()));
+            drawn.bonePixels.push_back(Project(camera, drawn.bones.back()));
+        }
         if (!heroShown) objects.SetVisible(kDemoHero, false);
 
         link->Draw(ScreenSurface);
         drawn.frame = FiveBitColours(ScreenSurface, kWidth, kHeight);
         return drawn;
+    }
+
+    // A point of the world on the screen, in pixels (in front of the camera).
+    static std::pair<float, float> Project(CCamera& camera, const CVector3& point) {
+        camera.m_Frame.UpdateWorld();
+        const CVector3 seen = camera.m_Frame.GetWorldRotation().InvRotate(
+            point.Sub(camera.m_Frame.GetWorldPosition()));
+        return {camera.m_CentreX + camera.m_FocalX * seen.x / seen.z,
+                camera.m_CentreY + camera.m_FocalY * seen.y / seen.z};
     }
 
     // The screen rectangle of the part of the box in front of the near plane, the depths of the
@@ -218,6 +254,49 @@ TEST_F(HeroCloseUpTest, SoftwareCloseUpsStayInTheHerosBoxAgreeWithTheDeviceAndKe
     }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
     if (!withDevice) GTEST_SKIP() << why;
+}
+
+// A character is a figure standing at his bones, not one block at his feet: seen from the
+// village's camera standing still and at the end of a walk step, the hero is drawn at every bone
+// of his body, the head above the torso, the torso above the pelvis and the pelvis above the
+// legs; in the step his legs are apart along his way, and their boxes with them.
+TEST_F(HeroCloseUpTest, TheHerosBodyIsDrawnAtItsBonesStandingAndInTheWalk) {
+    const CShot& shot = kShots[1];
+    struct CPose {
+        const char* state;
+        double time;
+    };
+    // The step's last frame but one, where the legs stand farthest apart.
+    const CPose poses[] = {{nullptr, 0.0}, {"marche droite - marche gauche", 13.0}};
+    std::vector<float> legsApart;
+    for (const CPose& pose : poses) {
+        SCOPED_TRACE(pose.state ? pose.state : "pause");
+        bool device = false;
+        const CDrawn drawn = Draw(kDisplay2D, shot, true, device, pose.state, pose.time);
+        const CDrawn alone = Draw(kDisplay2D, shot, false, device, pose.state, pose.time);
+        ASSERT_EQ(drawn.bonePixels.size(), std::size(kBodyBones));
+        ASSERT_EQ(drawn.frame.size(), size_t(kWidth) * kHeight);
+        ASSERT_EQ(alone.frame.size(), drawn.frame.size());
+        for (size_t b = 0; b < std::size(kBodyBones); ++b) {
+            const long x = std::lround(drawn.bonePixels[b].first);
+            const long y = std::lround(drawn.bonePixels[b].second);
+            ASSERT_TRUE(x >= 0 && x < kWidth && y >= 0 && y < kHeight) << kBodyBones[b];
+            const size_t i = size_t(y) * kWidth + size_t(x);
+            EXPECT_NE(drawn.frame[i], alone.frame[i])
+                << "nothing of the hero at his bone " << kBodyBones[b] << " (" << x << ", " << y
+                << ")";
+        }
+        const auto height = [&](int bone) { return drawn.bonePixels[size_t(bone)].second; };
+        EXPECT_LT(height(kHead), height(kTorso));
+        EXPECT_LT(height(kTorso), height(kPelvis));
+        EXPECT_LT(height(kPelvis), height(kRightLeg));
+        EXPECT_LT(height(kPelvis), height(kLeftLeg));
+        const CVector3 legs = drawn.bones[kRightLeg].Sub(drawn.bones[kLeftLeg]);
+        legsApart.push_back(std::sqrt(legs.Dot(legs)));
+    }
+    // Standing, the legs are 0.24 apart side by side; at the end of the step 0.3 along the way too.
+    EXPECT_GT(legsApart[1], legsApart[0] + 0.1f);
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
 } // namespace

@@ -48,10 +48,14 @@ struct CBoneRest {
 // every other bone placed from it, so that moving the reference carries the whole body.
 const std::vector<CBoneRest>& HumanBones() {
     static const std::vector<CBoneRest> bones = {
-        {"_REPERE", "", {0.0f, 0.0f, 0.0f}},         {"bassin", "_REPERE", {0.0f, -1.0f, 0.0f}},
-        {"jambeD", "_REPERE", {0.15f, -0.5f, 0.0f}}, {"jambeG", "_REPERE", {-0.15f, -0.5f, 0.0f}},
-        {"torse", "_REPERE", {0.0f, -1.4f, 0.0f}},   {"tete", "torse", {0.0f, -0.5f, 0.0f}},
-        {"mainD", "torse", {0.4f, 0.3f, 0.0f}},      {"mainG", "torse", {-0.4f, 0.3f, 0.0f}},
+        {"_REPERE", "", {0.0f, 0.0f, 0.0f}},
+        {"bassin", "_REPERE", {0.0f, -0.9f, 0.0f}},
+        {"jambeD", "_REPERE", {0.12f, -0.425f, 0.0f}},
+        {"jambeG", "_REPERE", {-0.12f, -0.425f, 0.0f}},
+        {"torse", "_REPERE", {0.0f, -1.2f, 0.0f}},
+        {"tete", "torse", {0.0f, -0.36f, 0.0f}},
+        {"mainD", "torse", {0.32f, 0.28f, 0.0f}},
+        {"mainG", "torse", {-0.32f, 0.28f, 0.0f}},
     };
     return bones;
 }
@@ -62,22 +66,23 @@ void AddHumanBones(CModelFileBuilder& file) {
             bone.name == std::string("bassin") ? kPelvisTurn : CQuat();
 }
 
-// A character model: the bones and one mesh skinned to them, a cube for each bone. The culling
-// box of a skinned character is the skinned box of its first part, so the whole body is that
-// part: a body of one part per bone would be culled, and its panorama cells redrawn, by the
-// hips alone.
+// A character model: the bones and one mesh skinned to them, a box at each bone: legs from the
+// ground to the pelvis, the pelvis, the torso above it, the head on top and the hands at the
+// torso's sides (sizes along the model's X, Y and Z; up is -Y). The culling box of a skinned
+// character is the skinned box of its first part, so the whole body is that part: a body of one
+// part per bone would be culled, and its panorama cells redrawn, by the hips alone.
 std::string HumanModel(const char* texture) {
     CModelFileBuilder model;
     model.AddMaterial("peau", texture);
     AddHumanBones(model);
-    model.AddSkinnedCubes("corps", "_REPERE", "peau",
-                          {{"bassin", 0.4f},
-                           {"torse", 0.6f},
-                           {"tete", 0.3f},
-                           {"jambeD", 0.25f},
-                           {"jambeG", 0.25f},
-                           {"mainD", 0.15f},
-                           {"mainG", 0.15f}});
+    model.AddSkinnedBoxes("corps", "_REPERE", "peau",
+                          {{"bassin", {0.42f, 0.22f, 0.25f}},
+                           {"torse", {0.48f, 0.44f, 0.26f}},
+                           {"tete", {0.26f, 0.26f, 0.26f}},
+                           {"jambeD", {0.17f, 0.85f, 0.2f}},
+                           {"jambeG", {0.17f, 0.85f, 0.2f}},
+                           {"mainD", {0.12f, 0.12f, 0.12f}},
+                           {"mainG", {0.12f, 0.12f, 0.12f}}});
     return Text(model.Write());
 }
 
@@ -229,7 +234,7 @@ void WriteCharacters(const std::filesystem::path& base) {
     Write(base / "Auto" / "humain.aut", WriteAutomaton(states));
 
     const CVector3 zero;
-    const CVector3 swing{0.0f, 0.0f, 0.2f};
+    const CVector3 swing{0.0f, 0.0f, 0.15f};
     Write(base / "Anims" / "pause.db", HumanAnimation(30, {{"tete", zero, {0.0f, -0.02f, 0.0f}}}));
     Write(base / "Anims" / "marche_dg.db",
           HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},

@@ -2,6 +2,9 @@
 
 #include "testing/tga_writer.h"
 
+#include <stdexcept>
+#include <string>
+
 CDbNode& CModelFileBuilder::AddBone(const char* name, const char* parent,
                                     const CVector3& position) {
     CDbNode& node = db.AddNode(name, parent, "", position);
@@ -21,18 +24,65 @@ CDbNode& CModelFileBuilder::AddPart(const char* name, const char* parent, const 
     return db.AddNode(name, parent, mesh.c_str(), position);
 }
 
-CDbNode& CModelFileBuilder::AddSkinnedCubes(const char* name, const char* parent,
+namespace {
+
+// Where a node stands in its skeleton's root space: the model builds a skeleton of skeleton nodes
+// and one of the other nodes, and a node's parent of the other kind is that skeleton's root.
+struct CRestPlacement {
+    CVector3 position;
+    CQuat rotation;
+    float scale = 1.0f;
+};
+
+CRestPlacement RestPlacement(const CDbBuilder& db, const std::string& name) {
+    const CDbNode* node = nullptr;
+    for (const auto& [key, record] : db.nodes)
+        if (key == name) {
+            node = &record;
+            break;
+        }
+    if (node == nullptr) throw std::invalid_argument("no node " + name);
+    CRestPlacement parent;
+    for (const auto& [key, record] : db.nodes)
+        if (!node->parentName.IsEmpty() && key == node->parentName.c_str()) {
+            if (record.IsSkeleton() == node->IsSkeleton()) parent = RestPlacement(db, key);
+            break;
+        }
+    return {parent.position.Add(parent.rotation.Rotate(node->position.Scale(parent.scale))),
+            parent.rotation.Mul(node->orientation), parent.scale * node->scale};
+}
+
+} // namespace
+
+CDbNode& CModelFileBuilder::AddSkinnedBoxes(const char* name, const char* parent,
                                             const char* material,
-                                            const std::vector<CBoneCube>& cubes) {
+                                            const std::vector<CBoneBox>& boxes) {
     const std::string mesh = std::string(name) + "Mesh";
-    std::vector<float> sizes;
-    for (const CBoneCube& cube : cubes) sizes.push_back(cube.size);
-    CDbMesh& record = db.AddCubes(mesh.c_str(), sizes, material);
-    for (size_t i = 0; i < cubes.size(); ++i) {
-        record.boneNames.push_back(CString(cubes[i].bone));
-        record.vertexBones.insert(record.vertexBones.end(), 8, static_cast<uint8_t>(i));
+    CDbNode& node = db.AddNode(name, parent, mesh.c_str());
+    const CRestPlacement at = RestPlacement(db, name);
+    CDbBuilder unit;
+    const CDbMesh& cube = unit.AddCube("cube", material, 1.0f);
+    std::vector<CVector3> positions;
+    std::vector<uint16_t> indices;
+    for (const CBoneBox& box : boxes) {
+        const CVector3 centre = RestPlacement(db, box.bone).position;
+        const auto first = static_cast<uint16_t>(positions.size());
+        for (const CVector3& corner : cube.vertexPositions) {
+            const CVector3 model =
+                centre.Add({corner.x * box.size.x, corner.y * box.size.y, corner.z * box.size.z});
+            positions.push_back(
+                at.rotation.InvRotate(model.Sub(at.position)).Scale(1.0f / at.scale));
+        }
+        for (uint16_t index : cube.faceIndices)
+            indices.push_back(static_cast<uint16_t>(first + index));
     }
-    return db.AddNode(name, parent, mesh.c_str());
+    CDbMesh& record = db.AddMesh(mesh.c_str(), std::move(positions), std::move(indices), material);
+    for (size_t i = 0; i < boxes.size(); ++i) {
+        record.boneNames.push_back(CString(boxes[i].bone));
+        record.vertexBones.insert(record.vertexBones.end(), cube.vertexPositions.size(),
+                                  static_cast<uint8_t>(i));
+    }
+    return node;
 }
 
 CDbNode& CModelFileBuilder::AddNode(const char* name, const char* parent,

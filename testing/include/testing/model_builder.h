@@ -16,15 +16,17 @@ public:
     // vertices all belong to that bone, so that it binds to the skeleton.
     CDbNode& AddPart(const char* name, const char* parent, const char* material, float size = 1.0f,
                      const CVector3& position = {}, const char* bone = nullptr);
-    // A mesh node carrying one mesh "<name>Mesh" of one material made of cubes centred on the
-    // node, each cube's vertices belonging to its own bone: a body skinned as one mesh, whose
-    // skinned box holds the whole body whatever the pose.
-    struct CBoneCube {
+    // A mesh node carrying one mesh "<name>Mesh" of one material made of boxes, each box's
+    // vertices belonging to its own bone: a body skinned as one mesh, whose skinned box holds the
+    // whole body whatever the pose. A box is centred on its bone as the skeleton stands at rest
+    // (the bones must be added first) and its sizes run along the model's axes; its vertices are
+    // written in the mesh node's space, where binding to the skeleton looks for them.
+    struct CBoneBox {
         const char* bone;
-        float size;
+        CVector3 size;
     };
-    CDbNode& AddSkinnedCubes(const char* name, const char* parent, const char* material,
-                             const std::vector<CBoneCube>& cubes);
+    CDbNode& AddSkinnedBoxes(const char* name, const char* parent, const char* material,
+                             const std::vector<CBoneBox>& boxes);
     // A plain node without mesh that is no skeleton node.
     CDbNode& AddNode(const char* name, const char* parent = "", const CVector3& position = {});
     CDbMaterial& AddMaterial(const char* name, const char* texture = "",
