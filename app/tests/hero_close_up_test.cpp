@@ -25,8 +25,7 @@ constexpr int kWidth = 640;
 constexpr int kHeight = 480;
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off; the device
 // filters and rasterises edges a little differently from the software path. Over the hero's
-// pixels 97.0% to 98.2% agree, and 94.8% when he is far and small, his pixels mostly edges; 90%
-// is asked.
+// pixels 96.8% (far off, where his pixels are mostly edges) to 98.3% agree; 90% is asked.
 constexpr int kChannelSteps = 3;
 constexpr double kHeroAgreeing = 0.90;
 // The hero's pixels may reach past his box's rectangle by its own one-pixel growth and one more.
@@ -294,7 +293,7 @@ TEST_F(HeroCloseUpTest, TheHerosBodyIsDrawnAtItsBonesStandingAndInTheWalk) {
         const CVector3 legs = drawn.bones[kRightLeg].Sub(drawn.bones[kLeftLeg]);
         legsApart.push_back(std::sqrt(legs.Dot(legs)));
     }
-    // Standing, the legs are 0.24 apart side by side; at the end of the step 0.3 along the way too.
+    // Standing, the legs are 0.25 apart side by side; at the end of the step 0.3 along the way too.
     EXPECT_GT(legsApart[1], legsApart[0] + 0.1f);
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }

@@ -50,8 +50,8 @@ const std::vector<CBoneRest>& HumanBones() {
     static const std::vector<CBoneRest> bones = {
         {"_REPERE", "", {0.0f, 0.0f, 0.0f}},
         {"bassin", "_REPERE", {0.0f, -0.9f, 0.0f}},
-        {"jambeD", "_REPERE", {0.12f, -0.425f, 0.0f}},
-        {"jambeG", "_REPERE", {-0.12f, -0.425f, 0.0f}},
+        {"jambeD", "_REPERE", {0.125f, -0.425f, 0.0f}},
+        {"jambeG", "_REPERE", {-0.125f, -0.425f, 0.0f}},
         {"torse", "_REPERE", {0.0f, -1.2f, 0.0f}},
         {"tete", "torse", {0.0f, -0.36f, 0.0f}},
         {"mainD", "torse", {0.32f, 0.28f, 0.0f}},
@@ -66,21 +66,22 @@ void AddHumanBones(CModelFileBuilder& file) {
             bone.name == std::string("bassin") ? kPelvisTurn : CQuat();
 }
 
-// A character model: the bones and one mesh skinned to them, a box at each bone: legs from the
-// ground to the pelvis, the pelvis, the torso above it, the head on top and the hands at the
-// torso's sides (sizes along the model's X, Y and Z; up is -Y). The culling box of a skinned
-// character is the skinned box of its first part, so the whole body is that part: a body of one
-// part per bone would be culled, and its panorama cells redrawn, by the hips alone.
+// A character model: the bones and one mesh skinned to them, a box at each bone: legs side by
+// side from the ground to the pelvis, the pelvis, the torso above it, the head on top and the
+// hands against the torso's sides (sizes along the model's X, Y and Z; up is -Y). Few and long
+// outlines: the device and the software path may draw an edge a pixel apart. The culling box of a
+// skinned character is the skinned box of its first part, so the whole body is that part: a body of
+// one part per bone would be culled, and its panorama cells redrawn, by the hips alone.
 std::string HumanModel(const char* texture) {
     CModelFileBuilder model;
     model.AddMaterial("peau", texture);
     AddHumanBones(model);
     model.AddSkinnedBoxes("corps", "_REPERE", "peau",
-                          {{"bassin", {0.42f, 0.22f, 0.25f}},
-                           {"torse", {0.48f, 0.44f, 0.26f}},
+                          {{"bassin", {0.5f, 0.22f, 0.25f}},
+                           {"torse", {0.52f, 0.44f, 0.26f}},
                            {"tete", {0.26f, 0.26f, 0.26f}},
-                           {"jambeD", {0.17f, 0.85f, 0.2f}},
-                           {"jambeG", {0.17f, 0.85f, 0.2f}},
+                           {"jambeD", {0.25f, 0.85f, 0.2f}},
+                           {"jambeG", {0.25f, 0.85f, 0.2f}},
                            {"mainD", {0.12f, 0.12f, 0.12f}},
                            {"mainG", {0.12f, 0.12f, 0.12f}}});
     return Text(model.Write());
