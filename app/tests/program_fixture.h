@@ -265,37 +265,136 @@ public:
     }
 
     // Clicks a button (1 left, 3 right) at a point of the screen, in the frame's pixels, of the
-    // window the last WaitFor found. The game moves its own pointer by the motions it reads, at
-    // twice their size, clamped to the frame, and a move reaches the screens with the position of
-    // the frame before: so the pointer is first pushed to the frame's corner, then brought to the
-    // point in steps, the last one a pixel beyond it so that the screens see the point itself.
-    void Click(int x, int y, unsigned button = 1) {
-        Press(x, y, button);
+    // window the last WaitFor found; false when the game's pointer could not be brought there.
+    bool Click(int x, int y, unsigned button = 1) {
+        const bool aimed = Press(x, y, button);
         Settle(400);
         Release(button);
         Settle(300);
+        return aimed;
     }
     // The two halves of a click, for a test that watches the screen between them. Press and
     // release go in frames of their own: the game reads the buttons once a frame, and a frame
     // of a sanitized build on a loaded machine can take a few hundred milliseconds.
-    void Press(int x, int y, unsigned button = 1) {
-        int left = 0, top = 0;
-        Window child;
-        XTranslateCoordinates(m_pDisplay, m_Window, DefaultRootWindow(m_pDisplay), 0, 0, &left,
-                              &top, &child);
-        XWindowAttributes attributes;
-        XGetWindowAttributes(m_pDisplay, m_Window, &attributes);
-        Move(left + attributes.width - 1, top + attributes.height - 1);
-        Move(left, top);
-        Move(left + x / kPointerSpeed - 1, top + y / kPointerSpeed - 1);
-        Move(left + x / kPointerSpeed, top + y / kPointerSpeed);
-        Move(left + x / kPointerSpeed + 1, top + y / kPointerSpeed + 1);
+    // The pointer is aimed as a person aims it, by watching the game's pointer: the game moves it
+    // by the mouse's motions at twice their size, clamped to the frame, and draws it where the
+    // last move found it, before that move's own motion. So the hand moves by half the way from
+    // the drawn pointer to the point, then a pixel right and back, after which the pointer is
+    // drawn two pixels right of where it stands; a look there, and a correction while it is off.
+    // Where the game does not draw its pointer (the intro's opening walk), the hand moves from
+    // where it last left the pointer. The button is pressed in any case; false when the pointer
+    // was not seen at the point.
+    bool Press(int x, int y, unsigned button = 1) {
+        bool aimed = false;
+        int atX = 0, atY = 0;
+        if (FindPointer(atX, atY)) {
+            bool seen = true;
+            for (int look = 0; look < kLooks && seen && !aimed; ++look) {
+                Move((x - atX) / kPointerSpeed, (y - atY) / kPointerSpeed);
+                Move(1, 0);
+                Move(-1, 0);
+                seen = FindPointer(atX, atY);
+                atX -= kPointerSpeed;
+                aimed = seen && std::abs(atX - x) <= 1 && std::abs(atY - y) <= 1;
+            }
+            m_bLeft = seen;
+            m_LeftX = atX;
+            m_LeftY = atY;
+        } else if (m_bLeft) {
+            const int dx = (x - m_LeftX) / kPointerSpeed, dy = (y - m_LeftY) / kPointerSpeed;
+            Move(dx, dy);
+            m_LeftX += dx * kPointerSpeed;
+            m_LeftY += dy * kPointerSpeed;
+        }
+        if (!aimed) m_Missed.push_back(std::to_string(x) + "," + std::to_string(y));
         XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
         XFlush(m_pDisplay);
+        return aimed;
     }
+    // The points of the presses made without the game's pointer seen there, "x,y" each.
+    const std::vector<std::string>& GetMissedAims() const { return m_Missed; }
     void Release(unsigned button = 1) {
         XTestFakeButtonEvent(m_pDisplay, button, False, CurrentTime);
         XFlush(m_pDisplay);
+    }
+
+    // Where the window shows the game's pointer (its top-left pixel), waiting a few seconds for
+    // one to show (none while the hourglass is up or while the game hides it); false when none
+    // did.
+    bool FindPointer(int& x, int& y) {
+        const auto end = std::chrono::steady_clock::now() + kPointerLimit;
+        do {
+            if (FindPointerIn(Capture(m_pDisplay, m_Window), x, y)) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        } while (std::chrono::steady_clock::now() < end);
+        return false;
+    }
+
+    // The demo's pointer in a picture: an arrow whose black outline holds one colour (white at
+    // rest, another by shape), or, while the game is busy or the pointer is off a modal screen,
+    // an hourglass of two pictures. Its top-left pixel is the pointer; at the frame's right and
+    // bottom edges the sprite is cut, and what shows of it is enough there.
+    static bool FindPointerIn(const CCapture& c, int& x, int& y) {
+        struct CShape {
+            int width, height;
+            std::vector<const char*> rows;
+            int insideX, insideY; // a pixel of the inside, looked at first
+        };
+        static const CShape kShapes[] = {
+            {10,
+             16,
+             {"X.........", "XX........", "XoX.......", "XooX......", "XoooX.....", "XooooX....",
+              "XoooooX...", "XooooooX..", "XoooooooX.", "XooooXXXXX", "XooXooX...", "XoX.XooX..",
+              "XX..XooX..", "X....XooX.", ".....XooX.", "......XX.."},
+             1,
+             2},
+            {9,
+             10,
+             {"XXXXXXXXX", "XoooooooX", ".XoooooX.", "..XoooX..", "...XoX...", "...X.X...",
+              "..X...X..", ".X.....X.", "X.......X", "XXXXXXXXX"},
+             1,
+             1},
+            {9,
+             10,
+             {"XXXXXXXXX", "X.......X", ".X.....X.", "..X...X..", "...X.X...", "...XoX...",
+              "..XoooX..", ".XoooooX.", "XoooooooX", "XXXXXXXXX"},
+             4,
+             5},
+        };
+        // The outline black, the inside of one colour, and something of the inside showing.
+        const auto matches = [&](const CShape& shape, int left, int top) {
+            if (left + shape.insideX < c.width && top + shape.insideY < c.height &&
+                c.At(left + shape.insideX, top + shape.insideY) == 0)
+                return false;
+            uint16_t colour = 0;
+            for (int row = 0; row < shape.height && top + row < c.height; ++row)
+                for (int column = 0; column < shape.width && left + column < c.width; ++column) {
+                    const char cell = shape.rows[size_t(row)][column];
+                    const uint16_t pixel = c.At(left + column, top + row);
+                    if (cell == 'X' && pixel != 0) return false;
+                    if (cell != 'o') continue;
+                    if (pixel == 0 || (colour != 0 && pixel != colour)) return false;
+                    colour = pixel;
+                }
+            return colour != 0;
+        };
+        // A whole sprite first; one cut by the frame's right or bottom edge only where none is.
+        for (const bool whole : {true, false})
+            for (int top = 0; top + 2 < c.height; ++top)
+                for (int left = 0; left + 2 < c.width; ++left) {
+                    if (c.At(left, top) != 0) continue;
+                    for (const CShape& shape : kShapes) {
+                        if (whole !=
+                            (left + shape.width <= c.width && top + shape.height <= c.height))
+                            continue;
+                        if (matches(shape, left, top)) {
+                            x = left;
+                            y = top;
+                            return true;
+                        }
+                    }
+                }
+        return false;
     }
 
     // Presses and releases a key, given by its X key symbol.
@@ -309,9 +408,14 @@ public:
 
 private:
     static constexpr int kPointerSpeed = 2;
+    static constexpr int kLooks = 4;
+    static constexpr std::chrono::seconds kPointerLimit{4};
 
-    void Move(int x, int y) {
-        XTestFakeMotionEvent(m_pDisplay, -1, x, y, CurrentTime);
+    // A motion of the hand, in the mouse's own units; only relative motions, as a mouse makes
+    // (the window reads the mouse's raw motion). Each is given a frame of its own to be read in.
+    void Move(int dx, int dy) {
+        if (dx == 0 && dy == 0) return;
+        XTestFakeRelativeMotionEvent(m_pDisplay, dx, dy, CurrentTime);
         Settle(250);
     }
     void Settle(int milliseconds) {
@@ -321,6 +425,11 @@ private:
 
     Display* m_pDisplay;
     Window m_Window = 0;
+    // Where the hand last left the game's pointer, once it has seen it.
+    bool m_bLeft = false;
+    int m_LeftX = 0;
+    int m_LeftY = 0;
+    std::vector<std::string> m_Missed;
 };
 
 // The loudest 16-bit sample a raw audio file holds past `from` bytes.

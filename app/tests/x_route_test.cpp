@@ -42,7 +42,7 @@ bool IsCredits(const CCapture& c) {
 }
 
 // Login, home, the options and each of their screens, the credits, and a new game: the route's
-// front end, as a person clicks through it.
+// front end, as a person clicks through it, each click aimed by the game's pointer it shows.
 TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     CProgramFolder& folder = *m_pFolder;
     CScreen& screen = *m_pScreen;
@@ -96,21 +96,19 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
     EXPECT_EQ(ReadText(folder.Errors()).find("Error"), std::string::npos)
         << ReadText(folder.Errors());
+    // Every click was aimed with the game's pointer seen on its point.
+    EXPECT_EQ(screen.GetMissedAims(), std::vector<std::string>{});
 }
 
 // The route in the game, played by a person at the window: a new game, the intro's walk skipped
 // by a click on the hero, the keeper reached with the arrows and greeted with the action key, his
 // lines gone through with Enter, the cross picked from the ground, the keeper greeted again and
 // the panel raised by a right click on him with the cross on it, which the person clicks to give
-// it. There the window route stands: the click on the cross does not give it to the keeper in a
-// window (the same click in the play in this process does), and the steps after it, the chapter,
-// the documentation base, save, quit, continue and load, wait for that.
+// it; the keeper's thanks, and the first chapter on the side the gift chose.
 // Run in a child process of its own, which is the program on its window host: the person's eyes
 // are the game's state read after each frame the program shows (where the hero and the others
 // stand, which screen is up, where the game draws its pointer), his hands the X server's test
 // extension. The child's exit code: 0 once the route's last step is reached.
-constexpr const char* kLastStep = "the cross on the panel";
-
 [[noreturn]] void PlayInTheWindow(const CProgramFolder& folder, const std::string& server,
                                   CRouteAlbum& album) {
     using namespace game_play;
@@ -124,7 +122,7 @@ constexpr const char* kLastStep = "the cross on the panel";
                                       {"TMPDIR", (folder.Root() / "tmp").string()}})
         ::setenv(name.c_str(), value.c_str(), 1);
     // A route that stands still fails here.
-    ::alarm(200);
+    ::alarm(400);
     fs::current_path(folder.Demo());
     Display* display = XOpenDisplay(server.c_str());
     if (!display) ::_exit(5);
@@ -143,6 +141,27 @@ constexpr const char* kLastStep = "the cross on the panel";
     player.Add(
         "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
     PlayTheIntroToItsEnd(player, steering);
+    // The intro over: the first chapter, on the Christian side the cross chose.
+    player.Add(
+        "the first chapter",
+        [] {
+            return Game() && Game()->GetState() == CGame::kPlay &&
+                   Game()->GetEngine()->GetChapter() == 1;
+        },
+        [&player] {
+            if (Game()->GetEngine()->GetQuest() != 5 || Game()->GetSide() != 1 ||
+                Game()->GetEngine()->OwnsItem(CGame::kHero, 0, 145))
+                player.Fail("the intro did not end by the gift of the cross");
+            // The new chapter opens from black through the iris.
+            player.Wait(25);
+        });
+    // The route's end, once the chapter shows.
+    player.Add(
+        "the route's end", [] { return true; },
+        [&] {
+            album.Keep(display, "the first chapter shown");
+            ::_exit(0);
+        });
 
     // The program on its window host, as main runs it.
     RegisterEntryHooks();
@@ -174,11 +193,6 @@ constexpr const char* kLastStep = "the cross on the panel";
                 answered = true;
                 next = now + std::chrono::milliseconds(200);
                 return;
-            }
-            // The route's end, once the last click is made and answered.
-            if (kept > 0 && player.GetReached().back() == kLastStep) {
-                album.Keep(display, "the cross clicked");
-                ::_exit(0);
             }
             player.OnFrame();
             // A picture at each step.
@@ -217,7 +231,7 @@ int PlayTheGameInTheWindow(const CProgramFolder& folder, const std::string& serv
     return RunInChild([&] { PlayInTheWindow(folder, server, album); });
 }
 
-TEST_F(ProgramTest, APersonPlaysTheIntroInAWindowUpToTheGift) {
+TEST_F(ProgramTest, APersonPlaysTheIntroInAWindowToItsEnd) {
     CRouteAlbum album;
     EXPECT_EQ(PlayTheGameInTheWindow(*m_pFolder, ServerName(), album), 0)
         << ReadText(m_pFolder->Errors());

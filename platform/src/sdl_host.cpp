@@ -209,7 +209,10 @@ bool CSdlHost::OpenDisplay(const char* caption, int width, int height, bool full
     }
     SDL_RenderSetLogicalSize(m_pRenderer, width, height);
     m_WindowThread = std::this_thread::get_id();
-    SDL_SetRelativeMouseMode(fullScreen ? SDL_TRUE : SDL_FALSE);
+    // The game moves its own pointer by the mouse's motion: SDL's relative mode reads the raw
+    // motion and holds the system pointer in the window while it has the focus, where the system
+    // pointer, moving at its own speed, would leave a window and take its motion elsewhere.
+    SDL_SetRelativeMouseMode(SDL_TRUE);
     SDL_DisableScreenSaver();
     SDL_ShowWindow(m_pWindow);
     SDL_RaiseWindow(m_pWindow);

@@ -6,6 +6,7 @@
 #include <SDL_syswm.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <cstdlib>
 #include <string>
@@ -213,6 +214,73 @@ TEST_F(SdlHostWindow, FramesPresentedFromAnotherThreadAreShownByTheWindowsThread
     // With the window closed there is nothing to show a frame in.
     m_pSdl->CloseDisplay();
     EXPECT_FALSE(presentFromAnotherThread(green));
+}
+
+// A person's mouse at the window: the X server's pointer moved by relative motions, as a hand
+// moves it, from a connection of its own. In a window the host reads the mouse's raw motion,
+// so the game's pointer follows every motion, however far the server's pointer would have gone
+// past the window's or the screen's edge, and the display's re-opening at another size (the
+// front end's 800 x 600, then the game's 640 x 480) changes nothing of it.
+TEST_F(SdlHostWindow, EveryMotionOfTheMouseMovesThePointerInAWindowAcrossReopenings) {
+    Display* hand = XOpenDisplay(m_Display.GetName().c_str());
+    ASSERT_NE(hand, nullptr);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(hand, &event, &error, &major, &minor)) {
+        XCloseDisplay(hand);
+        GTEST_SKIP() << "the X server has no test extension";
+    }
+    MouseState.speedX = MouseState.speedY = 2.0f;
+    // Pumps until the pointer stands at (x, y) or a few seconds pass; where it stands.
+    const auto pumpTo = [&](int x, int y) {
+        for (int i = 0; i < 200 && (MouseState.x != x || MouseState.y != y); ++i) {
+            DXDispatch();
+            SDL_Delay(10);
+        }
+        return std::to_string(MouseState.x) + "," + std::to_string(MouseState.y);
+    };
+    // A hand's motions come a few milliseconds apart (two alike at the same time stamp are
+    // taken for one event reported twice).
+    const auto move = [&](int dx, int dy) {
+        XTestFakeRelativeMotionEvent(hand, dx, dy, CurrentTime);
+        XSync(hand, False);
+        SDL_Delay(5);
+    };
+    struct CSize {
+        int width, height;
+    };
+    for (const CSize size : {CSize{800, 600}, CSize{640, 480}, CSize{800, 600}}) {
+        SCOPED_TRACE(std::to_string(size.width) + " x " + std::to_string(size.height));
+        ASSERT_TRUE(SelectDisplayDevice("display", uint32_t(size.width), uint32_t(size.height),
+                                        false, "Oathvale", 0, kDisplay2D));
+        DXDispatch();
+        ASSERT_TRUE(MainWindow->m_bActive);
+        EXPECT_EQ(MouseState.clip.right, size.width - 1);
+        EXPECT_EQ(MouseState.clip.bottom, size.height - 1);
+        // From the middle: the motions of a person aiming, each doubled.
+        const int middleX = size.width / 2, middleY = size.height / 2;
+        MouseState.x = middleX;
+        MouseState.y = middleY;
+        move(30, -20);
+        EXPECT_EQ(pumpTo(middleX + 60, middleY - 40),
+                  std::to_string(middleX + 60) + "," + std::to_string(middleY - 40));
+        move(-45, 25);
+        EXPECT_EQ(pumpTo(middleX - 30, middleY + 10),
+                  std::to_string(middleX - 30) + "," + std::to_string(middleY + 10));
+        // Far to the left and up, past the screen's own edge: the pointer stops at the frame's
+        // corner, and the way back from there is whole.
+        for (int i = 0; i < 6; ++i) move(-200, -150);
+        EXPECT_EQ(pumpTo(0, 0), "0,0");
+        move(100, 80);
+        EXPECT_EQ(pumpTo(200, 160), "200,160");
+        // Far to the right and down, the same.
+        for (int i = 0; i < 6; ++i) move(200, 150);
+        EXPECT_EQ(pumpTo(size.width - 1, size.height - 1),
+                  std::to_string(size.width - 1) + "," + std::to_string(size.height - 1));
+        move(-100, -80);
+        EXPECT_EQ(pumpTo(size.width - 201, size.height - 161),
+                  std::to_string(size.width - 201) + "," + std::to_string(size.height - 161));
+    }
+    XCloseDisplay(hand);
 }
 
 TEST(SdlScanCodes, KeysMapToTheirScanCodes) {
