@@ -281,6 +281,8 @@ public:
     // last move found it, before that move's own motion. So the hand moves by half the way from
     // the drawn pointer to the point, then a pixel right and back, after which the pointer is
     // drawn two pixels right of where it stands; a look there, and a correction while it is off.
+    // A slow frame may show the pointer where it was: a look that does not find it where the hand
+    // sent it is trusted once it has stood still a moment.
     // Where the game does not draw its pointer (the intro's opening walk), the hand moves from
     // where it last left the pointer. The button is pressed in any case; false when the pointer
     // was not seen at the point.
@@ -290,10 +292,15 @@ public:
         if (FindPointer(atX, atY)) {
             bool seen = true;
             for (int look = 0; look < kLooks && seen && !aimed; ++look) {
-                Move((x - atX) / kPointerSpeed, (y - atY) / kPointerSpeed);
+                const int dx = (x - atX) / kPointerSpeed, dy = (y - atY) / kPointerSpeed;
+                Move(dx, dy);
                 Move(1, 0);
                 Move(-1, 0);
-                seen = FindPointer(atX, atY);
+                // Where the pointer should be drawn now: each motion clamped to the frame.
+                const int right = m_Width - 1, bottom = m_Height - 1;
+                const int sentX = std::clamp(atX + dx * kPointerSpeed, 0, right);
+                const int sentY = std::clamp(atY + dy * kPointerSpeed, 0, bottom);
+                seen = LookAgain(std::min(sentX + kPointerSpeed, right), sentY, atX, atY);
                 atX -= kPointerSpeed;
                 aimed = seen && std::abs(atX - x) <= 1 && std::abs(atY - y) <= 1;
             }
@@ -324,10 +331,31 @@ public:
     bool FindPointer(int& x, int& y) {
         const auto end = std::chrono::steady_clock::now() + kPointerLimit;
         do {
-            if (FindPointerIn(Capture(m_pDisplay, m_Window), x, y)) return true;
+            const CCapture capture = Capture(m_pDisplay, m_Window);
+            if (FindPointerIn(capture, x, y)) {
+                m_Width = capture.width;
+                m_Height = capture.height;
+                return true;
+            }
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         } while (std::chrono::steady_clock::now() < end);
         return false;
+    }
+    // The drawn pointer once it shows at (expectedX, expectedY), or once it has stood still a
+    // moment elsewhere; false when it could not be seen.
+    bool LookAgain(int expectedX, int expectedY, int& x, int& y) {
+        if (!FindPointer(x, y)) return false;
+        const auto end = std::chrono::steady_clock::now() + kPointerLimit;
+        auto still = std::chrono::steady_clock::now();
+        while (std::abs(x - expectedX) > 1 || std::abs(y - expectedY) > 1) {
+            const auto now = std::chrono::steady_clock::now();
+            if (now - still >= kStillLimit || now >= end) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const int lastX = x, lastY = y;
+            if (!FindPointer(x, y)) return false;
+            if (x != lastX || y != lastY) still = std::chrono::steady_clock::now();
+        }
+        return true;
     }
 
     // The demo's pointer in a picture: an arrow whose black outline holds one colour (white at
@@ -408,8 +436,9 @@ public:
 
 private:
     static constexpr int kPointerSpeed = 2;
-    static constexpr int kLooks = 4;
+    static constexpr int kLooks = 6;
     static constexpr std::chrono::seconds kPointerLimit{4};
+    static constexpr std::chrono::milliseconds kStillLimit{1200};
 
     // A motion of the hand, in the mouse's own units; only relative motions, as a mouse makes
     // (the window reads the mouse's raw motion). Each is given a frame of its own to be read in.
@@ -426,6 +455,9 @@ private:
     Display* m_pDisplay;
     Window m_Window = 0;
     // Where the hand last left the game's pointer, once it has seen it.
+    // The frame's size, as the last look found it.
+    int m_Width = 640;
+    int m_Height = 480;
     bool m_bLeft = false;
     int m_LeftX = 0;
     int m_LeftY = 0;
