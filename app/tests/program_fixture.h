@@ -290,6 +290,8 @@ public:
         bool aimed = false;
         int atX = 0, atY = 0;
         if (FindPointer(atX, atY)) {
+            // Drawn where the hand's last nudge left it: it stands two pixels left.
+            if (m_bLeft && atX == m_LeftX + kPointerSpeed && atY == m_LeftY) atX = m_LeftX;
             bool seen = true;
             for (int look = 0; look < kLooks && seen && !aimed; ++look) {
                 const int dx = (x - atX) / kPointerSpeed, dy = (y - atY) / kPointerSpeed;
@@ -310,6 +312,8 @@ public:
         } else if (m_bLeft) {
             const int dx = (x - m_LeftX) / kPointerSpeed, dy = (y - m_LeftY) / kPointerSpeed;
             Move(dx, dy);
+            Move(1, 0);
+            Move(-1, 0);
             m_LeftX += dx * kPointerSpeed;
             m_LeftY += dy * kPointerSpeed;
         }
