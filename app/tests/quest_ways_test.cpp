@@ -216,7 +216,7 @@ void NewGameToTheChapter(CPlayer& player, std::optional<bool> large, CNewGame& s
     EndTheIntroByItsCelticChoice(player);
 }
 
-TEST_F(GamePlayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
+TEST_P(GamePlayOnDisplayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
     CNewGame game;
@@ -436,9 +436,10 @@ TEST_F(GamePlayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     EXPECT_EQ(back.area, kFord);
     EXPECT_FALSE(back.doorLinkLocked);
     EXPECT_FALSE(back.doorLinkClosed);
+    CompareWithTheOtherDisplay();
 }
 
-TEST_F(GamePlayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
+TEST_P(GamePlayOnDisplayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
     CPlayer player(m_Snapshots);
     CNewGame game;
     NewGameToTheChapter(player, true, game);
@@ -509,6 +510,8 @@ TEST_F(GamePlayTest, SwitchesTheScreenSizeAndLoadsASaveFromTheLoadScreen) {
     EXPECT_TRUE(loaded.doorLinkLocked);
     EXPECT_NEAR(loaded.heroX, saved.heroX, 2e-3);
     EXPECT_NEAR(loaded.heroZ, saved.heroZ, 2e-3);
+    CompareWithTheOtherDisplay(
+        {"step-03-the-options.tga", "step-16-the-options-for-640-x-480.tga"});
 }
 
 uint32_t Walked() {
@@ -521,7 +524,7 @@ uint32_t Walked() {
 // quit, comes back with no sequence running and its LOOP starting again from its first
 // statement, where the door's handler, cut short by the sequence's run, runs again; the old
 // wait's watcher, gone with the quit game, fires into nothing.
-TEST_F(GamePlayTest, TheDoorsSequenceWaitsInTheWorldAndItsAutosaveResumesWithoutIt) {
+TEST_P(GamePlayOnDisplayTest, TheDoorsSequenceWaitsInTheWorldAndItsAutosaveResumesWithoutIt) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
     CNewGame game;
@@ -632,6 +635,7 @@ TEST_F(GamePlayTest, TheDoorsSequenceWaitsInTheWorldAndItsAutosaveResumesWithout
     EXPECT_FALSE(later.locked);
     EXPECT_NEAR(later.x, kDemoHallEntry.x, 1.0f);
     EXPECT_NEAR(later.z, kDemoHallEntry.z, 1.0f);
+    CompareWithTheOtherDisplay();
 }
 
 } // namespace

@@ -13,7 +13,6 @@
 #include "script/interp.h"
 #include "testing/demo_quest.h"
 
-#include <SDL.h>
 // clang-format off
 #include "demo_screens.h"
 // clang-format on
@@ -420,88 +419,6 @@ private:
     int m_LoadSide = -1, m_LoadSlot = -1;
 };
 
-// Where the X server's pointer stands in the program's window, and the window's place and size.
-struct CPointerSeen {
-    int x = 0, y = 0, left = 0, top = 0, width = 0, height = 0;
-};
-
-bool SeePointer(Display* display, CPointerSeen& seen) {
-    const std::vector<Window> windows = BigWindows(display);
-    if (windows.empty()) return false;
-    XWindowAttributes attributes;
-    if (!XGetWindowAttributes(display, windows.front(), &attributes)) return false;
-    Window root, child;
-    int rootX = 0, rootY = 0;
-    unsigned mask = 0;
-    XTranslateCoordinates(display, windows.front(), DefaultRootWindow(display), 0, 0, &seen.left,
-                          &seen.top, &child);
-    seen.width = attributes.width;
-    seen.height = attributes.height;
-    return XQueryPointer(display, windows.front(), &root, &child, &rootX, &rootY, &seen.x, &seen.y,
-                         &mask) != 0;
-}
-
-// A person's mouse under his hand. The game moves its pointer by the motions the window reads,
-// doubled and held to the frame. Where the window reads the pointer's motion on the X screen (not
-// the mouse's raw motion), that pointer starts wherever it was and goes its own way from the
-// game's; a motion that would take it out of the window (where the window reads none of it) is
-// made otherwise: the person first brings the game's pointer to its frame's
-// top-left corner, pushing the mouse to the window's far corner and back to its top-left one,
-// and then moves from there to where the motion was going, which keeps the pointer in the
-// window's top-left quarter.
-class CMouseHand {
-public:
-    CMouseHand(Display* display, CWindowHands& hands) : m_pDisplay(display), m_Hands(hands) {}
-
-    // Whether the window reads the whole of the motion.
-    bool Reaches(const CHostEvent& motion) const {
-        // A window that reads the mouse's raw motion reads all of it.
-        if (SDL_GetRelativeMouseMode()) return true;
-        CPointerSeen seen;
-        if (!SeePointer(m_pDisplay, seen)) return true;
-        const auto inside = [&seen](int x, int y) {
-            return x >= 0 && y >= 0 && x < seen.width && y < seen.height;
-        };
-        return inside(seen.x, seen.y) && inside(seen.x + motion.dx, seen.y + motion.dy);
-    }
-    // A motion to make once the pointers are brought back in step.
-    void Begin(const CHostEvent& motion) {
-        m_TargetX = MouseState.x + 2 * motion.dx;
-        m_TargetY = MouseState.y + 2 * motion.dy;
-        m_Phase = 1;
-    }
-    bool IsBusy() const { return m_Phase != 0; }
-    // The next move of the hand.
-    void Step() {
-        CPointerSeen seen;
-        if (!SeePointer(m_pDisplay, seen)) {
-            m_Phase = 0;
-            return;
-        }
-        if (m_Phase == 1) {
-            XTestFakeMotionEvent(m_pDisplay, -1, seen.left + seen.width - 1,
-                                 seen.top + seen.height - 1, CurrentTime);
-            m_Phase = 2;
-        } else if (m_Phase == 2) {
-            XTestFakeMotionEvent(m_pDisplay, -1, seen.left, seen.top, CurrentTime);
-            m_Phase = 3;
-        } else {
-            CHostEvent motion = CPlayHost::Event(CHostEventKind::MouseMotion);
-            motion.dx = std::clamp(m_TargetX, 0, seen.width - 1) / 2;
-            motion.dy = std::clamp(m_TargetY, 0, seen.height - 1) / 2;
-            m_Hands.Send(motion);
-            m_Phase = 0;
-        }
-        XSync(m_pDisplay, False);
-    }
-
-private:
-    Display* m_pDisplay;
-    CWindowHands& m_Hands;
-    int m_Phase = 0;
-    int m_TargetX = 0, m_TargetY = 0;
-};
-
 // The program on its window host in this process, the route's steps queueing their input and
 // the hands sending it, a picture kept at each step; ends the process: 0 once every step is
 // reached and what they found holds, 3 when the program ended before, 6 when a check failed.
@@ -522,7 +439,6 @@ private:
     Display* display = XOpenDisplay(server.c_str());
     if (!display) ::_exit(5);
     CWindowHands hands(display);
-    CMouseHand mouse(display, hands);
 
     CPlayClock unused;
     CPlayHost held(unused, [] {});
@@ -555,21 +471,8 @@ private:
             // the player steers.
             const auto now = std::chrono::steady_clock::now();
             if (++frames < readyFrame || now < next) return;
-            if (mouse.IsBusy()) {
-                mouse.Step();
-                pause(now);
-                answered = false;
-                return;
-            }
             CHostEvent event;
             while (held.PollEvent(event)) {
-                if (event.kind == CHostEventKind::MouseMotion && !mouse.Reaches(event)) {
-                    mouse.Begin(event);
-                    mouse.Step();
-                    pause(now);
-                    answered = false;
-                    return;
-                }
                 hands.Send(event);
                 if (event.kind == CHostEventKind::Key) continue;
                 pause(now);
