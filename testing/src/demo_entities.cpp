@@ -137,6 +137,35 @@ std::string EventName(int event) {
     return EventNames()[static_cast<size_t>(event)];
 }
 
+// The fight's states, which only a combat sets: the hero's blow, which ends back in "pause", and
+// the fall of the one struck, which ends lying on the ground, in "mort". Neither is interrupted.
+void AddFightStates(std::vector<CAutStateText>& states) {
+    states.push_back({kFightBlowState, "combat_coup", {"volatile"}, {{"default", "pause"}}});
+    states.push_back({kFightFallState, "combat_chute", {"volatile"}, {{"default", kDeadState}}});
+    states.push_back({kDeadState, "mort", {"break", "static"}, {{"default", kDeadState}}});
+}
+
+// The blow: the right hand raised behind the head comes down before the body and the torso
+// leans into it, held there a moment after the one struck is down. The fall: the body sinks
+// backward (+Z) to the ground, where "mort" keeps it.
+void WriteFightAnimations(const std::filesystem::path& base) {
+    const CVector3 zero;
+    const CVector3 raised{0.1f, -0.9f, 0.3f}, struck{0.1f, 0.4f, -0.8f};
+    Write(base / "Anims" / "combat_coup.db",
+          HumanAnimation(60, {{"mainD", raised, struck}, {"torse", zero, {0.0f, 0.1f, -0.2f}}}));
+    const std::vector<std::pair<const char*, CVector3>> lying = {{"torse", {0.0f, 1.1f, 0.9f}},
+                                                                 {"bassin", {0.0f, 0.7f, 0.5f}},
+                                                                 {"jambeD", {0.0f, 0.3f, 0.5f}},
+                                                                 {"jambeG", {0.0f, 0.3f, 0.5f}}};
+    std::vector<COffset> fall, still;
+    for (const auto& [bone, offset] : lying) {
+        fall.push_back({bone, zero, offset});
+        still.push_back({bone, offset, offset});
+    }
+    Write(base / "Anims" / "combat_chute.db", HumanAnimation(40, fall));
+    Write(base / "Anims" / "mort.db", HumanAnimation(2, still));
+}
+
 void WriteCharacters(const std::filesystem::path& base) {
     const std::string walk = "marche", run = EventName(kEventRun), left = "gauche",
                       right = "droite", back = EventName(kEventBack);
@@ -232,7 +261,9 @@ void WriteCharacters(const std::filesystem::path& base) {
          {{back, stepBack}, {walk, stepRight}, {"default", "pause"}}},
     };
     states.insert(states.end(), gestures.begin(), gestures.end());
+    AddFightStates(states);
     Write(base / "Auto" / "humain.aut", WriteAutomaton(states));
+    WriteFightAnimations(base);
 
     const CVector3 zero;
     const CVector3 swing{0.0f, 0.0f, 0.15f};

@@ -79,11 +79,10 @@ struct CMapCamera {
     int number;
     float x, y, height;
 };
-constexpr CMapCamera kCameras[] = {{"village", 4, -4, -5.5, 3.0f},
-                                   {"village", 8, -5, -4, 3},
-                                   {"gue", 1, -3.5, -5.5, 3.0f},
-                                   {"chapelle", 1, 0, -5.5, 3.0f},
-                                   {"essai", 1, 0, -7, 4.5f}};
+constexpr CMapCamera kCameras[] = {
+    {"village", 4, -4, -5.5, 3.0f}, {"village", 8, -5, -4, 3},
+    {"gue", 1, -3.5, -5.5, 3.0f},   {"gue", kDemoFordFightCamera, -7.25f, -2.5f, 2.2f},
+    {"chapelle", 1, 0, -5.5, 3.0f}, {"essai", 1, 0, -7, 4.5f}};
 
 void AddMapCameras(CModuleBuilder& b, const std::string& module) {
     for (const CMapCamera& camera : kCameras)
@@ -103,6 +102,17 @@ CModuleBuilder VillageModule() {
     return b;
 }
 
+// The duel's boxes: the two fighters face each other across the ground, the hero to the west
+// and the guard to the east; the fight camera's trigger lies in a corner no one walks to: the
+// camera shows the ford only while the fight forces it.
+void AddFordFight(CModuleBuilder& b) {
+    for (const auto& [spot, yaw] : {std::pair{kDemoFordHeroFightSpot, -1.5707963f},
+                                    std::pair{kDemoFordGuardSpot, 1.5707963f}})
+        b.AddPolytope(Number("P%03d", spot.box), OnMap(spot.x, spot.z), 1.0f,
+                      CQuat::FromAxisAngle({0.0f, 1.0f, 0.0f}, yaw) * kUpright);
+    AddZone(b, Number("Z%02d", kDemoFordFightCamera), 9.5f, 4.5f, 0.25f);
+}
+
 CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
@@ -110,6 +120,7 @@ CModuleBuilder FordModule() {
     AddZone(b, "T05", 2, 2, 1.5f);  // around the standing stones
     AddMapCameras(b, "gue");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
+    AddFordFight(b);
     return b;
 }
 
@@ -240,6 +251,8 @@ std::string DemoQuestDecorScript() {
         .Item("PBOX", {kDemoStonesBox, 4, 0})
         .Item("TOZI", {30, 1, 20, 1, 1})
         .Item("TRIG", {5, 5, 1})
+        .Item("PBOX", {kDemoFordHeroFightSpot.box, kDemoFordHeroFightSpot.box, 0})
+        .Item("PBOX", {kDemoFordGuardSpot.box, kDemoFordGuardSpot.box, 0})
         .Item("LIGHT", {1, 1, 0})
         .End();
     w.Section("ZINTER")

@@ -68,6 +68,102 @@ const char* SageTopics() {
     return text.c_str();
 }
 
+// The duel at the ford: the guard stands at the west end; looking at him challenges him. The
+// sequence that the challenge runs starts the fight, waits for its end, then lights the glow on
+// the hero and waits for the glow's end. The hero fights with the sword he is handed, the guard
+// with the staff; the guard falls and stays dead.
+std::string FightChapter() {
+    return Lines({
+        "SECTION DECLARE",
+        "_GUARD 100",
+        "_HEROFIGHTBOX 6",
+        "_GUARDBOX 7",
+        "_SWORD 98",
+        "_STAFF 1194",
+        "_CHALLENGE 104",
+        "_DUEL 300",
+        "_BOUT 301",
+        "_FIGHTCAM 2",
+        "_GLOW 902",
+        "_FIGHTING 2",
+        "$FOUGHT",
+        "SECTION END",
+        "",
+        "SECTION EVENTS",
+        "EXPLORE",
+        "{",
+        "ID _CHALLENGE",
+        "AREA _FORD",
+        "PRIMTRIG",
+        "{",
+        "DIST 200",
+        "ENTITE _GUARD",
+        "ORIENT \"NONE\"",
+        "}",
+        "}",
+        "FIGHT",
+        "{",
+        "ID _DUEL",
+        "AREA _FORD",
+        "LIST (_SWORD, _SWORD, _BOUT)",
+        "}",
+        "SECTION END",
+        "",
+        "SECTION COMBATS",
+        "FIGHT",
+        "{",
+        "ID _BOUT",
+        "AREA _FORD",
+        "CAMERA _FIGHTCAM",
+        "TARGET _HERO",
+        "OPPONENT",
+        "{",
+        "ENTITE _HERO",
+        "BOX _HEROFIGHTBOX",
+        "ANIM \"combat\" \"combat coup\"",
+        "}",
+        "OPPONENT",
+        "{",
+        "ENTITE _GUARD",
+        "BOX _GUARDBOX",
+        "RWEAPON _STAFF",
+        "ANIM \"combat\" \"combat chute\"",
+        "DEAD 1",
+        "}",
+        "}",
+        "SECTION END",
+        "",
+        "SECTION INIT",
+        "#OBJ.LOAD(_GUARD, _GUARDBOX, _FORD, 1, 1, 1)",
+        "#VFX.LOAD(_GLOW, _HERO, 0)",
+        "SECTION END",
+        "",
+        "SECTION LOOP",
+        "ONEVENT _CHALLENGE",
+        "{",
+        "#EVT.DISABLE(_CHALLENGE)",
+        "RUN _FIGHTING",
+        "}",
+        "SECTION END",
+        "",
+        "SECTION CTR",
+        "CTR",
+        "{",
+        "ID _FIGHTING",
+        "PROG",
+        "{",
+        "FIGHT _DUEL, _BOUT",
+        "SYNCFIGHT _BOUT",
+        "SET $FOUGHT, 1",
+        "#VFX.START(_GLOW)",
+        "SYNCFX _GLOW 0",
+        "SET $FOUGHT, 2",
+        "}",
+        "}",
+        "SECTION END",
+    });
+}
+
 std::string Chapter() {
     return Lines({
         "SCRIPT_CHAPTER",
@@ -320,7 +416,7 @@ std::vector<std::pair<std::string, std::string>> BuildDemoScripts() {
         std::string letter(1, side);
         files.emplace_back("G2H_" + letter + ".snr", GameHeader());
         files.emplace_back("Q05H_" + letter + ".snr", QuestHeader());
-        files.emplace_back("Q05C01_" + letter + ".snr", Chapter());
+        files.emplace_back("Q05C01_" + letter + ".snr", Chapter() + FightChapter());
     }
     return files;
 }

@@ -105,6 +105,12 @@ inline constexpr int kGlowFx = 902;
 inline constexpr int kCarriedTorchFx = 903;
 inline constexpr const char* kEffectFolder = "Effets";
 
+// The characters' fight states, set by a combat: the blow "combat coup" (back to "pause" at
+// its end) and the fall "combat chute" (ending lying still in "mort").
+inline constexpr const char* kFightBlowState = "combat coup";
+inline constexpr const char* kFightFallState = "combat chute";
+inline constexpr const char* kDeadState = "mort";
+
 // Automaton events (their numbers in the event table).
 // The world's keys post 1 to 5: forward, back (no character steps back), left, right, and
 // forward while a Shift key is held.

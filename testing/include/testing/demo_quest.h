@@ -86,6 +86,14 @@ inline constexpr std::array<CDemoSpot, 4> kDemoFordSpots{{
     {kDemoStonesBox, 2, 2},
 }};
 
+// The duel at the ford's west end: the guard of the chapter stands on box 7; in the fight the
+// hero stands on box 6 and faces him, and the fight's camera 2, whose trigger lies in a corner
+// no one walks to, looks at the two from the south.
+inline constexpr int kDemoGuard = DemoEntities::kGuard;
+inline constexpr int kDemoFordFightCamera = 2;
+inline constexpr CDemoSpot kDemoFordHeroFightSpot{6, -8.0f, 2.0f};
+inline constexpr CDemoSpot kDemoFordGuardSpot{7, -6.5f, 2.0f};
+
 // The hall, ZI 20 of the demo quest (module "chapelle"): the entry box 1 from the ford, the way
 // back (exit 40 on trigger 1), and door 1 of "EntitePorteSalle" hung on box 20 with game trigger
 // 2 before it. A wall parts off the hall's north-east corner, a room behind the door: it runs
@@ -131,8 +139,9 @@ std::string DemoQuestDecorScript();
 
 // Writes both decors and their modules; throws std::runtime_error when a file cannot be written.
 void WriteDemoQuestDecor(const std::string& root);
-// The panoramas of their cameras ("village04", "village08", "gue01", "chapelle01", "essai01"),
-// each seen from its camera's place, as loose faces in "<root>/Warps/"; throws likewise.
+// The panoramas of their cameras ("village04", "village08", "gue01", "gue02", "chapelle01",
+// "essai01"), each seen from its camera's place, as loose faces in "<root>/Warps/"; throws
+// likewise.
 void WriteDemoQuestPanoramas(const std::string& root);
 
 // Adds to "<root>/Entities/Entite.cfg" (the demo's entity base, written before) the entries the

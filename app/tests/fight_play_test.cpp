@@ -1,0 +1,346 @@
+// The duel at the ford played by queued input in this process: a new game, its intro ended by its
+// choice, the hero steered to the guard at the ford's west end and the guard challenged with the
+// action key. The chapter's sequence starts the fight, waits for its end, then lights the glow on
+// the hero and waits for the glow's end; each wait is watched frame by frame.
+#include "chapter_steps.h"
+#include "game_player.h"
+
+#include "adventure/fight.h"
+#include "script/interp.h"
+#include "testing/demo_entities.h"
+#include "testing/demo_quest.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace game_play;
+
+// The chapter's duel (the demo's quest 5 script).
+constexpr unsigned kChallengeEvent = 104;
+constexpr unsigned kDuel = 300;
+constexpr unsigned kBout = 301;
+constexpr int kGuard = kDemoGuard;
+constexpr int kSword = DemoEntities::kSword;
+constexpr int kStaff = DemoEntities::kStaff;
+constexpr unsigned kGlow = DemoEntities::kGlowFx;
+constexpr int kRightHand = 1;
+
+CAEngine& Engine() {
+    return *Game()->GetEngine();
+}
+
+CCombat* Bout() {
+    return Engine().FindCombat(kBout);
+}
+
+// The sequence's mark: 1 once the fight's wait has ended, 2 once the glow's has.
+uint32_t Fought() {
+    CInterp& interp = *Game()->GetInterp();
+    const int number = interp.FindVariable(2, "FOUGHT");
+    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
+}
+
+std::string StateOf(int id) {
+    CString name;
+    return Objects()->GetStateName(id, name) ? std::string(name.c_str()) : std::string("?");
+}
+
+// The new game's way to the chapter: the intro's walk skipped and its choice made.
+void NewGameToTheChapter(CPlayer& player) {
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); },
+        [&player] { player.ClickWidget(100101); });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); },
+        [&player] { player.ClickWidget(100101); });
+    player.Add(
+        "the opening walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
+        [&player] {
+            int x = 0, y = 0;
+            if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
+            player.ClickAt(x, y);
+        });
+    EndTheIntroByItsCelticChoice(player);
+}
+
+// What one frame shows of the fight and the sequence.
+struct CFrameSeen {
+    bool running = false, done = false, glowDone = false, locked = false;
+    int runningFighters = 0;
+    uint32_t fought = 0;
+    std::string hero, guard, camera;
+};
+
+CFrameSeen SeeFrame() {
+    CFrameSeen seen;
+    CCombat* bout = Bout();
+    seen.running = bout && bout->IsRunning();
+    seen.done = bout && bout->IsDone();
+    seen.runningFighters = bout ? bout->GetRunningFighters() : -1;
+    // The glow is the hero's: the world's effect, with no link of the engine.
+    seen.glowDone = World()->IsFXDone(kGlow);
+    seen.locked = World()->IsLocked(-1);
+    seen.fought = Fought();
+    seen.hero = StateOf(CGame::kHero);
+    seen.guard = StateOf(kGuard);
+    seen.camera = CurrentCamera();
+    return seen;
+}
+
+// The two fighters and what they hold, where they stand and how the hero faces the guard.
+struct CFighters {
+    CFrameSeen frame;
+    bool guardActive = false, guardDead = false, heroDead = false;
+    bool swordHeld = false, staffHeld = false, swordShown = false, staffShown = false;
+    float heroX = 0, heroZ = 0, guardX = 0, guardZ = 0;
+    // The cosine of the angle between the hero's heading and the way to the guard.
+    float heroFacing = 0;
+    unsigned count = 0;
+    bool fightSelected = false, combatCurrent = false, ctrRunning = false, challengeActive = false;
+
+    static CFighters Read() {
+        CFighters f;
+        ObjMan& objects = *Objects();
+        f.frame = SeeFrame();
+        f.guardActive = objects.IsActive(kGuard);
+        f.guardDead = objects.IsDead(kGuard);
+        f.heroDead = objects.IsDead(CGame::kHero);
+        f.swordHeld = objects.HasAttached(CGame::kHero, kRightHand) && objects.IsHeld(kSword);
+        f.staffHeld = objects.HasAttached(kGuard, kRightHand) && objects.IsHeld(kStaff);
+        f.swordShown = objects.IsActive(kSword);
+        f.staffShown = objects.IsActive(kStaff);
+        GroundOf(CGame::kHero, f.heroX, f.heroZ);
+        GroundOf(kGuard, f.guardX, f.guardZ);
+        if (CEntite* hero = objects.FindEntity(CGame::kHero)) {
+            const CVector3 forward = hero->m_pPositionFrame->GetOrientation(RootFrame())
+                                         .Rotate(CVector3(0.0f, 0.0f, -1.0f));
+            const float dx = f.guardX - f.heroX, dz = f.guardZ - f.heroZ;
+            const float length = std::hypot(dx, dz) * std::hypot(forward.x, forward.z);
+            f.heroFacing = length > 0 ? (forward.x * dx + forward.z * dz) / length : 0.0f;
+        }
+        CCombat* bout = Bout();
+        f.count = bout ? bout->GetCount() : 99;
+        f.fightSelected = Engine().GetSelectedFight() != nullptr;
+        unsigned current = 0;
+        f.combatCurrent = Engine().GetCurrentCombat(current);
+        f.ctrRunning = Game()->GetInterp()->IsCtrRunning();
+        const Event* challenge = FindGameEvent(kChallengeEvent);
+        f.challengeActive = challenge && challenge->IsActive();
+        return f;
+    }
+};
+
+TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    NewGameToTheChapter(player);
+
+    // The ford before the duel: the guard at his place, the duel and its bout built, the weapons
+    // loaded hidden.
+    CFighters before;
+    bool duelBuilt = false, weaponsLoaded = false;
+    player.Add("the chapter", InTheChapter, [&] {
+        before = CFighters::Read();
+        duelBuilt = Engine().FindFight(kDuel) != nullptr && Bout() != nullptr;
+        weaponsLoaded =
+            Objects()->FindEntity(kSword) != nullptr && Objects()->FindEntity(kStaff) != nullptr;
+        player.Wait(5);
+        player.Snapshot("fight-01-the-ford");
+    });
+
+    // The hero walks up to the guard and challenges him with the action key.
+    player.Add(
+        "before the guard", [&] { return steering.TowardEntity(kGuard, 1.5f); },
+        [&] { player.Key(kSpaceKey); });
+    player.Add(
+        "the challenge taken", [] { return Game()->GetInterp()->IsCtrRunning(); }, [] {});
+
+    // The countdown: the fight begins two engine runs after the sequence selects it.
+    std::vector<CFrameSeen> frames;
+    CFighters begun;
+    player.Add(
+        "the fight begun",
+        [&] {
+            frames.push_back(SeeFrame());
+            return frames.back().running;
+        },
+        [&] {
+            begun = CFighters::Read();
+            player.Snapshot("fight-02-the-blow");
+        });
+    // The fight to its end: the sequence's wait ends once the bout is done.
+    size_t fightFrames = 0;
+    CFighters ended, guardDown;
+    bool guardDownSeen = false;
+    player.Add(
+        "the fight's end",
+        [&] {
+            frames.push_back(SeeFrame());
+            // The guard down while the hero's blow goes on, through the fight's camera.
+            if (!guardDownSeen && frames.back().guard == DemoEntities::kDeadState) {
+                guardDownSeen = true;
+                guardDown = CFighters::Read();
+                m_pHost->WriteSnapshot(m_Snapshots / "fight-03-the-guard-down.tga");
+            }
+            return frames.back().fought >= 1;
+        },
+        [&] {
+            fightFrames = frames.size();
+            ended = CFighters::Read();
+            player.Snapshot("fight-04-the-fight-over");
+        });
+    // Then the glow on the hero, to its end.
+    CFighters glowEnded;
+    player.Add(
+        "the glow's end",
+        [&] {
+            frames.push_back(SeeFrame());
+            return frames.back().fought >= 2;
+        },
+        [&] { glowEnded = CFighters::Read(); });
+    // The ford after: the sequence over, the player free, the ford's own camera back.
+    CFighters after;
+    player.Add(
+        "the ford after the duel",
+        [] {
+            return !Game()->GetInterp()->IsCtrRunning() && !World()->IsLocked(-1) &&
+                   CurrentCamera() == "gue01";
+        },
+        [&] {
+            after = CFighters::Read();
+            player.Wait(3);
+            player.Snapshot("fight-05-after");
+        });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    // Before: the guard idle on his box, the challenge open, the bout idle, the weapons hidden.
+    EXPECT_TRUE(duelBuilt);
+    EXPECT_TRUE(weaponsLoaded);
+    EXPECT_FALSE(before.swordShown);
+    EXPECT_FALSE(before.staffShown);
+    EXPECT_TRUE(before.guardActive);
+    EXPECT_FALSE(before.guardDead);
+    EXPECT_EQ(before.frame.guard, "pause");
+    EXPECT_NEAR(before.guardX, kDemoFordGuardSpot.x, 1e-3);
+    EXPECT_NEAR(before.guardZ, kDemoFordGuardSpot.z, 1e-3);
+    EXPECT_TRUE(before.challengeActive);
+    EXPECT_FALSE(before.frame.running);
+    EXPECT_FALSE(before.frame.done);
+    EXPECT_EQ(before.count, 0u);
+    EXPECT_EQ(before.frame.fought, 0u);
+    EXPECT_EQ(before.frame.camera, "gue01");
+
+    // Begun: the fighters on their boxes, the hero facing the guard, each armed, both in their
+    // fight states and watched, the hero held, the fight's camera forced.
+    EXPECT_TRUE(begun.frame.running);
+    EXPECT_FALSE(begun.frame.done);
+    EXPECT_EQ(begun.frame.runningFighters, 2);
+    EXPECT_EQ(begun.frame.hero, DemoEntities::kFightBlowState);
+    EXPECT_EQ(begun.frame.guard, DemoEntities::kFightFallState);
+    EXPECT_NEAR(begun.heroX, kDemoFordHeroFightSpot.x, 0.05f);
+    EXPECT_NEAR(begun.heroZ, kDemoFordHeroFightSpot.z, 0.05f);
+    EXPECT_NEAR(begun.guardX, kDemoFordGuardSpot.x, 0.05f);
+    EXPECT_NEAR(begun.guardZ, kDemoFordGuardSpot.z, 0.05f);
+    EXPECT_GT(begun.heroFacing, 0.99f);
+    EXPECT_TRUE(begun.swordHeld);
+    EXPECT_TRUE(begun.staffHeld);
+    EXPECT_TRUE(begun.swordShown);
+    EXPECT_TRUE(begun.staffShown);
+    EXPECT_TRUE(begun.frame.locked);
+    EXPECT_EQ(begun.frame.camera, "gue02");
+    EXPECT_EQ(begun.frame.fought, 0u);
+    EXPECT_FALSE(begun.fightSelected);
+    EXPECT_TRUE(begun.combatCurrent);
+    EXPECT_FALSE(begun.challengeActive);
+
+    // Frame by frame: the fight's wait holds while the bout runs and ends in the frame the bout
+    // is done or the next; the glow's wait holds while the glow plays and ends likewise.
+    ASSERT_GE(frames.size(), fightFrames);
+    size_t doneAt = frames.size(), foughtAt = frames.size(), glowAt = frames.size(),
+           glowDoneAt = frames.size();
+    for (size_t i = 0; i < frames.size(); ++i) {
+        if (frames[i].done && doneAt == frames.size()) doneAt = i;
+        if (frames[i].fought >= 1 && foughtAt == frames.size()) foughtAt = i;
+        if (frames[i].fought >= 2 && glowAt == frames.size()) glowAt = i;
+        if (i > foughtAt && frames[i].glowDone && glowDoneAt == frames.size()) glowDoneAt = i;
+        SCOPED_TRACE(i);
+        if (!frames[i].done) {
+            EXPECT_EQ(frames[i].fought, 0u);
+        }
+        if (frames[i].running) {
+            EXPECT_TRUE(frames[i].locked);
+            EXPECT_EQ(frames[i].camera, "gue02");
+        }
+        if (i > foughtAt && !frames[i].glowDone) {
+            EXPECT_EQ(frames[i].fought, 1u);
+        }
+    }
+    ASSERT_LT(doneAt, frames.size());
+    ASSERT_LT(foughtAt, frames.size());
+    EXPECT_LE(foughtAt - doneAt, 1u);
+    // The blow of 60 frames at 30 a second lasts 2 s: some sixteen frames of the play at 120 ms
+    // each, from the sequence's start.
+    EXPECT_GE(doneAt, 14u);
+    ASSERT_LT(glowAt, frames.size());
+    ASSERT_LT(glowDoneAt, frames.size());
+    EXPECT_LE(glowAt - glowDoneAt, 1u);
+    EXPECT_GT(glowDoneAt, foughtAt + 5);
+
+    // Ended: the bout done once, the guard dead and lying, the weapons put away, the hero
+    // standing where he fought.
+    EXPECT_FALSE(ended.frame.running);
+    EXPECT_TRUE(ended.frame.done);
+    EXPECT_EQ(ended.count, 1u);
+    EXPECT_EQ(ended.frame.runningFighters, 0);
+    EXPECT_TRUE(ended.guardDead);
+    EXPECT_FALSE(ended.heroDead);
+    EXPECT_EQ(ended.frame.guard, DemoEntities::kDeadState);
+    EXPECT_EQ(ended.frame.hero, "pause");
+    EXPECT_FALSE(ended.swordHeld);
+    EXPECT_FALSE(ended.staffHeld);
+    EXPECT_FALSE(ended.swordShown);
+    EXPECT_FALSE(ended.staffShown);
+    EXPECT_FALSE(ended.combatCurrent);
+    EXPECT_NEAR(ended.heroX, kDemoFordHeroFightSpot.x, 0.05f);
+    EXPECT_NEAR(ended.heroZ, kDemoFordHeroFightSpot.z, 0.05f);
+
+    // The guard down before the bout ends: lying in "mort" while the hero's blow goes on, not yet
+    // dead, the fight's camera still on the two.
+    EXPECT_TRUE(guardDownSeen);
+    EXPECT_TRUE(guardDown.frame.running);
+    EXPECT_EQ(guardDown.frame.runningFighters, 1);
+    EXPECT_EQ(guardDown.frame.hero, DemoEntities::kFightBlowState);
+    EXPECT_FALSE(guardDown.guardDead);
+    EXPECT_EQ(guardDown.frame.fought, 0u);
+    EXPECT_EQ(guardDown.frame.camera, "gue02");
+
+    EXPECT_TRUE(glowEnded.frame.glowDone);
+    EXPECT_EQ(glowEnded.frame.fought, 2u);
+
+    // After: the player free, the guard still dead where he fell, the challenge closed, the
+    // bout done once.
+    EXPECT_FALSE(after.frame.locked);
+    EXPECT_FALSE(after.ctrRunning);
+    EXPECT_TRUE(after.guardDead);
+    EXPECT_EQ(after.frame.guard, DemoEntities::kDeadState);
+    EXPECT_FALSE(after.challengeActive);
+    EXPECT_TRUE(after.frame.done);
+    EXPECT_EQ(after.count, 1u);
+    EXPECT_EQ(after.frame.fought, 2u);
+    EXPECT_EQ(player.GetWritten(),
+              (std::vector<std::string>{"fight-01-the-ford", "fight-02-the-blow",
+                                        "fight-04-the-fight-over", "fight-05-after"}));
+}
+
+} // namespace
