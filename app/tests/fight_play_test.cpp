@@ -1,7 +1,8 @@
 // The duel at the ford played by queued input in this process: a new game, its intro ended by its
 // choice, the hero steered to the guard at the ford's west end and the guard challenged with the
 // action key. The chapter's sequence starts the fight, waits for its end, then lights the glow on
-// the hero and waits for the glow's end; each wait is watched frame by frame.
+// the hero and waits for the glow's end; each wait is watched frame by frame. The game, quit and
+// continued, keeps the duel fought.
 #include "chapter_steps.h"
 #include "game_player.h"
 
@@ -38,11 +39,15 @@ CCombat* Bout() {
     return Engine().FindCombat(kBout);
 }
 
+uint32_t Variable(const char* name) {
+    CInterp& interp = *Game()->GetInterp();
+    const int number = interp.FindVariable(2, name);
+    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
+}
+
 // The sequence's mark: 1 once the fight's wait has ended, 2 once the glow's has.
 uint32_t Fought() {
-    CInterp& interp = *Game()->GetInterp();
-    const int number = interp.FindVariable(2, "FOUGHT");
-    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
+    return Variable("FOUGHT");
 }
 
 std::string StateOf(int id) {
@@ -73,7 +78,7 @@ void NewGameToTheChapter(CPlayer& player) {
 struct CFrameSeen {
     bool running = false, done = false, glowDone = false, locked = false;
     int runningFighters = 0;
-    uint32_t fought = 0;
+    uint32_t fought = 0, won = 0;
     std::string hero, guard, camera;
 };
 
@@ -87,6 +92,7 @@ CFrameSeen SeeFrame() {
     seen.glowDone = World()->IsFXDone(kGlow);
     seen.locked = World()->IsLocked(-1);
     seen.fought = Fought();
+    seen.won = Variable("WON");
     seen.hero = StateOf(CGame::kHero);
     seen.guard = StateOf(kGuard);
     seen.camera = CurrentCamera();
@@ -218,6 +224,27 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
             player.Snapshot("fight-05-after");
         });
 
+    // Quit from the menu, which writes the autosave, and continued from the home screen: the
+    // duel stays fought.
+    OpenTheMenu(player, "the quit");
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe26"); },
+        [&player] { player.ClickWidget(100104); });
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&player] { player.ClickWidget(100102); });
+    CFighters continued, later;
+    player.Add("the continued game", InTheChapter, [&] {
+        continued = CFighters::Read();
+        player.Wait(20);
+    });
+    player.Add(
+        "a moment later", [] { return true; },
+        [&] {
+            later = CFighters::Read();
+            player.Snapshot("fight-06-continued");
+        });
+
     const int code = Play(player);
     ExpectNoError();
     EXPECT_EQ(player.GetFailure(), "");
@@ -338,9 +365,33 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     EXPECT_TRUE(after.frame.done);
     EXPECT_EQ(after.count, 1u);
     EXPECT_EQ(after.frame.fought, 2u);
+    // The loop's handler ran once, when the bout was done.
+    EXPECT_EQ(before.frame.won, 0u);
+    EXPECT_EQ(begun.frame.won, 0u);
+    EXPECT_EQ(guardDown.frame.won, 0u);
+    EXPECT_EQ(after.frame.won, 1u);
+
+    // Continued: the bout done once, the guard dead, the challenge closed, the marks as they were,
+    // and neither the sequence nor the handler runs again.
+    for (const CFighters* game : {&continued, &later}) {
+        EXPECT_TRUE(game->frame.done);
+        EXPECT_FALSE(game->frame.running);
+        EXPECT_EQ(game->count, 1u);
+        EXPECT_TRUE(game->guardDead);
+        EXPECT_FALSE(game->heroDead);
+        EXPECT_FALSE(game->challengeActive);
+        EXPECT_FALSE(game->ctrRunning);
+        EXPECT_EQ(game->frame.fought, 2u);
+        EXPECT_EQ(game->frame.won, 1u);
+        EXPECT_NEAR(game->guardX, after.guardX, 2e-3);
+        EXPECT_NEAR(game->guardZ, after.guardZ, 2e-3);
+    }
+    EXPECT_FALSE(later.frame.locked);
+    EXPECT_EQ(later.frame.camera, "gue01");
     EXPECT_EQ(player.GetWritten(),
               (std::vector<std::string>{"fight-01-the-ford", "fight-02-the-blow",
-                                        "fight-04-the-fight-over", "fight-05-after"}));
+                                        "fight-04-the-fight-over", "fight-05-after",
+                                        "fight-06-continued"}));
 }
 
 } // namespace

@@ -70,8 +70,8 @@ const char* SageTopics() {
 
 // The duel at the ford: the guard stands at the west end; looking at him challenges him. The
 // sequence that the challenge runs starts the fight, waits for its end, then lights the glow on
-// the hero and waits for the glow's end. The hero fights with the sword he is handed, the guard
-// with the staff; the guard falls and stays dead.
+// the hero and waits for the glow's end; the loop counts the bout's end once. The hero fights
+// with the sword he is handed, the guard with the staff; the guard falls and stays dead.
 std::string FightChapter() {
     return Lines({
         "SECTION DECLARE",
@@ -87,6 +87,7 @@ std::string FightChapter() {
         "_GLOW 902",
         "_FIGHTING 2",
         "$FOUGHT",
+        "$WON",
         "SECTION END",
         "",
         "SECTION EVENTS",
@@ -143,6 +144,10 @@ std::string FightChapter() {
         "{",
         "#EVT.DISABLE(_CHALLENGE)",
         "RUN _FIGHTING",
+        "}",
+        "ONFIGHT _BOUT",
+        "{",
+        "ADD $WON, 1",
         "}",
         "SECTION END",
         "",
