@@ -76,7 +76,7 @@ void NewGameToTheChapter(CPlayer& player) {
 
 // What one frame shows of the fight and the sequence.
 struct CFrameSeen {
-    bool running = false, done = false, glowDone = false, locked = false;
+    bool running = false, done = false, glowDone = false, locked = false, panelLocked = false;
     int runningFighters = 0;
     uint32_t fought = 0, won = 0;
     std::string hero, guard, camera;
@@ -91,6 +91,7 @@ CFrameSeen SeeFrame() {
     // The glow is the hero's: the world's effect, with no link of the engine.
     seen.glowDone = World()->IsFXDone(kGlow);
     seen.locked = World()->IsLocked(-1);
+    seen.panelLocked = Game()->m_bPanelLocked;
     seen.fought = Fought();
     seen.won = Variable("WON");
     seen.hero = StateOf(CGame::kHero);
@@ -307,6 +308,7 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
         }
         if (frames[i].running) {
             EXPECT_TRUE(frames[i].locked);
+            EXPECT_TRUE(frames[i].panelLocked);
             EXPECT_EQ(frames[i].camera, "gue02");
         }
         if (i > foughtAt && !frames[i].glowDone) {
@@ -358,6 +360,7 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     // After: the player free, the guard still dead where he fell, the challenge closed, the
     // bout done once.
     EXPECT_FALSE(after.frame.locked);
+    EXPECT_FALSE(after.frame.panelLocked);
     EXPECT_FALSE(after.ctrRunning);
     EXPECT_TRUE(after.guardDead);
     EXPECT_EQ(after.frame.guard, DemoEntities::kDeadState);
@@ -387,6 +390,7 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
         EXPECT_NEAR(game->guardZ, after.guardZ, 2e-3);
     }
     EXPECT_FALSE(later.frame.locked);
+    EXPECT_FALSE(later.frame.panelLocked);
     EXPECT_EQ(later.frame.camera, "gue01");
     EXPECT_EQ(player.GetWritten(),
               (std::vector<std::string>{"fight-01-the-ford", "fight-02-the-blow",
