@@ -4,6 +4,8 @@
 #include "foundation/archive.h"
 #include "foundation/errors.h"
 
+#include <cstdio>
+
 namespace {
 
 int AsId(unsigned id) {
@@ -87,8 +89,17 @@ void CCombat::Begin(unsigned object) {
         if (fighter.m_LWeapon != kAdvNone) world.AttachObject(entity, fighter.m_LWeapon, 0);
         if (fighter.m_RWeapon != kAdvNone) world.AttachObject(entity, fighter.m_RWeapon, 1);
         if (!world.IsActive(entity)) world.SetActive(entity, true);
-        WatchState(world, entity, fighter.m_State.c_str(), AsId(GetID()));
-        ++m_RunningFighters;
+        // A fighter the world does not have would never report the end of its state and would
+        // hold the hero for good: it is not waited for.
+        if (WatchState(world, entity, fighter.m_State.c_str(), AsId(GetID()))) {
+            ++m_RunningFighters;
+        } else {
+            char text[160];
+            std::snprintf(text, sizeof text,
+                          "CCombat::Begin() : combattant #%d absent, état '%s' non suivi\n", entity,
+                          fighter.m_State.c_str());
+            DebugOutput(text);
+        }
         world.SetState(entity, fighter.m_State.c_str());
         if (!fighter.m_Sound.IsEmpty() && m_pAudio && m_pAudio->SoundAvailable()) {
             if (!m_pBank) m_pBank = m_pAudio->CreateBank(m_SoundFolder.c_str());

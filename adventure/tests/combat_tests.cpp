@@ -139,6 +139,36 @@ TEST_F(CombatRecordTest, BeginPlacesArmsWatchesAndFixesTheCamera) {
     EXPECT_TRUE(m_World.Called("UnloadEntity 4 71"));
 }
 
+// A fighter the world does not have is not waited for: the combat ends once the others are done,
+// and at the first check when none is there, rather than holding the hero for good.
+TEST_F(CombatRecordTest, AFighterTheWorldDoesNotHaveIsNotWaitedFor) {
+    std::vector<CCombatFighter> fighters = Fighters();
+    fighters[2].m_Fighter = 32;
+    CCombat combat(m_World, &m_Audio, 2, 60, 10, fighters, kAdvNone, 31, "S\\");
+    combat.Begin(kAdvNone);
+    EXPECT_TRUE(m_World.Called("AddStateWatch 32 combat chef 60"));
+    EXPECT_TRUE(m_World.Called("SetState 32 combat chef"));
+    EXPECT_EQ(combat.GetRunningFighters(), 2);
+    m_World.FireState(1, "combat hero");
+    EXPECT_TRUE(combat.CheckEnd());
+    m_World.FireState(30, "combat garde");
+    EXPECT_FALSE(combat.CheckEnd());
+    EXPECT_TRUE(combat.IsDone());
+    EXPECT_FALSE(m_World.m_Entities[1].m_Locked);
+
+    std::vector<CCombatFighter> strangers(2);
+    strangers[0].m_State = "combat hero";
+    strangers[1].m_Fighter = 33;
+    strangers[1].m_State = "combat garde";
+    m_World.m_Player = 34;
+    CCombat unwatched(m_World, &m_Audio, 2, 61, 10, strangers, kAdvNone, 31, "S\\");
+    unwatched.Begin(kAdvNone);
+    EXPECT_EQ(unwatched.GetRunningFighters(), 0);
+    EXPECT_FALSE(unwatched.CheckEnd());
+    EXPECT_TRUE(unwatched.IsDone());
+    EXPECT_EQ(unwatched.GetCount(), 1u);
+}
+
 TEST_F(CombatRecordTest, BeginOnARunningCombatIsIgnored) {
     auto combat = Make(kAdvNone);
     combat->Begin(kAdvNone);

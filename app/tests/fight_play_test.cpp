@@ -398,4 +398,92 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
                                         "fight-06-continued"}));
 }
 
+// The intro's own fight, which the game itself stages: the hero looks at the altar, then acts
+// on it; the intro starts its combat, in which the hero strikes through the altar's camera.
+TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
+    constexpr int kAltar = DemoEntities::kAltar;
+    constexpr unsigned kLookAtTheAltar = 7, kActOnTheAltar = 21, kIntroCombat = 1;
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); },
+        [&player] { player.ClickWidget(100101); });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); },
+        [&player] { player.ClickWidget(100101); });
+    player.Add(
+        "the opening walk",
+        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
+        [&player] {
+            int x = 0, y = 0;
+            if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
+            player.ClickAt(x, y);
+        });
+    player.Add(
+        "past the walk", [] { return Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
+        [] {});
+    // The altar looked at: the narrator's line, gone on at the confirm key.
+    player.Add(
+        "before the altar", [&] { return steering.TowardEntity(kAltar, 1.5f); },
+        [&player] { player.Key(kSpaceKey); });
+    int lines = 0;
+    player.Add(
+        "the altar looked at",
+        [&] {
+            const Event* act = FindGameEvent(kActOnTheAltar);
+            if (act && act->IsActive() && Engine().GetCurrentLine() == CGame::kNone) return true;
+            if (Engine().GetCurrentLine() != CGame::kNone && ++lines % 4 == 0)
+                player.Key(kEnterKey);
+            return false;
+        },
+        [&player] { player.Key(kSpaceKey); });
+    struct CIntroFight {
+        bool running = false, locked = false, done = false;
+        unsigned count = 0;
+        std::string hero, camera;
+        bool actActive = false, lookActive = false;
+    };
+    const auto read = [] {
+        CIntroFight f;
+        CCombat* combat = Engine().FindCombat(kIntroCombat);
+        f.running = combat && combat->IsRunning();
+        f.done = combat && combat->IsDone();
+        f.count = combat ? combat->GetCount() : 99;
+        f.locked = World()->IsLocked(-1);
+        f.hero = StateOf(CGame::kHero);
+        f.camera = CurrentCamera();
+        const Event* act = FindGameEvent(kActOnTheAltar);
+        f.actActive = act && act->IsActive();
+        const Event* look = FindGameEvent(kLookAtTheAltar);
+        f.lookActive = look && look->IsActive();
+        return f;
+    };
+    CIntroFight begun;
+    player.Add(
+        "the intro's combat begun",
+        [] {
+            CCombat* combat = Engine().FindCombat(kIntroCombat);
+            return combat && combat->IsRunning();
+        },
+        [&] {
+            begun = read();
+            player.Snapshot("intro-fight-01-the-blow");
+        });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    EXPECT_TRUE(begun.running);
+    EXPECT_TRUE(begun.locked);
+    EXPECT_EQ(begun.hero, DemoEntities::kIntroFightState);
+    EXPECT_EQ(begun.camera, "village08");
+    EXPECT_FALSE(begun.actActive);
+    EXPECT_FALSE(begun.lookActive);
+    EXPECT_FALSE(begun.done);
+    EXPECT_EQ(begun.count, 0u);
+}
+
 } // namespace

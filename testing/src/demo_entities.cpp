@@ -139,8 +139,10 @@ std::string EventName(int event) {
 
 // The fight's states, which only a combat sets: the hero's blow, which ends back in "pause", and
 // the fall of the one struck, which ends lying on the ground, in "mort". Neither is interrupted.
+// The intro's combat gives its hero "combat 29": the same blow.
 void AddFightStates(std::vector<CAutStateText>& states) {
-    states.push_back({kFightBlowState, "combat_coup", {"volatile"}, {{"default", "pause"}}});
+    for (const char* blow : {kFightBlowState, kIntroFightState})
+        states.push_back({blow, "combat_coup", {"volatile"}, {{"default", "pause"}}});
     states.push_back({kFightFallState, "combat_chute", {"volatile"}, {{"default", kDeadState}}});
     states.push_back({kDeadState, "mort", {"break", "static"}, {{"default", kDeadState}}});
 }

@@ -110,6 +110,8 @@ inline constexpr const char* kEffectFolder = "Effets";
 inline constexpr const char* kFightBlowState = "combat coup";
 inline constexpr const char* kFightFallState = "combat chute";
 inline constexpr const char* kDeadState = "mort";
+// The state the intro's combat sets on its fighters: on the hero, the same blow.
+inline constexpr const char* kIntroFightState = "combat 29";
 
 // Automaton events (their numbers in the event table).
 // The world's keys post 1 to 5: forward, back (no character steps back), left, right, and
