@@ -85,7 +85,7 @@ std::string FightChapter() {
         "_BOUT 301",
         "_FIGHTCAM 2",
         "_GLOW 902",
-        "_FIGHTING 2",
+        "_FIGHTING 10",
         "$FOUGHT",
         "$WON",
         "SECTION END",
