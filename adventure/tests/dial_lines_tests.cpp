@@ -37,11 +37,14 @@ TEST(DialLinesTest, RecordsAndLookups) {
         bool flag = !c.m_Flag;
         const char* text = "unchanged";
         EXPECT_EQ(lines.GetLine(c.m_Line, flag, text), c.m_Found) << c.m_Line;
-        if (c.m_Text)
+        if (c.m_Text) {
             EXPECT_STREQ(text, c.m_Text) << c.m_Line;
-        else
+        } else {
             EXPECT_EQ(text, nullptr) << c.m_Line;
-        if (c.m_Found) EXPECT_EQ(flag, c.m_Flag) << c.m_Line;
+        }
+        if (c.m_Found) {
+            EXPECT_EQ(flag, c.m_Flag) << c.m_Line;
+        }
         CString copy("old");
         EXPECT_EQ(lines.GetLineText(c.m_Line, flag, copy), c.m_Found);
         EXPECT_STREQ(copy.c_str(), c.m_Text ? c.m_Text : "") << c.m_Line;

@@ -235,6 +235,9 @@ public:
     explicit CPlayer(fs::path snapshots) : m_Snapshots(std::move(snapshots)) {}
 
     void SetHost(CPlayHost* host) { m_pHost = host; }
+    // A play whose frames come at the pace of a real screen and a person's hands (a window
+    // route, guarded by its own alarm) may take more frames than a queued play.
+    void SetFrameBudget(long frames) { m_FrameBudget = frames; }
     void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
         m_Steps.push_back({std::move(name), std::move(ready), std::move(act)});
     }
@@ -307,7 +310,7 @@ public:
     // Once a frame, on the main thread.
     void OnFrame() {
         if (m_bOver) return;
-        if (++m_Frames > kFrameLimit) Fail("the play ran out of frames");
+        if (++m_Frames > m_FrameBudget) Fail("the play ran out of frames");
         if (!m_Input.empty()) {
             std::function<void()> frame = std::move(m_Input.front());
             m_Input.erase(m_Input.begin());
@@ -368,6 +371,7 @@ private:
     std::vector<std::function<void()>> m_Input;
     size_t m_Next = 0;
     long m_Frames = 0;
+    long m_FrameBudget = kFrameLimit;
     bool m_bOver = false;
     std::vector<std::string> m_Reached;
     std::vector<std::string> m_Written;

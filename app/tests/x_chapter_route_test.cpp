@@ -445,6 +445,7 @@ private:
     CPlayHost* queue = &held;
     CPlayer player(folder.Root() / "tmp");
     player.SetHost(queue);
+    player.SetFrameBudget(4 * kFrameLimit);
     CSteering steering(queue);
     CChapterRoute route(player, steering, folder.Demo() / "Archive");
     route.Add();

@@ -135,6 +135,7 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     CPlayHost* queue = &held;
     CPlayer player(folder.Root() / "tmp");
     player.SetHost(queue);
+    player.SetFrameBudget(4 * kFrameLimit);
     CSteering steering(queue);
     player.Add(
         "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
