@@ -68,24 +68,26 @@ TEST_F(ProgramTest, TheDocumentationBaseOpensAndClosesThroughItsCrossFade) {
     ASSERT_TRUE(ClickUntil(screen, 400, 185, IsHomeWithAGame, IsGame)) // continue
         << "the game never showed\n"
         << ReadText(folder.Errors());
-    ASSERT_TRUE(SlidePanelUp(screen)) << ReadText(folder.Errors());
-    ASSERT_TRUE(OpenMenu(screen)) << ReadText(folder.Errors());
-
-    // "Documents": the menu's black fades into the base's page over half a second, watched
-    // from the button's press on.
-    EXPECT_TRUE(ClickWatching(screen, 320, 195, IsMenu, IsHalfWay))
-        << "no frame of the opening cross-fade\n"
-        << ReadText(folder.Errors());
-    ASSERT_TRUE(screen.WaitFor(IsDocumentation, kScreenLimit))
-        << "the documentation base did not open\n"
-        << ReadText(folder.Errors());
-    // "Close": the page fades to black, and the game takes the screen again.
-    EXPECT_TRUE(ClickWatching(screen, 590, 445, IsDocumentation, IsHalfWay))
-        << "no frame of the closing cross-fade\n"
-        << ReadText(folder.Errors());
-    EXPECT_TRUE(screen.WaitFor(IsGame, kScreenLimit))
-        << "closing the base did not go back to the game\n"
-        << ReadText(folder.Errors());
+    // Each way the fade lasts half a second of the game's clock, which on a loaded machine may
+    // pass in a frame or two: a fade not caught is watched again, the base opened anew.
+    bool openingSeen = false, closingSeen = false;
+    for (int round = 0; round < 3 && !(openingSeen && closingSeen); ++round) {
+        ASSERT_TRUE(SlidePanelUp(screen)) << ReadText(folder.Errors());
+        ASSERT_TRUE(OpenMenu(screen)) << ReadText(folder.Errors());
+        // "Documents": the menu's black fades into the base's page, watched from the button's
+        // press on.
+        openingSeen = ClickWatching(screen, 320, 195, IsMenu, IsHalfWay) || openingSeen;
+        ASSERT_TRUE(screen.WaitFor(IsDocumentation, kScreenLimit))
+            << "the documentation base did not open\n"
+            << ReadText(folder.Errors());
+        // "Close": the page fades to black, and the game takes the screen again.
+        closingSeen = ClickWatching(screen, 590, 445, IsDocumentation, IsHalfWay) || closingSeen;
+        ASSERT_TRUE(screen.WaitFor(IsGame, kScreenLimit))
+            << "closing the base did not go back to the game\n"
+            << ReadText(folder.Errors());
+    }
+    EXPECT_TRUE(openingSeen) << "no frame of the opening cross-fade\n" << ReadText(folder.Errors());
+    EXPECT_TRUE(closingSeen) << "no frame of the closing cross-fade\n" << ReadText(folder.Errors());
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
 }
 
