@@ -5,6 +5,7 @@
 // beside its entry, played once more and broken off by a click, the journal closed, and the
 // sage's welcome when the hero comes back.
 #include "chapter_steps.h"
+#include "frame_pictures.h"
 #include "game_player.h"
 
 #include "adventure/bj_info.h"
@@ -23,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -108,6 +110,46 @@ std::vector<int> SubtitleBand() {
     CRect band;
     if (!Game()->GetWorld()->GetDarkRect(0, band)) return {0, 0, 0};
     return {band.left, band.right, band.bottom};
+}
+
+// A snapshot of the play read back as 0x00RRGGBB colours of 5 bits a channel, row after row
+// from the top; empty when it does not read.
+std::vector<uint32_t> SnapshotColours(const fs::path& path, int& width) {
+    std::ifstream in(path, std::ios::binary);
+    CMemoryImage image;
+    std::vector<uint32_t> colours;
+    width = 0;
+    if (!in || !TgaLoad(in, path.string().c_str(), image) || !image.Lock(0)) return colours;
+    width = int(image.m_Width);
+    const uint32_t* masks = image.m_Format.m_Masks;
+    const uint32_t bytes = image.m_Format.m_Bpp / 8;
+    const auto channel = [](uint32_t pixel, uint32_t mask) {
+        const uint32_t value = (pixel & mask) >> MaskShift(mask), bits = CountMaskBits(mask);
+        return bits >= 5 ? value >> (bits - 5) : value;
+    };
+    for (uint32_t y = 0; y < image.m_Height; ++y) {
+        const auto* row = static_cast<const uint8_t*>(image.Row(int(y)));
+        for (uint32_t x = 0; x < image.m_Width; ++x) {
+            uint32_t pixel = 0;
+            for (uint32_t k = 0; k < bytes; ++k) pixel |= uint32_t(row[x * bytes + k]) << (8 * k);
+            colours.push_back(channel(pixel, masks[0]) << 16 | channel(pixel, masks[1]) << 8 |
+                              channel(pixel, masks[2]));
+        }
+    }
+    image.Unlock();
+    return colours;
+}
+
+// How many pixels of a picture within the rectangle [left, right) x [top, bottom) answer the test.
+int CountPixels(const std::vector<uint32_t>& colours, int width, int left, int right, int top,
+                int bottom, const std::function<bool(uint32_t)>& test) {
+    int count = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = left; x < right; ++x) {
+            const size_t at = size_t(y) * size_t(width) + size_t(x);
+            if (at < colours.size() && test(colours[at])) ++count;
+        }
+    return count;
 }
 
 bool Paused(CGame& game) {
@@ -492,6 +534,24 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     EXPECT_EQ(question.band, (std::vector<int>{206, 628, 468}));
     EXPECT_EQ(answer.band, (std::vector<int>{206, 628, 468}));
     EXPECT_EQ(bandAfter, (std::vector<int>{0, 0, 0}));
+    // And the lines are seen there with the panel open: the panel and the head-up display, drawn
+    // over the game's picture, leave the subtitle's window clear, while the panel is still drawn
+    // about it (its frame's gold at its left and under the window).
+    for (const char* shot : {"20-the-question", "21-the-answer"}) {
+        SCOPED_TRACE(shot);
+        int width = 0;
+        const std::vector<uint32_t> picture =
+            SnapshotColours(m_Snapshots / (std::string(shot) + ".tga"), width);
+        ASSERT_EQ(width, 640);
+        // The lines' colours are both of full green: on their last line of letters (the 16 rows
+        // above the box's bottom), the letters are brighter in green than anything the darkened
+        // band lets through of the world or the panel's picture has.
+        const auto letter = [](uint32_t c) { return ((c >> 8) & 31) >= 18; };
+        EXPECT_GT(CountPixels(picture, width, 214, 620, 444, 460, letter), 150);
+        const auto gold = [](uint32_t c) { return ColoursNear(c, 0x0019150B, 1); };
+        EXPECT_GT(CountPixels(picture, width, 0, 206, 360, 480, gold), 100);
+        EXPECT_GT(CountPixels(picture, width, 206, 628, 468, 480, gold), 100);
+    }
     EXPECT_EQ(stonesTopic.status, 5u);
     EXPECT_EQ(stonesTopic.count, 1u);
     EXPECT_FALSE(stonesTopic.active);

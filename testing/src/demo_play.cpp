@@ -45,6 +45,41 @@ std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, ui
     return std::string(bytes.begin(), bytes.end());
 }
 
+// The subtitle's darkened band while the item panel is open, on a screen of that width: its
+// left and right columns and its bottom row, as the game places it over the bottom of the screen.
+struct CSubtitleBand {
+    int left, right, bottom;
+};
+CSubtitleBand OpenPanelBand(int width) {
+    return width == 800 ? CSubtitleBand{218, 776, 582} : CSubtitleBand{206, 628, 468};
+}
+
+// The picture of the head-up display or of the panel, whose screen lies along the bottom edge of
+// the screen: framed like a box, with a window of magenta (which a screen of play leaves see-
+// through) where the subtitle shows while the panel is open: the game draws the subtitle under
+// the screens of play, so that an opaque picture there would hide it.
+std::string Viewport(uint16_t width, uint16_t height, uint16_t fill, uint16_t frame) {
+    const uint16_t kSeeThrough = Rgb(255, 0, 255);
+    const CSubtitleBand band = OpenPanelBand(width);
+    const int screenHeight = width == 800 ? 600 : 480;
+    const int windowBottom = band.bottom - (screenHeight - height); // in the picture's rows
+    const auto inWindow = [&](int x, int y) {
+        return x >= band.left && x < band.right && y >= 0 && y < windowBottom;
+    };
+    CSprFixtureSprite sprite;
+    sprite.width = width;
+    sprite.height = height;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const bool window = inWindow(x, y);
+            const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1 ||
+                              inWindow(x - 1, y) || inWindow(x + 1, y) || inWindow(x, y - 1);
+            sprite.pixels.push_back(window ? kSeeThrough : edge ? frame : fill);
+        }
+    const std::vector<uint8_t> bytes = WriteSprFile({sprite});
+    return std::string(bytes.begin(), bytes.end());
+}
+
 CWords Place(const std::string& name, int id, int x, int y, int width, int height) {
     return {name,
             std::to_string(id),
@@ -82,26 +117,30 @@ CTemplateBlock Text(const std::string& name, int id, int x, int y, int width, in
     return {"STATIQUE", Join(Join(Place(name, id, x, y, width, height), text), {"0", "0", "2"})};
 }
 
-// The screens of one side ('c' Celtic, 'p' Christian) at one screen width (800 or 640): the
-// head-up display centred, the panel's base and menu buttons at its right end.
+// The screens of one side ('c' Celtic, 'p' Christian) at one screen width (800 or 640). The
+// head-up display and the panel lie along the bottom edge of the screen and leave the subtitle's
+// window clear (their pictures are see-through there): their buttons stand at the left, the
+// panel's tabs beside its row of items, and under that row the panel's game-base and menu
+// buttons followed by the display's two choices and its main button.
 std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char side, int width) {
     const std::string s(1, side);
     const std::string upper(1, side == 'c' ? 'C' : 'P');
     const std::string size = width == 800 ? "8" : "6";
-    const int middle = width / 2;
+    // The display is 100 rows high, the panel 120: the display's row r is the panel's r + 20.
+    constexpr int kHudBelowPanel = 20, kButtonRow = 78;
     return {
         {s + size + "jeu",
          {Main("jeu", width, 100, upper + "viewpor"),
-          Button("principal", 10010, middle - 40, 10, 80, 80, "hudbouton"),
-          Button("choix1", 10011, middle - 150, 20, 60, 60, "hudchoix"),
-          Button("choix2", 10012, middle + 90, 20, 60, 60, "hudchoix")}},
+          Button("principal", 10010, 166, kButtonRow - kHudBelowPanel, 40, 40, "hudbouton"),
+          Button("choix1", 10011, 84, kButtonRow - kHudBelowPanel, 40, 40, "hudchoix"),
+          Button("choix2", 10012, 125, kButtonRow - kHudBelowPanel, 40, 40, "hudchoix")}},
         {s + size + "je2",
          {Main("panneau", width, 120, upper + "invent"),
-          Button("IDCOMMUTATEUROBJ", 10103, 20, 10, 30, 20, "onglet"),
-          Button("IDCOMMUTATEURINDIC", 10203, 20, 40, 30, 20, "onglet"),
-          Button("IDCOMMUTATEURDEST", 10303, 20, 70, 30, 20, "onglet"),
-          Button("IDBOUTONJEU", 10001, width - 100, 20, 40, 40, s + "basejn"),
-          Button("IDBOUTONMENU", 10002, width - 50, 20, 40, 40, s + "menun")}},
+          Button("IDCOMMUTATEUROBJ", 10103, 16, 10, 30, 20, "onglet"),
+          Button("IDCOMMUTATEURINDIC", 10203, 16, 32, 30, 20, "onglet"),
+          Button("IDCOMMUTATEURDEST", 10303, 16, 54, 30, 20, "onglet"),
+          Button("IDBOUTONJEU", 10001, 2, kButtonRow, 40, 40, s + "basejn"),
+          Button("IDBOUTONMENU", 10002, 43, kButtonRow, 40, 40, s + "menun")}},
     };
 }
 
@@ -155,20 +194,20 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
     const uint16_t dark = Rgb(40, 30, 20);
     const uint16_t lit = Rgb(230, 200, 120);
     const std::vector<std::pair<std::string, std::string>> pictures = {
-        {"Cviewpor", Box(width, 100, {Rgb(30, 70, 40)}, gold)},
-        {"Pviewpor", Box(width, 100, {Rgb(40, 40, 90)}, gold)},
-        {"Cfightfd", Box(width, 100, {Rgb(110, 30, 30)}, gold)},
-        {"Pfightfd", Box(width, 100, {Rgb(110, 30, 30)}, gold)},
-        {"Cinvent", Box(width, 120, {Rgb(50, 80, 50)}, gold)},
-        {"Pinvent", Box(width, 120, {Rgb(50, 50, 100)}, gold)},
-        {"Ccombat", Box(width, 120, {Rgb(100, 40, 40)}, gold)},
-        {"Pcombat", Box(width, 120, {Rgb(100, 40, 40)}, gold)},
-        {"hudbouton", Box(80, 80, {dark}, gold)},
-        {"hudboutonp", Box(80, 80, {lit}, gold)},
-        {"hudboutong", Box(80, 80, {Rgb(60, 60, 60)}, gold)},
-        {"hudchoix", Box(60, 60, {dark}, gold)},
-        {"hudchoixp", Box(60, 60, {lit}, gold)},
-        {"hudchoixg", Box(60, 60, {Rgb(60, 60, 60)}, gold)},
+        {"Cviewpor", Viewport(width, 100, Rgb(30, 70, 40), gold)},
+        {"Pviewpor", Viewport(width, 100, Rgb(40, 40, 90), gold)},
+        {"Cfightfd", Viewport(width, 100, Rgb(110, 30, 30), gold)},
+        {"Pfightfd", Viewport(width, 100, Rgb(110, 30, 30), gold)},
+        {"Cinvent", Viewport(width, 120, Rgb(50, 80, 50), gold)},
+        {"Pinvent", Viewport(width, 120, Rgb(50, 50, 100), gold)},
+        {"Ccombat", Viewport(width, 120, Rgb(100, 40, 40), gold)},
+        {"Pcombat", Viewport(width, 120, Rgb(100, 40, 40), gold)},
+        {"hudbouton", Box(40, 40, {dark}, gold)},
+        {"hudboutonp", Box(40, 40, {lit}, gold)},
+        {"hudboutong", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
+        {"hudchoix", Box(40, 40, {dark}, gold)},
+        {"hudchoixp", Box(40, 40, {lit}, gold)},
+        {"hudchoixg", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
         {"onglet", Box(30, 20, {dark}, gold)},
         {"ongletp", Box(30, 20, {lit}, gold)},
         {"ongletg", Box(30, 20, {dark}, gold)},
