@@ -427,6 +427,7 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
         "before the altar", [&] { return steering.TowardEntity(kAltar, 1.5f); },
         [&player] { player.Key(kSpaceKey); });
     int lines = 0;
+    std::string cameraBefore;
     player.Add(
         "the altar looked at",
         [&] {
@@ -436,11 +437,14 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
                 player.Key(kEnterKey);
             return false;
         },
-        [&player] { player.Key(kSpaceKey); });
+        [&] {
+            cameraBefore = CurrentCamera();
+            player.Key(kSpaceKey);
+        });
     struct CIntroFight {
         bool running = false, locked = false, done = false;
         unsigned count = 0;
-        std::string hero, camera;
+        std::string hero, altar, camera;
         bool actActive = false, lookActive = false;
     };
     const auto read = [] {
@@ -451,6 +455,7 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
         f.count = combat ? combat->GetCount() : 99;
         f.locked = World()->IsLocked(-1);
         f.hero = StateOf(CGame::kHero);
+        f.altar = StateOf(kAltar);
         f.camera = CurrentCamera();
         const Event* act = FindGameEvent(kActOnTheAltar);
         f.actActive = act && act->IsActive();
@@ -469,6 +474,22 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
             begun = read();
             player.Snapshot("intro-fight-01-the-blow");
         });
+    // The altar is struck and settles: the combat ends once both fighters are through their
+    // state; the hero is free again, the camera follows him as before and the altar can be acted
+    // on once more.
+    CIntroFight over;
+    player.Add(
+        "the intro's combat over",
+        [] {
+            CCombat* combat = Engine().FindCombat(kIntroCombat);
+            return combat && combat->IsDone() && !Game()->m_Scene[15];
+        },
+        [&] {
+            over = read();
+            player.Snapshot("intro-fight-02-over");
+        });
+    player.Add(
+        "the hero walks again", [&] { return steering.TowardEntity(CGame::kFriend, 1.5f); }, [] {});
 
     const int code = Play(player);
     ExpectNoError();
@@ -484,6 +505,17 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
     EXPECT_FALSE(begun.lookActive);
     EXPECT_FALSE(begun.done);
     EXPECT_EQ(begun.count, 0u);
+    EXPECT_EQ(begun.altar, DemoEntities::kIntroFightState);
+
+    EXPECT_FALSE(over.running);
+    EXPECT_TRUE(over.done);
+    EXPECT_EQ(over.count, 1u);
+    EXPECT_FALSE(over.locked);
+    EXPECT_EQ(over.hero, "pause");
+    EXPECT_EQ(over.altar, "pause");
+    EXPECT_EQ(over.camera, cameraBefore);
+    EXPECT_TRUE(over.actActive);
+    EXPECT_FALSE(over.lookActive);
 }
 
 } // namespace

@@ -368,6 +368,29 @@ void WriteFlag(const std::filesystem::path& base) {
                             "SYNCTIME 2", "LOOP \"vent\" 0"}));
 }
 
+// The intro's altar, which the intro's combat sets into its fight state as its second fighter:
+// the crate's block of wood on a bone of its own, still in "pause"; struck, it jolts up a little
+// and settles back ("combat 29"), and is in "pause" again once the blow has landed.
+void WriteAltar(const std::filesystem::path& base) {
+    CModelFileBuilder model;
+    model.AddMaterial("matiere", "bois.tga");
+    model.AddBone("socle");
+    model.AddPart("piece", "socle", "matiere", 0.5f, {}, "socle");
+    Write(base / "Models" / "TypeAutel.db", Text(model.Write()));
+    for (const auto& [name, frames, from] :
+         {std::tuple{"autel_repos", 2u, CVector3{}},
+          std::tuple{"autel_frappe", 40u, CVector3{0.0f, -0.1f, 0.0f}}}) {
+        CModelFileBuilder animation;
+        animation.AddBone("socle");
+        animation.AddAnimation("socle", frames, from, {});
+        Write(base / "Anims" / (std::string(name) + ".db"), Text(animation.Write()));
+    }
+    Write(base / "Auto" / "autel.aut",
+          WriteAutomaton(
+              {{"pause", "autel_repos", {"break", "standby", "static"}, {{"default", "pause"}}},
+               {kIntroFightState, "autel_frappe", {"volatile"}, {{"default", "pause"}}}}));
+}
+
 // The flag's sounds, mono at 22050 Hz: a second of wind (a low hum, loud enough to measure at a
 // distance) and a short flap.
 void WriteFlagSounds(const std::filesystem::path& base) {
@@ -614,6 +637,11 @@ std::string EntityBase() {
     w.Section("TypeRepere").Number("ID", 22).Text("Anim", "repere").Number("Radius", 10);
     w.Section("TypeFanion").Number("ID", 30).Text("Squelette", "SqueletteFanion");
     w.Number("Radius", 20);
+    w.Section("SqueletteAutel").Number("ID", 9).Text("Auto", "autel");
+    w.Section("TypeAutel")
+        .Number("ID", 50)
+        .Text("Squelette", "SqueletteAutel")
+        .Number("Radius", 40);
     // A driver without hardware 3D reads the "_E" lines instead: the same sounds.
     for (const char* suffix : {"", "_E"}) {
         w.GlobSound(kWindSound, "vent", 100, 100, 0, std::string("GlobSound") + suffix);
@@ -644,7 +672,7 @@ std::string EntityBase() {
         {"EntiteEpee", kSword, "TypeObjet"},
         {"EntitePoseCroix", kCrossOnGround, "TypeObjet"},
         {"EntitePoseGui", kMistletoeOnGround, "TypeObjet"},
-        {"EntiteAutel", kAltar, "TypeCaisse"},
+        {"EntiteAutel", kAltar, "TypeAutel"},
         {kFlagName, kFlag, "TypeFanion"},
         {"EntiteCoffre", kChest, "TypeCoffre"},
         {"EntiteVitre", kPane, "TypeVitre"},
@@ -673,6 +701,7 @@ void WriteFiles(const std::string& root) {
     Write(base / "Textures" / "bois.tga", SolidTgaTexture(16, 16, 0x805020));
     WriteFlag(base);
     WriteFlagSounds(base);
+    WriteAltar(base);
     WriteWorkshopThings(base);
     WriteHallDoor(base);
     WriteHallWall(base);
