@@ -40,21 +40,23 @@ inline bool IsMovie(const CCapture& c) {
 inline bool IsGame(const CCapture& c) {
     return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(320, 145));
 }
-// The Celtic side's panel (the demo's "Cinvent" picture: one green, a gold frame) along the
-// frame's bottom: on its way up when its green fills row `row`, whole once its top edge is at 360.
+// The Celtic side's panel (the demo's "Cinvent" picture: one green, a gold frame, a see-through
+// window over the subtitle's place) along the frame's bottom: on its way up when the green of its
+// bar under the window fills row `row`, whole once its top edge is at 360 left of the window.
 inline bool IsPanelAt(const CCapture& c, int row, bool edge) {
     if (!IsGame(c)) return false;
-    for (int x = 60; x < 560; x += 25) {
+    for (int x = 220; x < 620; x += 25)
         if (!Near(c.At(x, row), 50, 80, 50, 10)) return false;
-        if (edge && !Near(c.At(x, 360), 200, 170, 90, 10)) return false;
-    }
+    if (edge)
+        for (int x : {95, 148, 198})
+            if (!Near(c.At(x, 360), 200, 170, 90, 10)) return false;
     return true;
 }
 inline bool IsPanelRising(const CCapture& c) {
     return IsPanelAt(c, 476, false);
 }
 inline bool IsPanelUp(const CCapture& c) {
-    return IsPanelAt(c, 440, true);
+    return IsPanelAt(c, 474, true);
 }
 // The in-game menu: "resume" at 130 to 159 over a black screen.
 inline bool IsMenu(const CCapture& c) {
@@ -90,9 +92,10 @@ inline bool SlidePanelUp(CScreen& screen) {
     }
     return rising && screen.WaitFor(IsPanelUp, kScreenLimit);
 }
-// Clicks the panel's menu button until the in-game menu shows.
+// Clicks the panel's menu button (under its row of items, the second from the left) until the
+// in-game menu shows.
 inline bool OpenMenu(CScreen& screen) {
-    return ClickUntil(screen, 610, 400, IsPanelUp, IsMenu);
+    return ClickUntil(screen, 63, 458, IsPanelUp, IsMenu);
 }
 
 // Waits for the login screen, skipping the logo movie with Escape as a player may.
