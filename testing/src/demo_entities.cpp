@@ -637,17 +637,17 @@ std::string EntityBase() {
     w.Section("TypeRepere").Number("ID", 22).Text("Anim", "repere").Number("Radius", 10);
     w.Section("TypeFanion").Number("ID", 30).Text("Squelette", "SqueletteFanion");
     w.Number("Radius", 20);
-    w.Section("SqueletteAutel").Number("ID", 9).Text("Auto", "autel");
-    w.Section("TypeAutel")
-        .Number("ID", 50)
-        .Text("Squelette", "SqueletteAutel")
-        .Number("Radius", 40);
     // A driver without hardware 3D reads the "_E" lines instead: the same sounds.
     for (const char* suffix : {"", "_E"}) {
         w.GlobSound(kWindSound, "vent", 100, 100, 0, std::string("GlobSound") + suffix);
         w.SyncSound(kFlapSound, "flotte", "claque", 100, 100, 1, 0,
                     std::string("SyncSound") + suffix);
     }
+    w.Section("SqueletteAutel").Number("ID", 9).Text("Auto", "autel");
+    w.Section("TypeAutel")
+        .Number("ID", 50)
+        .Text("Squelette", "SqueletteAutel")
+        .Number("Radius", 40);
     w.Section("TypeCoffre").Number("ID", 31).Text("Anim", "coffre").Number("Radius", 40);
     w.Section("TypeVitre").Number("ID", 32).Text("Anim", "vitre").Number("Radius", 60);
     AddHallDoorDefinitions(w);
