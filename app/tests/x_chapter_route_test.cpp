@@ -434,7 +434,7 @@ private:
                                       {"TMPDIR", (folder.Root() / "tmp").string()}})
         ::setenv(name.c_str(), value.c_str(), 1);
     // A route that stands still fails here.
-    ::alarm(150);
+    ::alarm(400);
     fs::current_path(folder.Demo());
     Display* display = XOpenDisplay(server.c_str());
     if (!display) ::_exit(5);

@@ -183,9 +183,10 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
             CHostEvent event;
             while (held.PollEvent(event)) {
                 hands.Send(event);
-                // The arrows and the action key go as the player steers; the pointer's motions
-                // and buttons are paced.
-                if (event.kind == CHostEventKind::Key) continue;
+                // A key is let go as the player steers; a press, like the pointer's motions and
+                // buttons, is held until the game has had a turn to read it, as a press let go
+                // within one turn of its world is not seen.
+                if (event.kind == CHostEventKind::Key && !event.down) continue;
                 next = now + std::chrono::milliseconds(120);
                 answered = false;
                 return;
