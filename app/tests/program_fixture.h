@@ -277,34 +277,25 @@ public:
     // release go in frames of their own: the game reads the buttons once a frame, and a frame
     // of a sanitized build on a loaded machine can take a few hundred milliseconds.
     // The pointer is aimed as a person aims it, by watching the game's pointer: the game moves it
-    // by the mouse's motions at twice their size, clamped to the frame, and draws it where the
-    // last move found it, before that move's own motion. So the hand moves by half the way from
-    // the drawn pointer to the point, then a pixel right and back, after which the pointer is
-    // drawn two pixels right of where it stands; a look there, and a correction while it is off.
-    // A slow frame may show the pointer where it was: a look that does not find it where the hand
-    // sent it is trusted once it has stood still a moment.
+    // by the mouse's motions at twice their size, clamped to the frame, and draws it where it
+    // stood before the last motion the game read. The game reads in a frame all the motion made
+    // since the last one, so on a slow frame several motions of the hand are read as one, and
+    // the pointer is drawn where it stood before all of them. So the hand first finds where the
+    // pointer stands (Locate), moves by half the way to the point, and looks again, until the
+    // pointer stands there.
     // Where the game does not draw its pointer (the intro's opening walk), the hand moves from
     // where it last left the pointer. The button is pressed in any case; false when the pointer
     // was not seen at the point.
     bool Press(int x, int y, unsigned button = 1) {
         bool aimed = false;
         int atX = 0, atY = 0;
-        if (FindPointer(atX, atY)) {
-            // Drawn where the hand's last nudge left it: it stands two pixels left.
-            if (m_bLeft && atX == m_LeftX + kPointerSpeed && atY == m_LeftY) atX = m_LeftX;
+        if (Locate(atX, atY)) {
             bool seen = true;
-            for (int look = 0; look < kLooks && seen && !aimed; ++look) {
-                const int dx = (x - atX) / kPointerSpeed, dy = (y - atY) / kPointerSpeed;
-                Move(dx, dy);
-                Move(1, 0);
-                Move(-1, 0);
-                // Where the pointer should be drawn now: each motion clamped to the frame.
-                const int right = m_Width - 1, bottom = m_Height - 1;
-                const int sentX = std::clamp(atX + dx * kPointerSpeed, 0, right);
-                const int sentY = std::clamp(atY + dy * kPointerSpeed, 0, bottom);
-                seen = LookAgain(std::min(sentX + kPointerSpeed, right), sentY, atX, atY);
-                atX -= kPointerSpeed;
-                aimed = seen && std::abs(atX - x) <= 1 && std::abs(atY - y) <= 1;
+            for (int look = 0; look < kLooks && seen; ++look) {
+                aimed = std::abs(atX - x) <= 1 && std::abs(atY - y) <= 1;
+                if (aimed) break;
+                Move((x - atX) / kPointerSpeed, (y - atY) / kPointerSpeed);
+                seen = Locate(atX, atY);
             }
             m_bLeft = seen;
             m_LeftX = atX;
@@ -312,10 +303,8 @@ public:
         } else if (m_bLeft) {
             const int dx = (x - m_LeftX) / kPointerSpeed, dy = (y - m_LeftY) / kPointerSpeed;
             Move(dx, dy);
-            Move(1, 0);
-            Move(-1, 0);
-            m_LeftX += dx * kPointerSpeed;
-            m_LeftY += dy * kPointerSpeed;
+            m_LeftX = std::clamp(m_LeftX + dx * kPointerSpeed, 0, m_Width - 1);
+            m_LeftY = std::clamp(m_LeftY + dy * kPointerSpeed, 0, m_Height - 1);
         }
         if (!aimed) m_Missed.push_back(std::to_string(x) + "," + std::to_string(y));
         XTestFakeButtonEvent(m_pDisplay, button, True, CurrentTime);
@@ -329,6 +318,55 @@ public:
         XFlush(m_pDisplay);
     }
 
+    // Where the game's pointer stands. The drawn one may stand where the pointer was before the
+    // motion the game read last; so the hand nudges it a pixel towards the frame's middle, then
+    // back. Each nudge read in a frame of its own draws the pointer where the other left it: the
+    // drawn pointer steps two pixels the nudge's way, and where it stood before that step is
+    // where the pointer stands now. Two nudges read in one frame cancel and draw nothing new:
+    // they are made again, further apart. A pointer too near the frame's bottom or right edge to
+    // be seen is looked for by moving the mouse up and left, as a person does. False when no
+    // pointer could be seen.
+    bool Locate(int& x, int& y) {
+        int drawnX = 0, drawnY = 0;
+        bool found = FindPointer(drawnX, drawnY);
+        for (int search = 0; search < 3 && !found; ++search) {
+            Move(-kSearch, -kSearch);
+            m_LeftX = std::max(m_LeftX - kSearch * kPointerSpeed, 0);
+            m_LeftY = std::max(m_LeftY - kSearch * kPointerSpeed, 0);
+            found = FindPointer(drawnX, drawnY);
+        }
+        if (!found) return false;
+        auto gap = std::chrono::milliseconds(300);
+        for (int attempt = 0; attempt < kLooks; ++attempt, gap *= 2) {
+            const int nudge = drawnX < m_Width / 2 ? 1 : -1;
+            bool stepped = false;
+            // Each new place the pointer is drawn at, and whether it is the nudges' step.
+            const auto watch = [&](std::chrono::milliseconds limit) {
+                const auto end = std::chrono::steady_clock::now() + limit;
+                do {
+                    int atX = 0, atY = 0;
+                    const CCapture capture = Capture(m_pDisplay, m_Window);
+                    if (FindPointerIn(capture, atX, atY) && (atX != drawnX || atY != drawnY)) {
+                        stepped = atX == drawnX + nudge * kPointerSpeed && atY == drawnY;
+                        if (stepped) return;
+                        drawnX = atX;
+                        drawnY = atY;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                } while (std::chrono::steady_clock::now() < end);
+            };
+            Move(nudge, 0);
+            watch(std::min<std::chrono::milliseconds>(gap, kPointerLimit));
+            Move(-nudge, 0);
+            if (!stepped) watch(kPointerLimit);
+            if (stepped) {
+                x = drawnX;
+                y = drawnY;
+                return true;
+            }
+        }
+        return false;
+    }
     // Where the window shows the game's pointer (its top-left pixel), waiting a few seconds for
     // one to show (none while the hourglass is up or while the game hides it); false when none
     // did.
@@ -345,23 +383,6 @@ public:
         } while (std::chrono::steady_clock::now() < end);
         return false;
     }
-    // The drawn pointer once it shows at (expectedX, expectedY), or once it has stood still a
-    // moment elsewhere; false when it could not be seen.
-    bool LookAgain(int expectedX, int expectedY, int& x, int& y) {
-        if (!FindPointer(x, y)) return false;
-        const auto end = std::chrono::steady_clock::now() + kPointerLimit;
-        auto still = std::chrono::steady_clock::now();
-        while (std::abs(x - expectedX) > 1 || std::abs(y - expectedY) > 1) {
-            const auto now = std::chrono::steady_clock::now();
-            if (now - still >= kStillLimit || now >= end) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            const int lastX = x, lastY = y;
-            if (!FindPointer(x, y)) return false;
-            if (x != lastX || y != lastY) still = std::chrono::steady_clock::now();
-        }
-        return true;
-    }
-
     // The demo's pointer in a picture: an arrow whose black outline holds one colour (white at
     // rest, another by shape), or, while the game is busy or the pointer is off a modal screen,
     // an hourglass of two pictures. Its top-left pixel is the pointer; at the frame's right and
@@ -441,11 +462,11 @@ public:
 private:
     static constexpr int kPointerSpeed = 2;
     static constexpr int kLooks = 6;
+    static constexpr int kSearch = 8;
     static constexpr std::chrono::seconds kPointerLimit{4};
-    static constexpr std::chrono::milliseconds kStillLimit{1200};
 
     // A motion of the hand, in the mouse's own units; only relative motions, as a mouse makes
-    // (the window reads the mouse's raw motion). Each is given a frame of its own to be read in.
+    // (the window reads the mouse's raw motion), each given a moment to be read in.
     void Move(int dx, int dy) {
         if (dx == 0 && dy == 0) return;
         XTestFakeRelativeMotionEvent(m_pDisplay, dx, dy, CurrentTime);
@@ -458,10 +479,10 @@ private:
 
     Display* m_pDisplay;
     Window m_Window = 0;
-    // Where the hand last left the game's pointer, once it has seen it.
     // The frame's size, as the last look found it.
     int m_Width = 640;
     int m_Height = 480;
+    // Where the hand last left the game's pointer, once it has seen it.
     bool m_bLeft = false;
     int m_LeftX = 0;
     int m_LeftY = 0;
