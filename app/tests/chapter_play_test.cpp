@@ -38,17 +38,6 @@ constexpr unsigned kTopicRunning = 5;
 constexpr unsigned kObjects = 0;
 constexpr unsigned kClues = 1;
 
-// A new game from the login screen, its intro played to its end.
-void NewGameToTheChapter(CPlayer& player, CSteering& steering) {
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); },
-        [&player] { player.ClickWidget(100101); });
-    PlayTheIntroToItsEnd(player, steering);
-}
-
 struct CPlace {
     float x = 0, z = 0;
     // Where the character looks, on the ground.
@@ -167,7 +156,7 @@ void Offer(CPlayer& player, const std::string& what, const char* tab, int item) 
 TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
-    NewGameToTheChapter(player, steering);
+    NewGamePlayedToTheChapter(player, steering);
 
     struct CChapter {
         unsigned quest = 0, chapter = 0, area = 0;

@@ -48,16 +48,6 @@ constexpr unsigned kPlayerColour = 0x0088ff88, kAnswerColour = 0x0088ffff;
 // The dialog's states: closed, open and waiting for the player, a topic running.
 constexpr unsigned kClosed = 0, kOpen = 1, kRunning = 5;
 
-void NewGameToTheChapter(CPlayer& player, CSteering& steering) {
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); },
-        [&player] { player.ClickWidget(100101); });
-    PlayTheIntroToItsEnd(player, steering);
-}
-
 const EvtDial* GameDialog() {
     return dynamic_cast<const EvtDial*>(FindGameEvent(kTalkEvent));
 }
@@ -199,7 +189,7 @@ std::function<bool()> Talked(CPlayer& player) {
 TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
-    NewGameToTheChapter(player, steering);
+    NewGamePlayedToTheChapter(player, steering);
 
     // The stones looked at: they become a subject to raise with the sage.
     player.Add(

@@ -57,20 +57,8 @@ std::string StateOf(int id) {
 
 // The new game's way to the chapter: the intro's walk skipped and its choice made.
 void NewGameToTheChapter(CPlayer& player) {
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the opening walk",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
-        [&player] {
-            int x = 0, y = 0;
-            if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
-            player.ClickAt(x, y);
-        });
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
     EndTheIntroByItsCelticChoice(player);
 }
 
@@ -405,20 +393,8 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
     constexpr unsigned kLookAtTheAltar = 7, kActOnTheAltar = 21, kIntroCombat = 1;
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the opening walk",
-        [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
-        [&player] {
-            int x = 0, y = 0;
-            if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
-            player.ClickAt(x, y);
-        });
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
     player.Add(
         "past the walk", [] { return Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; },
         [] {});

@@ -136,11 +136,7 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
 TEST_F(GamePlayTest, PlaysTheIntroToTheFirstChapter) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
-    PlayTheIntroToItsEnd(player, steering);
+    NewGamePlayedToTheChapter(player, steering);
     // The intro over: the first chapter of quest 5 on the side the gift chose.
     struct CChapter {
         unsigned quest = 0, chapter = 0;

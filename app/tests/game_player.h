@@ -589,12 +589,18 @@ private:
     std::vector<std::string> m_OutOfPicture;
     std::vector<std::string> m_Cameras;
 };
-// A new game's intro played to its end as a player plays it, from the opening walk: the walk
-// skipped, the keeper's greeting heard, the cross picked from the ground beside the mistletoe and
-// given to the keeper, which chooses the Christian side. The intro then hands over to the first
-// chapter of quest 5.
-inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
-    // A click on the walking hero skips the walk.
+// A new game from the login screen: the first player, then "new game" on the home screen.
+inline void NewGameFromTheLogin(CPlayer& player) {
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); },
+        [&player] { player.ClickWidget(100101); });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); },
+        [&player] { player.ClickWidget(100101); });
+}
+
+// A click on the walking hero skips the intro's opening walk.
+inline void SkipTheOpeningWalk(CPlayer& player) {
     player.Add(
         "the opening walk",
         [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
@@ -603,6 +609,14 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
             if (!ScreenOf(CGame::kHero, x, y)) player.Fail("the hero is not in view");
             player.ClickAt(x, y);
         });
+}
+
+// A new game's intro played to its end as a player plays it, from the opening walk: the walk
+// skipped, the keeper's greeting heard, the cross picked from the ground beside the mistletoe and
+// given to the keeper, which chooses the Christian side. The intro then hands over to the first
+// chapter of quest 5.
+inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
+    SkipTheOpeningWalk(player);
     player.Add(
         "past the walk",
         [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; }, [] {});
@@ -715,6 +729,12 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
             return false;
         },
         [&player] { player.Snapshot("09-the-choice"); });
+}
+
+// A new game from the login screen, its intro played to its end.
+inline void NewGamePlayedToTheChapter(CPlayer& player, CSteering& steering) {
+    NewGameFromTheLogin(player);
+    PlayTheIntroToItsEnd(player, steering);
 }
 
 // Brings the intro to its end once the walk is over, by the Celtic choice its conversation

@@ -137,11 +137,7 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
     player.SetHost(queue);
     player.SetFrameBudget(4 * kFrameLimit);
     CSteering steering(queue);
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
-    PlayTheIntroToItsEnd(player, steering);
+    NewGamePlayedToTheChapter(player, steering);
     // The intro over: the first chapter, on the Christian side the cross chose.
     player.Add(
         "the first chapter",
