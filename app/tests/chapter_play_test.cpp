@@ -22,136 +22,8 @@ namespace {
 
 using namespace game_play;
 
-// The chapter's people, things and events (the demo's quest 5 script).
-constexpr int kCross = kDemoCross;
-constexpr int kSage = kDemoSage;
-constexpr int kKey = 1;
-constexpr int kStonesSubject = 87;
-constexpr unsigned kLookEvent = 100;
-constexpr unsigned kPickEvent = 101;
-constexpr unsigned kTalkEvent = 200;
-// The standing stones' box, in the middle of the trigger zone where the hero looks at them.
-constexpr CDemoSpot kStones = kDemoFordSpots[3];
-// The dialog's states: open and waiting for the player, a topic running.
-constexpr unsigned kDialogOpen = 1;
-constexpr unsigned kTopicRunning = 5;
-constexpr unsigned kObjects = 0;
-constexpr unsigned kClues = 1;
-
-struct CPlace {
-    float x = 0, z = 0;
-    // Where the character looks, on the ground.
-    float fx = 0, fz = 0;
-};
-
-// A character's place on the ground and its heading: the characters look along their -Z.
-bool PlaceOf(int entity, CPlace& place) {
-    ObjMan* objects = Objects();
-    CEntite* found = objects ? objects->FindEntity(entity) : nullptr;
-    if (!found) return false;
-    const CVector3 at = Where(*found);
-    const CVector3 forward =
-        found->m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0.0f, 0.0f, -1.0f));
-    place = {at.x, at.z, forward.x, forward.z};
-    return true;
-}
-
-unsigned DialogStatus() {
-    const Event* dialog = FindGameEvent(kTalkEvent);
-    return dialog ? dialog->m_Status : 0;
-}
-
-// What a save holds of the game, read from the running game: where it is, the hero, his things,
-// the chapter's events and script variables, the journal's unlocked entries.
-struct CGameState {
-    unsigned quest = 0, chapter = 0, area = 0;
-    int side = -1, player = 0;
-    CPlace hero;
-    std::vector<int> objects, clues;
-    std::vector<std::pair<bool, unsigned>> events;
-    // The conversation's topics played (greeting, stones, cross) and how often.
-    std::vector<std::pair<bool, unsigned>> topics;
-    std::vector<uint32_t> variables;
-    bool journalEntry = false;
-
-    static CGameState Read() {
-        CGameState state;
-        CGame& game = *Game();
-        CAEngine& engine = *game.GetEngine();
-        state.quest = engine.GetQuest();
-        state.chapter = engine.GetChapter();
-        state.area = engine.GetArea();
-        state.side = game.GetSide();
-        state.player = World()->GetPlayerID();
-        PlaceOf(CGame::kHero, state.hero);
-        state.objects = Inventory(kObjects);
-        state.clues = Inventory(kClues);
-        for (unsigned id : {kLookEvent, kPickEvent, kTalkEvent}) {
-            const Event* event = FindGameEvent(id);
-            state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
-        }
-        auto* server = dynamic_cast<SrvEvt*>(&engine.GetServer());
-        // The dialog's tests of its STAND, SUJET and GIVE topics.
-        for (const auto& [test, topic] :
-             {std::pair{1, 1}, std::pair{4, kStonesSubject}, std::pair{5, kCross}}) {
-            unsigned count = 0;
-            const bool once =
-                server && server->TestDialog(kTalkEvent, test, static_cast<unsigned>(topic), count);
-            state.topics.emplace_back(once, count);
-        }
-        for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
-        auto* journal = dynamic_cast<CIntBaseJeu*>(game.GetGameBase());
-        state.journalEntry = journal && journal->GetBlocTexteBJInfo(501) != nullptr;
-        return state;
-    }
-};
-
-void ExpectSameState(const CGameState& saved, const CGameState& continued) {
-    EXPECT_EQ(continued.quest, saved.quest);
-    EXPECT_EQ(continued.chapter, saved.chapter);
-    EXPECT_EQ(continued.area, saved.area);
-    EXPECT_EQ(continued.side, saved.side);
-    EXPECT_EQ(continued.player, saved.player);
-    // A save keeps the position and the orientation's quaternion in thousandths.
-    EXPECT_NEAR(continued.hero.x, saved.hero.x, 2e-3);
-    EXPECT_NEAR(continued.hero.z, saved.hero.z, 2e-3);
-    EXPECT_NEAR(continued.hero.fx, saved.hero.fx, 5e-3);
-    EXPECT_NEAR(continued.hero.fz, saved.hero.fz, 5e-3);
-    EXPECT_EQ(continued.objects, saved.objects);
-    EXPECT_EQ(continued.clues, saved.clues);
-    EXPECT_EQ(continued.events, saved.events);
-    EXPECT_EQ(continued.topics, saved.topics);
-    EXPECT_EQ(continued.variables, saved.variables);
-    EXPECT_EQ(continued.journalEntry, saved.journalEntry);
-}
-
-// Steps whose wait is the player's own doing (walking, following the lines) queue their input
-// from the test of readiness, which runs once a frame while no input is queued.
-
-// The lines of a topic go on at the confirm key until the conversation waits for the player
-// again.
-std::function<bool()> Talked(CPlayer& player) {
-    return [&player] {
-        if (DialogStatus() == kDialogOpen) return true;
-        player.Key(kEnterKey);
-        player.Wait(8);
-        return false;
-    };
-}
-
-// Offers an item of the hero to the character he talks to: the item's page of the panel chosen
-// by its tab, the item clicked; its topic begins.
-void Offer(CPlayer& player, const std::string& what, const char* tab, int item) {
-    RaisePanel(player, "the panel to offer " + what,
-               [] { return DialogStatus() == kDialogOpen && World()->IsStandby(-1); });
-    player.Add(what + " offered", PanelUp, [&player, tab, item] {
-        player.ClickNamedWidget(tab);
-        player.Wait(3);
-        player.ClickWidgetOf("IDBOUTONMENU", item);
-    });
-    player.Add(
-        "the topic of " + what, [] { return DialogStatus() == kTopicRunning; }, [] {});
-}
+// The journal's entry that the sage's gift unlocks on the Christian side: block 501.
+constexpr int kJournalEntry = 501;
 
 TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     CPlayer player(m_Snapshots);
@@ -183,12 +55,12 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     player.Add(
         "a step back", [] { return InTheChapter() && World()->IsStandby(-1); },
         [&] {
-            PlaceOf(CGame::kHero, beforeBack);
+            beforeBack = PlaceOf(CGame::kHero);
             steering.StepBack(player, 12);
         });
     player.Add(
         "stepped back", [] { return World()->IsStandby(-1); },
-        [&] { PlaceOf(CGame::kHero, afterBack); });
+        [&] { afterBack = PlaceOf(CGame::kHero); });
 
     // The cross lies in the grass: the hero walks to it and picks it up; the item bar announces it.
     std::vector<int> picked, pickRows;
@@ -286,7 +158,7 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         "the game saved",
         [&] { return !ModalScreen() && Game() && !Game()->m_bSaveRequest && saveFile("G01P.SAV"); },
         [&] {
-            saved = CGameState::Read();
+            saved = CGameState::Read(kJournalEntry);
             if (ReadSaveHeader("Archive\\", 1, 1, 'P', false)) {
                 const CSaveHeader& header = GetSaveHeader();
                 slotHeader = {header.m_Side, header.m_Quest, header.m_Chapter};
@@ -312,7 +184,7 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     std::string continuedDisplay;
     player.Add("the continued game", InTheChapter, [&] {
         continuedDisplay = DisplayInUse();
-        continued = CGameState::Read();
+        continued = CGameState::Read(kJournalEntry);
         player.Wait(5);
         player.Snapshot("17-continued");
     });
@@ -370,7 +242,7 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_EQ(saved.objects, given.objects);
     EXPECT_TRUE(saved.journalEntry);
     for (const auto& topic : saved.topics) EXPECT_TRUE(topic.first);
-    ExpectSameState(saved, continued);
+    ExpectSameState(saved, continued, "the continued game");
     EXPECT_EQ(player.GetWritten(),
               (std::vector<std::string>{"07-the-keeper-speaks", "08-the-cross-picked",
                                         "09-the-choice", "10-the-ford", "11-the-cross-picked",

@@ -34,10 +34,6 @@ namespace {
 
 using namespace game_play;
 
-constexpr int kSage = kDemoSage;
-constexpr unsigned kStonesSubject = 87;
-constexpr unsigned kTalkEvent = 200;
-constexpr CDemoSpot kStones = kDemoFordSpots[3];
 // The journal's block of the stones' entry (entry 2 of quest 5 on the Christian side).
 constexpr int kStonesBlock = 502;
 // The sage's topics: the greeting, the farewell, the welcome back.
@@ -45,16 +41,9 @@ constexpr unsigned kGreeting = 1, kFarewell = 3, kWelcomeBack = 4;
 // The lines: the question about the stones and its answer, the welcome back and its answer.
 constexpr unsigned kStonesQuestion = 3, kStonesAnswer = 4, kBack = 41, kBackAnswer = 42;
 constexpr unsigned kPlayerColour = 0x0088ff88, kAnswerColour = 0x0088ffff;
-// The dialog's states: closed, open and waiting for the player, a topic running.
-constexpr unsigned kClosed = 0, kOpen = 1, kRunning = 5;
 
 const EvtDial* GameDialog() {
     return dynamic_cast<const EvtDial*>(FindGameEvent(kTalkEvent));
-}
-
-unsigned DialogStatus() {
-    const EvtDial* dialog = GameDialog();
-    return dialog ? dialog->m_Status : ~0u;
 }
 
 // A topic of the running game's sage: how often it was heard (0 when it is missing).
@@ -176,16 +165,6 @@ void ClickInJournal(CPlayer& player, int id) {
     });
 }
 
-// The lines of a topic go on at the confirm key until the conversation waits again.
-std::function<bool()> Talked(CPlayer& player) {
-    return [&player] {
-        if (DialogStatus() == kOpen) return true;
-        player.Key(kEnterKey);
-        player.Wait(8);
-        return false;
-    };
-}
-
 TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
@@ -204,10 +183,11 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     player.Add(
         "before the sage", [&] { return steering.TowardEntity(kSage, 1.6f); }, [] {});
     player.Add(
-        "the conversation open", [] { return DialogStatus() == kOpen && Game()->m_bDialogueMode; },
+        "the conversation open",
+        [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
         [&] { player.Key(kSpaceKey); });
     player.Add(
-        "the greeting", [] { return DialogStatus() == kRunning; }, [] {});
+        "the greeting", [] { return DialogStatus() == kTopicRunning; }, [] {});
     struct CGreeted {
         unsigned greeting = 0, farewell = 0;
     } greeted;
@@ -226,7 +206,7 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     };
     CLine question, answer;
     RaisePanel(player, "the panel to ask about the stones",
-               [] { return DialogStatus() == kOpen && World()->IsStandby(-1); });
+               [] { return DialogStatus() == kDialogOpen && World()->IsStandby(-1); });
     player.Add("the stones offered", PanelUp, [&player] {
         player.ClickNamedWidget("IDCOMMUTATEURINDIC");
         player.Wait(3);
@@ -235,7 +215,7 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     player.Add(
         "the question about the stones",
         [] {
-            return DialogStatus() == kRunning &&
+            return DialogStatus() == kTopicRunning &&
                    Game()->GetEngine()->GetCurrentLine() == kStonesQuestion;
         },
         [&] {
@@ -285,10 +265,10 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     // The action key again: the farewell is heard a second time.
     unsigned farewellAgain = 0;
     player.Add(
-        "the farewell asked again", [] { return DialogStatus() == kOpen; },
+        "the farewell asked again", [] { return DialogStatus() == kDialogOpen; },
         [&] { player.Key(kSpaceKey); });
     player.Add(
-        "the farewell again", [] { return DialogStatus() == kRunning; },
+        "the farewell again", [] { return DialogStatus() == kTopicRunning; },
         [&] { player.Snapshot("22-the-farewell-again"); });
     player.Add("the farewell's end", Talked(player),
                [&] { farewellAgain = TopicCount(SubDial::kFin, kFarewell); });
@@ -301,7 +281,9 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     } left;
     player.Add(
         "away from the sage",
-        [&] { return steering.Toward(kStones.x, kStones.z, 1.2f) && DialogStatus() == kClosed; },
+        [&] {
+            return steering.Toward(kStones.x, kStones.z, 1.2f) && DialogStatus() == kDialogClosed;
+        },
         [&] {
             left = {Game()->m_bDialogueMode, GameDialog()->m_Gone, DialogStatus()};
             player.Snapshot("23-away");
@@ -363,7 +345,7 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
         "the replay",
         [] {
             return Game()->GetState() == CGame::kReplay && ReplayDialog() &&
-                   ReplayDialog()->m_Status != kClosed;
+                   ReplayDialog()->m_Status != kDialogClosed;
         },
         [&] {
             const EvtDial& dialog = *ReplayDialog();
@@ -374,7 +356,7 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
             replay.firstLine = Game()->GetReplayEngine()->GetCurrentLine();
             const SubDial* farewell = dialog.FindTopic(SubDial::kFin, kFarewell);
             replay.farewellKept = farewell && farewell->IsActive();
-            replay.gameUntouched = DialogStatus() == kClosed &&
+            replay.gameUntouched = DialogStatus() == kDialogClosed &&
                                    TopicCount(SubDial::kSujet, kStonesSubject) == stonesHeard;
             replay.frames = player.GetFrames();
             // The hero and the sage of the replay stand where the answer's end found them.
@@ -477,14 +459,17 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
         "before the sage again", [&] { return steering.TowardEntity(kSage, 1.6f); }, [] {});
     player.Add(
         "the conversation open again",
-        [] { return DialogStatus() == kOpen && Game()->m_bDialogueMode; },
+        [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
         [&] {
             goneAtReturn = GameDialog()->m_Gone;
             player.Key(kSpaceKey);
         });
     player.Add(
         "the welcome back",
-        [] { return DialogStatus() == kRunning && Game()->GetEngine()->GetCurrentLine() == kBack; },
+        [] {
+            return DialogStatus() == kTopicRunning &&
+                   Game()->GetEngine()->GetCurrentLine() == kBack;
+        },
         [&] {
             back = {kBack, Subtitle(*Game()->GetEngine()), VoicePlaying()};
             player.Wait(3);
@@ -565,7 +550,7 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     EXPECT_TRUE(opened.paused);
 
     EXPECT_TRUE(replay.started);
-    EXPECT_EQ(replay.status, kRunning);
+    EXPECT_EQ(replay.status, kTopicRunning);
     EXPECT_EQ(replay.mode, SubDial::kSujet);
     EXPECT_EQ(replay.sub, kStonesSubject);
     EXPECT_EQ(replay.firstLine, kStonesQuestion);

@@ -39,20 +39,9 @@ CCombat* Bout() {
     return Engine().FindCombat(kBout);
 }
 
-uint32_t Variable(const char* name) {
-    CInterp& interp = *Game()->GetInterp();
-    const int number = interp.FindVariable(2, name);
-    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
-}
-
 // The sequence's mark: 1 once the fight's wait has ended, 2 once the glow's has.
 uint32_t Fought() {
-    return Variable("FOUGHT");
-}
-
-std::string StateOf(int id) {
-    CString name;
-    return Objects()->GetStateName(id, name) ? std::string(name.c_str()) : std::string("?");
+    return ChapterVariable("FOUGHT");
 }
 
 // The new game's way to the chapter: the intro's walk skipped and its choice made.
@@ -81,7 +70,7 @@ CFrameSeen SeeFrame() {
     seen.locked = World()->IsLocked(-1);
     seen.panelLocked = Game()->m_bPanelLocked;
     seen.fought = Fought();
-    seen.won = Variable("WON");
+    seen.won = ChapterVariable("WON");
     seen.hero = StateOf(CGame::kHero);
     seen.guard = StateOf(kGuard);
     seen.camera = CurrentCamera();

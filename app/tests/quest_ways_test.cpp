@@ -65,18 +65,6 @@ bool WorldPaused() {
     return link && link->GetWorld().m_Paused;
 }
 
-// The automaton state of an entity of the world, or "" when it is not there.
-std::string StateOf(int id) {
-    CString state;
-    return Objects() && Objects()->GetStateName(id, state) ? std::string(state.c_str()) : "";
-}
-
-uint32_t ChapterVariable(const char* name) {
-    CInterp& interp = *Game()->GetInterp();
-    const int number = interp.FindVariable(2, name);
-    return number < 0 ? 99u : interp.GetVar(static_cast<uint32_t>(number));
-}
-
 bool CtrRunning() {
     return Game()->GetInterp()->IsCtrRunning();
 }

@@ -32,121 +32,11 @@ namespace {
 using namespace program_test;
 using namespace game_play;
 
-// The chapter's people, things and events (the demo's quest 5 script).
-constexpr int kCross = kDemoCross;
-constexpr int kSage = kDemoSage;
-constexpr int kKey = 1;
-constexpr int kStonesSubject = 87;
-constexpr unsigned kLookEvent = 100;
-constexpr unsigned kPickEvent = 101;
-constexpr unsigned kTalkEvent = 200;
-constexpr CDemoSpot kStones = kDemoFordSpots[3];
-constexpr unsigned kDialogOpen = 1;
-constexpr unsigned kTopicRunning = 5;
-constexpr unsigned kObjects = 0;
-constexpr unsigned kClues = 1;
 // The autosave past the intro is on the Celtic side.
 constexpr int kCeltic = 0;
 // The chapter's fiche of the Celtic side's journal is 15: the entry the sage's gift unlocks is
 // its block 1501.
 constexpr int kJournalEntry = 1501;
-
-unsigned DialogStatus() {
-    const Event* dialog = FindGameEvent(kTalkEvent);
-    return dialog ? dialog->m_Status : 0;
-}
-
-// Where the hero stands and the way he looks, on the ground.
-struct CPlace {
-    float x = 0, z = 0, fx = 0, fz = 0;
-};
-
-CPlace HeroPlace() {
-    CPlace place;
-    ObjMan* objects = Objects();
-    CEntite* hero = objects ? objects->FindEntity(CGame::kHero) : nullptr;
-    if (!hero) return place;
-    const CVector3 at = Where(*hero);
-    const CVector3 forward =
-        hero->m_pPositionFrame->GetOrientation(RootFrame()).Rotate(CVector3(0.0f, 0.0f, -1.0f));
-    return {at.x, at.z, forward.x, forward.z};
-}
-
-// What a saved game holds, read from the running game.
-struct CGameState {
-    unsigned quest = 0, chapter = 0, area = 0;
-    int side = -1, player = 0;
-    CPlace hero;
-    std::vector<int> objects, clues;
-    std::vector<std::pair<bool, unsigned>> events;
-    std::vector<uint32_t> variables;
-    bool journalEntry = false;
-
-    static CGameState Read() {
-        CGameState state;
-        CGame& game = *Game();
-        CAEngine& engine = *game.GetEngine();
-        state.quest = engine.GetQuest();
-        state.chapter = engine.GetChapter();
-        state.area = engine.GetArea();
-        state.side = game.GetSide();
-        state.player = World()->GetPlayerID();
-        state.hero = HeroPlace();
-        state.objects = Inventory(kObjects);
-        state.clues = Inventory(kClues);
-        for (unsigned id : {kLookEvent, kPickEvent, kTalkEvent}) {
-            const Event* event = FindGameEvent(id);
-            state.events.emplace_back(event && event->IsActive(), event ? event->m_Count : 0);
-        }
-        for (uint32_t n = 0; n < 2; ++n) state.variables.push_back(game.GetInterp()->GetVar(n));
-        auto* journal = dynamic_cast<CIntBaseJeu*>(game.GetGameBase());
-        state.journalEntry = journal && journal->GetBlocTexteBJInfo(kJournalEntry) != nullptr;
-        return state;
-    }
-};
-
-void ExpectSameState(const CGameState& expected, const CGameState& found, const char* what) {
-    SCOPED_TRACE(what);
-    EXPECT_EQ(found.quest, expected.quest);
-    EXPECT_EQ(found.chapter, expected.chapter);
-    EXPECT_EQ(found.area, expected.area);
-    EXPECT_EQ(found.side, expected.side);
-    EXPECT_EQ(found.player, expected.player);
-    // A save keeps the position and the orientation's quaternion in thousandths.
-    EXPECT_NEAR(found.hero.x, expected.hero.x, 2e-3);
-    EXPECT_NEAR(found.hero.z, expected.hero.z, 2e-3);
-    EXPECT_NEAR(found.hero.fx, expected.hero.fx, 5e-3);
-    EXPECT_NEAR(found.hero.fz, expected.hero.fz, 5e-3);
-    EXPECT_EQ(found.objects, expected.objects);
-    EXPECT_EQ(found.clues, expected.clues);
-    EXPECT_EQ(found.events, expected.events);
-    EXPECT_EQ(found.variables, expected.variables);
-    EXPECT_EQ(found.journalEntry, expected.journalEntry);
-}
-
-// The lines of a topic go on at the confirm key until the conversation waits for the player.
-std::function<bool()> Talked(CPlayer& player) {
-    return [&player] {
-        if (DialogStatus() == kDialogOpen) return true;
-        player.Key(kEnterKey);
-        player.Wait(8);
-        return false;
-    };
-}
-
-// An item of the hero offered to the sage: the panel raised, the item's page chosen by its tab,
-// the item clicked; its topic begins.
-void Offer(CPlayer& player, const std::string& what, const char* tab, int item) {
-    RaisePanel(player, "the panel to offer " + what,
-               [] { return DialogStatus() == kDialogOpen && World()->IsStandby(-1); });
-    player.Add(what + " offered", PanelUp, [&player, tab, item] {
-        player.ClickNamedWidget(tab);
-        player.Wait(3);
-        player.ClickWidgetOf("IDBOUTONMENU", item);
-    });
-    player.Add(
-        "the topic of " + what, [] { return DialogStatus() == kTopicRunning; }, [] {});
-}
 
 // The files of a profile's saved games, by name.
 std::vector<std::string> SaveFiles(const fs::path& archive) {
@@ -264,12 +154,12 @@ private:
         m_Player.Add(
             "a step back", [] { return InTheChapter() && World()->IsStandby(-1); },
             [this] {
-                m_BeforeBack = HeroPlace();
+                m_BeforeBack = PlaceOf(CGame::kHero);
                 m_Steering.StepBack(m_Player, 12);
             });
         m_Player.Add(
             "stepped back", [] { return World()->IsStandby(-1); },
-            [this] { m_AfterBack = HeroPlace(); });
+            [this] { m_AfterBack = PlaceOf(CGame::kHero); });
         m_Player.Add(
             "at the cross", [this] { return m_Steering.TowardEntity(kCross, 1.0f); },
             [this] { m_Player.Key(kSpaceKey); });
@@ -314,7 +204,7 @@ private:
         m_Player.Add(
             "the in-game menu for the documentation", [] { return ScreenIs("MJe26"); },
             [this] {
-                m_BeforeDocumentation = CGameState::Read();
+                m_BeforeDocumentation = CGameState::Read(kJournalEntry);
                 m_Player.ClickWidget(100102);
             });
         // Clicked once its cross-fade is over and it takes the pointer.
@@ -331,7 +221,7 @@ private:
         m_Player.Add(
             "the game after the documentation",
             [] { return !ModalScreen() && InTheChapter() && World()->IsStandby(-1); },
-            [this] { m_AfterDocumentation = CGameState::Read(); });
+            [this] { m_AfterDocumentation = CGameState::Read(kJournalEntry); });
     }
 
     void Save() {
@@ -350,7 +240,7 @@ private:
                        std::find(files.begin(), files.end(), "G01C.SAV") != files.end();
             },
             [this] {
-                m_Saved = CGameState::Read();
+                m_Saved = CGameState::Read(kJournalEntry);
                 m_SlotHeader = HeaderOf(1, false);
                 m_FilesAfterSave = SaveFiles(m_Archive);
             });
@@ -365,7 +255,7 @@ private:
             "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
             [this] { m_Player.ClickWidget(100102); });
         m_Player.Add("the continued game", InTheChapter,
-                     [this] { m_Continued = CGameState::Read(); });
+                     [this] { m_Continued = CGameState::Read(kJournalEntry); });
     }
 
     // The hero steps back before the second quit, so that its autosave differs from slot 1.
@@ -376,7 +266,7 @@ private:
             [this] { m_Steering.StepBack(m_Player, 12); });
         m_Player.Add(
             "stepped back again", [] { return World()->IsStandby(-1); },
-            [this] { m_Moved = HeroPlace(); });
+            [this] { m_Moved = PlaceOf(CGame::kHero); });
         OpenTheMenu(m_Player, "the second quit");
         m_Player.Add(
             "the in-game menu for the second quit", [] { return ScreenIs("MJe26"); },
@@ -395,7 +285,8 @@ private:
                 m_LoadSlot = screen ? screen->GetSlot(screen->m_Side) : -1;
                 m_Player.ClickWidget(100102);
             });
-        m_Player.Add("the loaded game", InTheChapter, [this] { m_Loaded = CGameState::Read(); });
+        m_Player.Add("the loaded game", InTheChapter,
+                     [this] { m_Loaded = CGameState::Read(kJournalEntry); });
     }
 
     CPlayer& m_Player;
