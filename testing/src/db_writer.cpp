@@ -337,14 +337,6 @@ CDbMesh& CDbBuilder::AddCube(const char* name, const char* material, float size,
     return AddMesh(name, std::move(positions), std::move(indices), material);
 }
 
-CDbMesh& CDbBuilder::AddCubes(const char* name, const std::vector<float>& sizes,
-                              const char* material) {
-    std::vector<CVector3> positions;
-    std::vector<uint16_t> indices;
-    for (float size : sizes) AppendCube(size, {}, positions, indices);
-    return AddMesh(name, std::move(positions), std::move(indices), material);
-}
-
 CDbMesh& CDbBuilder::AddGrid(const char* name, int columns, int rows, const char* material) {
     std::vector<CVector3> positions;
     for (int y = 0; y <= rows; ++y)

@@ -38,10 +38,6 @@ public:
     // An axis-aligned cube of 8 vertices and 12 outward faces.
     CDbMesh& AddCube(const char* name, const char* material = "default", float size = 1.0f,
                      const CVector3& centre = {});
-    // Cubes of those sizes centred on the origin, one after the other in one mesh: 8 vertices
-    // and 12 outward faces each.
-    CDbMesh& AddCubes(const char* name, const std::vector<float>& sizes,
-                      const char* material = "default");
     // A flat grid of (columns + 1) x (rows + 1) vertices and 2 x columns x rows faces.
     CDbMesh& AddGrid(const char* name, int columns, int rows, const char* material = "default");
     CDbNode& AddNode(const char* name, const char* parent = "", const char* mesh = "",
