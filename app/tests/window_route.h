@@ -11,10 +11,12 @@
 
 #include "testing/tga_writer.h"
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -173,6 +175,117 @@ inline int RunInChild(const std::function<void()>& route) {
     ::_exit(0);
 }
 
+// How a person's hands keep pace with the game: after a motion, a button or a key's press they
+// wait for `frames` frames of the game and `moment`, and after the game's answer as long again,
+// with `look` in place of the moment, before the person looks. The game reads the mouse and the
+// keys once a turn of its world, which may take a few frames, and a press let go within one turn
+// is not seen: a press is held for that wait. A key is let go at once, as the player steers.
+struct CHandsPace {
+    int frames = 0;
+    std::chrono::milliseconds moment{0}, look{0};
+};
+
+// A person's route through the program on its window host, in this process, which it ends: the
+// steps that `addSteps` adds queue their input into a host that only holds it, and the hands
+// send it to the window after each frame the program shows; a picture is kept at each step
+// reached. Once every step is reached, a last picture ("the end") and the process's exit code is
+// what `finish` answers; 3 when the program ended before. While the logo movie plays, Escape.
+[[noreturn]] inline void PlayTheRouteInTheWindow(
+    const CProgramFolder& folder, const std::string& server, CRouteAlbum& album,
+    const CHandsPace& pace,
+    const std::function<void(game_play::CPlayer&, game_play::CSteering&)>& addSteps,
+    const std::function<int()>& finish) {
+    using namespace game_play;
+    const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (errors >= 0) ::dup2(errors, 2);
+    UsePlayFolders(folder.Root());
+    for (const auto& [name, value] : {std::pair<std::string, std::string>{"OATHVALE_HOST", "sdl"},
+                                      {"SDL_VIDEODRIVER", "x11"},
+                                      {"SDL_AUDIODRIVER", "dummy"},
+                                      {"DISPLAY", server},
+                                      {"TMPDIR", (folder.Root() / "tmp").string()}})
+        ::setenv(name.c_str(), value.c_str(), 1);
+    // A route that stands still fails here.
+    ::alarm(400);
+    fs::current_path(folder.Demo());
+    Display* display = XOpenDisplay(server.c_str());
+    if (!display) ::_exit(5);
+    CWindowHands hands(display);
+
+    CPlayClock unused;
+    CPlayHost held(unused, [] {});
+    CPlayHost* queue = &held;
+    CPlayer player(folder.Root() / "tmp");
+    player.SetHost(queue);
+    player.SetFrameBudget(4 * kFrameLimit);
+    CSteering steering(queue);
+    addSteps(player, steering);
+
+    RegisterEntryHooks();
+    if (!PlatformStartup()) ::_exit(4);
+    auto escape = std::chrono::steady_clock::now();
+    long frames = 0, readyFrame = 0;
+    auto next = escape;
+    bool answered = true;
+    size_t kept = 0;
+    const auto pause = [&](std::chrono::steady_clock::time_point now,
+                           std::chrono::milliseconds moment) {
+        readyFrame = frames + pace.frames;
+        next = now + moment;
+    };
+    SetHost(std::make_unique<CWatchedHost>(
+        CreateHost("sdl"),
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            if (++frames < readyFrame || now < next) return;
+            CHostEvent event;
+            while (held.PollEvent(event)) {
+                hands.Send(event);
+                if (event.kind == CHostEventKind::Key && !event.down) continue;
+                pause(now, pace.moment);
+                answered = false;
+                return;
+            }
+            if (!answered) {
+                answered = true;
+                pause(now, pace.look);
+                return;
+            }
+            if (player.GetReached().size() == player.GetStepCount()) {
+                album.Keep(display, "the end");
+                const int code = finish();
+                std::fflush(stdout);
+                std::fflush(stderr);
+                ::_exit(code);
+            }
+            player.OnFrame();
+            if (player.GetReached().size() != kept) {
+                kept = player.GetReached().size();
+                album.Keep(display, player.GetReached().back());
+                std::fprintf(stderr, "reached: %s at frame %ld\n",
+                             player.GetReached().back().c_str(), frames);
+            }
+        },
+        [&] {
+            if (std::chrono::steady_clock::now() < escape) return;
+            escape = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+            key.scanCode = 1;
+            key.down = true;
+            hands.Send(key);
+            key.down = false;
+            hands.Send(key);
+        }));
+    char program[] = "VALEOATH.EXE";
+    char* arguments[] = {program, nullptr};
+    try {
+        GetApplication().Run(1, arguments);
+    } catch (...) {
+    }
+    std::fflush(stderr);
+    ::_exit(3);
+}
+
 // Plays the demo in this process up to the game after the intro, and quits it from the in-game
 // menu so that the game is saved as the player's autosave; ends the process, with 0 when the
 // autosave was written.
@@ -184,10 +297,7 @@ inline int RunInChild(const std::function<void()>& route) {
 
     using namespace game_play;
     CPlayer player(NewSnapshotFolder());
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); }, [&] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); }, [&] { player.ClickWidget(100101); });
+    NewGameFromTheLogin(player);
     player.Add(
         "past the walk",
         [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },

@@ -24,6 +24,7 @@
 #include <cmath>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -310,111 +311,31 @@ private:
     int m_LoadSide = -1, m_LoadSlot = -1;
 };
 
-// The program on its window host in this process, the route's steps queueing their input and
-// the hands sending it, a picture kept at each step; ends the process: 0 once every step is
-// reached and what they found holds, 3 when the program ended before, 6 when a check failed.
-[[noreturn]] void PlayTheChapterInTheWindow(const CProgramFolder& folder, const std::string& server,
-                                            CRouteAlbum& album) {
-    const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errors >= 0) ::dup2(errors, 2);
-    UsePlayFolders(folder.Root());
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"OATHVALE_HOST", "sdl"},
-                                      {"SDL_VIDEODRIVER", "x11"},
-                                      {"SDL_AUDIODRIVER", "dummy"},
-                                      {"DISPLAY", server},
-                                      {"TMPDIR", (folder.Root() / "tmp").string()}})
-        ::setenv(name.c_str(), value.c_str(), 1);
-    // A route that stands still fails here.
-    ::alarm(400);
-    fs::current_path(folder.Demo());
-    Display* display = XOpenDisplay(server.c_str());
-    if (!display) ::_exit(5);
-    CWindowHands hands(display);
-
-    CPlayClock unused;
-    CPlayHost held(unused, [] {});
-    CPlayHost* queue = &held;
-    CPlayer player(folder.Root() / "tmp");
-    player.SetHost(queue);
-    player.SetFrameBudget(4 * kFrameLimit);
-    CSteering steering(queue);
-    CChapterRoute route(player, steering, folder.Demo() / "Archive");
-    route.Add();
-
-    RegisterEntryHooks();
-    if (!PlatformStartup()) ::_exit(4);
-    auto escape = std::chrono::steady_clock::now();
-    // The hands wait for a few frames of the game and a moment after each motion or button,
-    // and as long again for the game's answer before the person looks.
-    constexpr int kFramesBetween = 2;
-    constexpr std::chrono::milliseconds kMomentBetween{40};
-    long frames = 0, readyFrame = 0;
-    auto next = escape;
-    bool answered = true;
-    size_t kept = 0;
-    const auto pause = [&](std::chrono::steady_clock::time_point now) {
-        readyFrame = frames + kFramesBetween;
-        next = now + kMomentBetween;
-    };
-    SetHost(std::make_unique<CWatchedHost>(
-        CreateHost("sdl"),
-        [&] {
-            // One motion or button at a time, and a look once the game has answered; keys go as
-            // the player steers.
-            const auto now = std::chrono::steady_clock::now();
-            if (++frames < readyFrame || now < next) return;
-            CHostEvent event;
-            while (held.PollEvent(event)) {
-                hands.Send(event);
-                if (event.kind == CHostEventKind::Key) continue;
-                pause(now);
-                answered = false;
-                return;
-            }
-            if (!answered) {
-                answered = true;
-                pause(now);
-                return;
-            }
-            if (player.GetReached().size() == player.GetStepCount()) {
-                album.Keep(display, "the end");
-                route.Check();
-                std::fflush(stdout);
-                ::_exit(::testing::Test::HasFailure() ? 6 : 0);
-            }
-            player.OnFrame();
-            if (player.GetReached().size() != kept) {
-                kept = player.GetReached().size();
-                album.Keep(display, player.GetReached().back());
-                std::fprintf(stderr, "reached: %s at frame %ld\n",
-                             player.GetReached().back().c_str(), frames);
-            }
-        },
-        [&] {
-            if (std::chrono::steady_clock::now() < escape) return;
-            escape = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
-            key.scanCode = 1;
-            key.down = true;
-            hands.Send(key);
-            key.down = false;
-            hands.Send(key);
-        }));
-    char program[] = "VALEOATH.EXE";
-    char* arguments[] = {program, nullptr};
-    try {
-        GetApplication().Run(1, arguments);
-    } catch (...) {
-    }
-    std::fflush(stderr);
-    ::_exit(3);
-}
+// The hands wait for a few frames of the game and a moment after each motion, button or press,
+// and as long again for the game's answer before the person looks.
+constexpr CHandsPace kChapterPace{2, std::chrono::milliseconds(40), std::chrono::milliseconds(40)};
 
 TEST_F(ProgramTest, APersonPlaysTheChapterInAWindowSavesQuitsContinuesAndLoads) {
     CProgramFolder& folder = *m_pFolder;
     ASSERT_EQ(MakeAutosave(folder), 0) << "the demo could not be played past its intro";
     CRouteAlbum album;
-    EXPECT_EQ(RunInChild([&] { PlayTheChapterInTheWindow(folder, ServerName(), album); }), 0)
+    // The route's process ends with 0 once every step is reached and what they found holds, 6
+    // when a check failed.
+    EXPECT_EQ(RunInChild([&] {
+                  std::unique_ptr<CChapterRoute> route;
+                  PlayTheRouteInTheWindow(
+                      folder, ServerName(), album, kChapterPace,
+                      [&](CPlayer& player, CSteering& steering) {
+                          route = std::make_unique<CChapterRoute>(player, steering,
+                                                                  folder.Demo() / "Archive");
+                          route->Add();
+                      },
+                      [&] {
+                          route->Check();
+                          return ::testing::Test::HasFailure() ? 6 : 0;
+                      });
+              }),
+              0)
         << ReadText(folder.Errors());
 }
 

@@ -105,38 +105,12 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
 // lines gone through with Enter, the cross picked from the ground, the keeper greeted again and
 // the panel raised by a right click on him with the cross on it, which the person clicks to give
 // it; the keeper's thanks, and the first chapter on the side the gift chose.
-// Run in a child process of its own, which is the program on its window host: the person's eyes
-// are the game's state read after each frame the program shows (where the hero and the others
-// stand, which screen is up, where the game draws its pointer), his hands the X server's test
-// extension. The child's exit code: 0 once the route's last step is reached.
-[[noreturn]] void PlayInTheWindow(const CProgramFolder& folder, const std::string& server,
-                                  CRouteAlbum& album) {
+// Played in a child process of its own, which is the program on its window host: the person's
+// eyes are the game's state read after each frame the program shows (where the hero and the
+// others stand, which screen is up, where the game draws its pointer), his hands the X server's
+// test extension.
+void AddTheIntroRoute(game_play::CPlayer& player, game_play::CSteering& steering) {
     using namespace game_play;
-    const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (errors >= 0) ::dup2(errors, 2);
-    UsePlayFolders(folder.Root());
-    for (const auto& [name, value] : {std::pair<std::string, std::string>{"OATHVALE_HOST", "sdl"},
-                                      {"SDL_VIDEODRIVER", "x11"},
-                                      {"SDL_AUDIODRIVER", "dummy"},
-                                      {"DISPLAY", server},
-                                      {"TMPDIR", (folder.Root() / "tmp").string()}})
-        ::setenv(name.c_str(), value.c_str(), 1);
-    // A route that stands still fails here.
-    ::alarm(400);
-    fs::current_path(folder.Demo());
-    Display* display = XOpenDisplay(server.c_str());
-    if (!display) ::_exit(5);
-    CWindowHands hands(display);
-
-    // The play's steps queue their input into a host that only holds it; the hands take it from
-    // there after each frame.
-    CPlayClock unused;
-    CPlayHost held(unused, [] {});
-    CPlayHost* queue = &held;
-    CPlayer player(folder.Root() / "tmp");
-    player.SetHost(queue);
-    player.SetFrameBudget(4 * kFrameLimit);
-    CSteering steering(queue);
     NewGamePlayedToTheChapter(player, steering);
     // The intro over: the first chapter, on the Christian side the cross chose.
     player.Add(
@@ -154,84 +128,19 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
         });
     // The route's end, once the chapter shows.
     player.Add(
-        "the route's end", [] { return true; },
-        [&] {
-            album.Keep(display, "the first chapter shown");
-            ::_exit(0);
-        });
-
-    // The program on its window host, as main runs it.
-    RegisterEntryHooks();
-    if (!PlatformStartup()) ::_exit(4);
-    auto escape = std::chrono::steady_clock::now();
-    auto next = escape;
-    bool answered = true;
-    size_t kept = 0;
-    SetHost(std::make_unique<CWatchedHost>(
-        CreateHost("sdl"),
-        [&] {
-            // The person's hands make one motion or press at a time, a moment apart: the game
-            // reads the mouse and the keys once a turn of its world, which may take a few frames,
-            // and a move it reads shows the screens the pointer where it was before. He looks
-            // again once his hands are done and the game has had a moment to answer.
-            const auto now = std::chrono::steady_clock::now();
-            if (now < next) return;
-            CHostEvent event;
-            while (held.PollEvent(event)) {
-                hands.Send(event);
-                // A key is let go as the player steers; a press, like the pointer's motions and
-                // buttons, is held until the game has had a turn to read it, as a press let go
-                // within one turn of its world is not seen.
-                if (event.kind == CHostEventKind::Key && !event.down) continue;
-                next = now + std::chrono::milliseconds(120);
-                answered = false;
-                return;
-            }
-            if (!answered) {
-                answered = true;
-                next = now + std::chrono::milliseconds(200);
-                return;
-            }
-            player.OnFrame();
-            // A picture at each step.
-            if (player.GetReached().size() != kept) {
-                kept = player.GetReached().size();
-                album.Keep(display, player.GetReached().back());
-            }
-        },
-        [&] {
-            // The logo movie: Escape, pressed again if it goes on.
-            if (std::chrono::steady_clock::now() < escape) return;
-            escape = std::chrono::steady_clock::now() + std::chrono::seconds(2);
-            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
-            key.scanCode = 1;
-            key.down = true;
-            hands.Send(key);
-            key.down = false;
-            hands.Send(key);
-        }));
-    char program[] = "VALEOATH.EXE";
-    char* arguments[] = {program, nullptr};
-    int code = 1;
-    try {
-        code = GetApplication().Run(1, arguments);
-    } catch (...) {
-        code = 2;
-    }
-    for (const std::string& step : player.GetReached())
-        std::fprintf(stderr, "reached: %s\n", step.c_str());
-    std::fflush(stderr);
-    ::_exit(code == 0 && player.GetReached().size() == player.GetStepCount() ? 0 : 3);
+        "the route's end", [] { return true; }, [] {});
 }
 
-int PlayTheGameInTheWindow(const CProgramFolder& folder, const std::string& server,
-                           CRouteAlbum& album) {
-    return RunInChild([&] { PlayInTheWindow(folder, server, album); });
-}
+// After a motion, a button or a press the hands wait a moment, and a longer one for the answer.
+constexpr CHandsPace kIntroPace{0, std::chrono::milliseconds(120), std::chrono::milliseconds(200)};
 
 TEST_F(ProgramTest, APersonPlaysTheIntroInAWindowToItsEnd) {
     CRouteAlbum album;
-    EXPECT_EQ(PlayTheGameInTheWindow(*m_pFolder, ServerName(), album), 0)
+    EXPECT_EQ(RunInChild([&] {
+                  PlayTheRouteInTheWindow(*m_pFolder, ServerName(), album, kIntroPace,
+                                          AddTheIntroRoute, [] { return 0; });
+              }),
+              0)
         << ReadText(m_pFolder->Errors());
 }
 
