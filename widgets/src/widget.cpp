@@ -512,6 +512,11 @@ void CWidgetObjet::Redraw(CImage* image, HDC dc, int pass) {
         if (child->m_bMoved) {
             child->m_bMoved = false;
             RedrawBackground(image, dc, pass, child->m_OldBounds);
+            // A child erased where it was is drawn again where it is, words and all, though
+            // nothing else of it changed: a screen moved whole leaves every child moved, and the
+            // next partial redraw would erase them for good.
+            child->SetDirty(kImagePass, true);
+            child->SetDirty(kTextPass, true);
         }
         if (child->m_bPendingDeletion) {
             m_Children.Remove(child);

@@ -223,6 +223,42 @@ TEST_F(RedrawTest, MovingAChildRepaintsItsOldAndNewBoundsOnly) {
     image.Unlock();
 }
 
+// A screen moved whole is drawn whole at its new place; the next partial redraw, for one child
+// that changed, leaves its other children drawn.
+TEST_F(RedrawTest, AScreenMovedWholeKeepsItsChildrenThroughTheNextPartialRedraw) {
+    PutSprite("fond", 100, 60, 0x1111);
+    PutSprite("case", 10, 10, 0x2222);
+    PutSprite("onglet", 10, 10, 0x3333);
+    CWidgetObjet root(nullptr);
+    root.Place("root", 0, 0, 0, 100, 60);
+    root.SetBitmap("fond");
+    auto* item = new CWidgetObjet(nullptr);
+    root.AddChild(item);
+    item->Place("item", 1, 10, 10, 10, 10);
+    item->SetBitmap("case");
+    auto* tab = new CWidgetObjet(nullptr);
+    root.AddChild(tab);
+    tab->Place("tab", 2, 40, 10, 10, 10);
+    tab->SetBitmap("onglet");
+    root.Layout();
+    CMemoryImage image;
+    ASSERT_TRUE(image.Create(120, 80, GetScreenPixelFormat(), 0, 1));
+    ClearImage(image, 0);
+    ASSERT_TRUE(image.Lock(0));
+    auto pixel = [&](int x, int y) { return reinterpret_cast<uint16_t*>(image.Row(y))[x]; };
+    root.Redraw(&image, nullptr, 1);
+    root.MoveTo({10, 10}, false);
+    root.Redraw(&image, nullptr, 1);
+    EXPECT_EQ(pixel(25, 25), 0x2222);
+    EXPECT_EQ(pixel(55, 25), 0x3333);
+    item->Invalidate();
+    root.Redraw(&image, nullptr, 1);
+    EXPECT_EQ(pixel(25, 25), 0x2222);
+    EXPECT_EQ(pixel(55, 25), 0x3333); // the tab nobody touched
+    EXPECT_EQ(pixel(80, 50), 0x1111);
+    image.Unlock();
+}
+
 TEST_F(RedrawTest, BorderRingsGrowOutwards) {
     CWidgetObjet root(nullptr);
     root.Place("root", 0, 0, 0, 20, 20);
