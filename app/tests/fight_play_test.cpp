@@ -2,11 +2,16 @@
 // choice, the hero steered to the guard at the ford's west end and the guard challenged with the
 // action key. The chapter's sequence starts the fight, waits for its end, then lights the glow on
 // the hero and waits for the glow's end; each wait is watched frame by frame. The game, quit and
-// continued, keeps the duel fought.
+// continued, keeps the duel fought. The same bout is also asked for from the guard's conversation.
 #include "chapter_steps.h"
 #include "game_player.h"
 
+#include "adventure/dial_event.h"
 #include "adventure/fight.h"
+#include "frontend/hud.h"
+#include "frontend/info_page.h"
+#include "frontend/info_panel.h"
+#include "media/snd_stream.h"
 #include "script/interp.h"
 #include "testing/demo_entities.h"
 #include "testing/demo_quest.h"
@@ -373,6 +378,336 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
               (std::vector<std::string>{"fight-01-the-ford", "fight-02-the-blow",
                                         "fight-04-the-fight-over", "fight-05-after",
                                         "fight-06-continued"}));
+}
+
+// The same bout asked for by the player: the cross picked up, the guard no longer waits to be
+// challenged but talks; his answer offers the fight, the head-up display shows its target
+// choices, the player takes the fight and chooses the cross from the panel. The conversation is
+// broken off, the bout begins two engine runs later and, once over, leaves the guard dead and his
+// conversation closed for good.
+constexpr unsigned kParley = 105;
+constexpr unsigned kCrossFight = 302;
+constexpr unsigned kGuardGreeting = 51, kGuardAnswer = 52;
+constexpr int kTargetLayout = 4, kCombatLayout = 5;
+
+CIntJeu* Hud() {
+    return dynamic_cast<CIntJeu*>(Game()->GetHud());
+}
+
+const EvtDial* Parley() {
+    return dynamic_cast<const EvtDial*>(FindGameEvent(kParley));
+}
+
+// The cross's button on the panel's page of objects: its state, -1 without it.
+int CrossOnThePanel() {
+    CInfoPanel* panel = Hud() ? Hud()->GetInfoPanel() : nullptr;
+    const CInfoPage* page = panel ? panel->GetPage(0) : nullptr;
+    if (!page) return -1;
+    const CNamedObject* node = page->GetButtons().FindById(kCross);
+    if (!node) node = page->GetHiddenButtons().FindById(kCross);
+    return node ? static_cast<const CInfoPage::CButtonNode*>(node)->m_State : -1;
+}
+
+// Clicks an item of the panel's page now shown by its own button (the panel's template may
+// carry a widget of the same id).
+void ClickPanelItem(CPlayer& player, int id) {
+    player.Later([&player, id] {
+        CInfoPanel* panel = Hud() ? Hud()->GetInfoPanel() : nullptr;
+        const CInfoPage* page = panel ? panel->GetPage(panel->GetCurrentPage()) : nullptr;
+        const auto* node =
+            page ? static_cast<const CInfoPage::CButtonNode*>(page->GetButtons().FindById(id))
+                 : nullptr;
+        if (!node) {
+            player.Fail("no item " + std::to_string(id) + " on the panel's page");
+            return;
+        }
+        const auto& rect = node->m_pWidget->GetRect();
+        player.ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2);
+    });
+}
+
+// What a frame shows of the fight asked for: the display, the engine's fight state, the spoken
+// line, the panel and the guard's conversation.
+struct CRequestSeen {
+    int layout = 0, crossState = -1, countdown = 0;
+    unsigned target = 0, requesting = 0, line = 0, parleyStatus = 0;
+    bool fightRequest = false, fightSelected = false, combatCurrent = false, voice = false;
+    bool panelOpen = false, inventoryMode = true, parleyActive = false, parleyGone = false;
+    bool challengeActive = false, heroLocked = false, panelLocked = false, dialogueMode = false;
+    bool running = false, done = false, guardDead = false;
+    uint32_t won = 0, fought = 0;
+
+    static CRequestSeen Read() {
+        CRequestSeen seen;
+        CAEngine& engine = Engine();
+        CIntJeu* hud = Hud();
+        seen.layout = hud ? hud->GetLayout() : 0;
+        seen.crossState = CrossOnThePanel();
+        seen.countdown = engine.GetCountdown();
+        seen.target = engine.m_CombatTarget;
+        seen.requesting = engine.m_RequestingEvent;
+        seen.line = engine.GetCurrentLine();
+        seen.fightRequest = engine.m_FightRequest;
+        seen.fightSelected = engine.GetSelectedFight() != nullptr;
+        unsigned current = 0;
+        seen.combatCurrent = engine.GetCurrentCombat(current) && current == kBout;
+        CSndStream* voice = GetSoundStream(0);
+        seen.voice = voice && voice->GetState() == kStreamPlaying;
+        CInfoPanel* panel = hud ? hud->GetInfoPanel() : nullptr;
+        seen.panelOpen = hud && hud->IsInfoPanelOpen();
+        seen.inventoryMode = !panel || panel->IsInventoryMode();
+        if (const EvtDial* parley = Parley()) {
+            seen.parleyStatus = parley->m_Status;
+            seen.parleyActive = parley->IsActive();
+            seen.parleyGone = parley->m_Gone;
+        }
+        const Event* challenge = FindGameEvent(kChallengeEvent);
+        seen.challengeActive = challenge && challenge->IsActive();
+        seen.heroLocked = World()->IsLocked(-1);
+        seen.panelLocked = Game()->m_bPanelLocked;
+        seen.dialogueMode = Game()->m_bDialogueMode;
+        CCombat* bout = Bout();
+        seen.running = bout && bout->IsRunning();
+        seen.done = bout && bout->IsDone();
+        seen.guardDead = Objects()->IsDead(kGuard);
+        seen.won = ChapterVariable("WON");
+        seen.fought = Fought();
+        return seen;
+    }
+};
+
+TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    NewGameToTheChapter(player);
+
+    CRequestSeen start;
+    bool crossFightBuilt = false;
+    player.Add("the chapter", InTheChapter, [&] {
+        start = CRequestSeen::Read();
+        crossFightBuilt = Engine().FindFight(kCrossFight) != nullptr;
+    });
+    // The cross picked up: the guard's word opens, his challenge closes.
+    player.Add(
+        "at the cross", [&] { return steering.TowardEntity(kCross, 1.0f); },
+        [&] { player.Key(kSpaceKey); });
+    CRequestSeen picked;
+    player.Add(
+        "the cross picked",
+        [] { return Inventory(kObjects).size() == 2 && World()->IsStandby(-1); },
+        [&] {
+            picked = CRequestSeen::Read();
+            player.Snapshot("request-01-the-cross");
+        });
+
+    // The guard turns to the hero who comes to him; the action key greets him.
+    player.Add(
+        "before the guard", [&] { return steering.TowardEntity(kGuard, 1.6f); }, [] {});
+    CRequestSeen open;
+    player.Add(
+        "the guard's word open",
+        [] { return Parley() && Parley()->m_Status == kDialogOpen && Game()->m_bDialogueMode; },
+        [&] {
+            open = CRequestSeen::Read();
+            player.Snapshot("request-02-the-guard");
+            player.Key(kSpaceKey);
+        });
+    player.Add(
+        "the greeting said", [] { return Engine().GetCurrentLine() == kGuardGreeting; },
+        [&] {
+            player.Wait(3);
+            player.Key(kEnterKey);
+        });
+    // The answer offers the fight: the display shows its two choices.
+    CRequestSeen offered;
+    player.Add(
+        "the fight offered",
+        [] {
+            return Engine().GetCurrentLine() == kGuardAnswer && Hud() &&
+                   Hud()->GetLayout() == kTargetLayout;
+        },
+        [&] {
+            offered = CRequestSeen::Read();
+            // The display lies below the screen through the whole conversation: the game slid it
+            // out when the conversation opened and nothing brings it up while a topic runs. The
+            // play raises it so that the choice can be clicked where a player would see it.
+            Hud()->SlideIn(0);
+        });
+    player.Add(
+        "the choices up", [] { return Hud()->GetSlideState() == CHeadUpDisplayLink::kShown; },
+        [&] {
+            player.Wait(3);
+            player.Snapshot("request-03-the-offer");
+            player.ClickNamedWidget("choix2");
+        });
+    // The fight taken: the line ends, the conversation's lines are over for the display, and the
+    // panel comes up with the objects that can fight.
+    CRequestSeen requested;
+    player.Add(
+        "the fight requested", [] { return Engine().GetSelectedFight() != nullptr; },
+        [&] { requested = CRequestSeen::Read(); });
+    CRequestSeen choosing;
+    player.Add("the panel for the fight", PanelUp, [&] {
+        choosing = CRequestSeen::Read();
+        player.Snapshot("request-04-the-panel");
+        ClickPanelItem(player, kCross);
+    });
+    // Frame by frame from the choice: the selection, the countdown, the bout.
+    std::vector<CRequestSeen> frames;
+    CRequestSeen begun;
+    player.Add(
+        "the bout begun",
+        [&] {
+            frames.push_back(CRequestSeen::Read());
+            return frames.back().running;
+        },
+        [&] {
+            begun = CRequestSeen::Read();
+            player.Snapshot("request-05-the-blow");
+        });
+    CRequestSeen over;
+    player.Add(
+        "the bout over",
+        [] {
+            CCombat* bout = Bout();
+            unsigned current = 0;
+            return bout && bout->IsDone() && !Engine().GetCurrentCombat(current);
+        },
+        [&] {
+            over = CRequestSeen::Read();
+            player.Snapshot("request-06-over");
+        });
+    CRequestSeen after;
+    player.Add(
+        "the hero free", [] { return !World()->IsLocked(-1) && World()->IsStandby(-1); },
+        [&] {
+            player.Wait(10);
+            after = CRequestSeen::Read();
+            player.Snapshot("request-07-after");
+        });
+    // The hero walks before the dead guard: his word stays closed.
+    player.Add(
+        "before the dead guard", [&] { return steering.TowardEntity(kGuard, 1.6f); },
+        [&] { player.Wait(10); });
+    CRequestSeen later;
+    player.Add(
+        "a moment later", [] { return true; }, [&] { later = CRequestSeen::Read(); });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    // At the start the guard waits to be challenged; his word is closed.
+    EXPECT_TRUE(crossFightBuilt);
+    EXPECT_TRUE(start.challengeActive);
+    EXPECT_FALSE(start.parleyActive);
+    EXPECT_EQ(start.target, CGame::kNone);
+    EXPECT_EQ(start.layout, 1);
+    EXPECT_EQ(start.crossState, -1);
+    // The cross picked: in the panel's objects, the challenge closed and the word open.
+    EXPECT_NE(picked.crossState, -1);
+    EXPECT_FALSE(picked.challengeActive);
+    EXPECT_TRUE(picked.parleyActive);
+    EXPECT_EQ(picked.parleyStatus, kDialogClosed);
+
+    // The conversation open, no fight offered yet.
+    EXPECT_EQ(open.target, CGame::kNone);
+    EXPECT_NE(open.layout, kTargetLayout);
+    EXPECT_TRUE(open.dialogueMode);
+
+    // The offer: the fight the answer names is the target, asked for by the guard's word; the
+    // display shows the target layout while the answer is said; no fight is selected yet.
+    EXPECT_EQ(offered.target, kCrossFight);
+    EXPECT_EQ(offered.requesting, kParley);
+    EXPECT_EQ(offered.layout, kTargetLayout);
+    EXPECT_EQ(offered.line, kGuardAnswer);
+    EXPECT_TRUE(offered.voice);
+    EXPECT_FALSE(offered.fightSelected);
+    EXPECT_EQ(offered.parleyStatus, kTopicRunning);
+    EXPECT_TRUE(offered.panelLocked);
+
+    // Requested: the flag taken, the target gone, the line and its voice ended, the fight
+    // selected, the display in its combat layout and the cross usable on the panel, while the
+    // guard's topic still runs.
+    EXPECT_FALSE(requested.fightRequest);
+    EXPECT_EQ(requested.target, CGame::kNone);
+    EXPECT_EQ(requested.requesting, kParley);
+    EXPECT_EQ(requested.line, CGame::kNone);
+    EXPECT_FALSE(requested.voice);
+    EXPECT_TRUE(requested.fightSelected);
+    EXPECT_FALSE(requested.combatCurrent);
+    EXPECT_EQ(requested.layout, kCombatLayout);
+    EXPECT_EQ(requested.crossState, CInfoPage::kCombat);
+    EXPECT_EQ(requested.parleyStatus, kTopicRunning);
+    EXPECT_TRUE(requested.parleyActive);
+    // The panel up in combat mode: only the usable objects, the panel not locked.
+    EXPECT_TRUE(choosing.panelOpen);
+    EXPECT_FALSE(choosing.inventoryMode);
+    EXPECT_FALSE(choosing.panelLocked);
+    EXPECT_TRUE(choosing.fightSelected);
+    EXPECT_EQ(choosing.crossState, CInfoPage::kCombat);
+
+    // The choice: in the run that takes it the fight is no longer selected, the bout is the
+    // running combat counting down, the conversation is broken off (closed, left and inactive)
+    // and the panel is back to its objects; the bout begins in the next run.
+    size_t chosenAt = frames.size();
+    for (size_t i = 0; i < frames.size(); ++i)
+        if (frames[i].combatCurrent) {
+            chosenAt = i;
+            break;
+        }
+    ASSERT_LT(chosenAt, frames.size());
+    const CRequestSeen& chosen = frames[chosenAt];
+    for (size_t i = 0; i < chosenAt; ++i) EXPECT_TRUE(frames[i].fightSelected) << i;
+    EXPECT_FALSE(chosen.fightSelected);
+    EXPECT_TRUE(chosen.inventoryMode);
+    EXPECT_EQ(chosen.parleyStatus, kDialogClosed);
+    EXPECT_FALSE(chosen.parleyActive);
+    EXPECT_TRUE(chosen.parleyGone);
+    EXPECT_EQ(chosen.requesting, kParley);
+    // Page 0 of the panel takes no state but the usable one: the cross stays as it was marked.
+    EXPECT_EQ(chosen.crossState, CInfoPage::kCombat);
+    if (!chosen.running) {
+        EXPECT_EQ(chosen.countdown, 1);
+        ASSERT_EQ(chosenAt + 1, frames.size() - 1);
+    }
+    EXPECT_TRUE(frames.back().running);
+    EXPECT_EQ(frames.back().countdown, 0);
+
+    // Begun: the same bout as the challenge's, the hero held, the sequence not run.
+    EXPECT_TRUE(begun.running);
+    EXPECT_TRUE(begun.heroLocked);
+    EXPECT_TRUE(begun.combatCurrent);
+    EXPECT_EQ(begun.fought, 0u);
+    EXPECT_FALSE(begun.guardDead);
+
+    // Over: the guard killed by the end of the combat; since the fighter the guard's word names
+    // is dead, the word is not opened again; the requesting event is forgotten.
+    EXPECT_TRUE(over.done);
+    EXPECT_FALSE(over.combatCurrent);
+    EXPECT_TRUE(over.guardDead);
+    EXPECT_EQ(over.requesting, CGame::kNone);
+    EXPECT_FALSE(over.parleyActive);
+    EXPECT_EQ(over.won, 1u);
+    EXPECT_EQ(over.fought, 0u);
+    for (const CRequestSeen* seen : {&after, &later}) {
+        EXPECT_FALSE(seen->parleyActive);
+        EXPECT_EQ(seen->parleyStatus, kDialogClosed);
+        EXPECT_FALSE(seen->challengeActive);
+        EXPECT_TRUE(seen->guardDead);
+        EXPECT_FALSE(seen->heroLocked);
+        EXPECT_FALSE(seen->panelLocked);
+        EXPECT_FALSE(seen->dialogueMode);
+        EXPECT_EQ(seen->target, CGame::kNone);
+        EXPECT_EQ(seen->won, 1u);
+    }
+    EXPECT_EQ(
+        player.GetWritten(),
+        (std::vector<std::string>{"request-01-the-cross", "request-02-the-guard",
+                                  "request-03-the-offer", "request-04-the-panel",
+                                  "request-05-the-blow", "request-06-over", "request-07-after"}));
 }
 
 // The intro's own fight, which the game itself stages: the hero looks at the altar, then acts

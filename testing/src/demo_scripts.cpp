@@ -72,6 +72,9 @@ const char* SageTopics() {
 // sequence that the challenge runs starts the fight, waits for its end, then lights the glow on
 // the hero and waits for the glow's end; the loop counts the bout's end once. The hero fights
 // with the sword he is handed, the guard with the staff; the guard falls and stays dead.
+// Once the hero has picked up the monks' cross the guard no longer waits to be challenged: he
+// talks, and his greeting's answer offers the fight for the cross; the cross chosen from the
+// panel starts the same bout.
 std::string FightChapter() {
     return Lines({
         "SECTION DECLARE",
@@ -86,6 +89,8 @@ std::string FightChapter() {
         "_FIGHTCAM 2",
         "_GLOW 902",
         "_FIGHTING 10",
+        "_PARLEY 105",
+        "_CROSSFIGHT 302",
         "$FOUGHT",
         "$WON",
         "SECTION END",
@@ -107,6 +112,37 @@ std::string FightChapter() {
         "ID _DUEL",
         "AREA _FORD",
         "LIST (_SWORD, _SWORD, _BOUT)",
+        "}",
+        "// The guard's word, closed until the cross is picked up.",
+        "DIALOG",
+        "{",
+        "ID _PARLEY",
+        "AREA _FORD",
+        "ENTITE _GUARD",
+        "STATUS 0",
+        "PRIMTRIG",
+        "{",
+        "DIST 200",
+        "ENTITE _GUARD",
+        "ORIENT \"TO\"",
+        "}",
+        "STAND",
+        "{",
+        "ID 1",
+        "TALK (51, 52)",
+        "FIGHT _CROSSFIGHT",
+        "}",
+        "FIN",
+        "{",
+        "ID 2",
+        "TALK (53)",
+        "}",
+        "}",
+        "FIGHT",
+        "{",
+        "ID _CROSSFIGHT",
+        "AREA _FORD",
+        "LIST (_CROSS, _SWORD, _BOUT)",
         "}",
         "SECTION END",
         "",
@@ -148,6 +184,11 @@ std::string FightChapter() {
         "ONFIGHT _BOUT",
         "{",
         "ADD $WON, 1",
+        "}",
+        "ONEVENT _PICK",
+        "{",
+        "#EVT.DISABLE(_CHALLENGE)",
+        "#EVT.ENABLE(_PARLEY)",
         "}",
         "SECTION END",
         "",
@@ -373,6 +414,21 @@ void AddSageReturnLines(std::vector<CDinRecord>& lines, std::vector<CCatalogWrit
     french.push_back({42, u"L'eau est encore haute, voyageur. Reposez-vous un peu."});
 }
 
+// The guard's greeting, its answer that offers the fight, and his farewell.
+void AddGuardLines(std::vector<CDinRecord>& lines, std::vector<CCatalogWriterEntry>& english,
+                   std::vector<CCatalogWriterEntry>& french) {
+    lines.push_back({51, 1, "foul7183", 0});
+    lines.push_back({52, 0, "foul7183", 0});
+    lines.push_back({53, 0, "foul7183", 0});
+    english.push_back({51, u"Let me cross, guard."});
+    english.push_back({52, u"Not with the monks' cross. Fight me for it, or turn back."});
+    english.push_back({53, u"Turn back, then."});
+    french.push_back({51, u"Laissez-moi passer, garde."});
+    french.push_back({52, u"Pas avec la croix des moines. Battez-vous pour elle, ou rebroussez "
+                          u"chemin."});
+    french.push_back({53, u"Rebroussez chemin, alors."});
+}
+
 // The chapter's lines: a greeting, a question and its answer, a farewell, the narration over the
 // stones and the cross given, each voiced by the test voice. While sound is off the narration
 // lasts 5 s and the lines go on the player's click.
@@ -401,6 +457,7 @@ bool WriteChapterLines(const fs::path& root) {
         {8, u"La croix des moines ! Prenez ma clé : elle ouvre la porte de l'abbaye."},
     };
     AddSageReturnLines(lines, english, french);
+    AddGuardLines(lines, english, french);
     bool ok = true;
     for (const char* side : {"c", "p"}) {
         const std::string stem = std::string("Q05C01_") + side;
