@@ -526,15 +526,14 @@ TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
             return Engine().GetCurrentLine() == kGuardAnswer && Hud() &&
                    Hud()->GetLayout() == kTargetLayout;
         },
-        [&] {
-            offered = CRequestSeen::Read();
-            // The display lies below the screen through the whole conversation: the game slid it
-            // out when the conversation opened and nothing brings it up while a topic runs. The
-            // play raises it so that the choice can be clicked where a player would see it.
-            Hud()->SlideIn(0);
-        });
+        [&] { offered = CRequestSeen::Read(); });
+    // The display, below the screen while the hero talks, comes up with its two choices.
     player.Add(
-        "the choices up", [] { return Hud()->GetSlideState() == CHeadUpDisplayLink::kShown; },
+        "the choices up",
+        [] {
+            return Hud()->GetSlideState() == CHeadUpDisplayLink::kShown &&
+                   Hud()->GetLayout() == kTargetLayout;
+        },
         [&] {
             player.Wait(3);
             player.Snapshot("request-03-the-offer");

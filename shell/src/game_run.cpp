@@ -117,11 +117,17 @@ int CGame::Run() {
                 return 1;
             }
             if (m_pHud->TakeMenuRequest()) RunMenu();
+            // The display's two choices are the player's one way to a fight a conversation
+            // offers, and the display lies below the screen while he talks: it comes up with
+            // them, and goes down again when the offer goes without a fight.
             const bool target = m_pEngine->m_CombatTarget != kNone;
-            if (m_pHud->IsTargetPresent() && !target)
+            if (m_pHud->IsTargetPresent() && !target) {
                 m_pHud->SetTargetMode(false);
-            else if (!m_pHud->IsTargetPresent() && target)
+                if (m_pHud->GetLayout() != CHeadUpDisplayLink::kCombatLayout) m_pHud->SlideOut(0);
+            } else if (!m_pHud->IsTargetPresent() && target) {
+                m_pHud->SlideIn(CHeadUpDisplayLink::kTargetLayout);
                 m_pHud->SetTargetMode(true);
+            }
             if (m_pHud->TakeCombatRequest()) {
                 m_pEngine->m_FightRequest = true;
                 m_pEngine->m_RequestingEvent = m_pEngine->GetServer().GetCurrentEventId();

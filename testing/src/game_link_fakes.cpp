@@ -191,6 +191,9 @@ void CFakeHud::SetMode(int layout, bool forced) {
     Log("SetMode " + std::to_string(layout) + " " + Flag(forced));
     if (layout) m_Layout = layout;
 }
+void CFakeHud::SlideIn(int layout) {
+    Log("SlideIn " + std::to_string(layout));
+}
 void CFakeHud::SlideOut(int layout) {
     Log("SlideOut " + std::to_string(layout));
 }

@@ -34,7 +34,7 @@ public:
     void SetBackdropNames(const char* name, const char* prefix) override;
     void SetExploreBackdrop(const char* name, const char* key) override;
     void SetMode(int layout, bool forced) override;
-    void SlideIn(int layout);
+    void SlideIn(int layout) override;
     void SlideOut(int layout) override;
     void HideWithPanel(int layout) override;
     void ToggleInfoPanel() override;

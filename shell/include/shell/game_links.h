@@ -40,8 +40,10 @@ class CHeadUpDisplayLink : public CGameScreenLink {
 public:
     // Slide states of the display.
     enum : int { kShown = 0, kHidden = 1, kShowing = 2, kHiding = 3 };
-    // The explore layout.
+    // The explore, target and combat layouts.
     static constexpr int kExploreLayout = 1;
+    static constexpr int kTargetLayout = 4;
+    static constexpr int kCombatLayout = 5;
 
     virtual void SetSpriteDirs(const char* first, const char* second) = 0;
     virtual void SetIconDirs(const char* first, const char* second) = 0;
@@ -60,6 +62,7 @@ public:
     virtual void SelectPage(int page, bool open) = 0;
 
     virtual void SetMode(int layout, bool forced) = 0;
+    virtual void SlideIn(int layout) = 0;
     virtual void SlideOut(int layout) = 0;
     virtual void HideWithPanel(int layout) = 0;
     virtual void OpenInfoPanel() = 0;

@@ -64,6 +64,7 @@ public:
     void ClearPage(int page) override;
     void SelectPage(int page, bool open) override;
     void SetMode(int layout, bool forced) override;
+    void SlideIn(int layout) override;
     void SlideOut(int layout) override;
     void HideWithPanel(int layout) override;
     void OpenInfoPanel() override;
