@@ -99,15 +99,7 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     // The conversation: the sage turns to the hero who comes to him; the action key greets him,
     // then the stones are asked about and the cross given from the panel's pages. He gives his
     // key and the journal tells of it.
-    player.Add(
-        "before the sage", [&] { return steering.TowardEntity(kSage, 1.6f); }, [] {});
-    player.Add(
-        "the conversation open",
-        [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
-        [&] { player.Key(kSpaceKey); });
-    player.Add(
-        "the greeting", [] { return DialogStatus() == kTopicRunning; },
-        [&] { player.Snapshot("13-the-conversation"); });
+    GreetTheSage(player, steering, [&] { player.Snapshot("13-the-conversation"); });
     player.Add("the greeting's end", Talked(player), [] {});
     // In the conversation the right click opens the panel, whose pages offer what the hero has.
     Offer(player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);

@@ -195,6 +195,20 @@ inline std::function<bool()> Talked(CPlayer& player) {
     };
 }
 
+// The sage reached: he turns to the hero who comes to him, the action key greets him, and his
+// greeting (the STAND topic) begins; `atGreeting` runs then.
+inline void GreetTheSage(
+    CPlayer& player, CSteering& steering, std::function<void()> atGreeting = [] {}) {
+    player.Add(
+        "before the sage", [&steering] { return steering.TowardEntity(kSage, 1.6f); }, [] {});
+    player.Add(
+        "the conversation open",
+        [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
+        [&player] { player.Key(kSpaceKey); });
+    player.Add(
+        "the greeting", [] { return DialogStatus() == kTopicRunning; }, std::move(atGreeting));
+}
+
 // Offers an item of the hero to the character he talks to: the item's page of the panel chosen
 // by its tab, the item clicked; its topic begins.
 inline void Offer(CPlayer& player, const std::string& what, const char* tab, int item) {

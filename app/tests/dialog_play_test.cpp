@@ -180,14 +180,7 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
         [] {});
 
     // The greeting: the STAND topic, then at once the first farewell.
-    player.Add(
-        "before the sage", [&] { return steering.TowardEntity(kSage, 1.6f); }, [] {});
-    player.Add(
-        "the conversation open",
-        [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
-        [&] { player.Key(kSpaceKey); });
-    player.Add(
-        "the greeting", [] { return DialogStatus() == kTopicRunning; }, [] {});
+    GreetTheSage(player, steering);
     struct CGreeted {
         unsigned greeting = 0, farewell = 0;
     } greeted;

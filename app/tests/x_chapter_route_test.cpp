@@ -181,14 +181,7 @@ private:
                 m_LookedClues = Inventory(kClues);
                 m_LookedRows = ItemBarRows();
             });
-        m_Player.Add(
-            "before the sage", [this] { return m_Steering.TowardEntity(kSage, 1.6f); }, [] {});
-        m_Player.Add(
-            "the conversation open",
-            [] { return DialogStatus() == kDialogOpen && Game()->m_bDialogueMode; },
-            [this] { m_Player.Key(kSpaceKey); });
-        m_Player.Add(
-            "the greeting", [] { return DialogStatus() == kTopicRunning; }, [] {});
+        GreetTheSage(m_Player, m_Steering);
         m_Player.Add("the greeting's end", Talked(m_Player), [] {});
         Offer(m_Player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);
         m_Player.Add("the answer about the stones", Talked(m_Player), [] {});

@@ -508,15 +508,17 @@ void CWidgetObjet::Redraw(CImage* image, HDC dc, int pass) {
     for (CNamedObject* node = m_Children.GetHead(); node;) {
         CNamedObject* next = node->GetNext();
         CWidgetObjet* child = AsWidget(node);
+        // A child erased where it was is drawn again where it is, words and all, though nothing
+        // else of it changed: a screen moved whole leaves every child moved, and the next
+        // partial redraw would erase them for good.
+        if (child->m_bMoved) {
+            child->SetDirty(kImagePass, true);
+            child->SetDirty(kTextPass, true);
+        }
         if (child->IsDirty(pass)) RedrawBackground(image, dc, pass, child->m_Bounds);
         if (child->m_bMoved) {
             child->m_bMoved = false;
             RedrawBackground(image, dc, pass, child->m_OldBounds);
-            // A child erased where it was is drawn again where it is, words and all, though
-            // nothing else of it changed: a screen moved whole leaves every child moved, and the
-            // next partial redraw would erase them for good.
-            child->SetDirty(kImagePass, true);
-            child->SetDirty(kTextPass, true);
         }
         if (child->m_bPendingDeletion) {
             m_Children.Remove(child);
