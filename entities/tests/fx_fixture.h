@@ -6,10 +6,16 @@
 
 #include "entities/entity.h"
 #include "foundation/errors.h"
+#include "foundation/task.h"
+#include "media/sound_setup.h"
 #include "model_data_roots.h"
+#include "platform/direct_sound.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
 #include "testing/effect_writer.h"
 #include "testing/entity_world_fake.h"
 #include "testing/model_builder.h"
+#include "testing/wave_writer.h"
 
 // An effects folder "FX\" on a fresh data root, its models in "FX\Mesh\", a decor with the
 // position box 7 in module 1 of area 1, and the debug lines written meanwhile.
@@ -50,6 +56,41 @@ protected:
     CFakeDecor m_Decor;
     CFrameObject* m_Box = nullptr;
     CDebugSink m_PreviousSink = nullptr;
+};
+
+// Sound on a virtual device while it lives, on the headless host with a clock held still: a
+// voice started stays playing until the device is advanced.
+class FxSoundOn {
+public:
+    FxSoundOn() {
+        SetHost(std::make_unique<CHeadlessHost>());
+        SetClockSource(&m_Clock);
+        SetVirtualSoundDevice(&m_Device);
+        static int window = 0;
+        m_bOn = SetupSound(3.0f, 30.0f, 1.0f) && SelectSoundDriver(&window, 0, true);
+    }
+    ~FxSoundOn() {
+        ShutdownSound();
+        SetVirtualSoundDevice(nullptr);
+        SetClockSource(nullptr);
+    }
+    bool IsOn() const { return m_bOn; }
+    // The bytes of a short wave file.
+    static std::string ShortWave() {
+        const std::vector<int16_t> samples(64, 1000);
+        CWaveWriterFile wave;
+        wave.data = PcmBytes(samples.data(), samples.size());
+        return BuildWave(wave);
+    }
+
+private:
+    class StillClock : public CClockSource {
+    public:
+        double Now() override { return 100.0; }
+    };
+    StillClock m_Clock;
+    CVirtualSoundDevice m_Device;
+    bool m_bOn = false;
 };
 
 // A texture layer of 4 sub-images over the duration, and a colour layer over 30 frames.

@@ -260,27 +260,12 @@ TEST_F(FxCharacter, TheDemoEffectsPlay) {
     EXPECT_EQ(manager.FirstVisiblePart(-1), &fire);
 }
 
-class FixedClock : public CClockSource {
-public:
-    double Now() override { return 100.0; }
-};
-
-int g_Window = 0;
-
 // The sound group of an effect goes with the effect, whatever its link.
 TEST_F(FxParts, AnEffectsSoundGroupIsReleasedWithIt) {
-    FixedClock clock;
-    SetHost(std::make_unique<CHeadlessHost>());
-    SetClockSource(&clock);
-    auto device = std::make_unique<CVirtualSoundDevice>();
-    SetVirtualSoundDevice(device.get());
-    ASSERT_TRUE(SetupSound(3.0f, 30.0f, 1.0f));
-    ASSERT_TRUE(SelectSoundDriver(&g_Window, 0, true));
+    FxSoundOn sound;
+    ASSERT_TRUE(sound.IsOn());
     {
-        const std::vector<int16_t> samples(64, 1000);
-        CWaveWriterFile wave;
-        wave.data = PcmBytes(samples.data(), samples.size());
-        Put("FX\\Sound\\crepite.wav", BuildWave(wave));
+        Put("FX\\Sound\\crepite.wav", FxSoundOn::ShortWave());
         Model("torche", {"flamme"});
         Put("FX\\feu.ses", Layers() + "main : e flamme { flip(30); }");
         Put("FX\\torch.eff", CEffWriter::Autonome({"torche flamme feu cadre crepite 80 1"}));
@@ -304,9 +289,6 @@ TEST_F(FxParts, AnEffectsSoundGroupIsReleasedWithIt) {
             EXPECT_EQ(bank.m_Buffers.GetCount(), 0) << link;
         }
     }
-    ShutdownSound();
-    SetVirtualSoundDevice(nullptr);
-    SetClockSource(nullptr);
 }
 
 } // namespace
