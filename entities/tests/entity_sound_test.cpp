@@ -260,4 +260,106 @@ TEST_F(EntitySounds, GroupIdsNeverOverflow) {
     EXPECT_EQ(fits.m_SoundBaseId, 2147482000);
 }
 
+// The weighted sets of a state: one per state name from B + 200, picking only while the
+// animation has that name; a change of state stops the voice it picked and restarts its wait.
+TEST_F(EntitySounds, StateSetsPickInTheirStateAndStopWhenItChanges) {
+    Def(kSoundStatEx, 1, "marche", "marche", 100, 30, 0);
+    Def(kSoundStatEx, 2, "course", "pas", 100, 50, 0);
+    Def(kSoundStatEx, 3, "marche", "souffle", 100, 30, 4);
+    CEntite& entity = Make();
+    ASSERT_TRUE(entity.LoadSounds());
+    ASSERT_EQ(entity.m_AnimSoundGroups.GetCount(), 2);
+    auto* walk = static_cast<CSyncSoundSelector*>(entity.m_AnimSoundGroups.GetHead());
+    EXPECT_EQ(walk->GetId(), 6200);
+    EXPECT_EQ(walk->m_Total, 60);
+    EXPECT_EQ(static_cast<CSyncSoundSelector*>(walk->GetNext())->GetId(), 6201);
+    CSndVoice* step = Voice(6200, 1);
+    CSndVoice* breath = Voice(6200, 3);
+    CSndVoice* run = Voice(6201, 2);
+    ASSERT_NE(step, nullptr);
+    ASSERT_NE(breath, nullptr);
+    ASSERT_NE(run, nullptr);
+    EXPECT_EQ(static_cast<CSoundCue*>(breath->m_pAttachment)->m_RangeStart, 30);
+
+    entity.m_AnimName = "marche";
+    CSndVoice* picked = nullptr;
+    for (int frame = 0; frame < 60 && !picked; ++frame) {
+        entity.UpdateSounds(1.0);
+        EXPECT_FALSE(run->IsPlaying()) << "another state's set";
+        picked = step->IsPlaying() ? step : breath->IsPlaying() ? breath : nullptr;
+    }
+    ASSERT_NE(picked, nullptr);
+    EXPECT_EQ(walk->m_CurrentVoice, picked->GetId());
+    // While its voice plays the set picks nothing more.
+    entity.UpdateSounds(5.0);
+    EXPECT_FALSE(step->IsPlaying() && breath->IsPlaying());
+
+    entity.m_AnimName = "pause";
+    walk->m_Timer = 0.5;
+    entity.UpdateSounds(0.1);
+    EXPECT_FALSE(picked->IsPlaying());
+    EXPECT_EQ(walk->m_CurrentVoice, -1);
+    EXPECT_EQ(walk->m_Timer, 0.0);
+    for (int frame = 0; frame < 20; ++frame) {
+        entity.UpdateSounds(1.0);
+        EXPECT_FALSE(step->IsPlaying() || breath->IsPlaying() || run->IsPlaying()) << frame;
+    }
+
+    // Stopping the entity's sounds stops a picked voice of a state set as well.
+    entity.m_AnimName = "course";
+    for (int frame = 0; frame < 60 && !run->IsPlaying(); ++frame) entity.UpdateSounds(1.0);
+    ASSERT_TRUE(run->IsPlaying());
+    entity.StopSounds();
+    EXPECT_FALSE(run->IsPlaying());
+    entity.ReleaseSounds();
+    EXPECT_EQ(m_pBank->m_Groups.GetCount(), 0);
+    EXPECT_TRUE(entity.m_AnimSoundGroups.IsEmpty());
+}
+
+// The levels' GlobSoundEx lines make one set: family, type, then object, on one running total.
+TEST_F(EntitySounds, TheLevelsWeightedLinesShareOneSet) {
+    auto line = [&](int level, int id, const char* file, int weight) {
+        CEntitySoundValues values;
+        values.id = id;
+        values.file = file;
+        values.volume = 70;
+        values.probability = weight;
+        values.delay = 3;
+        m_Defs[level * kSoundKindCount + kSoundGlobEx].Insert(
+            new CEntitySoundDef(values, kSoundGlobEx));
+    };
+    line(2, 1, "cri", 20);
+    line(0, 2, "rale", 10);
+    line(1, 3, "souffle", 40);
+    CEntite& entity = Make();
+    ASSERT_TRUE(entity.LoadSounds());
+    auto* set = static_cast<CSyncSoundSelector*>(entity.m_pSoundSelector.get());
+    ASSERT_NE(set, nullptr);
+    EXPECT_EQ(set->GetId(), 6001);
+    EXPECT_EQ(set->m_Total, 70);
+    const std::pair<int, std::pair<int, int>> ranges[] = {
+        {2, {0, 10}}, {3, {10, 50}}, {1, {50, 70}}};
+    for (const auto& [id, range] : ranges) {
+        CSndVoice* voice = Voice(6001, id);
+        ASSERT_NE(voice, nullptr) << id;
+        const auto& cue = *static_cast<CSoundCue*>(voice->m_pAttachment);
+        EXPECT_EQ(cue.m_RangeStart, range.first) << id;
+        EXPECT_EQ(cue.m_RangeEnd, range.second) << id;
+    }
+    CSndVoice* played = nullptr;
+    for (int frame = 0; frame < 60 && !played; ++frame) {
+        entity.UpdateSounds(1.0);
+        for (int id : {1, 2, 3})
+            if (Voice(6001, id)->IsPlaying()) played = Voice(6001, id);
+    }
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->GetVolume(), 70);
+    entity.StopSounds();
+    EXPECT_FALSE(played->IsPlaying());
+    // The stopped voice's delay passes before the next pick.
+    entity.UpdateSounds(0.0);
+    EXPECT_EQ(set->m_Delay, 3);
+    EXPECT_EQ(set->m_CurrentVoice, -1);
+}
+
 } // namespace
