@@ -457,7 +457,7 @@ bool CFakeWorld::StartFX(unsigned fx) {
 bool CFakeWorld::StopFX(unsigned fx) {
     Log(Join({"StopFX", N(fx)}));
     auto found = m_Effects.find(fx);
-    if (found == m_Effects.end()) return false;
+    if (found == m_Effects.end() || m_RefusedStops.count(fx)) return false;
     found->second.m_Started = false;
     return true;
 }

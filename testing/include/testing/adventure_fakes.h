@@ -92,6 +92,7 @@ public:
     std::map<int, Entity> m_Entities;
     std::map<unsigned, Effect> m_Effects;
     std::set<unsigned> m_RefusedEffects; // loads of these effects fail
+    std::set<unsigned> m_RefusedStops;   // stops of these loaded effects fail
     bool m_ActionFlag = false;
     bool m_AreaEntered = false;
     bool m_KeepArea = false;
