@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "entities/entity.h"
 #include "foundation/errors.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
@@ -20,6 +21,7 @@
 #include "testing/module_builder.h"
 #include "testing/shadow_map_writer.h"
 #include "testing/wave_writer.h"
+#include "world/area.h"
 #include "world/camera_fixed.h"
 #include "world/collision_object.h"
 #include "world/collision_scene.h"
@@ -583,6 +585,96 @@ TEST_F(ModuleSoundTest, VoicesAndTheirBehaviours) {
     module->SoundTick(3.0);
     EXPECT_FALSE(wind->IsPlaying());
     EXPECT_FALSE(module->EnableSound(99, true));
+}
+
+// ZI 20 of two modules, "salle" (1) and "cave" (2): both have a positional voice 3; voice 5 is
+// only module 1's (2D), voice 6 only module 2's. A sound id names the voice of the first module
+// that has one, the current module first; the other modules' voices of that id are left alone.
+TEST_F(ModuleSoundTest, AnAreasSoundIdNamesItsFirstModulesVoice) {
+    for (const char* name : {"salle", "cave"})
+        BaseScene().WriteFile(m_Base + "/Modules/" + name + ".db");
+    CDecorScriptWriter w;
+    w.Section("ZINTER").Def(1).Item("ID", {20});
+    w.Mod(1).Item("FILE", {"salle"});
+    w.Line("IN 7 1 0").Line("BSND 3 2 90 100 0 1 \"vent\"").Line("ASND 5 70 100 0 0 \"fond\"");
+    w.Mod(2).Item("FILE", {"cave"});
+    w.Line("IN 8 1 0").Line("BSND 3 2 90 100 0 0 \"eau\"").Line("ASND 6 60 100 0 1 \"fond\"");
+    w.End();
+    ASSERT_TRUE(m_Script.LoadContent(w.Text()));
+    DecArea area(20, &m_Script, "Modules\\", false);
+    ASSERT_TRUE(area.Load());
+    auto voice = [&](int module, int id) {
+        DecModule* found = area.GetModule(module);
+        CSndVoice* own = Voice(found->m_p3DBank.get(), id);
+        return own ? own : Voice(found->m_p2DBank.get(), id);
+    };
+    for (int module : {1, 2})
+        for (int id : {3, 5, 6})
+            if (CSndVoice* one = voice(module, id)) ASSERT_FALSE(one->IsPlaying());
+    struct Step {
+        const char* what;
+        int current; // 0: as loaded
+        int id;
+        bool enable;
+        bool result;
+        int module; // whose voice acted
+        bool playing;
+        int untouched; // a module whose voice of that id stays silent (0: none)
+    };
+    const Step steps[] = {
+        {"module 1's disabled sound", 0, 5, true, true, 1, true, 0},
+        {"module 1's voice 3, first in the list", 0, 3, true, true, 1, true, 2},
+        {"module 2's own sound", 0, 6, false, true, 2, false, 0},
+        {"module 2 made current, its voice 3", 2, 3, true, true, 2, true, 0},
+        {"disabling it stops it", 2, 3, false, true, 2, false, 0},
+        {"an id no module has", 2, 99, true, false, 0, false, 0},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.what);
+        if (s.current) area.SetCurrentModule(s.current, false);
+        EXPECT_EQ(area.EnableSound(s.id, s.enable), s.result);
+        EXPECT_EQ(area.IsSoundEnabled(s.id), s.result && s.enable);
+        if (!s.module) continue;
+        EXPECT_EQ(voice(s.module, s.id)->IsPlaying(), s.playing);
+        if (s.untouched) EXPECT_FALSE(voice(s.untouched, s.id)->IsPlaying());
+    }
+    // Module 1's voice 3 kept its enabled byte while module 2's was switched off.
+    area.SetCurrentModule(1, false);
+    EXPECT_TRUE(area.IsSoundEnabled(3));
+    EXPECT_FALSE(area.IsSoundEnabled(99));
+}
+
+// The first trigger of a list that lies in the entity's module and holds its position; an
+// inactive trigger holds nothing.
+TEST_F(ModuleTest, TheFirstTriggerOfTheEntitysModuleHoldingItIsFound) {
+    auto module = Load(BaseScene(), Script({"IN 7 1 0"}));
+    ASSERT_NE(module, nullptr);
+    const std::vector<CVector3> cube = {{-1, -1, -1}, {1, -1, -1}, {-1, 1, -1}, {1, 1, -1},
+                                        {-1, -1, 1},  {1, -1, 1},  {-1, 1, 1},  {1, 1, 1}};
+    CObjectList triggers;
+    auto add = [&](int id, float x, int inModule, bool active) {
+        auto* trigger = new Trigger("T", id, CVector3(x, 0, 0), CQuat(), 1.0f, inModule, active);
+        trigger->BuildVolume(cube);
+        triggers.Insert(trigger);
+    };
+    add(1, 0, 2, true);  // another module's
+    add(2, 0, 1, false); // inactive
+    add(3, 5, 1, true);  // elsewhere
+    add(4, 0.5f, 1, true);
+    add(5, 0, 1, true); // also holds the origin, later in the list
+    CEntite entity(nullptr, "perso", 1, nullptr, nullptr, 20, 1, 100, 0, 90, 30, -1, -1);
+    struct Case {
+        float x;
+        int module;
+        int found; // 0: none
+    };
+    const Case cases[] = {{0, 1, 4}, {5, 1, 3}, {0, 2, 1}, {-0.8f, 1, 5}, {20, 1, 0}, {0, 3, 0}};
+    for (const Case& c : cases) {
+        entity.m_Module = c.module;
+        entity.GetFrame().SetPosition(RootFrame(), CVector3(c.x, 0, 0));
+        Trigger* found = module->FindTriggerContaining(entity, triggers);
+        EXPECT_EQ(found ? found->GetId() : 0, c.found) << c.x << " in module " << c.module;
+    }
 }
 
 } // namespace
