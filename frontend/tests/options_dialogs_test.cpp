@@ -232,6 +232,50 @@ TEST_F(OptionsTest, LanguagesShowAsFolderNames) {
     EXPECT_EQ(GetLanguageDisplayName(-1).View(), u"");
 }
 
+// The language button opens the language dialog; what it hands back is shown by folder names
+// and kept for the controller; Escape hands back what the screen had.
+TEST_F(OptionsTest, TheLanguageDialogHandsBackBothLanguages) {
+    struct Case {
+        int closeKey; // 28 Enter, 1 Escape
+        int voices;
+        int texts;
+    };
+    for (const Case& c : {Case{28, 5, 7}, Case{1, 0, 1}}) {
+        SCOPED_TRACE(c.closeKey);
+        auto options = Options(0, 0, true, true, nullptr, true);
+        EXPECT_TRUE(RunWith(*options, [&](int frame) {
+            switch (frame) {
+            case 1:
+                Click(options->FindWidget(100130));
+                break;
+            case 2: {
+                auto* dialog = dynamic_cast<CIntChoixLangue*>(GetModalList().GetTail());
+                ASSERT_NE(dialog, nullptr);
+                dialog->m_pVoiceList->Select(5, true);
+                dialog->m_pTextList->Select(7, true);
+                Key(c.closeKey);
+                break;
+            }
+            case 3:
+                EXPECT_EQ(GetModalList().GetTail(), options.get()) << "the dialog is gone";
+                EXPECT_TRUE(options->FindWidget(100111)->HasFocus());
+                [[fallthrough]];
+            default:
+                Click(options->FindWidget(100111));
+            }
+        }));
+        EXPECT_EQ(options->m_VoiceLanguage, c.voices);
+        EXPECT_EQ(options->m_TextLanguage, c.texts);
+        const std::string shown = std::string(GetLanguageName(c.voices).c_str()) + " / " +
+                                  GetLanguageName(c.texts).c_str();
+        EXPECT_EQ(Text(*options, 100131), std::u16string(shown.begin(), shown.end()));
+    }
+    // Without the language option the screen has no language button to open it.
+    auto plain = Options(0, 0, true, true);
+    ASSERT_TRUE(plain->Begin());
+    EXPECT_EQ(plain->FindWidget(100130), nullptr);
+}
+
 class DeviceDialogTest : public OptionsTest {};
 
 TEST_F(DeviceDialogTest, SoundRowsCarryTheirMarks) {
