@@ -1,4 +1,5 @@
 #include "adventure/engine.h"
+#include "demo_play_fixture.h"
 #include "frontend/base_doc.h"
 #include "frontend/base_jeu.h"
 #include "frontend/hud.h"
@@ -20,28 +21,7 @@
 namespace {
 
 // The demo's screens of play build from its own files without a warning, on both sides.
-class DemoPlayTest : public FrontEndTest {
-protected:
-    void SetUp() override {
-        FrontEndTest::SetUp();
-        m_SavedLocale = GetShellSettings().m_LocaleDir;
-        GetShellSettings().m_LocaleDir = "Locale";
-        std::string locale = GetLocaleDir().c_str();
-        for (char& c : locale)
-            if (c == '\\') c = '/';
-        std::filesystem::create_directories(m_Root + "/" + locale);
-        ASSERT_TRUE(WriteDemoPlay(m_Root));
-        CWidgetToolkit& toolkit = GetWidgetToolkit();
-        toolkit.m_InterfaceDir = "Interface\\";
-        toolkit.m_SpriteBaseDir = "Interface\\";
-        SetWidgetResolution(800);
-    }
-    void TearDown() override {
-        GetShellSettings().m_LocaleDir = m_SavedLocale;
-        FrontEndTest::TearDown();
-    }
-    CString m_SavedLocale;
-};
+using DemoPlayTest = DemoPlayFixture;
 
 // At both screen widths the game plays at: 640 unless the player chooses the large screen.
 TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
