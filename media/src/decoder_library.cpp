@@ -1,15 +1,13 @@
 #include "media/decoder_library.h"
 
-#include "media/zqv_decoder.h"
-
 #include <atomic>
 #include <cctype>
 #include <cstdio>
-#include <cstring>
 #include <map>
 #include <mutex>
-#include <span>
 #include <string>
+
+#include "builtin_decoder.h"
 
 struct CDllModule {
     CDllLookup lookup = nullptr;
@@ -21,62 +19,6 @@ std::string Folded(const char* name) {
     std::string folded = name ? name : "";
     for (char& c : folded) c = char(std::tolower(static_cast<unsigned char>(c)));
     return folded;
-}
-
-// The built-in decoder as the movie player loads it. Its picture size is the one Init gave;
-// Init runs before the video thread starts and Cleanup after it ended.
-struct CBuiltinMovieDecoder {
-    int bitsPerPixel = 0;
-    int width = 0;
-    int height = 0;
-};
-CBuiltinMovieDecoder g_Builtin;
-
-int BuiltinInit(int bitsPerPixel, int height, int width, const void* header) {
-    if (header == nullptr || width <= 0 || height <= 0 ||
-        (bitsPerPixel != 15 && bitsPerPixel != 16))
-        return 0;
-    g_Builtin = {bitsPerPixel, width, height};
-    return 1;
-}
-
-int BuiltinDecodeFrame(const void* payload, size_t payloadSize, const void* previous,
-                       void* destination) {
-    if (payload == nullptr || destination == nullptr || g_Builtin.width == 0) return 0;
-    const std::span bytes(static_cast<const uint8_t*>(payload), payloadSize);
-    const auto width = uint32_t(g_Builtin.width), height = uint32_t(g_Builtin.height);
-    const auto depth = uint32_t(g_Builtin.bitsPerPixel);
-    auto* out = static_cast<uint16_t*>(destination);
-    const bool done = ZqvDeltaPicture::IsOurs(bytes)
-                          ? ZqvDeltaPicture::Decode(bytes, width, height, depth,
-                                                    static_cast<const uint16_t*>(previous), out)
-                          : ZqvKeyPicture::Decode(bytes, width, height, depth, out);
-    return done ? 1 : 0;
-}
-
-int BuiltinCleanup() {
-    g_Builtin = {};
-    return 1;
-}
-
-void* BuiltinLookup(const char* entryPoint) {
-    if (std::strcmp(entryPoint, "ZQVPI_Init") == 0) return reinterpret_cast<void*>(&BuiltinInit);
-    if (std::strcmp(entryPoint, "ZQVPI_DecodeFrame") == 0)
-        return reinterpret_cast<void*>(&BuiltinDecodeFrame);
-    if (std::strcmp(entryPoint, "ZQVPI_Cleanup") == 0)
-        return reinterpret_cast<void*>(&BuiltinCleanup);
-    return nullptr;
-}
-
-bool IsBuiltinName(const std::string& folded) {
-    for (int width : {512, 640, 800, 1024}) {
-        char name[32];
-        std::snprintf(name, sizeof name, "kx6_%d.dll", width);
-        if (folded == name) return true;
-        std::snprintf(name, sizeof name, "kx6_%dx16.dll", width);
-        if (folded == name) return true;
-    }
-    return false;
 }
 
 struct CRegistry {
@@ -115,8 +57,8 @@ CDllModule* LoadDLL(const char* fileName) {
     CDllLookup lookup = nullptr;
     if (auto found = registry.modules.find(folded); found != registry.modules.end())
         lookup = found->second;
-    else if (IsBuiltinName(folded))
-        lookup = &BuiltinLookup;
+    else
+        lookup = FindBuiltinDecoder(folded);
     if (lookup == nullptr) return nullptr;
     ++registry.loaded;
     return new CDllModule{lookup};

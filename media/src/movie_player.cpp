@@ -222,7 +222,7 @@ int CMoviePlayer::Play(CMovieEnv& env) {
     m_BlitFlags = m_Options.waitBlit ? DDBLTFAST_WAIT : 0;
     const uint32_t depth = m_Display.Depth();
     if (depth == 0) return fail(kMovieBadDepth);
-    // 9. Our decoders write 16-bit pixels: a 24-bit display gets no picture of them.
+    // 9.
     code = LoadDecoderLibrary(m_Reader.Header(), int(depth));
     if (code != kMovieOk && code != kMovieLibraryKept) return fail(code);
     auto failLoaded = [&](int failure) {

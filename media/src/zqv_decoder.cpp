@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
+#include <iterator>
 
 #include "foundation/errors.h"
 
@@ -16,18 +16,29 @@ uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
 }
 
-// The packets of both picture kinds. Bytes from 128 are runs (up to runLimit) and, for a delta
-// picture, copies from the reference above them.
-bool DecodePackets(std::span<const uint8_t> payload, const char* tag, uint32_t width,
-                   uint32_t height, uint32_t bitsPerPixel, const uint16_t* reference,
-                   uint16_t* destination) {
-    if (payload.size() < 8 || std::memcmp(payload.data(), tag, 4) != 0 ||
-        Get16(payload.data() + 4) != width || Get16(payload.data() + 6) != height)
-        return false;
+// Where the decoder writes: 16-bit pixels (r5g5b5 for 15 bits) or 24-bit ones, three bytes
+// blue, green, red, each channel of the r5g6b5 pixel shifted up with its low bits clear.
+template <uint32_t Depth> struct CPixelOut {
+    static constexpr size_t kBytes = Depth == 24 ? 3 : 2;
+    static void Put(uint8_t* at, uint16_t p) {
+        if constexpr (Depth == 24) {
+            at[0] = uint8_t(p << 3);
+            at[1] = uint8_t((p >> 5) << 2);
+            at[2] = uint8_t((p >> 11) << 3);
+        } else {
+            const uint16_t value = Depth == 15 ? uint16_t(((p >> 1) & 0x7FE0) | (p & 0x1F)) : p;
+            std::memcpy(at, &value, sizeof value);
+        }
+    }
+};
+
+// The packets of both picture kinds. Bytes from 128 are runs and, for a delta picture, those
+// from 192 copies from the reference.
+template <uint32_t Depth>
+bool DecodePackets(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
+                   const uint8_t* reference, uint8_t* destination) {
+    using Out = CPixelOut<Depth>;
     const size_t count = size_t(width) * height;
-    auto convert = [bitsPerPixel](uint16_t p) {
-        return bitsPerPixel == 15 ? uint16_t(((p >> 1) & 0x7FE0) | (p & 0x1F)) : p;
-    };
     const unsigned copyFrom = reference ? 192 : 256;
     size_t at = 8, written = 0;
     while (written < count) {
@@ -36,23 +47,45 @@ bool DecodePackets(std::span<const uint8_t> payload, const char* tag, uint32_t w
         if (n < 128) {
             const size_t literal = size_t(n) + 1;
             if (literal > count - written || payload.size() - at < literal * 2) return false;
-            for (size_t k = 0; k < literal; ++k, at += 2)
-                destination[written++] = convert(Get16(payload.data() + at));
+            for (size_t k = 0; k < literal; ++k, at += 2, ++written)
+                Out::Put(destination + written * Out::kBytes, Get16(payload.data() + at));
         } else if (n < copyFrom) {
             const size_t run = size_t(n) - 126;
             if (run > count - written || payload.size() - at < 2) return false;
-            const uint16_t value = convert(Get16(payload.data() + at));
+            const uint16_t value = Get16(payload.data() + at);
             at += 2;
-            for (size_t k = 0; k < run; ++k) destination[written++] = value;
+            for (size_t k = 0; k < run; ++k, ++written)
+                Out::Put(destination + written * Out::kBytes, value);
         } else {
             const size_t copy = size_t(n) - 191;
             if (copy > count - written) return false;
             // The reference may be the destination itself (a decoder with one picture).
-            std::memmove(destination + written, reference + written, copy * sizeof(uint16_t));
+            std::memmove(destination + written * Out::kBytes, reference + written * Out::kBytes,
+                         copy * Out::kBytes);
             written += copy;
         }
     }
     return true;
+}
+
+bool DecodePackets(std::span<const uint8_t> payload, const char* tag, uint32_t width,
+                   uint32_t height, uint32_t bitsPerPixel, const void* reference,
+                   void* destination) {
+    if (payload.size() < 8 || std::memcmp(payload.data(), tag, 4) != 0 ||
+        Get16(payload.data() + 4) != width || Get16(payload.data() + 6) != height)
+        return false;
+    const auto* from = static_cast<const uint8_t*>(reference);
+    auto* to = static_cast<uint8_t*>(destination);
+    switch (bitsPerPixel) {
+    case 15:
+        return DecodePackets<15>(payload, width, height, from, to);
+    case 16:
+        return DecodePackets<16>(payload, width, height, from, to);
+    case 24:
+        return DecodePackets<24>(payload, width, height, from, to);
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -90,7 +123,7 @@ std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uin
 }
 
 bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
-            uint32_t bitsPerPixel, uint16_t* destination) {
+            uint32_t bitsPerPixel, void* destination) {
     return DecodePackets(payload, kTag, width, height, bitsPerPixel, nullptr, destination);
 }
 
@@ -139,7 +172,7 @@ std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uin
 }
 
 bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
-            uint32_t bitsPerPixel, const uint16_t* reference, uint16_t* destination) {
+            uint32_t bitsPerPixel, const void* reference, void* destination) {
     return reference != nullptr &&
            DecodePackets(payload, kTag, width, height, bitsPerPixel, reference, destination);
 }
@@ -148,104 +181,92 @@ bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
 
 namespace {
 
-// The built-in library keeps what ZQVPI_Init gave it, as a loaded library would.
-struct CBuiltinLibrary {
-    int bitsPerPixel = 16;
-    int width = 0;
-    int height = 0;
-};
-CBuiltinLibrary* g_pInitialising = nullptr;
-CBuiltinLibrary g_LastInit{16, 0, 0};
-
-// The module-wide record of one width.
-struct CWidthRecord {
+// The module-wide records, one a width, with the library file each loads.
+struct CZqvDllFile {
     uint32_t width;
-    std::unique_ptr<CBuiltinLibrary> module;
-    int useCount = 0;
-    int initCalls = 0;
-    int cleanupCalls = 0;
+    const char* fileName;
 };
-CWidthRecord g_Records[4] = {
-    {512, {}, 0, 0, 0}, {640, {}, 0, 0, 0}, {800, {}, 0, 0, 0}, {1024, {}, 0, 0, 0}};
+constexpr CZqvDllFile kZqvDllFiles[] = {
+    {512, "KX6_512.dll"}, {640, "KX6_640.dll"}, {800, "KX6_800.dll"}, {1024, "KX6_1024.dll"}};
+CZqvDllRecord g_ZqvDllRecords[std::size(kZqvDllFiles)];
 
-CWidthRecord* FindRecord(uint32_t width) {
-    for (CWidthRecord& record : g_Records)
-        if (record.width == width) return &record;
+CZqvDllRecord* FindZqvDllRecord(uint32_t width, const CZqvDllFile** found = nullptr) {
+    for (size_t i = 0; i < std::size(kZqvDllFiles); ++i) {
+        if (kZqvDllFiles[i].width != width) continue;
+        if (found) *found = &kZqvDllFiles[i];
+        return &g_ZqvDllRecords[i];
+    }
     return nullptr;
 }
 
-class CZqvDllWidth final : public CZqvDll {
+// The object of one width: every object of the width shares its record, so one library instance
+// serves them all. The first user loads and initialises it, fixing its depth and height until
+// the last one is gone.
+class CZqvDllOfWidth final : public CZqvDll {
 public:
-    explicit CZqvDllWidth(CWidthRecord& record) : m_Record(record) {}
-    ~CZqvDllWidth() override {
-        if (--m_Record.useCount == 0) Unload();
+    CZqvDllOfWidth(const CZqvDllFile& width, CZqvDllRecord& record, uint32_t height,
+                   uint32_t bitsPerPixel)
+        : m_Record(record) {
+        if (record.useCount == 0) {
+            // A failure leaves the constructor by its exception: the count is not touched and
+            // the object goes away without running the destructor's release.
+            Load(width.fileName, record);
+            record.init(int(bitsPerPixel), int(height), int(width.width), "ZQV6");
+        }
+        ++record.useCount;
+    }
+    ~CZqvDllOfWidth() override {
+        if (--m_Record.useCount == 0) Unload(m_Record);
     }
     bool Decode(const void* payload, size_t payloadSize, void* destination) override {
-        CBuiltinLibrary* library = m_Record.module.get();
-        if (library == nullptr || payload == nullptr || destination == nullptr) return false;
-        return ZqvKeyPicture::Decode(std::span(static_cast<const uint8_t*>(payload), payloadSize),
-                                     uint32_t(library->width), uint32_t(library->height),
-                                     uint32_t(library->bitsPerPixel),
-                                     static_cast<uint16_t*>(destination));
-    }
-    void Load(uint32_t bitsPerPixel, uint32_t height) {
-        m_Record.module = std::make_unique<CBuiltinLibrary>();
-        g_pInitialising = m_Record.module.get();
-        ZQVPI_Init(int(bitsPerPixel), int(height), int(m_Record.width), "ZQV6");
-        g_pInitialising = nullptr;
-        ++m_Record.initCalls;
+        return m_Record.decodeFrame(payload, payloadSize, nullptr, destination) == 1;
     }
 
 private:
-    void Unload() {
-        if (!m_Record.module) return;
-        ZQVPI_Cleanup();
-        ++m_Record.cleanupCalls;
-        m_Record.module.reset();
-    }
-    CWidthRecord& m_Record;
+    CZqvDllRecord& m_Record;
 };
 
 } // namespace
 
-extern "C" {
-int ZQVPI_Init(int bitsPerPixel, int height, int width, const void* header) {
-    if (header == nullptr || width <= 0 || height <= 0) return 0;
-    CBuiltinLibrary& library = g_pInitialising != nullptr ? *g_pInitialising : g_LastInit;
-    library.bitsPerPixel = bitsPerPixel;
-    library.height = height;
-    library.width = width;
-    g_LastInit = library;
-    return 1;
+void CZqvDll::Load(const char* fileName, CZqvDllRecord& record) {
+    record.module = LoadDLL(fileName);
+    if (record.module == nullptr) ThrowError("CZqvDll::CZqvDll (): échec ::LoadDLL ()...");
+    record.init = reinterpret_cast<ZqvInitProc>(GetDLLFuncPtr(record.module, "ZQVPI_Init"));
+    if (record.init == nullptr) {
+        Unload(record);
+        ThrowError("CZqvDll::CZqvDll (): échec ::GetDLLFuncPtr (ZQVPI_Init)...");
+    }
+    record.decodeFrame =
+        reinterpret_cast<ZqvDecodeFrameProc>(GetDLLFuncPtr(record.module, "ZQVPI_DecodeFrame"));
+    if (record.decodeFrame == nullptr) {
+        Unload(record);
+        ThrowError("CZqvDll::CZqvDll (): échec ::GetDLLFuncPtr (ZQVPI_DecodeFrame)...");
+    }
+    record.cleanup =
+        reinterpret_cast<ZqvCleanupProc>(GetDLLFuncPtr(record.module, "ZQVPI_Cleanup"));
+    if (record.cleanup == nullptr) {
+        Unload(record);
+        ThrowError("CZqvDll::CZqvDll (): échec ::GetDLLFuncPtr (ZQVPI_Cleanup)...");
+    }
 }
-int ZQVPI_DecodeFrame(const void* payload, size_t payloadSize, const void* previous,
-                      void* destination) {
-    // The picture size is the one initialised: a payload of another size is refused.
-    if (payload == nullptr || destination == nullptr || g_LastInit.width == 0) return 0;
-    const std::span bytes(static_cast<const uint8_t*>(payload), payloadSize);
-    const auto width = uint32_t(g_LastInit.width), height = uint32_t(g_LastInit.height);
-    const auto depth = uint32_t(g_LastInit.bitsPerPixel);
-    auto* out = static_cast<uint16_t*>(destination);
-    if (ZqvDeltaPicture::IsOurs(bytes))
-        return ZqvDeltaPicture::Decode(bytes, width, height, depth,
-                                       static_cast<const uint16_t*>(previous), out)
-                   ? 1
-                   : 0;
-    return ZqvKeyPicture::Decode(bytes, width, height, depth, out) ? 1 : 0;
-}
-int ZQVPI_Cleanup() {
-    return 1;
-}
+
+void CZqvDll::Unload(CZqvDllRecord& record) {
+    if (record.module == nullptr) return;
+    if (record.cleanup) record.cleanup();
+    FreeDLL(record.module);
+    record.module = nullptr;
+    record.init = nullptr;
+    record.decodeFrame = nullptr;
+    record.cleanup = nullptr;
 }
 
 CZqvDecoder::CZqvDecoder(uint32_t width, uint32_t height, uint32_t bitsPerPixel)
     : m_BitsPerPixel(bitsPerPixel) {
-    CWidthRecord* record = FindRecord(width);
+    const CZqvDllFile* known = nullptr;
+    CZqvDllRecord* record = FindZqvDllRecord(width, &known);
     if (record == nullptr)
         ThrowError("CZqvDll::CZqvDll (): taille décompression non supportée ()...");
-    auto dll = std::make_unique<CZqvDllWidth>(*record);
-    if (++record->useCount == 1) dll->Load(bitsPerPixel, height);
-    m_pDll = dll.release();
+    m_pDll = new CZqvDllOfWidth(*known, *record, height, bitsPerPixel);
 }
 
 CZqvDecoder::~CZqvDecoder() {
@@ -261,8 +282,7 @@ void CZqvDecoder::Release() {
     m_pDll = nullptr;
 }
 
-CZqvLibraryStats GetZqvLibraryStats(uint32_t width) {
-    const CWidthRecord* record = FindRecord(width);
-    if (record == nullptr) return {};
-    return {record->useCount, record->initCalls, record->cleanupCalls};
+CZqvDllRecord GetZqvDllRecord(uint32_t width) {
+    const CZqvDllRecord* record = FindZqvDllRecord(width);
+    return record ? *record : CZqvDllRecord{};
 }

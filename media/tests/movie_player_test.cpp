@@ -5,6 +5,7 @@
 #include <future>
 #include <random>
 
+#include "gfx2d/image_convert.h"
 #include "media/decoder_library.h"
 #include "media/zqv_decoder.h"
 #include "movie_test_support.h"
@@ -33,6 +34,7 @@ struct CNotice {
     int frame;
     double time;
     std::vector<uint16_t> picture;
+    std::vector<uint8_t> bytes; // the picture as it lies in memory, at any depth
 };
 
 // Records the four notifications as the game's shell receives them.
@@ -41,12 +43,15 @@ public:
     explicit CRecorder(CMovieTimeSource& time) : m_Time(time) {}
     void Install(CMoviePlayer& player) {
         auto record = [this](int code, CMoviePlayer* p, CImage* picture) {
-            CNotice notice{code, p ? p->GetFrameCounter() : -1, m_Time.NowMs(), {}};
+            CNotice notice{code, p ? p->GetFrameCounter() : -1, m_Time.NowMs(), {}, {}};
             if (picture) {
                 CImageLock lock(*picture, kImageLockRead);
                 const auto* pixels = reinterpret_cast<const uint16_t*>(picture->m_pPixels);
                 notice.picture.assign(pixels,
                                       pixels + size_t(picture->m_Width) * picture->m_Height);
+                const auto* bytes = static_cast<const uint8_t*>(picture->m_pPixels);
+                notice.bytes.assign(bytes, bytes + size_t(picture->m_Width) * picture->m_Height *
+                                                       picture->BytesPerPixel());
             }
             std::lock_guard guard(m_Mutex);
             m_Notices.push_back(std::move(notice));
@@ -155,12 +160,33 @@ CZqvMovieContent Pictures(int count, uint32_t seed = 1) {
     return content;
 }
 
+// The pictures as a 24-bit display gets them: the 16-bit ones widened.
+std::vector<uint8_t> Widened(const std::vector<uint16_t>& picture, uint32_t width) {
+    const auto height = uint32_t(picture.size() / width);
+    CMemoryImage narrow, wide;
+    narrow.Create(width, height, CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5), 0, 1);
+    wide.Create(width, height, CPixelFormat::FromCode(CPixelFormat::CodeR8G8B8), 0, 1);
+    std::memcpy(narrow.m_pPixels, picture.data(), picture.size() * 2);
+    CopyImage(wide, narrow);
+    return {wide.m_pPixels, wide.m_pPixels + picture.size() * 3};
+}
+
 TEST_F(MoviePlayerTest, NotificationsAndPictureTimes) {
-    // Ten days of uptime change nothing: the clock counts from the playback's start.
-    for (const double start : {0.0, 864000000.0}) {
+    // Ten days of uptime change nothing: the clock counts from the playback's start. A 24-bit
+    // display gets the same pictures in its depth.
+    struct Case {
+        double start;
+        uint32_t screenFormat;
+    };
+    for (const Case c :
+         {Case{0.0, CPixelFormat::CodeR5G6B5}, Case{864000000.0, CPixelFormat::CodeR5G6B5},
+          Case{0.0, CPixelFormat::CodeR8G8B8}}) {
         const CZqvMovieContent content = Pictures(6);
         const std::string path = Movie(BuildPlayableMovie(content).file);
-        CFakeMovieTime time(start);
+        CMemoryImage screen;
+        ASSERT_TRUE(screen.Create(640, 480, CPixelFormat::FromCode(c.screenFormat), 0, 1));
+        m_Env.primary = &screen;
+        CFakeMovieTime time(c.start);
         CRecorder recorder(time);
         {
             CMoviePlayer player;
@@ -183,7 +209,10 @@ TEST_F(MoviePlayerTest, NotificationsAndPictureTimes) {
         for (size_t n = 0; n < frames.size(); ++n) {
             EXPECT_EQ(frames[n].frame, int(n));
             EXPECT_NEAR(frames[n].time - frames[0].time, double(n) * 1000.0 / 15.0, 1e-6) << n;
-            EXPECT_EQ(frames[n].picture, content.pictures[n]) << n;
+            if (c.screenFormat == CPixelFormat::CodeR5G6B5)
+                EXPECT_EQ(frames[n].picture, content.pictures[n]) << n;
+            else
+                EXPECT_EQ(frames[n].bytes, Widened(content.pictures[n], 512)) << n;
         }
     }
 }

@@ -3,10 +3,11 @@
 #include <cstddef>
 #include <cstdint>
 
-// Library loading as the movie player's decoder loader sees it. The decoder libraries are not
-// files on this system: LoadDLL resolves the names "KX6_<width>.DLL" and "KX6_<width>x16.DLL"
-// (any case; widths 512, 640, 800 and 1024) to the built-in decoder, and tests put modules of
-// their own under any name (a missing entry point, a failing Init, an absent file).
+// Library loading as the decoder loaders see it. The decoder libraries are not files on this
+// system: LoadDLL resolves the names "KX6_<width>.DLL" and "KX6_<width>x16.DLL" (any case;
+// widths 512, 640, 800 and 1024) to the built-in decoder, each name a library with its own
+// state, and tests put modules of their own under any name (a missing entry point, a failing
+// Init, an absent file).
 using CDllLookup = void* (*)(const char* entryPoint);
 struct CDllModule;
 

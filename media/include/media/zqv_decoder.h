@@ -5,12 +5,15 @@
 #include <span>
 #include <vector>
 
+#include "media/decoder_library.h"
+
 // The video pictures are decoded by a per-width decoder library with three entry points. The
-// original libraries are not ours to have: the built-in library below has the same entry points
-// and reads key pictures in an encoding of our own:
+// original libraries are not ours to have: the built-in library that LoadDLL gives under their
+// names has the same entry points and reads pictures in encodings of our own. Key pictures:
 //   "OVK1", u16 width, u16 height, then packets until width x height r5g6b5 pixels are given:
 //   a byte n < 128 is followed by n + 1 literal u16 pixels; n >= 128 by one u16 pixel repeated
-//   n - 126 times. Numbers are little-endian. A 15-bit decoder drops green's lowest bit.
+//   n - 126 times. Numbers are little-endian. A 15-bit decoder drops green's lowest bit; a 24-bit
+//   one writes three bytes a pixel, blue, green, red, each channel shifted up to 8 bits.
 // Any other payload is reported as undecodable (the caller names the file).
 namespace ZqvKeyPicture {
 inline constexpr char kTag[4] = {'O', 'V', 'K', '1'};
@@ -19,10 +22,11 @@ inline constexpr size_t kHeaderSize = 8;
 bool IsOurs(std::span<const uint8_t> payload);
 // Encodes a picture of r5g6b5 pixels, rows from the top.
 std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uint16_t> pixels);
-// Decodes into width x height 16-bit pixels (r5g5b5 when bitsPerPixel is 15). False, writing
-// nothing past the picture, for a payload of another size or encoding or one that ends early.
+// Decodes into width x height pixels of 15, 16 or 24 bits, rows one after the other. False,
+// writing nothing past the picture, for another depth, a payload of another size or encoding or
+// one that ends early.
 bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
-            uint32_t bitsPerPixel, uint16_t* destination);
+            uint32_t bitsPerPixel, void* destination);
 } // namespace ZqvKeyPicture
 
 // Movie pictures after the first may be delta pictures, which take runs from the previous
@@ -41,28 +45,37 @@ std::vector<uint8_t> Encode(uint32_t width, uint32_t height, std::span<const uin
 // False for another size or encoding, a payload that ends early or a missing reference; nothing
 // is written past the picture.
 bool Decode(std::span<const uint8_t> payload, uint32_t width, uint32_t height,
-            uint32_t bitsPerPixel, const uint16_t* reference, uint16_t* destination);
+            uint32_t bitsPerPixel, const void* reference, void* destination);
 } // namespace ZqvDeltaPicture
 
-// The three entry points of a decoder library as the built-in one provides them. The payload
-// size travels beside the address, which the original entry points did not need to know.
-extern "C" {
-int ZQVPI_Init(int bitsPerPixel, int height, int width, const void* header);
-int ZQVPI_DecodeFrame(const void* payload, size_t payloadSize, const void* previous,
-                      void* destination);
-int ZQVPI_Cleanup();
-}
+// The module-wide record of one width's decoder library, shared by every user of the width.
+struct CZqvDllRecord {
+    CDllModule* module = nullptr;
+    ZqvInitProc init = nullptr;
+    ZqvDecodeFrameProc decodeFrame = nullptr;
+    ZqvCleanupProc cleanup = nullptr;
+    int useCount = 0;
+};
 
-// One width's shared decoder library: every object of a width uses the same instance, loaded
-// with the first and freed with the last.
+// One width's decoder library as the panoramas use it. The libraries are loaded by their file
+// names ("KX6_512.dll", ...); every failure is thrown as the domain error.
 class CZqvDll {
 public:
     virtual ~CZqvDll() = default;
+    // Decodes one picture without a previous one; true when the library reports success.
     virtual bool Decode(const void* payload, size_t payloadSize, void* destination) = 0;
+
+protected:
+    // Loads the library into the record and looks up its three entry points. A missing one
+    // unloads it again before the exception leaves; the messages name the loading constructor.
+    static void Load(const char* fileName, CZqvDllRecord& record);
+    // Cleanup (when known), then the library freed and the record's handle and addresses cleared.
+    static void Unload(CZqvDllRecord& record);
 };
 
-// The decoder of one picture width, as the panoramas use it (512 x 512 faces). Widths other than
-// 512, 640, 800 and 1024 throw "CZqvDll::CZqvDll (): taille décompression non supportée ()...".
+// The decoder of one picture width (the panoramas make one of 512 x 512 for each panorama).
+// Widths other than 512, 640, 800 and 1024 throw
+// "CZqvDll::CZqvDll (): taille décompression non supportée ()..." and load nothing.
 class CZqvDecoder {
 public:
     CZqvDecoder(uint32_t width, uint32_t height, uint32_t bitsPerPixel);
@@ -70,7 +83,7 @@ public:
     CZqvDecoder& operator=(const CZqvDecoder&) = delete;
     ~CZqvDecoder();
 
-    // Decodes one key picture into width x height 16-bit pixels; true on success.
+    // Decodes one key picture into width x height pixels of the library's depth; true on success.
     bool Decode(const void* payload, size_t payloadSize, void* destination);
     void Release();
     uint32_t BitsPerPixel() const { return m_BitsPerPixel; }
@@ -80,10 +93,5 @@ private:
     uint32_t m_BitsPerPixel = 0;
 };
 
-// Test view of a width's shared library: how many objects use it and how often it was set up.
-struct CZqvLibraryStats {
-    int useCount = 0;
-    int initCalls = 0;
-    int cleanupCalls = 0;
-};
-CZqvLibraryStats GetZqvLibraryStats(uint32_t width);
+// A copy of a width's record (an empty one for another width), for tests.
+CZqvDllRecord GetZqvDllRecord(uint32_t width);
