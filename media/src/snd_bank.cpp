@@ -118,14 +118,18 @@ CSndVoice::~CSndVoice() {
     delete m_pAttachment;
 }
 
-void CSndVoice::ForgetInstance() {
-    if (m_Instance < 0) return;
+SoundManager* CSndVoice::OwnSlot() const {
+    if (m_Instance < 0) return nullptr;
     SoundManager* manager = OpenManager();
-    if (!manager) return;
+    if (!manager) return nullptr;
     // Once the sound has ended and been found so, the pool may have handed the slot to another
-    // voice, whose reservation is not ours to end.
+    // voice, whose sound is not ours to touch.
     const PoolBuffer* buffer = manager->GetPoolBuffer(m_Instance);
-    if (buffer && buffer->play == m_Play) manager->EndReservation(m_Instance);
+    return buffer && buffer->play == m_Play ? manager : nullptr;
+}
+
+void CSndVoice::ForgetInstance() {
+    if (SoundManager* manager = OwnSlot()) manager->EndReservation(m_Instance);
 }
 
 void CSndVoice::HoldInstance(const SoundManager& manager, int instance) {
@@ -145,30 +149,31 @@ bool CSndVoice::Play(int mode) {
     return true;
 }
 
+// Past its own play the voice answers as its ended sound: a stop succeeds, nothing else does.
+
 void CSndVoice::SetVolume(int volume) {
     m_Volume = volume;
-    if (m_Instance >= 0)
-        if (SoundManager* manager = OpenManager()) manager->SetSoundVolume(m_Instance, volume);
+    if (SoundManager* manager = OwnSlot()) manager->SetSoundVolume(m_Instance, volume);
 }
 
 bool CSndVoice::Stop() {
-    SoundManager* manager = OpenManager();
-    return m_Instance >= 0 && manager && manager->StopSound(m_Instance) == 1;
+    if (SoundManager* manager = OwnSlot()) return manager->StopSound(m_Instance) == 1;
+    return m_Instance >= 0 && OpenManager();
 }
 
 bool CSndVoice::Pause() {
-    SoundManager* manager = OpenManager();
-    return m_Instance >= 0 && manager && manager->PauseSound(m_Instance) == 1;
+    SoundManager* manager = OwnSlot();
+    return manager && manager->PauseSound(m_Instance) == 1;
 }
 
 bool CSndVoice::Resume() {
-    SoundManager* manager = OpenManager();
-    return m_Instance >= 0 && manager && manager->ResumeSound(m_Instance) == 1;
+    SoundManager* manager = OwnSlot();
+    return manager && manager->ResumeSound(m_Instance) == 1;
 }
 
 bool CSndVoice::IsPlaying() {
-    SoundManager* manager = OpenManager();
-    return m_Instance >= 0 && manager && manager->IsSoundPlaying(m_Instance) == 1;
+    SoundManager* manager = OwnSlot();
+    return manager && manager->IsSoundPlaying(m_Instance) == 1;
 }
 
 // CSndVoice3D
@@ -192,30 +197,30 @@ bool CSndVoice3D::SetPosition(const CVector3& position, bool apply) {
     SoundManager* manager = OpenManager();
     if (!m_pSource || !manager) return false;
     manager->SetSourcePosition(m_pSource.get(), position.x, position.y, position.z);
-    if (apply && m_Instance >= 0) return manager->SetSoundSource(m_Instance, m_pSource.get()) == 1;
-    return true;
+    return !apply || m_Instance < 0 || ApplySource();
 }
 
 bool CSndVoice3D::SetMinDistance(float distance, bool apply) {
     SoundManager* manager = OpenManager();
     if (!m_pSource || !manager) return false;
     manager->SetSourceMinDistance(m_pSource.get(), distance / 32);
-    if (apply && m_Instance >= 0) return manager->SetSoundSource(m_Instance, m_pSource.get()) == 1;
-    return true;
+    return !apply || m_Instance < 0 || ApplySource();
 }
 
 bool CSndVoice3D::SetMaxDistance(float, float maximum, bool apply) {
     SoundManager* manager = OpenManager();
     if (!m_pSource || !manager) return false;
     manager->SetSourceMaxDistance(m_pSource.get(), maximum / 32);
-    if (apply && m_Instance >= 0) return manager->SetSoundSource(m_Instance, m_pSource.get()) == 1;
-    return true;
+    return !apply || m_Instance < 0 || ApplySource();
+}
+
+bool CSndVoice3D::ApplySource() {
+    SoundManager* manager = OwnSlot();
+    return m_pSource && manager && manager->SetSoundSource(m_Instance, m_pSource.get()) == 1;
 }
 
 bool CSndVoice3D::Update3D() {
-    SoundManager* manager = OpenManager();
-    if (!m_pSource || m_Instance < 0 || !manager) return false;
-    return manager->SetSoundSource(m_Instance, m_pSource.get()) == 1;
+    return ApplySource();
 }
 
 bool CSndVoice3D::Play(int mode) {

@@ -269,15 +269,20 @@ int SoundManager::OpenStreamCommon(const char* path, Source3D* source, int flags
     stream->total = bytes;
     stream->blockAlign = bits / 8 * channels;
     const int perSecond = bits / 8 * rate * channels;
+    // Counted in 64 bits: near the largest int the rounded 32nd and the ring pass it.
+    int64_t chunkCount = 32;
+    int64_t chunkSize = (int64_t{perSecond} + 31) / 32;
+    chunkSize = (chunkSize + 3) / 4 * 4;
     if (flags & kStreamDefaults) {
-        stream->chunkCount = m_StreamChunkCount;
-        stream->chunkSize = m_StreamChunkSize;
-    } else {
-        stream->chunkCount = 32;
-        stream->chunkSize = (perSecond + 31) / 32;
-        stream->chunkSize = (stream->chunkSize + 3) / 4 * 4;
+        chunkCount = m_StreamChunkCount;
+        chunkSize = m_StreamChunkSize;
     }
-    if (stream->chunkCount < 1 || stream->chunkSize < 1) return failAfterOpen(kSndBadArgument, 0);
+    if (chunkCount < 1 || chunkSize < 1) return failAfterOpen(kSndBadArgument, 0);
+    // A ring that an int cannot count is refused as the header's format is above.
+    if (chunkCount * chunkSize > std::numeric_limits<int>::max())
+        return failAfterOpen(kSndUserInfo, 0);
+    stream->chunkCount = static_cast<int>(chunkCount);
+    stream->chunkSize = static_cast<int>(chunkSize);
     const int ring = stream->chunkCount * stream->chunkSize;
     stream->ringDuration = static_cast<uint32_t>(static_cast<int64_t>(ring) * 1000 / perSecond);
     const bool software = (m_OpenFlags & kOpenSoftware3D) != 0;

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -326,6 +327,81 @@ TEST_F(SoundGameTest, AVoiceEndsOnlyItsOwnReservation) {
         EXPECT_TRUE(third->IsPlaying());
         bank.StopAll();
         for (int id : {1, 2, 3}) EXPECT_TRUE(bank.RemoveVoice(id));
+    }
+}
+
+// A voice whose sound has ended, once the pool has handed its slot to another voice, answers
+// each operation as its own ended sound would and leaves the other voice's sound as it was.
+TEST_F(SoundGameTest, AnEndedVoiceLeavesItsOldSlotAlone) {
+    ASSERT_TRUE(Start(true));
+    WriteSamples("Sounds/hum.wav", std::vector<int16_t>(64, 1000));
+    CSndBank bank("Sounds\\", "");
+    const CVector3 far(300, 0, 0);
+    struct Case {
+        const char* name;
+        bool answer;
+        std::function<bool(CSndVoice3D&)> act;
+        bool otherPaused = false; // so that a resume would show
+    };
+    const Case cases[] = {
+        {"SetVolume keeps the value for the next play", true,
+         [](CSndVoice3D& voice) {
+             voice.SetVolume(10);
+             return voice.GetVolume() == 10;
+         }},
+        {"Stop", true, [](CSndVoice3D& voice) { return voice.Stop(); }},
+        {"Pause", false, [](CSndVoice3D& voice) { return voice.Pause(); }},
+        {"Resume", false, [](CSndVoice3D& voice) { return voice.Resume(); }, true},
+        {"IsPlaying", false, [](CSndVoice3D& voice) { return voice.IsPlaying(); }},
+        {"SetPosition", false, [&](CSndVoice3D& voice) { return voice.SetPosition(far, true); }},
+        {"SetMinDistance", false, [](CSndVoice3D& voice) { return voice.SetMinDistance(3, true); }},
+        {"SetMaxDistance", false,
+         [](CSndVoice3D& voice) { return voice.SetMaxDistance(3, 64, true); }},
+        {"Update3D", false, [](CSndVoice3D& voice) { return voice.Update3D(); }},
+    };
+    SoundManager* manager = GetSoundManager();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Its own ended sound, the slot not yet handed on.
+        CSndVoice3D* ended = bank.AddVoice3D("hum", 1, true);
+        ASSERT_NE(ended, nullptr);
+        ASSERT_TRUE(ended->SetPosition(far, false));
+        ASSERT_TRUE(ended->Play(0));
+        ASSERT_TRUE(m_pDevice->Advance(256));
+        EXPECT_EQ(c.act(*ended), c.answer) << "on its own slot";
+        ended->IsPlaying(); // ends the reservation whatever the operation did
+        ended->SetVolume(100);
+
+        // Played again, ended, and found so: the slot goes to another voice near the listener.
+        ASSERT_TRUE(ended->Play(0));
+        ASSERT_TRUE(m_pDevice->Advance(256));
+        ASSERT_FALSE(ended->IsPlaying());
+        CSndVoice3D* other = bank.AddVoice3D("hum", 2, true);
+        ASSERT_TRUE(other->SetPosition(CVector3(1, 0, 0), false));
+        ASSERT_TRUE(other->Play(1));
+        ASSERT_EQ(other->GetInstance(), ended->GetInstance());
+        if (c.otherPaused) ASSERT_TRUE(other->Pause());
+        PoolBuffer* slot = manager->GetPoolBuffer(other->GetInstance());
+        const int32_t volume = Volume(slot);
+        const int32_t pan = Pan(slot);
+        const uint32_t flags = slot->flags;
+        // Where the slot keeps its place: its own 3D buffer, or its software copy.
+        auto placeOf = [](PoolBuffer* buffer) {
+            DS3DBUFFER params = buffer->source.params;
+            if (buffer->buffer3D) buffer->buffer3D->GetAllParameters(&params);
+            return params;
+        };
+        const DS3DBUFFER place = placeOf(slot);
+
+        EXPECT_EQ(c.act(*ended), c.answer) << "on the other voice's slot";
+        EXPECT_EQ(Volume(slot), volume);
+        EXPECT_EQ(Pan(slot), pan);
+        EXPECT_EQ(slot->flags.load(), flags);
+        const DS3DBUFFER placeAfter = placeOf(slot);
+        EXPECT_EQ(std::memcmp(&placeAfter, &place, sizeof place), 0);
+        EXPECT_EQ(manager->IsBufferPlaying(slot), c.otherPaused ? 0 : 1);
+        EXPECT_EQ(other->IsPlaying(), !c.otherPaused);
+        for (int id : {1, 2}) EXPECT_TRUE(bank.RemoveVoice(id));
     }
 }
 

@@ -1,5 +1,7 @@
 #include "sound_fixture.h"
 
+#include <limits>
+
 namespace {
 
 // 22050 Hz 16-bit mono: chunks of 1380 bytes, a ring of 44160 bytes (22080 frames), 1001 ms.
@@ -149,6 +151,46 @@ TEST_F(SoundStreamingTest, OpenFailuresCloseWhatWasOpened) {
                                      &CPcmSource::Close, &source),
               0);
     EXPECT_EQ(m_pManager->GetLastErrorDetail(), 4);
+}
+
+// The ring is 32 chunks of a 32nd of the bytes a second, each rounded up to 4 bytes: a header
+// whose ring would not count in an int is refused as a header that gives no rate is.
+TEST_F(SoundStreamingTest, ARingTooLargeToCountIsRefused) {
+    ASSERT_TRUE(OpenManager());
+    constexpr int kLargest = std::numeric_limits<int>::max();
+    struct Case {
+        const char* name;
+        int perSecond;
+        int flags;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"the largest accepted: chunks of 2^26 - 4 bytes", kLargest - 127, 0, false},
+        {"one more: chunks of 2^26 bytes, a ring of 2^31", kLargest - 126, 0, true},
+        {"the 32nd rounded up passes an int", kLargest - 30, 0, true},
+        {"the largest rate", kLargest, 0, true},
+        {"the manager's defaults make the ring", 8000, kStreamDefaults, true},
+    };
+    m_pManager->SetStreamDefaults(32, 1 << 26);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CPcmSource source = CPcmSource::Samples(std::vector<int16_t>(8));
+        source.bits = 8;
+        source.rate = c.perSecond;
+        StreamRecord* stream = reinterpret_cast<StreamRecord*>(1);
+        const int result =
+            m_pManager->OpenStream("x", c.flags, &stream, &CPcmSource::Open, &CPcmSource::Read,
+                                   &CPcmSource::Seek, &CPcmSource::Close, &source);
+        EXPECT_EQ(m_pManager->GetLastError() == kSndUserInfo, c.refused);
+        EXPECT_EQ(source.open, false);
+        if (c.refused) {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(stream, nullptr);
+            EXPECT_EQ(source.closes, 1);
+        } else if (result == 1) {
+            m_pManager->CloseStream(stream);
+        }
+    }
 }
 
 // The header's format goes to the ring as it stands: a 24-bit stream plays through the mixer's

@@ -45,11 +45,11 @@ uint32_t FeatureWordOf(const CCpuIdentity& identity) {
 void CCpuInfo::Detect() {
     if (s_bDetected) return;
     s_bDetected = true;
-#ifdef OATHVALE_X86
-    Features = kX86_64Features;
-#else
-    Features = 1;
-#endif
+    // Without the identification instruction only the floating-point unit is assumed. With it,
+    // the word is what every x86-64 processor has, not what the instruction reports: the vendor
+    // and signature rules only withdraw SSE from processors that cannot run this program, and a
+    // fixed word runs the routine sets the tests ran.
+    Features = IsCpuidSupported() ? kX86_64Features : 1;
     if (const char* forced = std::getenv("OATHVALE_CPU_FEATURES"); forced && *forced) {
         char* end = nullptr;
         const unsigned long value = std::strtoul(forced, &end, 0);

@@ -405,8 +405,10 @@ int CSdlHost::ShowMessageBox(const char* caption, const char* text, bool error, 
     data.buttons = buttons;
     int pressed = 0;
     if (SDL_ShowMessageBox(&data, &pressed) != 0) {
+        // Nobody can answer a box that is not shown: a question gives up, as Cancel does, where
+        // OK would have the caller ask again and again (the disc prompt at start-up).
         std::fprintf(stderr, "%s: %s\n", data.title, data.message);
-        return 1;
+        return okCancel ? 2 : 1;
     }
     return pressed == 2 ? 2 : 1;
 }

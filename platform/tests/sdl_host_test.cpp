@@ -1,3 +1,4 @@
+#include "platform/message_box.h"
 #include "platform_fixture.h"
 #include "sdl_host.h"
 #include "testing/virtual_display.h"
@@ -8,6 +9,7 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -53,6 +55,20 @@ protected:
         if (!m_pSdl) return;
         CDisplayFixture::TearDown();
         SetHost(nullptr);
+    }
+
+    // A connection of the test's own, through which it moves the pointer and types as a person
+    // would; null when the server has no test extension (or no connection, a failure).
+    Display* OpenHand() {
+        Display* hand = XOpenDisplay(m_Display.GetName().c_str());
+        if (!hand) {
+            ADD_FAILURE() << "no connection to the X server";
+            return nullptr;
+        }
+        int event = 0, error = 0, major = 0, minor = 0;
+        if (XTestQueryExtension(hand, &event, &error, &major, &minor)) return hand;
+        XCloseDisplay(hand);
+        return nullptr;
     }
 
     CVirtualDisplay m_Display;
@@ -222,13 +238,8 @@ TEST_F(SdlHostWindow, FramesPresentedFromAnotherThreadAreShownByTheWindowsThread
 // past the window's or the screen's edge, and the display's re-opening at another size (the
 // front end's 800 x 600, then the game's 640 x 480) changes nothing of it.
 TEST_F(SdlHostWindow, EveryMotionOfTheMouseMovesThePointerInAWindowAcrossReopenings) {
-    Display* hand = XOpenDisplay(m_Display.GetName().c_str());
-    ASSERT_NE(hand, nullptr);
-    int event = 0, error = 0, major = 0, minor = 0;
-    if (!XTestQueryExtension(hand, &event, &error, &major, &minor)) {
-        XCloseDisplay(hand);
-        GTEST_SKIP() << "the X server has no test extension";
-    }
+    Display* hand = OpenHand();
+    if (!hand) GTEST_SKIP() << "the X server has no test extension";
     MouseState.speedX = MouseState.speedY = 2.0f;
     // Pumps until the pointer stands at (x, y) or a few seconds pass; where it stands.
     const auto pumpTo = [&](int x, int y) {
@@ -281,6 +292,91 @@ TEST_F(SdlHostWindow, EveryMotionOfTheMouseMovesThePointerInAWindowAcrossReopeni
                   std::to_string(size.width - 201) + "," + std::to_string(size.height - 161));
     }
     XCloseDisplay(hand);
+}
+
+// The shown top-level window whose title is `caption`, once it is there; 0 after ten seconds
+// without one.
+Window FindShownWindow(Display* display, const char* caption) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < limit) {
+        Window root = 0, parent = 0, found = 0;
+        Window* children = nullptr;
+        unsigned count = 0;
+        if (XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count)) {
+            for (unsigned i = 0; i < count && !found; ++i) {
+                XWindowAttributes attributes;
+                XTextProperty name;
+                if (!XGetWindowAttributes(display, children[i], &attributes) ||
+                    attributes.map_state != IsViewable || !XGetWMName(display, children[i], &name))
+                    continue;
+                if (name.value &&
+                    std::string(reinterpret_cast<char*>(name.value), name.nitems) == caption)
+                    found = children[i];
+                if (name.value) XFree(name.value);
+            }
+            if (children) XFree(children);
+        }
+        if (found) return found;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return 0;
+}
+
+// The boxes the player answers, on the X server: the warning that asks tells OK (Return) from
+// Cancel (Escape); an error has OK alone. A hand of its own finds the box and types the key
+// while the game waits for the answer.
+TEST_F(SdlHostWindow, MessageBoxesAnswerAsThePlayerPresses) {
+    Display* hand = OpenHand();
+    if (!hand) GTEST_SKIP() << "the X server has no test extension";
+    struct Case {
+        const char* name;
+        bool asks;
+        KeySym key;
+        int answer;
+    };
+    const Case cases[] = {
+        {"warning, Return", true, XK_Return, 1},
+        {"warning, Escape", true, XK_Escape, 2},
+        {"error, Return", false, XK_Return, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        bool found = false;
+        std::thread typist([&] {
+            const Window box = FindShownWindow(hand, c.asks ? "Warning" : "Error");
+            found = box != 0;
+            if (!found) return;
+            XSetInputFocus(hand, box, RevertToParent, CurrentTime);
+            const KeyCode code = XKeysymToKeycode(hand, c.key);
+            XTestFakeKeyEvent(hand, code, True, CurrentTime);
+            XTestFakeKeyEvent(hand, code, False, CurrentTime);
+            XSync(hand, False);
+        });
+        const int answer = c.asks ? WarningBoxW(u"Ins\u00E9rez le disque %d", 2)
+                                  : ErrorBox("Disc %d not found", 2);
+        typist.join();
+        EXPECT_TRUE(found) << "no box shown";
+        EXPECT_EQ(answer, c.answer);
+    }
+    XCloseDisplay(hand);
+}
+
+// With no display to show them on, the boxes are written to the error output instead; one that
+// asks is answered as Cancel, since nobody could have pressed OK (and the disc prompt at
+// start-up asks again for as long as the answer is OK).
+TEST(SdlMessageBoxes, WithoutADisplayAQuestionIsCancelled) {
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value) saved.emplace_back(name, value);
+        ::unsetenv(name);
+    }
+    SetHost(CreateHost("sdl"));
+    EXPECT_EQ(WarningBoxW(u"Ins\u00E9rez le disque %d", 2), 2);
+    EXPECT_EQ(WarningBox("%s", "low memory"), 1);
+    EXPECT_EQ(ErrorBox("Disc %d not found", 2), 1);
+    SetHost(nullptr);
+    for (const auto& [name, value] : saved) ::setenv(name.c_str(), value.c_str(), 1);
 }
 
 TEST(SdlScanCodes, KeysMapToTheirScanCodes) {

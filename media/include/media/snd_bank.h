@@ -57,6 +57,8 @@ public:
     CNamedObject* m_pAttachment = nullptr;
 
 protected:
+    // The manager while the instance's slot still holds this voice's play, else none.
+    SoundManager* OwnSlot() const;
     // Before a new play or removal: the previous instance is no longer held, but not stopped.
     void ForgetInstance();
     // After a play: the instance and the manager's number of that play.
@@ -82,6 +84,8 @@ public:
     Source3D* GetSource() const { return m_pSource.get(); }
 
 private:
+    // The source to this voice's own play; false once the play has ended.
+    bool ApplySource();
     std::unique_ptr<Source3D> m_pSource; // none without 3D
 };
 

@@ -117,9 +117,10 @@ std::string CScopeBuilder::Text(const CScriptArg& value) const {
 }
 
 int CScopeBuilder::Pulse(const CScriptArg& value) const {
-    if (!value.IsSet()) return -1;
+    // Absent, or a value that resolves to nothing: none, as any absent keyword. Only a name the
+    // object manager does not know gives -1.
     if (value.form == EArgForm::Text) return m_Engine.FindPulseId(value.text.c_str());
-    return static_cast<int>(Value(value, 0xFFFFFFFFu));
+    return static_cast<int>(Value(value, kNone));
 }
 
 std::vector<CItemRef> CScopeBuilder::Items(const std::vector<CScriptTuple>& tuples) const {

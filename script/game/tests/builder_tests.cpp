@@ -308,7 +308,7 @@ TEST_F(GameScriptTest, RecordsTakeVariablesAndPassOverUnknownNames) {
     EXPECT_NE(g.server->FindEvent(kNone), nullptr) << "an unknown ID files the event as none";
     auto* action = dynamic_cast<EvtAction*>(g.server->FindEvent(2));
     ASSERT_NE(action, nullptr);
-    EXPECT_EQ(action->m_AnimEvent, -1);
+    EXPECT_EQ(action->m_AnimEvent, static_cast<int>(kNone));
     EXPECT_EQ(action->m_Random, 100) << "RANDOM's default";
     EXPECT_FALSE(action->m_NeedsAction);
     EXPECT_FALSE(action->m_Pause);

@@ -40,8 +40,9 @@ public:
     virtual bool FindEvent(uint32_t id, uint32_t* count, bool* commentShown);
     virtual bool TestDialog(uint32_t dialog, int topic, uint32_t subject, uint32_t* count);
     virtual int32_t GetCurrentArea();
-    // Opens the quest in the engine; false when its decor could not be loaded (the engine
-    // itself warns when only its test area is missing, and the quest goes on without it).
+    // Opens the quest in the engine; false when its decor could not be loaded or, with the quest
+    // flag, its test area could not be entered. The interpreter then warns that the decor cannot
+    // be loaded and the quest header fails to load.
     virtual bool OpenQuest(unsigned quest, bool paladin, bool questFlag);
     virtual void EnterArea(uint32_t area);
     virtual void OpenChapter(unsigned chapter);
