@@ -48,6 +48,41 @@ std::vector<uint32_t> FrameColours(const CHeadlessHost& frames) {
     return colours;
 }
 
+// The options' switches that do not show their setting as the registry holds it (the settings
+// the home screen reads and stores): a switch on is lit, its fill left of its caption bright.
+std::vector<std::string> SwitchesOtherThanTheRegistry(const CHeadlessHost& frames) {
+    const bool large = GetSettingInt("Options", "display size", 0, true) == 1;
+    const struct {
+        int id;
+        const char* setting;
+        bool on;
+    } switches[] = {
+        {100106, "display accel", GetSettingInt("Options", "display accel", 1, true) == 1},
+        {100108, "sound invert", GetSettingInt("Options", "sound invert", 0, true) == 1},
+        {100110, "display shadow", GetSettingInt("Options", "display shadow", 0, true) == 1},
+        {100113, "warp cache", GetSettingInt("Options", "warp cache", 1, true) == 1},
+        {100116, "display size 0", !large},
+        {100118, "display size 1", large},
+    };
+    const std::vector<uint32_t> colours = FrameColours(frames);
+    const CWidgetInterface* screen = ModalScreen();
+    std::vector<std::string> wrong;
+    for (const auto& option : switches) {
+        const CWidgetObjet* widget = screen ? screen->FindWidget(option.id) : nullptr;
+        if (!widget) {
+            wrong.push_back(std::string(option.setting) + ": no switch");
+            continue;
+        }
+        const CRect& r = widget->GetRect();
+        const uint32_t fill =
+            colours[size_t((r.top + r.bottom) / 2) * size_t(frames.GetFrameWidth()) + r.left + 4];
+        const bool lit = (fill >> 16 & 31) >= 12;
+        if (lit != option.on)
+            wrong.push_back(std::string(option.setting) + (option.on ? " on, dark" : " off, lit"));
+    }
+    return wrong;
+}
+
 TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
     CPlayer player(m_Snapshots);
     std::vector<std::string> withoutPointer;
@@ -98,6 +133,10 @@ TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
         "the options", [] { return ScreenIs("Opt28"); },
         [&] {
             keep("04-options");
+            player.Later([&] {
+                EXPECT_EQ(SwitchesOtherThanTheRegistry(m_pHost->GetFrames()),
+                          std::vector<std::string>());
+            });
             player.ClickWidget(100102);
         });
     player.Add(

@@ -131,7 +131,9 @@ CTemplateBlock Static(const std::string& name, int id, int x, int y, int width, 
     return {"STATIQUE", words};
 }
 
-// Switches are wide enough for the longest label of the options.
+// Switches are wide enough for the longest label of the options. State 1 stands for on: its
+// pictures are the lit ones, in every look, so that a chosen screen size, which cannot be clicked
+// again, still shows lit.
 CTemplateBlock Switch(const std::string& name, int id, int x, int y, int textId) {
     return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, 200, 24), Text(textId, 16)),
                                 {"BITMAPS", "eccommut", "eccommut", "eccommut", "BITMAPS2",
@@ -380,8 +382,8 @@ bool WriteDemoStartup(const fs::path& root) {
         {"ecpetit", Box(30, 30, {mid}, gold)},
         {"ecpetitp", Box(30, 30, {lit}, gold)},
         {"ecpetiti", Box(30, 30, {dark}, grey)},
-        {"eccommut", Box(200, 24, {dark}, grey)},
-        {"eccommut2", Box(200, 24, {lit}, gold)},
+        {"eccommut", Box(200, 24, {lit}, gold)},
+        {"eccommut2", Box(200, 24, {dark}, grey)},
         {"ecliste", Box(470, 360, {dark}, gold)},
         {"ecpiste", Box(200, 16, {dark}, gold)},
         {"eccurseur", Box(12, 16, {lit}, gold)},
