@@ -36,6 +36,29 @@ bool ShowsPointer(const CHeadlessHost& frames, int x, int y) {
     return arrow || hourglass;
 }
 
+// Whether the pointer drawn there is the arrow at rest, white inside its black outline.
+bool ShowsArrowAtRest(const CHeadlessHost& frames, int x, int y) {
+    if (!ShowsPointer(frames, x, y)) return false;
+    const uint16_t pixel =
+        frames.GetFrame()[size_t(y + 3) * size_t(frames.GetFrameWidth()) + x + 1];
+    const bool rgb565 = frames.IsFrameRgb565();
+    return (pixel >> (rgb565 ? 11 : 10) & 31) == 31 && (pixel & 31) == 31;
+}
+
+// Whether the pointer drawn there is the hourglass with both its bulbs showing, sand or glass,
+// whichever of its pictures is up: on a dark screen its black outline does not show.
+bool ShowsWholeHourglass(const CHeadlessHost& frames, int x, int y) {
+    if (!ShowsPointer(frames, x, y)) return false;
+    const auto at = [&](int dx, int dy) {
+        return frames.GetFrame()[size_t(y + dy) * size_t(frames.GetFrameWidth()) + x + dx];
+    };
+    const bool rgb565 = frames.IsFrameRgb565();
+    const auto bright = [&](uint16_t pixel) {
+        return (pixel >> (rgb565 ? 11 : 10) & 31) >= 16 && (pixel >> 5 & 31) >= 8;
+    };
+    return at(0, 0) == 0 && at(8, 9) == 0 && bright(at(4, 2)) && bright(at(4, 7));
+}
+
 // The frame shown as the golden pictures keep it: 5 bits a channel.
 std::vector<uint32_t> FrameColours(const CHeadlessHost& frames) {
     std::vector<uint32_t> colours;
@@ -124,6 +147,27 @@ TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
         "the quit question", [] { return ScreenIs("c8msb"); },
         [&] {
             keep("03-quit-question");
+            // Off the box, the pointer is the hourglass, which shows whole on the dark screen.
+            const auto pointer = [&](bool (*shows)(const CHeadlessHost&, int, int), bool busy) {
+                player.Later([&, shows, busy] {
+                    const auto* mouse = dynamic_cast<const CMouse*>(FindProcess("Mouse"));
+                    ASSERT_NE(mouse, nullptr);
+                    EXPECT_EQ(mouse->m_bBusy, busy);
+                    EXPECT_EQ(mouse->m_Shape, busy ? 100 : 103);
+                    EXPECT_TRUE(shows(m_pHost->GetFrames(), mouse->m_X, mouse->m_Y));
+                });
+            };
+            pointer(ShowsWholeHourglass, true);
+            // Inside the box, off its buttons, it is the arrow at rest, also where it leaves a
+            // button.
+            const CRect box = ModalScreen()->GetRect();
+            int x = 0, y = 0;
+            ASSERT_TRUE(WidgetCentre(*ModalScreen(), 4, x, y));
+            player.PointAt(x, y);
+            player.Wait(2);
+            player.PointAt(box.right - 30, box.top + 30);
+            keep("03-quit-question-pointer");
+            pointer(ShowsArrowAtRest, false);
             player.ClickWidget(4);
         });
     player.Add(
