@@ -151,21 +151,24 @@ std::string CoverPicture(int width, int height) {
     return BuildTga(picture);
 }
 
-// A sprite from rows of text: 'X' black, 'o' the colour (r5g5b5), '.' not drawn.
+// A sprite from rows of text: 'X' black, 'o' the colour (r5g5b5), 'w' light grey, '.' not drawn.
 CSprFixtureSprite ArtSprite(const std::vector<std::string>& rows, uint16_t colour) {
+    constexpr uint16_t kLight = 0x6318;
     CSprFixtureSprite sprite;
     sprite.width = static_cast<uint16_t>(rows[0].size());
     sprite.height = static_cast<uint16_t>(rows.size());
     for (const std::string& row : rows) {
         for (char c : row) {
-            sprite.pixels.push_back(c == 'o' ? colour : 0);
+            sprite.pixels.push_back(c == 'o' ? colour : c == 'w' ? kLight : 0);
             sprite.drawn.push_back(c != '.');
         }
     }
     return sprite;
 }
 
-// The mouse pointer's sprites: an arrow tinted by shape, and a two-picture hourglass.
+// The mouse pointer's sprites: an arrow tinted by shape, and a two-picture hourglass whose empty
+// bulb is light glass, so that on a dark screen, where its black outline does not show, it still
+// shows whole.
 std::vector<std::pair<std::string, std::string>> PointerSprites() {
     const std::vector<std::string> arrow = {
         "X.........", "XX........", "XoX.......", "XooX......", "XoooX.....", "XooooX....",
@@ -174,10 +177,10 @@ std::vector<std::pair<std::string, std::string>> PointerSprites() {
     };
     const std::vector<std::string> glassFull = {
         "XXXXXXXXX", "XoooooooX", ".XoooooX.", "..XoooX..", "...XoX...",
-        "...X.X...", "..X...X..", ".X.....X.", "X.......X", "XXXXXXXXX",
+        "...XwX...", "..XwwwX..", ".XwwwwwX.", "XwwwwwwwX", "XXXXXXXXX",
     };
     const std::vector<std::string> glassEmpty = {
-        "XXXXXXXXX", "X.......X", ".X.....X.", "..X...X..", "...X.X...",
+        "XXXXXXXXX", "XwwwwwwwX", ".XwwwwwX.", "..XwwwX..", "...XwX...",
         "...XoX...", "..XoooX..", ".XoooooX.", "XoooooooX", "XXXXXXXXX",
     };
     const auto bytes = [](const std::vector<CSprFixtureSprite>& sprites) {

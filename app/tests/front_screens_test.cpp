@@ -36,6 +36,29 @@ bool ShowsPointer(const CHeadlessHost& frames, int x, int y) {
     return arrow || hourglass;
 }
 
+// Whether the pointer drawn there is the arrow at rest, white inside its black outline.
+bool ShowsArrowAtRest(const CHeadlessHost& frames, int x, int y) {
+    if (!ShowsPointer(frames, x, y)) return false;
+    const uint16_t pixel =
+        frames.GetFrame()[size_t(y + 3) * size_t(frames.GetFrameWidth()) + x + 1];
+    const bool rgb565 = frames.IsFrameRgb565();
+    return (pixel >> (rgb565 ? 11 : 10) & 31) == 31 && (pixel & 31) == 31;
+}
+
+// Whether the pointer drawn there is the hourglass with both its bulbs showing, sand or glass,
+// whichever of its pictures is up: on a dark screen its black outline does not show.
+bool ShowsWholeHourglass(const CHeadlessHost& frames, int x, int y) {
+    if (!ShowsPointer(frames, x, y)) return false;
+    const auto at = [&](int dx, int dy) {
+        return frames.GetFrame()[size_t(y + dy) * size_t(frames.GetFrameWidth()) + x + dx];
+    };
+    const bool rgb565 = frames.IsFrameRgb565();
+    const auto bright = [&](uint16_t pixel) {
+        return (pixel >> (rgb565 ? 11 : 10) & 31) >= 16 && (pixel >> 5 & 31) >= 8;
+    };
+    return at(0, 0) == 0 && at(8, 9) == 0 && bright(at(4, 2)) && bright(at(4, 7));
+}
+
 // The frame shown as the golden pictures keep it: 5 bits a channel.
 std::vector<uint32_t> FrameColours(const CHeadlessHost& frames) {
     std::vector<uint32_t> colours;
@@ -46,6 +69,41 @@ std::vector<uint32_t> FrameColours(const CHeadlessHost& frames) {
         colours.push_back(red << 16 | green << 8 | (pixel & 31));
     }
     return colours;
+}
+
+// The options' switches that do not show their setting as the registry holds it (the settings
+// the home screen reads and stores): a switch on is lit, its fill left of its caption bright.
+std::vector<std::string> SwitchesOtherThanTheRegistry(const CHeadlessHost& frames) {
+    const bool large = GetSettingInt("Options", "display size", 0, true) == 1;
+    const struct {
+        int id;
+        const char* setting;
+        bool on;
+    } switches[] = {
+        {100106, "display accel", GetSettingInt("Options", "display accel", 1, true) == 1},
+        {100108, "sound invert", GetSettingInt("Options", "sound invert", 0, true) == 1},
+        {100110, "display shadow", GetSettingInt("Options", "display shadow", 0, true) == 1},
+        {100113, "warp cache", GetSettingInt("Options", "warp cache", 1, true) == 1},
+        {100116, "display size 0", !large},
+        {100118, "display size 1", large},
+    };
+    const std::vector<uint32_t> colours = FrameColours(frames);
+    const CWidgetInterface* screen = ModalScreen();
+    std::vector<std::string> wrong;
+    for (const auto& option : switches) {
+        const CWidgetObjet* widget = screen ? screen->FindWidget(option.id) : nullptr;
+        if (!widget) {
+            wrong.push_back(std::string(option.setting) + ": no switch");
+            continue;
+        }
+        const CRect& r = widget->GetRect();
+        const uint32_t fill =
+            colours[size_t((r.top + r.bottom) / 2) * size_t(frames.GetFrameWidth()) + r.left + 4];
+        const bool lit = (fill >> 16 & 31) >= 12;
+        if (lit != option.on)
+            wrong.push_back(std::string(option.setting) + (option.on ? " on, dark" : " off, lit"));
+    }
+    return wrong;
 }
 
 TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
@@ -89,6 +147,27 @@ TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
         "the quit question", [] { return ScreenIs("c8msb"); },
         [&] {
             keep("03-quit-question");
+            // Off the box, the pointer is the hourglass, which shows whole on the dark screen.
+            const auto pointer = [&](bool (*shows)(const CHeadlessHost&, int, int), bool busy) {
+                player.Later([&, shows, busy] {
+                    const auto* mouse = dynamic_cast<const CMouse*>(FindProcess("Mouse"));
+                    ASSERT_NE(mouse, nullptr);
+                    EXPECT_EQ(mouse->m_bBusy, busy);
+                    EXPECT_EQ(mouse->m_Shape, busy ? 100 : 103);
+                    EXPECT_TRUE(shows(m_pHost->GetFrames(), mouse->m_X, mouse->m_Y));
+                });
+            };
+            pointer(ShowsWholeHourglass, true);
+            // Inside the box, off its buttons, it is the arrow at rest, also where it leaves a
+            // button.
+            const CRect box = ModalScreen()->GetRect();
+            int x = 0, y = 0;
+            ASSERT_TRUE(WidgetCentre(*ModalScreen(), 4, x, y));
+            player.PointAt(x, y);
+            player.Wait(2);
+            player.PointAt(box.right - 30, box.top + 30);
+            keep("03-quit-question-pointer");
+            pointer(ShowsArrowAtRest, false);
             player.ClickWidget(4);
         });
     player.Add(
@@ -98,6 +177,10 @@ TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
         "the options", [] { return ScreenIs("Opt28"); },
         [&] {
             keep("04-options");
+            player.Later([&] {
+                EXPECT_EQ(SwitchesOtherThanTheRegistry(m_pHost->GetFrames()),
+                          std::vector<std::string>());
+            });
             player.ClickWidget(100102);
         });
     player.Add(

@@ -2,6 +2,9 @@
 // play that takes the large screen runs on both displays a player can choose.
 #include "game_player.h"
 
+#include "shell/mouse.h"
+#include "shell/process_layer.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,11 +49,16 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheIntroAndQuitsItFromTheInGameMenu) {
             player.Wait(10);
             player.Snapshot("03-intro");
         });
-    // A click in the first steps of the opening walk skips it to the hero at the dialogue's box.
+    // A click anywhere in the first steps of the opening walk skips it to the hero at the
+    // dialogue's box; the pointer is hidden meanwhile.
     player.Add(
         "the opening walk",
         [] { return Game() && Game()->GetState() == CGame::kIntro && Game()->m_SceneStep >= 1; },
-        [&] { player.ClickAt(320, 240); });
+        [&] {
+            const auto* mouse = dynamic_cast<const CMouse*>(FindProcess("Mouse"));
+            EXPECT_TRUE(mouse && !mouse->m_bVisible);
+            player.ClickAt(320, 240);
+        });
     // What the skip leaves: the intro's quest and chapter, the hero in control, the panel free
     // and the conversation with the keeper open to him.
     struct CIntro {

@@ -247,12 +247,17 @@ public:
     void Wait(int frames) {
         for (int i = 0; i < frames; ++i) Later([] {});
     }
-    // Moves the pointer onto the point (the pump moves it twice the motion) and clicks there; the
-    // pointer moves once more inside so that the screen sees it over the point before the press.
-    void ClickAt(int x, int y, int button = 0) {
+    // Moves the pointer onto the point (the pump moves it twice the motion); the pointer moves
+    // once more there, so that the screens see it over the point, a move telling where the
+    // pointer was before it.
+    void PointAt(int x, int y) {
         Later([this, x, y] { Move((x - MouseState.x) / 2, (y - MouseState.y) / 2); });
         Later([this] { Move(1, 0); });
         Later([this] { Move(-1, 0); });
+    }
+    // Points at the point and clicks there.
+    void ClickAt(int x, int y, int button = 0) {
+        PointAt(x, y);
         Later([this, button] { Button(button, true); });
         Later([this, button] { Button(button, false); });
     }

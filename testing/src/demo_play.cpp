@@ -28,7 +28,16 @@ uint16_t Rgb(int r, int g, int b) {
     return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
 }
 
-std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, uint16_t frame) {
+// The signs of the panel's buttons, as rows of text: 'o' is drawn in ink, the rest is the fill.
+using CArt = std::vector<std::string>;
+
+// A framed button picture with a sign in its middle, each of the art's pixels a square of
+// `scale`: one picture a fill, so that fills of two colours make it blink when animated.
+std::string Sign(uint16_t width, uint16_t height, const std::vector<uint16_t>& fills,
+                 uint16_t frame, const CArt& art, uint16_t ink, int scale) {
+    const int artWidth = art.empty() ? 0 : static_cast<int>(art[0].size()) * scale;
+    const int artHeight = static_cast<int>(art.size()) * scale;
+    const int left = (width - artWidth) / 2, top = (height - artHeight) / 2;
     std::vector<CSprFixtureSprite> sprites;
     for (uint16_t fill : fills) {
         CSprFixtureSprite sprite;
@@ -37,12 +46,19 @@ std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, ui
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x) {
                 const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1;
-                sprite.pixels.push_back(edge ? frame : fill);
+                const int u = x - left, v = y - top;
+                const bool inked = u >= 0 && v >= 0 && u < artWidth && v < artHeight &&
+                                   art[size_t(v / scale)][size_t(u / scale)] == 'o';
+                sprite.pixels.push_back(edge ? frame : inked ? ink : fill);
             }
         sprites.push_back(sprite);
     }
     const std::vector<uint8_t> bytes = WriteSprFile(sprites);
     return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, uint16_t frame) {
+    return Sign(width, height, fills, frame, {}, 0, 1);
 }
 
 // The subtitle's darkened band while the item panel is open, on a screen of that width: its
@@ -79,6 +95,28 @@ std::string Viewport(uint16_t width, uint16_t height, uint16_t fill, uint16_t fr
     const std::vector<uint8_t> bytes = WriteSprFile({sprite});
     return std::string(bytes.begin(), bytes.end());
 }
+
+// The panel's buttons' signs.
+const CArt kBagSign = {
+    "....oooo....", ".....oo.....", "....oooo....", "...oooooo...", "..oooooooo..",
+    ".oooooooooo.", ".oooooooooo.", ".oooooooooo.", "..oooooooo..", "...oooooo...",
+};
+const CArt kSpeechSign = {
+    ".oooooooooooo.", "oooooooooooooo", "ooo..o..o..ooo", "ooo..o..o..ooo", "oooooooooooooo",
+    ".oooooooooooo.", "...ooo........", "...oo.........", "...o..........",
+};
+const CArt kSignpostSign = {
+    "......o.......", ".ooooooooooo..", ".oooooooooooo.", ".ooooooooooooo", ".oooooooooooo.",
+    ".ooooooooooo..", "......o.......", "......o.......", "......o.......", "....ooooo.....",
+};
+const CArt kBookSign = {
+    ".ooo.....ooo.", "o...oo.oo...o", "o.ooo.o.ooo.o", "o.....o.....o", "o.ooo.o.ooo.o",
+    "o.....o.....o", "o.ooo.o.ooo.o", "o.....o.....o", "oooo..o..oooo", "....ooooo....",
+};
+const CArt kMenuSign = {
+    "oooooooooooo", "oooooooooooo", "............", "............", "oooooooooooo",
+    "oooooooooooo", "............", "............", "oooooooooooo", "oooooooooooo",
+};
 
 CWords Place(const std::string& name, int id, int x, int y, int width, int height) {
     return {name,
@@ -136,9 +174,9 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char 
           Button("choix2", 10012, 125, kButtonRow - kHudBelowPanel, 40, 40, "hudchoix")}},
         {s + size + "je2",
          {Main("panneau", width, 120, upper + "invent"),
-          Button("IDCOMMUTATEUROBJ", 10103, 16, 10, 30, 20, "onglet"),
-          Button("IDCOMMUTATEURINDIC", 10203, 16, 32, 30, 20, "onglet"),
-          Button("IDCOMMUTATEURDEST", 10303, 16, 54, 30, 20, "onglet"),
+          Button("IDCOMMUTATEUROBJ", 10103, 16, 10, 30, 20, "ongletobj"),
+          Button("IDCOMMUTATEURINDIC", 10203, 16, 32, 30, 20, "ongletdia"),
+          Button("IDCOMMUTATEURDEST", 10303, 16, 54, 30, 20, "ongletdst"),
           Button("IDBOUTONJEU", 10001, 2, kButtonRow, 40, 40, s + "basejn"),
           Button("IDBOUTONMENU", 10002, 43, kButtonRow, 40, 40, s + "menun")}},
     };
@@ -208,9 +246,6 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
         {"hudchoix", Box(40, 40, {dark}, gold)},
         {"hudchoixp", Box(40, 40, {lit}, gold)},
         {"hudchoixg", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
-        {"onglet", Box(30, 20, {dark}, gold)},
-        {"ongletp", Box(30, 20, {lit}, gold)},
-        {"ongletg", Box(30, 20, {dark}, gold)},
         {"bdfond", Box(width, height, {Rgb(220, 205, 170)}, dark)},
         {"bdbouton", Box(60, 30, {dark}, gold)},
         {"bdboutonp", Box(60, 30, {lit}, gold)},
@@ -227,15 +262,31 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
     };
     bool ok = true;
     for (const auto& [name, bytes] : pictures) ok &= Write(folder / (name + ".spr"), bytes);
+    // The panel's buttons say what they open: its pages' tabs (objects, topics, destinations),
+    // the game base and the menu. A light sign on the dark fill; pressed or under the pointer, a
+    // dark sign on the lit fill; flashing, the fill goes from one to the other.
+    const uint16_t ink = Rgb(235, 225, 190);
+    enum class CLook { kRest, kLit, kFlash };
+    const auto button = [&](const std::string& name, uint16_t width, uint16_t height,
+                            const CArt& art, int scale, CLook look = CLook::kRest) {
+        const std::string rest =
+            look == CLook::kLit     ? Sign(width, height, {lit}, gold, art, dark, scale)
+            : look == CLook::kFlash ? Sign(width, height, {dark, lit}, gold, art, ink, scale)
+                                    : Sign(width, height, {dark}, gold, art, ink, scale);
+        ok &= Write(folder / (name + ".spr"), rest);
+        ok &= Write(folder / (name + "p.spr"), Sign(width, height, {lit}, gold, art, dark, scale));
+        ok &= Write(folder / (name + "g.spr"), rest);
+    };
+    button("ongletobj", 30, 20, kBagSign, 1);
+    button("ongletdia", 30, 20, kSpeechSign, 1);
+    button("ongletdst", 30, 20, kSignpostSign, 1);
     for (char side : {'c', 'p'}) {
         const std::string s(1, side);
-        for (const char* suffix : {"basejn", "basejm", "basejl", "menun", "menum"}) {
-            for (const char* state : {"", "p", "g"}) {
-                const bool flash = std::string(suffix) == "basejm";
-                ok &= Write(folder / (s + suffix + state + ".spr"),
-                            flash ? Box(40, 40, {dark, lit}, gold) : Box(40, 40, {dark}, gold));
-            }
-        }
+        button(s + "basejn", 40, 40, kBookSign, 2);
+        button(s + "basejl", 40, 40, kBookSign, 2, CLook::kLit);
+        button(s + "basejm", 40, 40, kBookSign, 2, CLook::kFlash);
+        button(s + "menun", 40, 40, kMenuSign, 2);
+        button(s + "menum", 40, 40, kMenuSign, 2, CLook::kLit);
     }
 
     return ok;

@@ -131,18 +131,32 @@ CTemplateBlock Static(const std::string& name, int id, int x, int y, int width, 
     return {"STATIQUE", words};
 }
 
-// Switches are wide enough for the longest label of the options.
+// Switches are wide enough for the longest label of the options. State 1 stands for on: its
+// pictures are the lit ones, in every look, so that a chosen screen size, which cannot be clicked
+// again, still shows lit.
 CTemplateBlock Switch(const std::string& name, int id, int x, int y, int textId) {
     return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, 200, 24), Text(textId, 16)),
                                 {"BITMAPS", "eccommut", "eccommut", "eccommut", "BITMAPS2",
                                  "eccommut2", "eccommut2", "eccommut2"})};
 }
 
-CTemplateBlock List(const std::string& name, int id, int x, int y, int width, int height,
+// A list's picture is drawn from its top-left and cut at its edges: each list has a picture of
+// its own size, so that its frame shows whole.
+struct CListPicture {
+    const char* name;
+    uint16_t width, height;
+};
+constexpr CListPicture kCardList{"ecliste", 400, 300};
+constexpr CListPicture kSlotList{"ecparties", 470, 320};
+constexpr CListPicture kSmallSlotList{"ecparties6", 400, 280};
+constexpr CListPicture kLanguageList{"eclangue", 300, 360};
+
+CTemplateBlock List(const std::string& name, int id, int x, int y, const CListPicture& picture,
                     int columns, const CWords& offsets) {
-    CWords words = Join(Place(name, id, x, y, width, height),
-                        {"BITMAPS", "ecliste", "FORMATLIGNE", "4", "4", std::to_string(width - 8),
-                         "30", std::to_string(columns), "COLONNES"});
+    const int width = picture.width;
+    CWords words = Join(Place(name, id, x, y, width, picture.height),
+                        {"BITMAPS", picture.name, "FORMATLIGNE", "4", "4",
+                         std::to_string(width - 8), "30", std::to_string(columns), "COLONNES"});
     words = Join(words, offsets);
     return {"LISTBOX", Join(words, {"SELECTION", "255", "220", "120"})};
 }
@@ -197,12 +211,12 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
     const auto card = [](int titleId) {
         return std::vector<CTemplateBlock>{
             Main("carte"), Static("titre", 100100, 200, 60, 400, 30, titleId),
-            List("liste", 100104, 200, 110, 400, 300, 3, {"0", "290", "325"}),
+            List("liste", 100104, 200, 110, kCardList, 3, {"0", "290", "325"}),
             Button("ok", 100106, 300, 440, 639)};
     };
 
     auto slots = [](const std::string& name, int id) {
-        return List(name, id, 60, 110, 470, 320, 4, {"0", "34", "278", "370"});
+        return List(name, id, 60, 110, kSlotList, 4, {"0", "34", "278", "370"});
     };
     const std::vector<CTemplateBlock> load = {
         Main("charger"),
@@ -248,7 +262,7 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Static("blason", 100101, 560, 20, 64, 80, 0, "NN020"),
         Button("IDHAUT", 1, 440, 100, 0),
         Button("IDBAS", 2, 440, 340, 0),
-        List("parties", 100112, 30, 100, 400, 280, 4, {"0", "34", "238", "320"}),
+        List("parties", 100112, 30, 100, kSmallSlotList, 4, {"0", "34", "238", "320"}),
         {"BITMAP", Place("vignette", 100117, 440, 160, 192, 144)},
         Button("sauver", 100102, 80, 420, 652),
         Button("annuler", 100103, 360, 420, 642)};
@@ -274,9 +288,9 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
     const std::vector<CTemplateBlock> language = {
         Main("langue"),
         Static("titrevoix", 100100, 60, 60, 300, 30, 645),
-        List("voix", 100104, 60, 100, 300, 360, 1, {"0"}),
+        List("voix", 100104, 60, 100, kLanguageList, 1, {"0"}),
         Static("titretextes", 100101, 440, 60, 300, 30, 646),
-        List("textes", 100108, 440, 100, 300, 360, 1, {"0"}),
+        List("textes", 100108, 440, 100, kLanguageList, 1, {"0"}),
         Button("IDHAUT1", 1, 60, 470, 0),
         Button("IDBAS1", 2, 160, 470, 0),
         Button("IDHAUT2", 3, 440, 470, 0),
@@ -380,9 +394,8 @@ bool WriteDemoStartup(const fs::path& root) {
         {"ecpetit", Box(30, 30, {mid}, gold)},
         {"ecpetitp", Box(30, 30, {lit}, gold)},
         {"ecpetiti", Box(30, 30, {dark}, grey)},
-        {"eccommut", Box(200, 24, {dark}, grey)},
-        {"eccommut2", Box(200, 24, {lit}, gold)},
-        {"ecliste", Box(470, 360, {dark}, gold)},
+        {"eccommut", Box(200, 24, {lit}, gold)},
+        {"eccommut2", Box(200, 24, {dark}, grey)},
         {"ecpiste", Box(200, 16, {dark}, gold)},
         {"eccurseur", Box(12, 16, {lit}, gold)},
         {"NN020", Crest(Rgb(160, 30, 30))},
@@ -402,6 +415,8 @@ bool WriteDemoStartup(const fs::path& root) {
     // The message box's frame, in the order of its pattern: the corners from the top-left
     // clockwise, the left, top, right and bottom edges, the inside.
     const int sides[9] = {1 | 8, 1 | 2, 2 | 4, 4 | 8, 8, 1, 2, 4, 0};
+    for (const CListPicture& list : {kCardList, kSlotList, kSmallSlotList, kLanguageList})
+        pictures.emplace_back(list.name, Box(list.width, list.height, {dark}, gold));
     for (int i = 0; i < 9; ++i)
         pictures.emplace_back("ecmsb" + std::to_string(i + 1), Tile(sides[i], dark, gold));
     for (const char* size : {"800X600", "640X480"})
