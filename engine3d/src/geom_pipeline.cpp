@@ -192,7 +192,8 @@ void CGeomPipeline::RunProjection(CCamera& camera, const CMesh& mesh, uint32_t f
     switch (flags & 0xE00) {
     case 0:
         if (kernels == EGeomKernels::SSE) {
-            if (flags & GeomPass::Deformable)
+            // The deformable and two-frame transforms leave records, not the rigid set's blocks.
+            if (flags & (GeomPass::Deformable | GeomPass::TwoFrame))
                 GeomKernels::ProjectVerticesSSEDeform(*this, camera, mesh);
             else
                 GeomKernels::ProjectVerticesSSE(*this, camera, mesh);

@@ -1,7 +1,7 @@
 // Every processor set against the reference stages over the same meshes (rigid, deforming and
 // skinned, wholly inside the view and clipped, under a camera of scale 1 and of another scale),
-// allowing exactly the differences the sets have; and the 3DNow! set's estimates at their
-// precision.
+// allowing exactly the differences the sets have; the 3DNow! set's estimates at their precision;
+// and the reference-only stages (two-frame transform, parallel and eye-point culling).
 #include <cmath>
 #include <memory>
 #include <string>
@@ -212,6 +212,148 @@ TEST(KernelSets, EverySetAgreesWithTheReferenceOverEveryShape) {
                 }
             }
         }
+}
+
+// One triangle in both windings (faces 0 and 1): exactly one of them faces any eye off its plane.
+std::vector<uint16_t> BothWindings(uint16_t a, uint16_t b, uint16_t c) {
+    return {a, b, c, a, c, b};
+}
+
+// A two-frame mesh: vertices marked 1 follow the frame's parent, the others the frame itself;
+// the mesh box is not looked at. Every set runs the reference transform for it and projects the
+// per-vertex records it writes.
+TEST(ReferenceStages, TwoFrameVerticesFollowTheirFrameOrItsParent) {
+    CCamera camera;
+    ScreenView(camera);
+    CFrame parent(RootFrame(), {0, 0, 20}, {}, 1.0f);
+    CFrame frame(parent, {3, 0, 0}, {}, 2.0f);
+    CMesh mesh;
+    BuildTestMesh(mesh, {{-10, 0, 0}, {-10, 1, 0}, {1, 1, 0}}, BothWindings(0, 1, 2));
+    mesh.m_VertexMarks = {0, 1, 0};
+    // A box wholly behind the eye would reject the mesh if it were tested.
+    mesh.m_Bounds.centre = {0, 0, -100};
+    const CVector3 expected[] = {{-17, 0, 20}, {-10, 1, 20}, {5, 2, 20}};
+    const uint8_t codes[] = {0x01, 0x00, 0x00}; // only the first lies left of the view
+    for (uint32_t features : {0u, kX87, k3DNow, kSse}) {
+        SCOPED_TRACE(features);
+        CGeomPipeline p(16, 16, 0);
+        p.SetCpuFeatures(features);
+        uint32_t flags = GeomPass::Transform | GeomPass::TwoFrame;
+        p.ProcessMesh(camera, frame, mesh, flags);
+        EXPECT_EQ(p.m_ClipUnion, 0x01u);
+        EXPECT_EQ(p.m_ClipIntersection, 0x00u);
+        const float allowance = AllowanceOf(features, 1.0f).screen;
+        for (int i = 0; i < 3; ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_FLOAT_EQ(p.m_CameraVertices[i].x, expected[i].x);
+            EXPECT_FLOAT_EQ(p.m_CameraVertices[i].y, expected[i].y);
+            EXPECT_FLOAT_EQ(p.m_CameraVertices[i].z, expected[i].z);
+            EXPECT_EQ(p.m_VertexCodes[i], 0x80 | codes[i]);
+            const CScreenPoint screen = camera.Project(expected[i]);
+            EXPECT_TRUE(Near(screen.x - camera.m_CentreX,
+                             p.m_ScreenVertices[i].x - camera.m_CentreX, allowance, 1e-4f))
+                << p.m_ScreenVertices[i].x;
+            EXPECT_TRUE(Near(screen.y - camera.m_CentreY,
+                             p.m_ScreenVertices[i].y - camera.m_CentreY, allowance, 1e-4f))
+                << p.m_ScreenVertices[i].y;
+            EXPECT_TRUE(Near(screen.w, p.m_ScreenVertices[i].w, allowance, 0.0f));
+        }
+    }
+}
+
+// The face a flag array keeps of the pair starting at `first`, -1 for none, 2 for both.
+int KeptOfPair(const uint8_t* faces, uint32_t first) {
+    const bool k0 = !(faces[first] & 0x40), k1 = !(faces[first + 1] & 0x40);
+    return k0 && k1 ? 2 : k0 ? 0 : k1 ? 1 : -1;
+}
+
+// The same mesh by a perspective camera and by `other`, through the driver (clipped: an unused
+// vertex far to the right makes the box straddle the view).
+struct CTwoViews {
+    std::vector<uint8_t> perspective, other;
+    CGeomPipeline p{16, 16, 0};
+    CTwoViews(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t mode) {
+        uint32_t flags = GeomPass::Transform;
+        p.ProcessMesh(camera, frame, mesh, flags);
+        EXPECT_NE(p.m_ClipUnion, 0u);
+        perspective.assign(p.m_pResult, p.m_pResult + mesh.m_FaceCount);
+        camera.m_Kind = mode == GeomPass::Parallel ? CCamera::kParallel : CCamera::kEyePoint;
+        flags = GeomPass::Transform | mode;
+        p.ProcessMesh(camera, frame, mesh, flags);
+        EXPECT_EQ(flags & GeomPass::Unclipped, 0u) << "the clipped variant runs";
+        other.assign(p.m_pResult, p.m_pResult + mesh.m_FaceCount);
+    }
+};
+
+// Parallel projection keeps a face turned against the view direction (n . D < 0), wherever the
+// eye is: a face the eye sees from its front but that leans away from the view direction is
+// culled, and a face containing the view direction is culled.
+TEST(ReferenceStages, ParallelCullingLooksAlongTheViewDirection) {
+    CCamera camera;
+    ScreenView(camera);
+    CFrame frame;
+    // Faces 0-1 lie across the view; 2-3 lean away from it (plane x = 0.02 z + 0.3); 4-5 contain
+    // the view direction (plane y = 0).
+    std::vector<uint16_t> faces = BothWindings(0, 1, 2);
+    for (uint16_t base : {3, 6}) {
+        const std::vector<uint16_t> pair =
+            BothWindings(base, uint16_t(base + 1), uint16_t(base + 2));
+        faces.insert(faces.end(), pair.begin(), pair.end());
+    }
+    CMesh mesh;
+    BuildTestMesh(mesh,
+                  {{-0.5f, -0.5f, 10},
+                   {-0.5f, 0.5f, 10},
+                   {0.5f, -0.5f, 10},
+                   {0.5f, 0, 10},
+                   {0.5f, 0.5f, 10},
+                   {0.52f, 0, 11},
+                   {0, 0, 10},
+                   {0.5f, 0, 10},
+                   {0, 0, 11},
+                   {30, 0, 10}},
+                  faces);
+    CTwoViews views(camera, frame, mesh, GeomPass::Parallel);
+    const int across = KeptOfPair(views.perspective.data(), 0);
+    ASSERT_TRUE(across == 0 || across == 1);
+    EXPECT_EQ(KeptOfPair(views.other.data(), 0), across);
+    const int leaning = KeptOfPair(views.perspective.data(), 2);
+    ASSERT_TRUE(leaning == 0 || leaning == 1);
+    EXPECT_EQ(KeptOfPair(views.other.data(), 2), 1 - leaning);
+    EXPECT_EQ(KeptOfPair(views.other.data(), 4), -1);
+    EXPECT_NEAR(views.p.m_ViewDirection.z, 1.0f, 1e-6f);
+}
+
+// Eye-point projection keeps a face whose front the camera's eye point sees (d - n . G < 0), with
+// the eye point carried into the mesh's space: a face whose plane passes between the camera and
+// its eye point is kept from the other side than in perspective.
+TEST(ReferenceStages, EyePointCullingLooksFromTheEyePoint) {
+    CCamera camera;
+    ScreenView(camera);
+    camera.m_EyeZ = -5; // five units behind the camera
+    // The mesh's space starts 5 units in front of the camera.
+    CFrame frame(RootFrame(), {0, 0, 5}, {}, 1.0f);
+    // Faces 0-1 on the plane x = 0.1 (z + 1) in camera space, which crosses the view axis at
+    // z = -1, between the camera and its eye point; faces 2-3 on the plane y = 0, which holds
+    // the eye point.
+    std::vector<uint16_t> faces = BothWindings(0, 1, 2);
+    const std::vector<uint16_t> pair = BothWindings(3, 4, 5);
+    faces.insert(faces.end(), pair.begin(), pair.end());
+    CMesh mesh;
+    BuildTestMesh(mesh,
+                  {{1.1f, 0, 5},
+                   {1.1f, 0.5f, 5},
+                   {1.2f, 0, 6},
+                   {0, 0, 5},
+                   {0.5f, 0, 5},
+                   {0, 0, 6},
+                   {30, 0, 5}},
+                  faces);
+    CTwoViews views(camera, frame, mesh, GeomPass::EyePoint);
+    const int between = KeptOfPair(views.perspective.data(), 0);
+    ASSERT_TRUE(between == 0 || between == 1);
+    EXPECT_EQ(KeptOfPair(views.other.data(), 0), 1 - between);
+    EXPECT_EQ(KeptOfPair(views.other.data(), 2), -1);
 }
 
 } // namespace
