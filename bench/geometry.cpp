@@ -1,6 +1,7 @@
 // The geometry pipeline on a 2,048-vertex mesh (inside the view, clipped, deformable, skinned
-// with 20 bones): the reference stages against the processor's default set; lighting and texture
-// coordinates per vertex; the oriented-box fit of four points and the depth pyramid's box test.
+// with 20 bones): the reference stages against the processor's default set and against the 3DNow!
+// set (forced by its feature word); lighting and texture coordinates per vertex; the oriented-box
+// fit of four points and the depth pyramid's box test.
 #include "engine3d/bounds.h"
 #include "engine3d/camera.h"
 #include "engine3d/depth_pyramid.h"
@@ -78,8 +79,10 @@ CQuat Facing() {
     return CQuat::FromAxisAngle({0, 1, 0}, 3.14159265f);
 }
 
+// 0 the reference, 1 the processor's own set, 2 the 3DNow! set.
 uint32_t Features(int64_t set) {
     CCpuInfo::Detect();
+    if (set == 2) return kCpu3DNow | kCpuCmov;
     return set == 0 ? 0u : CCpuInfo::Features;
 }
 
@@ -163,8 +166,8 @@ void TestBoxes(benchmark::State& state) {
 
 } // namespace
 
-// Scenario (0 inside, 1 clipped, 2 deformable, 3 skinned), set (0 reference, 1 default).
-BENCHMARK(Process)->ArgsProduct({{0, 1, 2, 3}, {0, 1}})->Unit(benchmark::kMicrosecond);
+// Scenario (0 inside, 1 clipped, 2 deformable, 3 skinned), set (0 reference, 1 default, 2 3DNow!).
+BENCHMARK(Process)->ArgsProduct({{0, 1, 2, 3}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(Lighting)->Unit(benchmark::kMicrosecond);
 BENCHMARK(TexCoords)->Arg(2)->Arg(16)->Unit(benchmark::kMicrosecond);
 BENCHMARK(FitBox)->Unit(benchmark::kMicrosecond);
@@ -176,6 +179,7 @@ int main(int argc, char** argv) {
     for (const char* scenario : {"0", "1", "2", "3"}) {
         const std::string base = std::string("Process/") + scenario;
         reporter.PrintRatio(base + "/1", base + "/0");
+        reporter.PrintRatio(base + "/2", base + "/0");
     }
     reporter.PrintRatio("TestBoxes/1", "TestBoxes/0");
     benchmark::Shutdown();

@@ -81,6 +81,10 @@ int TestBoxX87(const CDepthPyramid& p, float x0, float y0, float x1, float y1, f
     return TestBoxImpl<true>(p, x0, y0, x1, y1, w);
 }
 
+int TestBox3DNow(const CDepthPyramid& p, float x0, float y0, float x1, float y1, float w) {
+    return TestBoxImpl<true>(p, x0, y0, x1, y1, w);
+}
+
 int TestBoxSSE(const CDepthPyramid& p, float x0, float y0, float x1, float y1, float w) {
     return TestBoxImpl<true>(p, x0, y0, x1, y1, w);
 }
@@ -88,6 +92,7 @@ int TestBoxSSE(const CDepthPyramid& p, float x0, float y0, float x1, float y1, f
 int TestBox(const CDepthPyramid& p, float x0, float y0, float x1, float y1, float w,
             uint32_t features) {
     if (features & 0x2000000u) return TestBoxSSE(p, x0, y0, x1, y1, w);
+    if (features & 0x80000000u) return TestBox3DNow(p, x0, y0, x1, y1, w);
     if (features & 0x8000u) return TestBoxX87(p, x0, y0, x1, y1, w);
     return TestBoxPortable(p, x0, y0, x1, y1, w);
 }

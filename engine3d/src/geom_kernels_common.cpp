@@ -6,10 +6,7 @@
 
 namespace GeomKernels {
 
-CSetup MakeSetup(CCamera& camera, CFrame& frame, const CMesh* mesh) {
-    // The reference's own transform, so that every set starts from the same numbers.
-    CTransform x;
-    x.SetRelative(camera.m_Frame, frame, CTransform::kAll);
+CSetup SetupOf(const CTransform& x, const CMesh* mesh) {
     CSetup s{};
     for (int i = 0; i < 3; ++i)
         for (int j = 0; j < 3; ++j) s.m[i][j] = x.M.m[i][j];
@@ -23,6 +20,13 @@ CSetup MakeSetup(CCamera& camera, CFrame& frame, const CMesh* mesh) {
         for (int k = 0; k < 3; ++k) s.axes[k] = x.M.Transform(box.axis[k].Scale(box.half[k]));
     }
     return s;
+}
+
+CSetup MakeSetup(CCamera& camera, CFrame& frame, const CMesh* mesh) {
+    // The reference's own transform, so that every set starts from the same numbers.
+    CTransform x;
+    x.SetRelative(camera.m_Frame, frame, CTransform::kAll);
+    return SetupOf(x, mesh);
 }
 
 uint32_t ClassifyBox(const CCamera& camera, const CSetup& s) {
@@ -46,15 +50,16 @@ uint32_t ClassifyBox(const CCamera& camera, const CSetup& s) {
     return code;
 }
 
-bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s, bool nearInclusive) {
+bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s,
+               const COcclusionRules& rules) {
     float minX = 3.4028235e38f, maxX = -3.4028235e38f, minY = 3.4028235e38f, maxY = -3.4028235e38f,
           maxW = -3.4028235e38f;
     for (int i = 0; i < 8; ++i) {
         const CVector3 q = s.centre.Add(s.axes[0].Scale(i & 1 ? 1.0f : -1.0f))
                                .Add(s.axes[1].Scale(i & 2 ? 1.0f : -1.0f))
                                .Add(s.axes[2].Scale(i & 4 ? 1.0f : -1.0f));
-        if (q.z < camera.m_Near || (nearInclusive && q.z == camera.m_Near)) return false;
-        const float w = 1.0f / q.z;
+        if (q.z < camera.m_Near || (rules.nearInclusive && q.z == camera.m_Near)) return false;
+        const float w = rules.reciprocal(q.z);
         minX = std::min(minX, q.x * w);
         maxX = std::max(maxX, q.x * w);
         minY = std::min(minY, q.y * w);
@@ -69,9 +74,7 @@ bool BoxHidden(const CGeomPipeline& p, const CCamera& camera, const CSetup& s, b
     // Off the viewport the clip codes decide, not the panorama.
     if (x1 < float(v.left) || x0 > float(v.right) || y1 < float(v.top) || y0 > float(v.bottom))
         return false;
-    const CDepthPyramid& pyramid = *p.m_pDepthPyramid;
-    return (nearInclusive ? TestBoxSSE(pyramid, x0, y0, x1, y1, maxW)
-                          : TestBoxX87(pyramid, x0, y0, x1, y1, maxW)) == 0;
+    return rules.testBox(*p.m_pDepthPyramid, x0, y0, x1, y1, maxW) == 0;
 }
 
 CVector3 EyeInMesh(CCamera& camera, CFrame& frame) {

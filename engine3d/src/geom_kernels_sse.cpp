@@ -24,6 +24,13 @@ constexpr std::array<uint64_t, 256> kBitSpread = [] {
     return table;
 }();
 
+float Reciprocal(float x) {
+    return 1.0f / x;
+}
+
+// A corner exactly at the near plane is not hidden either.
+constexpr COcclusionRules kOcclusionSSE{true, Reciprocal, TestBoxSSE};
+
 uint32_t RoundUp(uint32_t n, uint32_t step) {
     return (n + step - 1) / step * step;
 }
@@ -99,17 +106,8 @@ void CullBlocks(CGeomPipeline& p, CCamera& camera, CFrame& frame, const CMesh& m
         std::memcpy(flags, &four, 4);
         for (uint32_t lane = 0; lane < 4; ++lane) {
             if (!(pass & (1u << lane))) continue;
-            const uint16_t* index = &mesh.m_FaceIndices[3 * (4 * size_t(b) + lane)];
-            uint8_t &c0 = codes[index[0]], &c1 = codes[index[1]], &c2 = codes[index[2]];
-            if (Unclipped) {
-                c0 = c1 = c2 = 0x80;
-                continue;
-            }
-            if (c0 & c1 & c2 & 0x3F) continue;
-            c0 |= 0x80;
-            c1 |= 0x80;
-            c2 |= 0x80;
-            flags[lane] = static_cast<uint8_t>(c0 | c1 | c2);
+            KeepFace(flags[lane], codes, &mesh.m_FaceIndices[3 * (4 * size_t(b) + lane)],
+                     Unclipped);
         }
     }
 }
@@ -118,25 +116,10 @@ void CullBlocks(CGeomPipeline& p, CCamera& camera, CFrame& frame, const CMesh& m
 
 void TransformMeshSSE(CGeomPipeline& p, CCamera& camera, CFrame& frame, const CMesh& mesh,
                       uint32_t& flags) {
-    p.m_ClipUnion = 63;
     const CSetup s = MakeSetup(camera, frame, &mesh);
-    if (flags & (GeomPass::Transform | GeomPass::TestBox)) {
-        p.m_BoxTimer.start = GetClockTime();
-        p.m_ClipUnion = ClassifyBox(camera, s);
-        p.m_BoxTimer.total += GetClockTime() - p.m_BoxTimer.start;
-    }
-    if (p.m_ClipUnion & 0x40) {
-        p.m_ClipIntersection = 63;
+    if (!PassesBoxTests(p, camera, s, flags,
+                        [&] { return BoxHidden(p, camera, s, kOcclusionSSE); }))
         return;
-    }
-    if (p.m_pDepthPyramid != nullptr && (flags & GeomPass::Occlusion)) {
-        p.m_OcclusionTimer.start = GetClockTime();
-        if (BoxHidden(p, camera, s, true)) {
-            p.m_ClipIntersection = 63;
-            return;
-        }
-        p.m_OcclusionTimer.total += GetClockTime() - p.m_OcclusionTimer.start;
-    }
     p.m_TransformTimer.start = GetClockTime();
     const CBlockTransform x(s);
     const uint32_t v8 = RoundUp(mesh.m_VertexCount, 8);

@@ -7,7 +7,7 @@
 #include "engine3d/camera.h"
 #include "engine3d/frame.h"
 #include "foundation/task.h"
-#include "geom_kernels.h"
+#include "geom_kernels_scalar.h"
 
 namespace GeomKernels {
 
@@ -43,30 +43,10 @@ void TransformRun(CGeomPipeline& p, const CCamera& camera, const CSetup& s, cons
     }
 }
 
-void CullDeformed(CGeomPipeline& p, const CMesh& mesh, bool unclipped) {
-    uint8_t* codes = p.m_VertexCodes.data();
-    const uint16_t* index = mesh.m_FaceIndices.data();
-    for (uint32_t f = 0; f < mesh.m_FaceCount; ++f, index += 3) {
-        p.m_FaceFlags[f] = 0x40;
-        const CVector4f &a = p.m_CameraVertices[index[0]], &b = p.m_CameraVertices[index[1]],
-                        &c = p.m_CameraVertices[index[2]];
-        const CVector3 v0(a.x, a.y, a.z);
-        const CVector3 n = CVector3(b.x, b.y, b.z).Sub(v0).Cross(CVector3(c.x, c.y, c.z).Sub(v0));
-        p.m_FaceNormals[f] = {n.x, n.y, n.z, 0.0f};
-        if (!std::signbit(v0.Dot(n))) continue;
-        uint8_t &c0 = codes[index[0]], &c1 = codes[index[1]], &c2 = codes[index[2]];
-        if (unclipped) {
-            p.m_FaceFlags[f] = 0;
-            c0 = c1 = c2 = 0x80;
-            continue;
-        }
-        if (c0 & c1 & c2 & 0x3F) continue;
-        c0 |= 0x80;
-        c1 |= 0x80;
-        c2 |= 0x80;
-        p.m_FaceFlags[f] = static_cast<uint8_t>(c0 | c1 | c2);
-    }
-}
+// A deformed face is kept when the sign of v0 . n is set.
+struct CSignFacing {
+    static bool FacesEye(float dot) { return std::signbit(dot); }
+};
 
 } // namespace
 
@@ -85,28 +65,20 @@ void TransformSkinnedMeshSSEDeform(CGeomPipeline& p, CCamera& camera,
                                    std::span<const CMeshBone> skeleton, const CMesh& mesh) {
     p.m_TransformTimer.start = GetClockTime();
     uint32_t inter = 0xFFFFFFFFu, uni = 0;
-    const size_t bones = std::min(skeleton.size(), mesh.m_BoneVertexCounts.size());
-    const uint32_t v = std::min<uint32_t>(mesh.m_VertexCount, uint32_t(mesh.m_Vertices.size()));
-    uint32_t next = 0;
-    for (size_t k = 0; k < bones && next < v; ++k) {
-        const uint32_t count = mesh.m_BoneVertexCounts[k];
-        if (count == 0) continue;
-        const CSetup s = MakeSetup(camera, *skeleton[k].frame, nullptr);
-        const uint32_t end = std::min(next + count, v);
-        TransformRun(p, camera, s, mesh, next, end, inter, uni);
-        next = end;
-    }
+    ForEachBoneRun(skeleton, mesh, [&](CFrame& bone, uint32_t first, uint32_t end) {
+        TransformRun(p, camera, MakeSetup(camera, bone, nullptr), mesh, first, end, inter, uni);
+    });
     p.m_ClipIntersection = inter;
     p.m_ClipUnion = uni;
     p.m_TransformTimer.total += GetClockTime() - p.m_TransformTimer.start;
 }
 
 void CullDeformedFacesSSEDeform(CGeomPipeline& p, const CMesh& mesh) {
-    CullDeformed(p, mesh, false);
+    Scalar::CullDeformed<CSignFacing>(p, mesh, false);
 }
 
 void CullDeformedFacesUnclippedSSEDeform(CGeomPipeline& p, const CMesh& mesh) {
-    CullDeformed(p, mesh, true);
+    Scalar::CullDeformed<CSignFacing>(p, mesh, true);
 }
 
 void ProjectVerticesSSEDeform(CGeomPipeline& p, const CCamera& camera, const CMesh& mesh) {

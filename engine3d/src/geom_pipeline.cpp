@@ -79,8 +79,9 @@ void CGeomPipeline::EnsureCapacity(const CMesh& mesh) {
 }
 
 EGeomKernels CGeomPipeline::ChooseKernels() const {
-    // SSE, then 3DNow! (not built: its word falls to the next row), then conditional moves.
+    // SSE, then 3DNow!, then conditional moves.
     if (m_CpuFeatures & 0x2000000u) return EGeomKernels::SSE;
+    if (m_CpuFeatures & 0x80000000u) return EGeomKernels::ThreeDNow;
     if (m_CpuFeatures & 0x8000u) return EGeomKernels::X87;
     return EGeomKernels::Reference;
 }
@@ -94,6 +95,8 @@ void CGeomPipeline::RunTransform(CCamera& camera, CFrame& frame, const CMesh& me
                 GeomKernels::TransformMeshSSEDeform(*this, camera, frame, mesh);
             else
                 GeomKernels::TransformMeshSSE(*this, camera, frame, mesh, flags);
+        } else if (kernels == EGeomKernels::ThreeDNow) {
+            GeomKernels::TransformMesh3DNow(*this, camera, frame, mesh, flags);
         } else if (kernels == EGeomKernels::X87) {
             GeomKernels::TransformMeshX87(*this, camera, frame, mesh, flags);
         } else {
@@ -117,11 +120,14 @@ void CGeomPipeline::RunTransform(CCamera& camera, CFrame& frame, const CMesh& me
 void CGeomPipeline::RunCulling(CCamera& camera, CFrame& frame, const CMesh& mesh, uint32_t mode,
                                EGeomKernels kernels) {
     CTimed timed(m_CullTimer);
-    const bool sse = kernels == EGeomKernels::SSE, x87 = kernels == EGeomKernels::X87;
+    const bool sse = kernels == EGeomKernels::SSE, now = kernels == EGeomKernels::ThreeDNow,
+               x87 = kernels == EGeomKernels::X87;
     switch (mode) {
     case 0:
         if (sse)
             GeomKernels::CullFacesSSE(*this, camera, frame, mesh);
+        else if (now)
+            GeomKernels::CullFaces3DNow(*this, camera, frame, mesh);
         else if (x87)
             GeomKernels::CullFacesX87(*this, camera, frame, mesh);
         else
@@ -130,6 +136,8 @@ void CGeomPipeline::RunCulling(CCamera& camera, CFrame& frame, const CMesh& mesh
     case 0x4000:
         if (sse)
             GeomKernels::CullFacesUnclippedSSE(*this, camera, frame, mesh);
+        else if (now)
+            GeomKernels::CullFacesUnclipped3DNow(*this, camera, frame, mesh);
         else if (x87)
             GeomKernels::CullFacesUnclippedX87(*this, camera, frame, mesh);
         else
@@ -138,6 +146,8 @@ void CGeomPipeline::RunCulling(CCamera& camera, CFrame& frame, const CMesh& mesh
     case 0x1000000:
         if (sse)
             GeomKernels::CullDeformedFacesSSEDeform(*this, mesh);
+        else if (now)
+            GeomKernels::CullDeformedFaces3DNow(*this, mesh);
         else if (x87)
             GeomKernels::CullDeformedFacesX87(*this, mesh);
         else
@@ -146,6 +156,8 @@ void CGeomPipeline::RunCulling(CCamera& camera, CFrame& frame, const CMesh& mesh
     case 0x1004000:
         if (sse)
             GeomKernels::CullDeformedFacesUnclippedSSEDeform(*this, mesh);
+        else if (now)
+            GeomKernels::CullDeformedFacesUnclipped3DNow(*this, mesh);
         else if (x87)
             GeomKernels::CullDeformedFacesUnclippedX87(*this, mesh);
         else
@@ -180,10 +192,13 @@ void CGeomPipeline::RunProjection(CCamera& camera, const CMesh& mesh, uint32_t f
     switch (flags & 0xE00) {
     case 0:
         if (kernels == EGeomKernels::SSE) {
-            if (flags & GeomPass::Deformable)
+            // The deformable and two-frame transforms leave records, not the rigid set's blocks.
+            if (flags & (GeomPass::Deformable | GeomPass::TwoFrame))
                 GeomKernels::ProjectVerticesSSEDeform(*this, camera, mesh);
             else
                 GeomKernels::ProjectVerticesSSE(*this, camera, mesh);
+        } else if (kernels == EGeomKernels::ThreeDNow) {
+            GeomKernels::ProjectVertices3DNow(*this, camera, mesh);
         } else if (kernels == EGeomKernels::X87) {
             GeomKernels::ProjectVerticesX87(*this, camera, mesh);
         } else {
@@ -227,6 +242,8 @@ const uint8_t* CGeomPipeline::ProcessSkinnedMesh(CCamera& camera,
     case 0:
         if (kernels == EGeomKernels::SSE)
             GeomKernels::TransformSkinnedMeshSSEDeform(*this, camera, skeleton, mesh);
+        else if (kernels == EGeomKernels::ThreeDNow)
+            GeomKernels::TransformSkinnedMesh3DNow(*this, camera, skeleton, mesh);
         else if (kernels == EGeomKernels::X87)
             GeomKernels::TransformSkinnedMeshX87(*this, camera, skeleton, mesh);
         else
@@ -279,6 +296,9 @@ void CGeomPipeline::RebuildNormals(const CMesh& mesh) {
     switch (ChooseKernels()) {
     case EGeomKernels::SSE:
         GeomKernels::RebuildVertexNormalsSSE(*this, mesh);
+        break;
+    case EGeomKernels::ThreeDNow:
+        GeomKernels::RebuildVertexNormals3DNow(*this, mesh);
         break;
     case EGeomKernels::X87:
         GeomKernels::RebuildVertexNormalsX87(*this, mesh);

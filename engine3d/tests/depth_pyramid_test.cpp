@@ -17,6 +17,10 @@ int AllForms(const CDepthPyramid& p, float x0, float y0, float x1, float y1, flo
     const int portable = TestBoxPortable(p, x0, y0, x1, y1, w);
     EXPECT_EQ(TestBoxX87(p, x0, y0, x1, y1, w), portable);
     EXPECT_EQ(TestBoxSSE(p, x0, y0, x1, y1, w), portable);
+    EXPECT_EQ(TestBox3DNow(p, x0, y0, x1, y1, w), portable);
+    // The dispatcher, by each word's set: 3DNow! alone, with conditional moves, under SSE.
+    for (uint32_t features : {0x80000000u, 0x80008000u, 0x82000000u, 0x8000u, 0u})
+        EXPECT_EQ(TestBox(p, x0, y0, x1, y1, w, features), portable) << features;
     return portable;
 }
 
@@ -71,7 +75,7 @@ TEST(DepthPyramid, MeshOcclusionInTheStage) {
     // Scenery at depth 1/5 everywhere; the cube lies 20 units away: hidden.
     CDepthPyramidBuilder t(512, uint16_t(32768 / 5));
     const CDepthPyramid& p = t.Build();
-    for (uint32_t features : {0u, 0x8000u, 0x2000000u}) {
+    for (uint32_t features : {0u, 0x8000u, 0x80000000u, 0x2000000u}) {
         SCOPED_TRACE(features);
         CGeomPipeline pipeline(64, 64, 0);
         pipeline.SetCpuFeatures(features);
@@ -92,13 +96,13 @@ TEST(DepthPyramid, MeshOcclusionInTheStage) {
         EXPECT_NE(pipeline.m_ClipIntersection, 63u);
     }
     // A corner exactly at the near plane, scenery nearer than the whole box: the reference and
-    // the SSE set leave the box to the clip codes, the x87 set (strict test) hides it.
+    // the 3DNow! and SSE sets leave the box to the clip codes, the x87 set (strict test) hides it.
     CDepthPyramidBuilder close(512, uint16_t(32768 / 1.5));
     const CDepthPyramid& nearer = close.Build();
     camera.SetNear(2.0f);
     CFrame touching(RootFrame(), {0, 0, 3}, {}, 1.0f); // the near face at z = 2
     for (const auto& [features, hidden] :
-         {std::pair{0u, false}, {0x8000u, true}, {0x2000000u, false}}) {
+         {std::pair{0u, false}, {0x8000u, true}, {0x80000000u, false}, {0x2000000u, false}}) {
         SCOPED_TRACE(features);
         CGeomPipeline pipeline(64, 64, 0);
         pipeline.SetCpuFeatures(features);

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -15,24 +16,7 @@ namespace {
 
 constexpr uint32_t kX87 = 0x8000;
 constexpr uint32_t kSse = 0x2000000;
-
-// A wavy grid of 13 x 9 vertices facing -z, centred at the origin.
-void BuildWavyGrid(CMesh& mesh, float spacing) {
-    std::vector<CVector3> positions;
-    std::vector<uint16_t> indices;
-    const int columns = 12, rows = 8;
-    for (int y = 0; y <= rows; ++y)
-        for (int x = 0; x <= columns; ++x)
-            positions.push_back({(float(x) - 6.0f) * spacing, (float(y) - 4.0f) * spacing,
-                                 0.05f * spacing * float((x * 7 + y * 3) % 5)});
-    const auto at = [](int x, int y) { return uint16_t(y * (columns + 1) + x); };
-    for (int y = 0; y < rows; ++y)
-        for (int x = 0; x < columns; ++x) {
-            indices.insert(indices.end(), {at(x, y), at(x, y + 1), at(x + 1, y)});
-            indices.insert(indices.end(), {at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)});
-        }
-    BuildTestMesh(mesh, positions, indices);
-}
+constexpr uint32_t k3DNow = 0x80000000;
 
 struct CRun {
     CGeomPipeline pipeline{64, 256, 0};
@@ -119,21 +103,21 @@ TEST(Kernels, FusedPathMarksTheStagesDone) {
     CMesh grid;
     BuildWavyGrid(grid, 1.0f);
     CFrame frame(RootFrame(), {0, 0, 30}, {}, 1.0f);
-    for (uint32_t features : {kX87, kSse}) {
+    for (uint32_t features : {kX87, k3DNow, kSse}) {
         CRun set;
         Process(set, features, camera, frame, grid, GeomPass::Transform);
-        EXPECT_EQ(set.flags & 0x7000u, 0x7000u);
+        EXPECT_EQ(set.flags & 0x7000u, 0x7000u) << features;
     }
     CRun ref;
     EXPECT_EQ(Process(ref, 0, camera, frame, grid, GeomPass::Transform).flags & 0x3000u, 0u);
-    // 3DNow! alone falls to the next row: conditional moves.
+    // SSE before 3DNow!, 3DNow! before conditional moves.
     CGeomPipeline pipeline(16, 16, 0);
     pipeline.SetCpuFeatures(0x80008000u);
-    EXPECT_EQ(pipeline.ChooseKernels(), EGeomKernels::X87);
+    EXPECT_EQ(pipeline.ChooseKernels(), EGeomKernels::ThreeDNow);
     pipeline.SetCpuFeatures(0x82000000u);
     EXPECT_EQ(pipeline.ChooseKernels(), EGeomKernels::SSE);
     pipeline.SetCpuFeatures(0x80000000u);
-    EXPECT_EQ(pipeline.ChooseKernels(), EGeomKernels::Reference);
+    EXPECT_EQ(pipeline.ChooseKernels(), EGeomKernels::ThreeDNow);
 }
 
 // The listed differences, each on its own.
@@ -153,7 +137,10 @@ TEST(Kernels, EdgeOnFacesAndEqualityCases) {
     EXPECT_EQ(Process(*std::make_unique<CRun>(), kSse, camera, frame, edgeOn, GeomPass::Transform)
                   .faces[0],
               0x40);
-    // A vertex exactly at the far distance: outside only on the SSE deformable set.
+    EXPECT_EQ(Process(*std::make_unique<CRun>(), k3DNow, camera, frame, edgeOn, GeomPass::Transform)
+                  .faces[0],
+              0x00);
+    // A vertex exactly at the far distance: outside on the SSE deformable and 3DNow! sets only.
     camera.SetFar(100);
     CMesh far;
     BuildTestMesh(far, {{0, 0, 100}, {0, 1, 50}, {1, 0, 50}}, {0, 1, 2});
@@ -170,6 +157,10 @@ TEST(Kernels, EdgeOnFacesAndEqualityCases) {
                       .pipeline.m_VertexCodes[0] &
                   0x20,
               0x20);
+    EXPECT_EQ(Process(*std::make_unique<CRun>(), k3DNow, camera, frame, far, deformable)
+                      .pipeline.m_VertexCodes[0] &
+                  0x20,
+              0x20);
     // A deformed face collapsed to a line: the x87 set draws it, the others cull it.
     CMesh line;
     BuildTestMesh(line, {{0, 0, 10}, {1, 1, 10}, {2, 2, 10}}, {0, 1, 2});
@@ -178,6 +169,8 @@ TEST(Kernels, EdgeOnFacesAndEqualityCases) {
     EXPECT_NE(Process(*std::make_unique<CRun>(), kX87, camera, frame, line, deformable).faces[0],
               0x40);
     EXPECT_EQ(Process(*std::make_unique<CRun>(), kSse, camera, frame, line, deformable).faces[0],
+              0x40);
+    EXPECT_EQ(Process(*std::make_unique<CRun>(), k3DNow, camera, frame, line, deformable).faces[0],
               0x40);
 }
 
@@ -223,21 +216,25 @@ TEST(Kernels, SilhouetteNormalsOnTheSets) {
     CMesh mesh;
     BuildTestMesh(mesh, {{0, 0, 10}, {0, 1, 10}, {1, 0, 10}, {-1, 0, 11}}, {0, 1, 2, 0, 1, 3});
     const uint32_t deformable = GeomPass::Transform | GeomPass::Deformable;
-    CRun ref, set;
+    CRun ref;
     Process(ref, 0, camera, frame, mesh, deformable);
-    Process(set, kX87, camera, frame, mesh, deformable);
     ASSERT_EQ(ref.faces[0], 0);
     ASSERT_EQ(ref.faces[1], 0x40);
     ref.pipeline.RebuildVertexNormals(mesh);
-    uint32_t flags = deformable;
-    set.pipeline.ProcessMesh(camera, frame, mesh, flags);
-    set.pipeline.LightSpecular(camera, frame, mesh, flags); // no light: nothing rebuilt
-    set.pipeline.m_PreparedCount = 1;
-    set.pipeline.LightSpecular(camera, frame, mesh, flags); // rebuilds on the x87 set
-    // Vertex 3 is used only by the culled face: the reference leaves its normal unmarked.
+    // Vertex 3 is used only by the culled face: the reference leaves its normal unmarked, the
+    // sets mark it, each with its own mark word.
     const uint16_t n3 = mesh.m_CornerNormals[5];
     EXPECT_EQ(ref.pipeline.m_NormalSums[n3].used, 0u);
-    EXPECT_NE(set.pipeline.m_NormalSums[n3].used, 0u);
+    for (const auto& [features, mark] : {std::pair{kX87, 1u}, {k3DNow, 0xFFFFFFFFu}}) {
+        CRun set;
+        Process(set, features, camera, frame, mesh, deformable);
+        uint32_t flags = deformable;
+        set.pipeline.ProcessMesh(camera, frame, mesh, flags);
+        set.pipeline.LightSpecular(camera, frame, mesh, flags); // no light: nothing rebuilt
+        set.pipeline.m_PreparedCount = 1;
+        set.pipeline.LightSpecular(camera, frame, mesh, flags); // rebuilds on the set
+        EXPECT_EQ(set.pipeline.m_NormalSums[n3].used, mark) << features;
+    }
 }
 
 } // namespace
@@ -256,7 +253,7 @@ TEST(Kernels, FloatingPointStateIsLeftAlone) {
     constexpr unsigned kControlBits = ~0x3Fu;
     const unsigned before = _mm_getcsr() & kControlBits;
     const int rounding = std::fegetround();
-    for (uint32_t features : {0u, kX87, kSse})
+    for (uint32_t features : {0u, kX87, k3DNow, kSse})
         for (uint32_t flags : {GeomPass::Transform, GeomPass::Transform | GeomPass::Deformable}) {
             CRun run;
             Process(run, features, camera, frame, grid, flags);

@@ -28,3 +28,21 @@ inline void BuildFacingSquare(CMesh& mesh, float half = 1.0f) {
         mesh, {{0, 0, 0}, {-half, -half, 0}, {-half, half, 0}, {half, half, 0}, {half, -half, 0}},
         {0, 1, 2, 0, 2, 3, 0, 3, 4, 0, 4, 1});
 }
+
+// A wavy grid of 13 x 9 vertices facing -z, centred at the origin.
+inline void BuildWavyGrid(CMesh& mesh, float spacing) {
+    std::vector<CVector3> positions;
+    std::vector<uint16_t> indices;
+    const int columns = 12, rows = 8;
+    for (int y = 0; y <= rows; ++y)
+        for (int x = 0; x <= columns; ++x)
+            positions.push_back({(float(x) - 6.0f) * spacing, (float(y) - 4.0f) * spacing,
+                                 0.05f * spacing * float((x * 7 + y * 3) % 5)});
+    const auto at = [](int x, int y) { return uint16_t(y * (columns + 1) + x); };
+    for (int y = 0; y < rows; ++y)
+        for (int x = 0; x < columns; ++x) {
+            indices.insert(indices.end(), {at(x, y), at(x, y + 1), at(x + 1, y)});
+            indices.insert(indices.end(), {at(x + 1, y), at(x, y + 1), at(x + 1, y + 1)});
+        }
+    BuildTestMesh(mesh, positions, indices);
+}

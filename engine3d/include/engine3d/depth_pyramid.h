@@ -27,7 +27,8 @@ struct CDepthPyramid {
 // answer is the same.
 int TestBoxPortable(const CDepthPyramid& pyramid, float x0, float y0, float x1, float y1, float w);
 int TestBoxX87(const CDepthPyramid& pyramid, float x0, float y0, float x1, float y1, float w);
+int TestBox3DNow(const CDepthPyramid& pyramid, float x0, float y0, float x1, float y1, float w);
 int TestBoxSSE(const CDepthPyramid& pyramid, float x0, float y0, float x1, float y1, float w);
-// Chooses by the processor feature word: SSE, then conditional moves, else portable.
+// Chooses by the processor feature word: SSE, then 3DNow!, then conditional moves, else portable.
 int TestBox(const CDepthPyramid& pyramid, float x0, float y0, float x1, float y1, float w,
             uint32_t features);

@@ -78,7 +78,7 @@ struct CStageTimer {
 };
 
 // Which set of stage routines runs: chosen per mesh from the processor feature word.
-enum class EGeomKernels { Reference, X87, SSE };
+enum class EGeomKernels { Reference, X87, ThreeDNow, SSE };
 
 template <typename T> using CAlignedArray = std::vector<T, CAlignedAllocator<T, 64>>;
 
