@@ -96,6 +96,18 @@ inline std::vector<int> BringTheIntrosPeople(CWorld& world) {
     return ids;
 }
 
+// The scenes kept as golden pictures, by the name their goldens carry: a quest's decor and the
+// people brought into it.
+struct CGoldenScene {
+    const char* name;
+    int quest;
+    std::vector<int> (*bring)(CWorld& world);
+};
+inline const CGoldenScene kGoldenScenes[] = {
+    {"village", 20, BringTheIntrosPeople},
+    {"ford", 5, BringTheFordsPeople},
+};
+
 class CDemoDisplayTest : public ::testing::Test {
 protected:
     // Every draw sees the same animation times.

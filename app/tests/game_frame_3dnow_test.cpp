@@ -24,21 +24,11 @@ constexpr uint32_t k3DNowWord = (kX86_64Features & ~(kCpuSse | kCpuSse2)) | kCpu
 // The software goldens' own tolerance.
 constexpr CGoldenTolerance k3DNow{1, 4};
 
-struct CScene {
-    const char* name;
-    int quest;
-    std::vector<int> (*bring)(CWorld& world);
-};
-const CScene kScenes[] = {
-    {"village", 20, BringTheIntrosPeople},
-    {"ford", 5, BringTheFordsPeople},
-};
-
 class GameFrame3DNowTest : public CDemoDisplayTest {
 protected:
     // The scene as the golden test draws it, with the word forced on the renderer's pipelines
     // once the world has made them.
-    std::vector<uint32_t> Draw(int width, int height, const CScene& scene) {
+    std::vector<uint32_t> Draw(int width, int height, const CGoldenScene& scene) {
         bool device = false;
         std::unique_ptr<CGameWorldLink> link =
             OpenDemoWorld(kDisplay2D, uint32_t(width), uint32_t(height), scene.quest, device);
@@ -68,7 +58,7 @@ TEST_F(GameFrame3DNowTest, TheVillageAndTheFordDrawnWithThe3DNowSetKeepTheirPict
     host->SetFrameLimit(0);
     SetHost(std::move(host));
     const std::filesystem::path folder = NewSnapshotFolder();
-    for (const CScene& scene : kScenes)
+    for (const CGoldenScene& scene : kGoldenScenes)
         for (const auto& [width, height] : {std::pair{640, 480}, {800, 600}}) {
             const std::string size = std::to_string(width) + "x" + std::to_string(height);
             SCOPED_TRACE(std::string(scene.name) + " " + size);

@@ -28,22 +28,12 @@ struct CSize {
 };
 constexpr CSize kSizes[] = {{640, 480}, {800, 600}};
 
-struct CScene {
-    const char* name;
-    int quest;
-    std::vector<int> (*bring)(CWorld& world);
-};
-const CScene kScenes[] = {
-    {"village", 20, BringTheIntrosPeople},
-    {"ford", 5, BringTheFordsPeople},
-};
-
 class GameFrameGoldenTest : public CDemoDisplayTest {
 protected:
     // The scene on a display of that kind and size: its decor in a new world, its people brought
     // in (the one of id `hidden` hidden), the world stepped once and drawn twice (the first draw
     // shows the new panorama). The ids of the people brought in go to `ids`.
-    std::vector<uint32_t> Draw(uint32_t kind, CSize size, const CScene& scene, int hidden,
+    std::vector<uint32_t> Draw(uint32_t kind, CSize size, const CGoldenScene& scene, int hidden,
                                std::vector<int>& ids) {
         bool device = false;
         std::unique_ptr<CGameWorldLink> link =
@@ -66,7 +56,7 @@ protected:
     // size, each object hidden in turn: where it is in sight, its absence fails the comparison;
     // the hero is always in sight.
     void CompareScenes(uint32_t kind, const std::string& display, CGoldenTolerance tolerance) {
-        for (const CScene& scene : kScenes)
+        for (const CGoldenScene& scene : kGoldenScenes)
             for (const CSize& size : kSizes) {
                 const std::string name = std::string(scene.name) + "_" + display + "_" +
                                          std::to_string(size.width) + "x" +
