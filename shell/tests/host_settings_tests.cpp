@@ -6,6 +6,7 @@
 #include "shell/locale_presets.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
+#include "testing/bigfile_writer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -135,6 +136,28 @@ TEST_F(HostSettingsTest, ProfileFoldersAreMadeOnTheHost) {
     EXPECT_TRUE(EnsureProfileFolders());
     EXPECT_TRUE(fs::is_directory(m_Folder / "game" / "Save" / "USER03"));
     EXPECT_TRUE(EnsureProfileFolders());
+}
+
+// With the data in the archives, the profiles still live on disk, where the saves go: a folder
+// that the archive lacks is made on disk once, and found there afterwards, whether the
+// installation brought it or the first save made it.
+TEST_F(HostSettingsTest, ProfileFoldersAreFoundOnDiskWhileTheDataIsInTheArchives) {
+    Write("System/VALEOATH.INI", "[Paths]\r\nArchive=Save\\\r\n[Install]\r\nUseBIF=1\r\n");
+    CBigFileWriter archive;
+    archive.AddFile("Interface\\clic.wav", "RIFF");
+    ASSERT_TRUE(archive.WriteTo((m_Folder / "game" / "OVL_DD.BF").string()));
+    for (const bool broughtByTheInstallation : {true, false}) {
+        SCOPED_TRACE(broughtByTheInstallation ? "the installation's Save folder" : "none");
+        fs::remove_all(m_Folder / "game" / "Save");
+        if (broughtByTheInstallation) fs::create_directories(m_Folder / "game" / "Save");
+        LoadSettings();
+        GetShellSystem().SetBigFileMode(true);
+        EXPECT_FALSE(GetShellSystem().ExistsOnDataRoots("Save", true));
+        EXPECT_TRUE(EnsureProfileFolders());
+        EXPECT_TRUE(fs::is_directory(m_Folder / "game" / "Save" / "USER01"));
+        EXPECT_TRUE(EnsureProfileFolders());
+        GetShellSystem().SetBigFileMode(false);
+    }
 }
 
 } // namespace
