@@ -129,6 +129,22 @@ TEST_F(HostSettingsTest, CatalogTextsAndDataFilesComeFromTheRoots) {
     EXPECT_FALSE(GetShellSystem().ReadDataFile("..\\outside", bytes));
 }
 
+// With the data in the archives, data files and catalogs are archive members, read as on disk.
+TEST_F(HostSettingsTest, DataFilesAndCatalogTextsComeFromTheArchives) {
+    CBigFileWriter archive;
+    archive.AddFile("Loc\\english\\Catalogs\\Install.cat",
+                    "DRAL_CATALOG\r\n100 \"Pas d'installation\"\r\n");
+    ASSERT_TRUE(archive.WriteTo((m_Folder / "game" / "OVL_DD.BF").string()));
+    GetShellSystem().SetBigFileMode(true);
+    std::string bytes;
+    EXPECT_TRUE(GetShellSystem().ReadDataFile("loc\\english\\catalogs\\INSTALL.CAT", bytes));
+    EXPECT_EQ(bytes.substr(0, 12), "DRAL_CATALOG");
+    CWString text;
+    EXPECT_TRUE(GetShellSystem().GetCatalogText("Loc\\english\\Catalogs\\Install.cat", 100, text));
+    EXPECT_EQ(std::u16string(text.GetText()), u"Pas d'installation");
+    GetShellSystem().SetBigFileMode(false);
+}
+
 TEST_F(HostSettingsTest, ProfileFoldersAreMadeOnTheHost) {
     Write("System/VALEOATH.INI", "[Paths]\r\nArchive=Save\\\r\n");
     GetShellSystem().RegSetInt("Current profile", "user", 3);
