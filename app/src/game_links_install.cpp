@@ -32,7 +32,7 @@ void InstallGameLinks() {
     links.CreateHomeScreen = [](const CHomeScreenSetup& setup) -> std::unique_ptr<CHomeScreenLink> {
         return std::make_unique<CAccueil>(setup);
     };
-    // The load and home screens show each save's picture through it.
+    // The load and save screens show each save's picture through it.
     InstallSaveThumbnailLoader();
     GetShellServices().SetWidgetResolution = &SetWidgetResolution;
     InstallGameServices();
