@@ -1,6 +1,10 @@
 // Writes the demo installation: a small game folder of our own in the formats the game reads, so
-// that the game can be started on it. Usage: make_demo <folder> [font file]
+// that the game can be started on it; and beside it, in <folder>-archives, the same installation
+// as the game ships it, its data in the BigFile archives: the installation in "install" and the
+// game disc's stand-in in "disc" (the game reads that folder as its disc when OATHVALE_DISC names
+// it). Usage: make_demo <folder> [font file]
 #include "testing/catalog_writer.h"
+#include "testing/demo_archives.h"
 #include "testing/demo_d3d.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_entities.h"
@@ -53,7 +57,9 @@ std::string Lines(const std::vector<std::string>& lines) {
     return text;
 }
 
-std::string SettingsFile() {
+// The [Install] section's type and BigFile flag: the loose demo is a "flat" installation; the
+// archived one needs its disc ("cd"), so that start-up itself opens the archives of both roots.
+std::string SettingsFile(const char* installType, bool useBigFile) {
     return Lines({
         "[Paths]",
         "Modules Decor=Modules",
@@ -87,8 +93,8 @@ std::string SettingsFile() {
         "MovieName=DejaVu Sans",
         "",
         "[Install]",
-        "Type=flat",
-        "UseBIF=0",
+        std::string("Type=") + installType,
+        std::string("UseBIF=") + (useBigFile ? "1" : "0"),
         "Auto-Eject=0",
         "",
         "[Locale]",
@@ -299,7 +305,7 @@ int main(int argc, char** argv) {
     }
     const fs::path root = argv[1];
     const fs::path font = argc > 2 ? argv[2] : kDefaultFont;
-    bool ok = WriteFile(root / "System" / "VALEOATH.INI", SettingsFile());
+    bool ok = WriteFile(root / "System" / "VALEOATH.INI", SettingsFile("flat", false));
     for (const CLanguage& language : Languages()) {
         const fs::path folder = root / "Locale" / language.folder;
         ok &= WriteFile(folder / "locale.ini", Lines(language.ini));
@@ -366,6 +372,13 @@ int main(int argc, char** argv) {
                      "make_demo: no font at %s; the game's texts fall back to the "
                      "system's fonts\n",
                      font.c_str());
+    }
+    if (ok) {
+        fs::path archives = root.lexically_normal();
+        if (archives.filename().empty()) archives = archives.parent_path();
+        archives += "-archives";
+        ok = WriteDemoArchives(root, SettingsFile("cd", true), archives / "install",
+                               archives / "disc");
     }
     return ok ? 0 : 1;
 }

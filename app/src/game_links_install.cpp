@@ -2,6 +2,7 @@
 
 #include "frontend/hud_links.h"
 #include "frontend/menu_screen.h"
+#include "frontend/save_thumbnail.h"
 #include "frontend/startup_controller.h"
 #include "script_game/game_host.h"
 #include "shell/game_links.h"
@@ -31,6 +32,8 @@ void InstallGameLinks() {
     links.CreateHomeScreen = [](const CHomeScreenSetup& setup) -> std::unique_ptr<CHomeScreenLink> {
         return std::make_unique<CAccueil>(setup);
     };
+    // The load and save screens show each save's picture through it.
+    InstallSaveThumbnailLoader();
     GetShellServices().SetWidgetResolution = &SetWidgetResolution;
     InstallGameServices();
 }

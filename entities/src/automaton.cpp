@@ -209,7 +209,7 @@ bool CAutomate::Load(CAutomateRes* owner, uint8_t skeletonFlag) {
     path.Append(".aut");
     std::string text;
     CVirtualFile file;
-    bool read = file.Open(path.GetText(), kVfRead);
+    bool read = file.Open(path.GetText(), kVfRead | kVfShareRead);
     if (read) {
         const int64_t size = file.GetSize();
         read = size >= 0;

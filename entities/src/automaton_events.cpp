@@ -44,7 +44,7 @@ void CAutoEventScript::Parse(std::string_view text, CObjectList& table) {
 
 void CAutoEventScript::Load(const char* fileName, CObjectList& table) {
     CVirtualFile file;
-    if (!fileName || !file.Open(fileName, kVfRead))
+    if (!fileName || !file.Open(fileName, kVfRead | kVfShareRead))
         ThrowError("Script événements automate:\nfichier introuvable...");
     const int64_t size = file.GetSize();
     std::string text;

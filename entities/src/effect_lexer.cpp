@@ -49,7 +49,8 @@ bool CEffectLexer::Load() {
     m_Path = m_Prefix;
     m_Path.Append(m_Suffix);
     CVirtualFile file;
-    if (CVirtualFile::FindRoot(m_Path.c_str()) < 0 || !file.Open(m_Path.c_str(), kVfRead))
+    if (CVirtualFile::FindRoot(m_Path.c_str()) < 0 ||
+        !file.Open(m_Path.c_str(), kVfRead | kVfShareRead))
         return false;
     const int64_t size = file.GetSize();
     if (size < 0 || size > std::numeric_limits<int32_t>::max()) return false;

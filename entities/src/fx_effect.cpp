@@ -200,7 +200,8 @@ std::shared_ptr<const std::vector<EffectFrameRecord>> CFXEffet::GetScript(CFXAut
     path.Append(".ses");
     CVirtualFile file;
     std::vector<char> text;
-    if (CVirtualFile::FindRoot(path.c_str()) >= 0 && file.Open(path.c_str(), kVfRead)) {
+    if (CVirtualFile::FindRoot(path.c_str()) >= 0 &&
+        file.Open(path.c_str(), kVfRead | kVfShareRead)) {
         const int64_t size = file.GetSize();
         if (size >= 0 && size < 0x7FFFFFFF) {
             text.resize(static_cast<size_t>(size));

@@ -14,6 +14,7 @@
 #include "foundation/random.h"
 #include "model_data_roots.h"
 #include "testing/automaton_writer.h"
+#include "testing/bigfile_writer.h"
 
 namespace {
 
@@ -203,6 +204,18 @@ TEST_F(AutomatonTest, EventTableNumbersFromZero) {
     CAutoEventScript::Load("sans_tag.txt", table);
     EXPECT_EQ(table.GetCount(), 3);
     EXPECT_EQ(table.GetTail()->GetId(), 2);
+}
+
+// With the data in the archives the table is an archive member, read as a file on disk is.
+TEST_F(AutomatonTest, EventTableReadFromTheArchive) {
+    CBigFileWriter archive;
+    archive.AddFile("Objets\\Events.txt", WriteEventTable({"a", "b"}));
+    ASSERT_TRUE(archive.WriteTo(m_Base + "/data/OVL_DD.BF"));
+    SetBigFileMode(true);
+    CObjectList table;
+    CAutoEventScript::Load("Objets\\events.txt", table);
+    ASSERT_EQ(table.GetCount(), 2);
+    EXPECT_STREQ(table.GetTail()->GetName(), "b");
 }
 
 TEST_F(AutomatonTest, EventTableFailuresThrow) {

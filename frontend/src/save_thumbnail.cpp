@@ -9,9 +9,10 @@
 
 namespace {
 
+// Saves and their thumbnails are always on disk, also while the data is read from the archives.
 bool ReadWholeFile(const std::string& path, std::string& bytes) {
     CVirtualFile file;
-    if (!file.Open(path.c_str(), kVfRead | kVfShareRead)) return false;
+    if (!file.Open(path.c_str(), kVfRead | kVfShareRead, true)) return false;
     const std::int64_t size = file.GetSize();
     if (size < 0 || size > (std::int64_t(1) << 30)) return false;
     bytes.resize(static_cast<size_t>(size));

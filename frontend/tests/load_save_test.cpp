@@ -5,6 +5,7 @@
 #include "gfx2d/sprite.h"
 #include "startup_fakes.h"
 #include "startup_templates.h"
+#include "testing/bigfile_writer.h"
 #include "widgets/message_box.h"
 #include "widgets/widget_bitmap.h"
 #include "widgets/widget_bouton.h"
@@ -403,6 +404,25 @@ TEST_F(LoadSaveTest, UpperCaseSavesAreFoundThroughLowerCaseLetters) {
     CIntChargement load("Loa28", 1);
     ASSERT_TRUE(load.Begin());
     EXPECT_EQ(load.GetSlot(1), 6);
+}
+
+// With the data in the archives the saves stay on disk, and so do their thumbnails: the picture
+// that the load screen shows of a save is read from disk, as the save's header is.
+TEST_F(LoadSaveTest, ThumbnailsAreReadFromDiskWhileTheDataIsInTheArchives) {
+    PutSave(1, 2, 'C', 0, 1, Day(3, 5, 2026));
+    CBigFileWriter archive;
+    archive.AddFile("Interface\\clic.wav", "RIFF");
+    ASSERT_TRUE(archive.WriteTo(m_Root + "/OVL_DD.BF"));
+    struct CArchivesOpen {
+        CArchivesOpen() { SetBigFileMode(true); }
+        ~CArchivesOpen() { SetBigFileMode(false); }
+    } open;
+    ASSERT_TRUE(ReadSaveHeader("Profiles\\", 1, 2, 'c', false));
+    const auto* thumbnail = dynamic_cast<const CSaveThumbnailImage*>(LoadSaveThumbnail());
+    ASSERT_NE(thumbnail, nullptr);
+    EXPECT_EQ(thumbnail->m_Image.m_Width, 4u);
+    EXPECT_EQ(thumbnail->m_Image.m_Height, 3u);
+    ReleaseSaveReader();
 }
 
 } // namespace

@@ -75,7 +75,7 @@ int CSndBuffer::OnOpen(const char* name, int* bytes, int* rate, int* bits, int* 
     auto* self = static_cast<CSndBuffer*>(user);
     if (self->m_File.IsOpen())
         self->m_File.Seek(0, 0);
-    else if (!self->m_File.Open(name, kVfRead))
+    else if (!self->m_File.Open(name, kVfRead | kVfShareRead))
         return 0;
     CFileWaveSource source(self->m_File);
     CWaveInfo info;

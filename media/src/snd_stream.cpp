@@ -169,7 +169,7 @@ int CSndStream::OnOpen(const char* path, int* bytes, int* rate, int* bits, int* 
     auto* self = static_cast<CSndStream*>(user);
     if (self->m_File.IsOpen())
         self->m_File.Seek(0, 0);
-    else if (!self->m_File.Open(path, kVfRead))
+    else if (!self->m_File.Open(path, kVfRead | kVfShareRead))
         return 0;
     if (!self->m_File.Read(&self->m_Header, sizeof self->m_Header) ||
         self->m_File.GetBytesTransferred() != sizeof self->m_Header)

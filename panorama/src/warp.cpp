@@ -123,7 +123,7 @@ bool CWarp::LoadFaces() {
 bool CWarp::LoadTexture(int face) {
     const std::string path = FacePath(face, ".tga");
     CVirtualFile file;
-    if (!file.Open(path.c_str(), kVfRead))
+    if (!file.Open(path.c_str(), kVfRead | kVfShareRead))
         ThrowError("CWarp::LoadTexture (%s):\nFile not found...", path.c_str());
     uint8_t bytes[18];
     if (!file.Read(bytes, sizeof bytes))
@@ -158,7 +158,7 @@ bool CWarp::LoadTexture(int face) {
 bool CWarp::LoadZBuff(int face) {
     const std::string path = FacePath(face, ".zbf");
     CVirtualFile file;
-    if (!file.Open(path.c_str(), kVfRead))
+    if (!file.Open(path.c_str(), kVfRead | kVfShareRead))
         ThrowError("CWarp::LoadZBuff (%s):\nFile not found...", path.c_str());
     uint8_t header[36];
     if (!file.Read(header, sizeof header))
@@ -255,7 +255,7 @@ bool CWarp::LoadPacked() {
     m_State = kEmpty;
     const std::string path = PackedPath();
     CVirtualFile file;
-    if (!file.Open(path.c_str(), kVfRead))
+    if (!file.Open(path.c_str(), kVfRead | kVfShareRead))
         ThrowError("CWarp::LoadPacked (%s):\nFile not found...", path.c_str());
     if (file.Seek(64, 0) != 64 || file.GetSize() < 64)
         ThrowError("CWarp::LoadPacked (%s):\nRead Error...", path.c_str());

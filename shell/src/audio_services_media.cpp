@@ -98,7 +98,7 @@ bool CMediaAudioServices::OpenSoundStream(int slot, const char* path, int loops,
     // The stream reads its file only once it plays: a file that cannot be opened is found here,
     // and the slot is left empty.
     CVirtualFile file;
-    if (!path || !file.Open(path, kVfRead)) {
+    if (!path || !file.Open(path, kVfRead | kVfShareRead)) {
         DeleteStream(slot);
         return false;
     }

@@ -181,7 +181,7 @@ public:
     }
     bool ReadDataFile(const char* path, std::string& bytes) override {
         CVirtualFile file;
-        if (!file.Open(path, kVfRead)) return false;
+        if (!file.Open(path, kVfRead | kVfShareRead)) return false;
         const std::int64_t size = file.GetSize();
         if (size < 0 || size > kMaxDataFile) return false;
         bytes.assign(static_cast<size_t>(size), '\0');

@@ -170,14 +170,16 @@ bool EnsureProfileFolders() {
     // The disc cannot be written: a game run from it has nowhere to keep profiles.
     if (g_Install.m_bRunsFromDisc) return false;
     const CString archive = WithoutFinalBackslash(GetShellSettings().m_ArchiveDir);
-    if (!system.ExistsOnDataRoots(archive.c_str(), true) &&
-        !system.CreateDir((g_Install.m_InstallRoot + archive).c_str()))
-        return false;
     CString profile;
     profile.Format("%s\\USER%02u", archive.c_str(),
                    static_cast<unsigned>(GetShellSettings().m_CurrentProfile));
-    if (!system.ExistsOnDataRoots(profile.c_str(), true) &&
-        !system.CreateDir((g_Install.m_InstallRoot + profile).c_str()))
-        return false;
+    for (const CString& folder : {archive, profile}) {
+        // In BigFile mode the roots are the archives, which hold no profiles: those live on disk,
+        // where the saves are written, and a folder found there needs no making.
+        const CString onDisk = g_Install.m_InstallRoot + folder;
+        if (!system.ExistsOnDataRoots(folder.c_str(), true) && !system.FileExists(onDisk.c_str()) &&
+            !system.CreateDir(onDisk.c_str()))
+            return false;
+    }
     return true;
 }

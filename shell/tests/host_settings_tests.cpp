@@ -6,6 +6,7 @@
 #include "shell/locale_presets.h"
 #include "shell/settings.h"
 #include "shell_fixture.h"
+#include "testing/bigfile_writer.h"
 
 #include <cstdlib>
 #include <filesystem>
@@ -128,6 +129,22 @@ TEST_F(HostSettingsTest, CatalogTextsAndDataFilesComeFromTheRoots) {
     EXPECT_FALSE(GetShellSystem().ReadDataFile("..\\outside", bytes));
 }
 
+// With the data in the archives, data files and catalogs are archive members, read as on disk.
+TEST_F(HostSettingsTest, DataFilesAndCatalogTextsComeFromTheArchives) {
+    CBigFileWriter archive;
+    archive.AddFile("Loc\\english\\Catalogs\\Install.cat",
+                    "DRAL_CATALOG\r\n100 \"Pas d'installation\"\r\n");
+    ASSERT_TRUE(archive.WriteTo((m_Folder / "game" / "OVL_DD.BF").string()));
+    GetShellSystem().SetBigFileMode(true);
+    std::string bytes;
+    EXPECT_TRUE(GetShellSystem().ReadDataFile("loc\\english\\catalogs\\INSTALL.CAT", bytes));
+    EXPECT_EQ(bytes.substr(0, 12), "DRAL_CATALOG");
+    CWString text;
+    EXPECT_TRUE(GetShellSystem().GetCatalogText("Loc\\english\\Catalogs\\Install.cat", 100, text));
+    EXPECT_EQ(std::u16string(text.GetText()), u"Pas d'installation");
+    GetShellSystem().SetBigFileMode(false);
+}
+
 TEST_F(HostSettingsTest, ProfileFoldersAreMadeOnTheHost) {
     Write("System/VALEOATH.INI", "[Paths]\r\nArchive=Save\\\r\n");
     GetShellSystem().RegSetInt("Current profile", "user", 3);
@@ -135,6 +152,28 @@ TEST_F(HostSettingsTest, ProfileFoldersAreMadeOnTheHost) {
     EXPECT_TRUE(EnsureProfileFolders());
     EXPECT_TRUE(fs::is_directory(m_Folder / "game" / "Save" / "USER03"));
     EXPECT_TRUE(EnsureProfileFolders());
+}
+
+// With the data in the archives, the profiles still live on disk, where the saves go: a folder
+// that the archive lacks is made on disk once, and found there afterwards, whether the
+// installation brought it or the first save made it.
+TEST_F(HostSettingsTest, ProfileFoldersAreFoundOnDiskWhileTheDataIsInTheArchives) {
+    Write("System/VALEOATH.INI", "[Paths]\r\nArchive=Save\\\r\n[Install]\r\nUseBIF=1\r\n");
+    CBigFileWriter archive;
+    archive.AddFile("Interface\\clic.wav", "RIFF");
+    ASSERT_TRUE(archive.WriteTo((m_Folder / "game" / "OVL_DD.BF").string()));
+    for (const bool broughtByTheInstallation : {true, false}) {
+        SCOPED_TRACE(broughtByTheInstallation ? "the installation's Save folder" : "none");
+        fs::remove_all(m_Folder / "game" / "Save");
+        if (broughtByTheInstallation) fs::create_directories(m_Folder / "game" / "Save");
+        LoadSettings();
+        GetShellSystem().SetBigFileMode(true);
+        EXPECT_FALSE(GetShellSystem().ExistsOnDataRoots("Save", true));
+        EXPECT_TRUE(EnsureProfileFolders());
+        EXPECT_TRUE(fs::is_directory(m_Folder / "game" / "Save" / "USER01"));
+        EXPECT_TRUE(EnsureProfileFolders());
+        GetShellSystem().SetBigFileMode(false);
+    }
 }
 
 } // namespace

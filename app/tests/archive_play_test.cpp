@@ -1,0 +1,201 @@
+// The demo played on its installation as the game ships it, its data in the BigFile archives: the
+// settings ask for the game disc and the archives, so start-up opens the hard disk's archive and
+// the disc's itself, and the logo movie plays from an archive member. A new game, the intro's first
+// steps, a save from the in-game menu and that save loaded from the load screen play as on the
+// demo of loose files, and the two plays' pictures are the same.
+#include "chapter_steps.h"
+#include "game_player.h"
+
+#include "foundation/platform_hooks.h"
+#include "frontend/load_screen.h"
+#include "platform/system.h"
+#include "testing/demo_archives.h"
+#include "widgets/widget_bitmap.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace game_play;
+
+enum class CInstallation { kLooseFiles, kArchives };
+
+const char* InstallationName(CInstallation installation) {
+    return installation == CInstallation::kArchives ? "archives" : "loose_files";
+}
+
+// The Celtic side's journal entry of the chapter.
+constexpr int kJournalEntry = 1501;
+constexpr int kHomeLoad = 100103;
+constexpr int kMenuSave = 100103, kMenuQuit = 100104, kFirstSlot = 100102, kLoadButton = 100102;
+
+// The archived demo that make_demo writes beside the demo of loose files.
+fs::path ArchivedDemo() {
+    return fs::path(std::string(OATHVALE_DEMO) + "-archives");
+}
+
+// The play on the installation of the parameter: the loose demo as every play has it, or the
+// archived one, in an installation folder of the play's own whose saves' folder is its own too,
+// and the game disc that make_demo wrote, on the drive the host takes from OATHVALE_DISC.
+class ArchivePlayTest : public GamePlayTest, public ::testing::WithParamInterface<CInstallation> {
+protected:
+    void SetUp() override {
+        GamePlayTest::SetUp();
+        // The save's time, shown on the load screen, the same in both plays.
+        SetUtcTimeHook([] { return CUtcTime{2, 15, 12, 2026, 18, 30, 0}; });
+        if (GetParam() != CInstallation::kArchives) return;
+        const fs::path install = ArchivedDemo() / "install";
+        ASSERT_TRUE(fs::is_directory(install)) << install;
+        fs::create_directories(Installation() / "Archive");
+        for (const fs::directory_entry& entry : fs::directory_iterator(install))
+            if (entry.path().filename() != "Archive")
+                fs::create_symlink(entry.path(), Installation() / entry.path().filename());
+        ::setenv("OATHVALE_DISC", (ArchivedDemo() / "disc").c_str(), 1);
+        fs::current_path(Installation());
+    }
+    void TearDown() override {
+        SetUtcTimeHook(nullptr);
+        ::unsetenv("OATHVALE_DISC");
+        ClearDrives();
+        GamePlayTest::TearDown();
+    }
+
+    fs::path Installation() const {
+        return m_Root / (GetParam() == CInstallation::kArchives ? "install" : "demo");
+    }
+
+    // After a play that went well: its pictures against the other installation's, when that play
+    // has been run by this very test program (whichever of the two ends second compares).
+    void CompareWithTheOtherInstallation() {
+        if (HasFailure()) return;
+        std::ofstream(m_Snapshots / "played") << InstallationName(GetParam()) << "\n";
+        const fs::path other =
+            m_Snapshots.parent_path() / InstallationName(GetParam() == CInstallation::kArchives
+                                                             ? CInstallation::kLooseFiles
+                                                             : CInstallation::kArchives);
+        std::error_code error;
+        const fs::file_time_type program = fs::last_write_time("/proc/self/exe", error);
+        if (error || !fs::exists(other / "played") ||
+            fs::last_write_time(other / "played") < program) {
+            std::printf("[ NOTE     ] no play of this program on the other installation\n");
+            return;
+        }
+        const auto pictures = [](const fs::path& folder) {
+            std::vector<std::string> names;
+            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
+                if (entry.path().extension() == ".tga")
+                    names.push_back(entry.path().filename().string());
+            std::sort(names.begin(), names.end());
+            return names;
+        };
+        const std::vector<std::string> mine = pictures(m_Snapshots);
+        EXPECT_EQ(mine, pictures(other)) << "the two plays kept other pictures";
+        for (const std::string& name : mine) {
+            std::vector<uint32_t> a, b;
+            int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
+            ASSERT_TRUE(ReadPicture(m_Snapshots / name, a, width, height)) << name;
+            ASSERT_TRUE(ReadPicture(other / name, b, otherWidth, otherHeight)) << name;
+            EXPECT_EQ(otherWidth, width) << name;
+            EXPECT_EQ(otherHeight, height) << name;
+            const size_t off = PixelsOff(a, b, 0);
+            std::printf("%s: %zu pixels differ\n", name.c_str(), off);
+            EXPECT_EQ(off, 0u) << name;
+        }
+    }
+};
+
+TEST_P(ArchivePlayTest, SavesInTheChapterAndLoadsTheSaveFromTheLoadScreen) {
+    CPlayer player(m_Snapshots);
+    // The logo movie plays before the login screen, its frames shown from the player's thread.
+    long movieFrames = -1;
+    player.Add(
+        "the logo played", [] { return ScreenIs("Log28"); },
+        [&] { movieFrames = m_pHost->GetFrames().GetFrameCount() - player.GetFrames(); });
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
+    EndTheIntroByItsCelticChoice(player);
+    CGameState opened, saved, loaded;
+    player.Add("the chapter", InTheChapter, [&] { opened = CGameState::Read(kJournalEntry); });
+
+    const fs::path profile = Installation() / "Archive" / "USER01";
+    OpenTheMenu(player, "the save");
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe26"); },
+        [&] { player.ClickWidget(kMenuSave); });
+    player.Add(
+        "the save screen", [] { return ScreenIs("Sav26"); },
+        [&] {
+            player.Wait(2);
+            player.Snapshot("01-the-save-screen");
+            player.ClickWidget(kFirstSlot);
+        });
+    player.Add(
+        "the game saved",
+        [&] {
+            return !ModalScreen() && InTheChapter() && !Game()->m_bSaveRequest &&
+                   fs::exists(profile / "G01C.SAV");
+        },
+        [&] { saved = CGameState::Read(kJournalEntry); });
+    OpenTheMenu(player, "the quit");
+    player.Add(
+        "the in-game menu again", [] { return ScreenIs("MJe26"); },
+        [&] { player.ClickWidget(kMenuQuit); });
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeLoad); });
+    // The load screen shows the save's thumbnail, read back from the saves' folder.
+    bool thumbnail = false;
+    player.Add(
+        "the load screen", [] { return ScreenIs("Loa28"); },
+        [&] {
+            const auto* load = dynamic_cast<const CIntChargement*>(ModalScreen());
+            thumbnail = load && load->m_pThumbnail && load->m_pThumbnail->HasPicture();
+            player.Wait(2);
+            player.Snapshot("02-the-load-screen");
+            player.ClickWidget(kLoadButton);
+        });
+    player.Add("the loaded game", InTheChapter, [&] {
+        loaded = CGameState::Read(kJournalEntry);
+        player.Wait(5);
+        player.Snapshot("03-loaded");
+    });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    EXPECT_GT(movieFrames, 0);
+    if (GetParam() == CInstallation::kArchives) {
+        // The movie and the data came from the archives: the installation holds no such folders.
+        EXPECT_FALSE(fs::exists(Installation() / "Movies"));
+        EXPECT_FALSE(fs::exists(Installation() / "Scenario"));
+        EXPECT_TRUE(fs::exists(Installation() / kDemoDiskArchive));
+    }
+    EXPECT_EQ(opened.quest, 5u);
+    EXPECT_EQ(opened.chapter, 1u);
+    EXPECT_EQ(opened.side, 0);
+    EXPECT_EQ(opened.player, CGame::kHero);
+    EXPECT_TRUE(fs::exists(profile / "G01C.SAV"));
+    EXPECT_TRUE(fs::exists(profile / "G01C.tga"));
+    EXPECT_TRUE(thumbnail);
+    ExpectSameState(opened, saved, "the saved game");
+    ExpectSameState(saved, loaded, "the loaded game");
+    EXPECT_EQ(player.GetWritten(),
+              (std::vector<std::string>{"01-the-save-screen", "02-the-load-screen", "03-loaded"}));
+    CompareWithTheOtherInstallation();
+}
+
+INSTANTIATE_TEST_SUITE_P(Installations, ArchivePlayTest,
+                         ::testing::Values(CInstallation::kLooseFiles, CInstallation::kArchives),
+                         [](const ::testing::TestParamInfo<CInstallation>& info) {
+                             return std::string(InstallationName(info.param));
+                         });
+
+} // namespace
