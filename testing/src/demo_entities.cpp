@@ -66,25 +66,55 @@ void AddHumanBones(CModelFileBuilder& file) {
             bone.name == std::string("bassin") ? kPelvisTurn : CQuat();
 }
 
+// How a character type looks: its clothes, the lighter front of its chest, the skin of its face
+// and hands, its hair (the rest of its head) and its legs, each a colour (0xRRGGBB) of its own
+// texture "<name>_<part>.tga". A face and a chest on the front show which way a figure looks.
+struct CFigure {
+    const char* type;
+    const char* name;
+    uint32_t clothes, chest, skin, hair, legs;
+};
+// The hero in blue; the intro's keeper (the chapter's sage) in a red robe, white-haired; the
+// ford's guard in leather.
+constexpr CFigure kFigures[] = {
+    {"TypeHumain", "humain", 0x30509C, 0x90B0E8, 0xE8B088, 0x3C2414, 0x243050},
+    {"TypeSage", "sage", 0x98282C, 0xE09070, 0xD8A47C, 0xF0F0E8, 0x4C2418},
+    {"TypeGarde", "garde", 0xA07040, 0xD8B080, 0xC08060, 0x281810, 0x503820},
+};
+
 // A character model: the bones and one mesh skinned to them, a box at each bone: legs side by
 // side from the ground to the pelvis, the pelvis, the torso above it, the head on top and the
 // hands against the torso's sides (sizes along the model's X, Y and Z; up is -Y). Few and long
 // outlines: the device and the software path may draw an edge a pixel apart. The culling box of a
 // skinned character is the skinned box of its first part, so the whole body is that part: a body of
 // one part per bone would be culled, and its panorama cells redrawn, by the hips alone.
-std::string HumanModel(const char* texture) {
+std::string HumanModel(const CFigure& figure) {
     CModelFileBuilder model;
-    model.AddMaterial("peau", texture);
+    const std::string name = figure.name;
+    for (const char* part : {"habit", "poitrine", "peau", "cheveux", "jambes"})
+        model.AddMaterial(part, (name + "_" + part + ".tga").c_str());
     AddHumanBones(model);
-    model.AddSkinnedBoxes("corps", "_REPERE", "peau",
+    model.AddSkinnedBoxes("corps", "_REPERE", "habit",
                           {{"bassin", {0.5f, 0.22f, 0.25f}},
-                           {"torse", {0.52f, 0.44f, 0.26f}},
-                           {"tete", {0.26f, 0.26f, 0.26f}},
-                           {"jambeD", {0.25f, 0.85f, 0.2f}},
-                           {"jambeG", {0.25f, 0.85f, 0.2f}},
-                           {"mainD", {0.12f, 0.12f, 0.12f}},
-                           {"mainG", {0.12f, 0.12f, 0.12f}}});
+                           {"torse", {0.52f, 0.44f, 0.26f}, "habit", "poitrine"},
+                           {"tete", {0.26f, 0.26f, 0.26f}, "cheveux", "peau"},
+                           {"jambeD", {0.25f, 0.85f, 0.2f}, "jambes"},
+                           {"jambeG", {0.25f, 0.85f, 0.2f}, "jambes"},
+                           {"mainD", {0.12f, 0.12f, 0.12f}, "peau"},
+                           {"mainG", {0.12f, 0.12f, 0.12f}, "peau"}});
     return Text(model.Write());
+}
+
+void WriteFigure(const std::filesystem::path& base, const CFigure& figure) {
+    Write(base / "Models" / (std::string(figure.type) + ".db"), HumanModel(figure));
+    const std::pair<const char*, uint32_t> colours[] = {{"habit", figure.clothes},
+                                                        {"poitrine", figure.chest},
+                                                        {"peau", figure.skin},
+                                                        {"cheveux", figure.hair},
+                                                        {"jambes", figure.legs}};
+    for (const auto& [part, colour] : colours)
+        Write(base / "Textures" / (std::string(figure.name) + "_" + part + ".tga"),
+              SolidTgaTexture(16, 16, colour));
 }
 
 // One animation of the character skeleton: each bone moves from its rest position by `from` to
@@ -321,10 +351,7 @@ void WriteCharacters(const std::filesystem::path& base) {
           HumanAnimation(30, {{"tete", zero, shake}, {"torse", zero, {0.0f, 0.0f, -0.1f}}}));
     Write(base / "Anims" / "accueil.db",
           HumanAnimation(15, {{"mainD", zero, {0.1f, -1.0f, -0.2f}}, {"tete", zero, nod}}));
-    Write(base / "Models" / "TypeGarde.db", HumanModel("peau.tga"));
-    Write(base / "Models" / "TypeHumain.db", HumanModel("habit.tga"));
-    Write(base / "Textures" / "peau.tga", SolidTgaTexture(16, 16, 0xC08060));
-    Write(base / "Textures" / "habit.tga", SolidTgaTexture(16, 16, 0x406090));
+    for (const CFigure& figure : kFigures) WriteFigure(base, figure);
 }
 
 // A rigid model of one cube, with its default "pause" animation of one still record.
@@ -564,37 +591,59 @@ const std::vector<std::vector<CWallBlock>>& HallWallPieces() {
     return pieces;
 }
 
-void WriteHallWall(const std::filesystem::path& base) {
+// A still model of blocks of one material (their corners in the model's space, up is -Y): the
+// model file "Models/<type>.db" and its one-record animation "Anims/<anim>.db", with the texture
+// of that colour.
+void WriteBlocks(const std::filesystem::path& base, const std::string& type,
+                 const std::string& anim, const std::vector<CWallBlock>& blocks,
+                 const std::string& texture, uint32_t colour) {
     CDbBuilder cube;
-    const CDbMesh& unit = cube.AddCube("unite", "pierre", 1.0f);
-    const auto& pieces = HallWallPieces();
-    for (size_t n = 0; n < pieces.size(); ++n) {
-        std::vector<CVector3> points;
-        std::vector<uint16_t> faces;
-        for (const CWallBlock& block : pieces[n]) {
-            const auto first = static_cast<uint16_t>(points.size());
-            for (const CVector3& corner : unit.vertexPositions) {
-                const CVector3 t{corner.x + 0.5f, corner.y + 0.5f, corner.z + 0.5f};
-                points.push_back({block.low.x + t.x * (block.high.x - block.low.x),
-                                  block.low.y + t.y * (block.high.y - block.low.y),
-                                  block.low.z + t.z * (block.high.z - block.low.z)});
-            }
-            for (uint16_t index : unit.faceIndices)
-                faces.push_back(static_cast<uint16_t>(first + index));
+    const CDbMesh& unit = cube.AddCube("unite", "matiere", 1.0f);
+    std::vector<CVector3> points;
+    std::vector<uint16_t> faces;
+    for (const CWallBlock& block : blocks) {
+        const auto first = static_cast<uint16_t>(points.size());
+        for (const CVector3& corner : unit.vertexPositions) {
+            const CVector3 t{corner.x + 0.5f, corner.y + 0.5f, corner.z + 0.5f};
+            points.push_back({block.low.x + t.x * (block.high.x - block.low.x),
+                              block.low.y + t.y * (block.high.y - block.low.y),
+                              block.low.z + t.z * (block.high.z - block.low.z)});
         }
-        const std::string name = "mur_salle" + std::to_string(n + 1);
-        for (const bool animation : {false, true}) {
-            CModelFileBuilder file;
-            file.AddMaterial("pierre", "mur.tga");
-            file.db.AddMesh("murMesh", points, faces, "pierre");
-            file.db.AddNode("mur", "", "murMesh");
-            if (animation) file.AddAnimation("mur", 2);
-            Write(base / (animation ? "Anims" : "Models") /
-                      (animation ? name + ".db" : "TypeMurSalle" + std::to_string(n + 1) + ".db"),
-                  Text(file.Write()));
-        }
+        for (uint16_t index : unit.faceIndices)
+            faces.push_back(static_cast<uint16_t>(first + index));
     }
-    Write(base / "Textures" / "mur.tga", SolidTgaTexture(16, 16, 0x8A8478));
+    for (const bool animation : {false, true}) {
+        CModelFileBuilder file;
+        file.AddMaterial("matiere", texture.c_str());
+        file.db.AddMesh("blocsMesh", points, faces, "matiere");
+        file.db.AddNode("blocs", "", "blocsMesh");
+        if (animation) file.AddAnimation("blocs", 2);
+        Write(base / (animation ? "Anims" : "Models") / ((animation ? anim : type) + ".db"),
+              Text(file.Write()));
+    }
+    Write(base / "Textures" / texture, SolidTgaTexture(16, 16, colour));
+}
+
+void WriteHallWall(const std::filesystem::path& base) {
+    const auto& pieces = HallWallPieces();
+    for (size_t n = 0; n < pieces.size(); ++n)
+        WriteBlocks(base, "TypeMurSalle" + std::to_string(n + 1),
+                    "mur_salle" + std::to_string(n + 1), pieces[n], "mur.tga", 0x8A8478);
+}
+
+// The intro's two gifts on the ground, large and coloured apart so that the village's camera
+// shows them from afar: the monks' wooden cross standing 0.8 high, in a light gold, and the
+// druids' mistletoe, a pale bundle of sprigs.
+void WriteGifts(const std::filesystem::path& base) {
+    WriteBlocks(base, "TypeCroixPosee", "croix_posee",
+                {{{-0.06f, -0.8f, -0.06f}, {0.06f, 0.0f, 0.06f}},
+                 {{-0.25f, -0.62f, -0.06f}, {0.25f, -0.5f, 0.06f}}},
+                "croix.tga", kCrossColour);
+    WriteBlocks(base, "TypeGuiPose", "gui_pose",
+                {{{-0.2f, -0.3f, -0.2f}, {0.2f, 0.0f, 0.2f}},
+                 {{-0.12f, -0.45f, -0.12f}, {0.12f, -0.3f, 0.12f}},
+                 {{-0.3f, -0.2f, -0.08f}, {0.3f, -0.08f, 0.08f}}},
+                "gui.tga", kMistletoeColour);
 }
 
 // The door's and the latch's families, types and objects.
@@ -632,8 +681,12 @@ std::string EntityBase() {
     w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 3);
     w.Section("TypeHumain").Number("ID", 11).Text("Squelette", "SqueletteHumain");
     w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 3);
+    w.Section("TypeSage").Number("ID", 12).Text("Squelette", "SqueletteHumain");
+    w.Number("Radius", 30).Number("Rotation", 120).Number("RotationC", 60).Number("Flags", 3);
     w.Section("TypeCaisse").Number("ID", 20).Text("Anim", "caisse").Number("Radius", 40);
     w.Section("TypeObjet").Number("ID", 21).Text("Anim", "objet").Number("Radius", 10);
+    w.Section("TypeCroixPosee").Number("ID", 23).Text("Anim", "croix_posee").Number("Radius", 15);
+    w.Section("TypeGuiPose").Number("ID", 24).Text("Anim", "gui_pose").Number("Radius", 15);
     w.Section("TypeRepere").Number("ID", 22).Text("Anim", "repere").Number("Radius", 10);
     w.Section("TypeFanion").Number("ID", 30).Text("Squelette", "SqueletteFanion");
     w.Number("Radius", 20);
@@ -661,7 +714,7 @@ std::string EntityBase() {
         {"EntiteGarde", kGuard, "TypeGarde"},
         {"EntiteCaisse", kCrate, "TypeCaisse"},
         {"EntiteHeros", kHero, "TypeHumain"},
-        {"EntiteSage", kSage, "TypeHumain"},
+        {"EntiteSage", kSage, "TypeSage"},
         {"EntitePaladin", kPaladin, "TypeHumain"},
         {"EntiteBarde", kBard, "TypeHumain"},
         {"EntiteMarchand", kMerchant, "TypeHumain"},
@@ -670,8 +723,8 @@ std::string EntityBase() {
         {"EntiteCroix", kCross, "TypeObjet"},
         {"EntiteBaton", kStaff, "TypeObjet"},
         {"EntiteEpee", kSword, "TypeObjet"},
-        {"EntitePoseCroix", kCrossOnGround, "TypeObjet"},
-        {"EntitePoseGui", kMistletoeOnGround, "TypeObjet"},
+        {"EntitePoseCroix", kCrossOnGround, "TypeCroixPosee"},
+        {"EntitePoseGui", kMistletoeOnGround, "TypeGuiPose"},
         {"EntiteAutel", kAltar, "TypeAutel"},
         {kFlagName, kFlag, "TypeFanion"},
         {"EntiteCoffre", kChest, "TypeCoffre"},
@@ -706,7 +759,9 @@ void WriteFiles(const std::string& root) {
     WriteHallDoor(base);
     WriteHallWall(base);
     for (const auto& [name, bytes] : BuildDemoEffects()) Write(base / kEffectFolder / name, bytes);
+    WriteGifts(base);
     WritePortraits(base, "TypeHumain");
+    WritePortraits(base, "TypeSage");
     WritePortraits(base, "TypeGarde");
     Write(base / "Entite.cfg", EntityBase());
 }

@@ -59,9 +59,23 @@ CModuleBuilder BaseModule() {
     return b;
 }
 
-// A box that places characters: on the ground, its node turned so that they stand upright.
-void AddPlace(CModuleBuilder& b, int number, float x, float y) {
-    b.AddPolytope(Number("P%03d", number), OnMap(x, y), 1.0f, kUpright);
+// A box that places characters: on the ground, its node turned so that they stand upright and,
+// placed with the box's turn, face the way `yaw` (radians about the vertical) gives; 0 faces south.
+void AddPlace(CModuleBuilder& b, int number, float x, float y, float yaw = 0.0f) {
+    b.AddPolytope(Number("P%03d", number), OnMap(x, y), 1.0f,
+                  CQuat::FromAxisAngle({0.0f, 1.0f, 0.0f}, yaw) * kUpright);
+}
+
+// The turn about the vertical that faces a character at `from` toward `to` (a character's front
+// is its -Z, the map's south).
+float YawToward(const CDemoSpot& from, const CDemoSpot& to) {
+    return std::atan2(from.x - to.x, from.z - to.z);
+}
+
+const CDemoSpot& IntroSpot(int box) {
+    for (const CDemoSpot& spot : kDemoIntroSpots)
+        if (spot.box == box) return spot;
+    throw std::logic_error("no village box " + std::to_string(box));
 }
 
 // A trigger or camera zone: a box of that half size whose centre is half a unit above the map.
@@ -92,7 +106,12 @@ void AddMapCameras(CModuleBuilder& b, const std::string& module) {
 
 CModuleBuilder VillageModule() {
     CModuleBuilder b = BaseModule();
-    for (const CDemoSpot& spot : kDemoIntroSpots) AddPlace(b, spot.box, spot.x, spot.z);
+    const CDemoSpot &keeper = IntroSpot(kDemoIntroKeeperBox), &skip = IntroSpot(kDemoIntroSkipBox);
+    for (const CDemoSpot& spot : kDemoIntroSpots)
+        AddPlace(b, spot.box, spot.x, spot.z,
+                 &spot == &keeper ? YawToward(keeper, skip)
+                 : &spot == &skip ? YawToward(skip, keeper)
+                                  : 0.0f);
     AddZone(b, "T01", -8, 4, 1.5f); // by the standing stones (572)
     AddZone(b, "T02", 8, 4, 1.5f);  // by the abbey's marker (573)
     AddZone(b, "T03", 7, -3, 1.5f); // before the door

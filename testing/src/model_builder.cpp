@@ -62,8 +62,19 @@ CDbNode& CModelFileBuilder::AddSkinnedBoxes(const char* name, const char* parent
     const CRestPlacement at = RestPlacement(db, name);
     CDbBuilder unit;
     const CDbMesh& cube = unit.AddCube("cube", material, 1.0f);
+    // The unit cube's first two triangles are its -Z side.
+    constexpr size_t kFrontCorners = 6;
     std::vector<CVector3> positions;
-    std::vector<uint16_t> indices;
+    // The triangles' corners by material, in the order the materials first come.
+    std::vector<std::string> materials = {material};
+    std::vector<std::vector<uint16_t>> corners(1);
+    const auto group = [&](const char* name) {
+        for (size_t m = 0; m < materials.size(); ++m)
+            if (materials[m] == name) return m;
+        materials.emplace_back(name);
+        corners.emplace_back();
+        return materials.size() - 1;
+    };
     for (const CBoneBox& box : boxes) {
         const CVector3 centre = RestPlacement(db, box.bone).position;
         const auto first = static_cast<uint16_t>(positions.size());
@@ -73,10 +84,28 @@ CDbNode& CModelFileBuilder::AddSkinnedBoxes(const char* name, const char* parent
             positions.push_back(
                 at.rotation.InvRotate(model.Sub(at.position)).Scale(1.0f / at.scale));
         }
-        for (uint16_t index : cube.faceIndices)
-            indices.push_back(static_cast<uint16_t>(first + index));
+        const size_t sides = group(box.material ? box.material : material);
+        const size_t front = group(box.front ? box.front : box.material ? box.material : material);
+        for (size_t k = 0; k < cube.faceIndices.size(); ++k)
+            corners[k < kFrontCorners ? front : sides].push_back(
+                static_cast<uint16_t>(first + cube.faceIndices[k]));
+    }
+    std::vector<uint16_t> indices;
+    std::vector<uint8_t> faceMaterials;
+    std::vector<uint16_t> groupFaceCounts;
+    for (size_t m = 0; m < materials.size(); ++m) {
+        indices.insert(indices.end(), corners[m].begin(), corners[m].end());
+        faceMaterials.insert(faceMaterials.end(), corners[m].size() / 3, static_cast<uint8_t>(m));
+        groupFaceCounts.push_back(static_cast<uint16_t>(corners[m].size() / 3));
     }
     CDbMesh& record = db.AddMesh(mesh.c_str(), std::move(positions), std::move(indices), material);
+    if (materials.size() > 1) {
+        record.materialNames.clear();
+        for (const std::string& name : materials)
+            record.materialNames.push_back(CString(name.c_str()));
+        record.faceMaterials = std::move(faceMaterials);
+        record.groupFaceCounts = std::move(groupFaceCounts);
+    }
     for (size_t i = 0; i < boxes.size(); ++i) {
         record.boneNames.push_back(CString(boxes[i].bone));
         record.vertexBones.insert(record.vertexBones.end(), cube.vertexPositions.size(),

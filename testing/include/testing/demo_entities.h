@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The demo's entity base, written under a data root in "<root>/Entities/" (the settings' "Objets"
@@ -7,18 +8,19 @@
 // families, types and objects below with their models, textures, animations and automata, and
 // the program of the active-layer flag, the flag's sounds, and the effect links.
 //
-// Characters (ObjMan::LoadPerso by object id) share one model, a skeleton with one mesh skinned to
-// it, and the automaton "humain": "pause" (idle), two walk steps "marche droite - marche gauche"
-// and "marche gauche - marche droite" on the walk event, two run steps "course droite - course
-// gauche" and "course gauche - course droite" (twice the walk's speed) on the run event, a walk and
-// a run changing into each other at the end of a step, "tourne gauche" / "tourne droite" on the two
-// turning events, the pick at height h, "pause - pick h" then "pick h - pause", on the pick events,
-// the give, "pause - give h" then "give h - pause", on the give events, and, each back to "pause",
-// "parle" and "parle fort" (talk), "refuse", "trouve", "accueil" (the greeting) and "aauto pause"
-// (after a conversation) on the events of those names.
-// Objects (ObjMan::LoadObjet) are rigid models with a default "pause" animation.
-// The character types have their portraits for the head-up display in "Icons/640X480/" and
-// "Icons/800X600/": "<type>bu" (talking) and "<type>co" (fighting).
+// Characters (ObjMan::LoadPerso by object id) share one body, a skeleton with one mesh skinned to
+// it, coloured by type (the hero's "TypeHumain" blue, the keeper's "TypeSage" red, the guard's
+// "TypeGarde" leather), with a face and a lighter chest on its front, and the automaton "humain":
+// "pause" (idle), two walk steps "marche droite - marche gauche" and "marche gauche - marche
+// droite" on the walk event, two run steps "course droite - course gauche" and "course gauche -
+// course droite" (twice the walk's speed) on the run event, a walk and a run changing into each
+// other at the end of a step, "tourne gauche" / "tourne droite" on the two turning events, the pick
+// at height h, "pause - pick h" then "pick h - pause", on the pick events, the give, "pause - give
+// h" then "give h - pause", on the give events, and, each back to "pause", "parle" and "parle fort"
+// (talk), "refuse", "trouve", "accueil" (the greeting) and "aauto pause" (after a conversation) on
+// the events of those names. Objects (ObjMan::LoadObjet) are rigid models with a default "pause"
+// animation. The character types have their portraits for the head-up display in "Icons/640X480/"
+// and "Icons/800X600/": "<type>bu" (talking) and "<type>co" (fighting).
 //
 // A character stands upright only on an upright box: a position box turns its scene node by -90
 // degrees about X, so the node of a box that places characters carries a quarter turn about X,
@@ -41,8 +43,12 @@ inline constexpr int kStaff = 1194; // "EntiteBaton"
 inline constexpr int kSword = 98; // "EntiteEpee"
 // The intro's two objects lying on the ground (the PICK events' entities), the altar of its
 // explore and action events, and its four invisible markers.
-inline constexpr int kCrossOnGround = 427;               // "EntitePoseCroix", picked as object 145
-inline constexpr int kMistletoeOnGround = 428;           // "EntitePoseGui", picked as object 144
+inline constexpr int kCrossOnGround = 427;     // "EntitePoseCroix", picked as object 145
+inline constexpr int kMistletoeOnGround = 428; // "EntitePoseGui", picked as object 144
+// Their colours (0xRRGGBB), apart from each other, from the grass and from the people: the cross
+// a light gold, the mistletoe a pale green-white.
+inline constexpr uint32_t kCrossColour = 0xF0B030;
+inline constexpr uint32_t kMistletoeColour = 0xE8F4D0;
 inline constexpr int kAltar = 429;                       // "EntiteAutel"
 inline constexpr int kMarkers[4] = {572, 573, 574, 599}; // "EntiteRepere572", ...
 // The demo quest's characters in interest zone 112.

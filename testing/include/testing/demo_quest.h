@@ -49,8 +49,8 @@ struct CDemoSpot {
 };
 inline constexpr std::array<CDemoSpot, 15> kDemoIntroSpots{{
     {1, 0, -4},
-    {3, 5, 3},
-    {4, 3, 3},
+    {3, -3.5f, 3},
+    {4, -0.5f, 3},
     {5, -6, 3},
     {6, -5, 4},
     {7, -5, 1},
@@ -60,10 +60,19 @@ inline constexpr std::array<CDemoSpot, 15> kDemoIntroSpots{{
     {13, -4, -2},
     {15, 0, -2},
     {16, 4, 1},
-    {17, 6, -1},
-    {19, 2, 0},
+    {17, 1, 2},
+    {19, 3.2f, 0.4f},
     {20, 8, -3},
 }};
+// The keeper on box 16 and the hero of a skipped walk on box 19 stand a unit apart, turned to
+// each other: the player's first action key greets the keeper, as at the walk's end. The gifts
+// on boxes 4 and 3 lie three units apart, nearly five and more from the keeper, in the open: every
+// place from which the hero picks one (under 1.30 units from it) lies more than 1.6 units beyond
+// the keeper's reach (2.00 units), a walk long enough for his conversation to close, and near one
+// gift only. The keeper's aim (box 17) lies the way the gifts are, so that he turns little to it
+// when the hero leaves.
+inline constexpr int kDemoIntroKeeperBox = 16;
+inline constexpr int kDemoIntroSkipBox = 19;
 
 // Boxes the intro's walk and fight use besides: the two walk goals, the hero after a skip, the
 // fighters' box and the door's box.

@@ -20,10 +20,14 @@ public:
     // vertices belonging to its own bone: a body skinned as one mesh, whose skinned box holds the
     // whole body whatever the pose. A box is centred on its bone as the skeleton stands at rest
     // (the bones must be added first) and its sizes run along the model's axes; its vertices are
-    // written in the mesh node's space, where binding to the skeleton looks for them.
+    // written in the mesh node's space, where binding to the skeleton looks for them. A box may
+    // name a material of its own and one for its front (its -Z side, where a character looks);
+    // without them it takes the mesh's.
     struct CBoneBox {
         const char* bone;
         CVector3 size;
+        const char* material = nullptr;
+        const char* front = nullptr;
     };
     CDbNode& AddSkinnedBoxes(const char* name, const char* parent, const char* material,
                              const std::vector<CBoneBox>& boxes);
