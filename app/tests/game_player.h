@@ -242,6 +242,10 @@ public:
         m_Steps.push_back({std::move(name), std::move(ready), std::move(act)});
     }
 
+    // Called every frame before anything else, input frames or not: what shows for a moment
+    // (an item bar's row lasts four seconds) is seen however long the hands take over a key.
+    void Watch(std::function<void()> each) { m_Watch = std::move(each); }
+
     // Input frames: each entry is pushed at one frame and read by the next pump.
     void Later(std::function<void()> frame) { m_Input.push_back(std::move(frame)); }
     void Wait(int frames) {
@@ -316,6 +320,7 @@ public:
     void OnFrame() {
         if (m_bOver) return;
         if (++m_Frames > m_FrameBudget) Fail("the play ran out of frames");
+        if (m_Watch) m_Watch();
         if (!m_Input.empty()) {
             std::function<void()> frame = std::move(m_Input.front());
             m_Input.erase(m_Input.begin());
@@ -374,6 +379,7 @@ private:
     CPlayHost* m_pHost = nullptr;
     std::vector<CStep> m_Steps;
     std::vector<std::function<void()>> m_Input;
+    std::function<void()> m_Watch;
     size_t m_Next = 0;
     long m_Frames = 0;
     long m_FrameBudget = kFrameLimit;

@@ -161,26 +161,37 @@ private:
         m_Player.Add(
             "stepped back", [] { return World()->IsStandby(-1); },
             [this] { m_AfterBack = PlaceOf(CGame::kHero); });
+        // The item bar's rows are read in the frame the pick or the look lands, since the hands
+        // may still hold the key when a row's four seconds are over.
         m_Player.Add(
             "at the cross", [this] { return m_Steering.TowardEntity(kCross, 1.0f); },
-            [this] { m_Player.Key(kSpaceKey); });
-        m_Player.Add(
-            "the cross picked", [] { return Inventory(kObjects).size() == 2; },
             [this] {
-                m_Picked = Inventory(kObjects);
-                m_PickRows = ItemBarRows();
+                m_Player.Watch([this] {
+                    if (Inventory(kObjects).size() == 2 && m_Picked.empty()) {
+                        m_Picked = Inventory(kObjects);
+                        m_PickRows = ItemBarRows();
+                    }
+                });
+                m_Player.Key(kSpaceKey);
             });
+        m_Player.Add(
+            "the cross picked", [this] { return !m_Picked.empty(); }, [] {});
         m_Player.Add(
             "by the stones", [this] { return m_Steering.Toward(kStones.x, kStones.z, 1.2f); },
-            [this] { m_Player.Key(kSpaceKey); });
-        m_Player.Add(
-            "the stones looked at",
-            [] { return FindGameEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty(); },
             [this] {
-                m_LookedCount = FindGameEvent(kLookEvent)->m_Count;
-                m_LookedClues = Inventory(kClues);
-                m_LookedRows = ItemBarRows();
+                m_Player.Watch([this] {
+                    if (FindGameEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty() &&
+                        m_LookedCount == 0) {
+                        m_LookedCount = FindGameEvent(kLookEvent)->m_Count;
+                        m_LookedClues = Inventory(kClues);
+                        m_LookedRows = ItemBarRows();
+                    }
+                });
+                m_Player.Key(kSpaceKey);
             });
+        m_Player.Add(
+            "the stones looked at", [this] { return m_LookedCount > 0; },
+            [this] { m_Player.Watch(nullptr); });
         GreetTheSage(m_Player, m_Steering);
         m_Player.Add("the greeting's end", Talked(m_Player), [] {});
         Offer(m_Player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);
