@@ -633,7 +633,7 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
         [] { return Game() && Game()->GetState() == CGame::kIntro && !Game()->m_Scene[0]; }, [] {});
     // What the steps below count and find, kept for as long as the play runs.
     struct CIntroPlay {
-        int lines = 0, leg = 0, again = 0, thanks = 0;
+        int lines = 0, leg = 0, again = 0, thanks = 0, unanswered = 0;
         bool greeted = false;
         float crossX = 0.0f, crossZ = 0.0f, keeperX = 0.0f, keeperZ = 0.0f;
     };
@@ -709,6 +709,14 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
             if (play->greeted && KeeperDialog()->m_Status == 1) return true;
             if (Game()->GetEngine()->GetCurrentLine() != CGame::kNone && ++play->again % 4 == 0)
                 player.Key(kEnterKey);
+            // A press the game did not see (let go within one slow turn) is pressed again, as a
+            // person does when the keeper stays silent.
+            if (play->greeted || KeeperDialog()->m_Status != 1) {
+                play->unanswered = 0;
+            } else if (++play->unanswered % 60 == 0) {
+                if (play->unanswered > 300) player.Fail("the keeper does not answer");
+                player.Key(kSpaceKey);
+            }
             return false;
         },
         [&player] {

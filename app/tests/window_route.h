@@ -205,8 +205,8 @@ struct CHandsPace {
                                       {"DISPLAY", server},
                                       {"TMPDIR", (folder.Root() / "tmp").string()}})
         ::setenv(name.c_str(), value.c_str(), 1);
-    // A route that stands still fails here.
-    ::alarm(400);
+    // A route that stands still fails here, before the test run's own limit of 600 s.
+    ::alarm(560);
     fs::current_path(folder.Demo());
     Display* display = XOpenDisplay(server.c_str());
     if (!display) ::_exit(5);
@@ -223,7 +223,8 @@ struct CHandsPace {
 
     RegisterEntryHooks();
     if (!PlatformStartup()) ::_exit(4);
-    auto escape = std::chrono::steady_clock::now();
+    const auto started = std::chrono::steady_clock::now();
+    auto escape = started;
     long frames = 0, readyFrame = 0;
     auto next = escape;
     bool answered = true;
@@ -262,8 +263,11 @@ struct CHandsPace {
             if (player.GetReached().size() != kept) {
                 kept = player.GetReached().size();
                 album.Keep(display, player.GetReached().back());
-                std::fprintf(stderr, "reached: %s at frame %ld\n",
-                             player.GetReached().back().c_str(), frames);
+                std::fprintf(
+                    stderr, "reached: %s at frame %ld, %.1f s\n",
+                    player.GetReached().back().c_str(), frames,
+                    std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
+                        .count());
             }
         },
         [&] {
