@@ -241,20 +241,22 @@ TEST_F(GamePlayTest, APersonFinishesTheIntroBySight) {
         [&player] { player.Snapshot("sight-04-back-to-the-keeper"); });
     GreetTheKeeper(player, steering, sight, "the keeper again");
     HearTheLines(player, sight, "the keeper's welcome");
-    // The panel slid up by a right click, and the cross's picture on it clicked.
+    // The panel slid up by a right click, and the cross's picture on it clicked. The items' row
+    // begins right of the tabs, whose chosen one is lit in about the items' ink.
+    constexpr int kItemsLeft = 48, kItemsRight = 220;
     player.Add(
         "the panel", [] { return true; }, [&player] { player.ClickAt(320, 240, 1); });
     player.Add(
         "the cross on the panel",
         [&sight, steady = std::make_shared<int>(0), top = std::make_shared<int>(-1)] {
             // Clicked once the panel has stopped sliding: the picture in one place for a while.
-            const CBlob ink = sight.Find(IsItemInk, 350, 480, 0, 220);
+            const CBlob ink = sight.Find(IsItemInk, 350, 480, kItemsLeft, kItemsRight);
             *steady = ink.count > 30 && ink.top == *top ? *steady + 1 : 0;
             *top = ink.top;
             return *steady >= 8;
         },
         [&player, &sight] {
-            const CBlob ink = sight.Find(IsItemInk, 350, 480, 0, 220);
+            const CBlob ink = sight.Find(IsItemInk, 350, 480, kItemsLeft, kItemsRight);
             player.Snapshot("sight-05-the-panel");
             player.ClickAt(int(ink.X()), (ink.top + ink.bottom) / 2);
         });

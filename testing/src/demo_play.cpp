@@ -146,6 +146,18 @@ CTemplateBlock Button(const std::string& name, int id, int x, int y, int width, 
                            {"BITMAPS", picture, picture + "p", picture + "g"})};
 }
 
+// The panel's tabs: a column at the left of its row of items, two pixels between them.
+constexpr int kTabLeft = 16, kTabWidth = 30, kTabHeight = 20, kTabGap = 2, kTabTop = 10;
+
+// A tab of the panel's pages, the n-th from the top: the page's sign, lit while the page is the
+// one shown.
+CTemplateBlock Tab(const std::string& name, int id, int n, const std::string& picture) {
+    const int y = kTabTop + n * (kTabHeight + kTabGap);
+    return {"COMMUTATEUR", Join(Place(name, id, kTabLeft, y, kTabWidth, kTabHeight),
+                                {"BITMAPS", picture, picture + "p", picture + "g", "BITMAPS2",
+                                 picture + "p", picture + "p", picture + "g"})};
+}
+
 // A one-line static, or the hypertext of the game base's pages.
 CTemplateBlock Text(const std::string& name, int id, int x, int y, int width, int height,
                     bool hyper) {
@@ -166,6 +178,9 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char 
     const std::string size = width == 800 ? "8" : "6";
     // The display is 100 rows high, the panel 120: the display's row r is the panel's r + 20.
     constexpr int kHudBelowPanel = 20, kButtonRow = 78;
+    constexpr int kGroupHeight = 3 * kTabHeight + 4 * kTabGap;
+    // The items' spacing on the panel's pages at this width.
+    const int spacing = width == 800 ? 65 : 52;
     return {
         {s + size + "jeu",
          {Main("jeu", width, 100, upper + "viewpor"),
@@ -174,9 +189,19 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char 
           Button("choix2", 10012, 125, kButtonRow - kHudBelowPanel, 40, 40, "hudchoix")}},
         {s + size + "je2",
          {Main("panneau", width, 120, upper + "invent"),
-          Button("IDCOMMUTATEUROBJ", 10103, 16, 10, 30, 20, "ongletobj"),
-          Button("IDCOMMUTATEURINDIC", 10203, 16, 32, 30, 20, "ongletdia"),
-          Button("IDCOMMUTATEURDEST", 10303, 16, 54, 30, 20, "ongletdst"),
+          Tab("IDCOMMUTATEUROBJ", 10103, 0, "ongletobj"),
+          Tab("IDCOMMUTATEURINDIC", 10203, 1, "ongletdia"),
+          Tab("IDCOMMUTATEURDEST", 10303, 2, "ongletdst"),
+          // The group spaces its column evenly: its height leaves the gap above, between and
+          // below the tabs, so that they stay where they stand. The tab widget places the group
+          // at its left, and its page area is the row of items.
+          {"GROUPECOMMUTATEURS",
+           Join(Place("IDONGLETS", 10008, kTabLeft, kTabTop - kTabGap, kTabWidth, kGroupHeight),
+                {"COMMUTATEURS", "3", "1", "IDCOMMUTATEUROBJ", "IDCOMMUTATEURINDIC",
+                 "IDCOMMUTATEURDEST"})},
+          {"TAB", Join(Place("IDPAGES", 10009, kTabLeft + kTabWidth, kTabTop - kTabGap, 5 * spacing,
+                             kGroupHeight),
+                       {"COMMUTATEURS", "IDONGLETS", "PARAMS", "1"})},
           Button("IDBOUTONJEU", 10001, 2, kButtonRow, 40, 40, s + "basejn"),
           Button("IDBOUTONMENU", 10002, 43, kButtonRow, 40, 40, s + "menun")}},
     };
