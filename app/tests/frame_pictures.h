@@ -21,6 +21,13 @@
 #include <string>
 #include <vector>
 
+// A pixel of a software display's frame (r5g6b5, else r5g5b5) as such a colour.
+inline uint32_t FrameColour(uint16_t pixel, bool rgb565) {
+    const uint32_t red = pixel >> (rgb565 ? 11 : 10) & 31;
+    const uint32_t green = rgb565 ? pixel >> 6 & 31 : pixel >> 5 & 31;
+    return red << 16 | green << 8 | (pixel & 31);
+}
+
 // Two such colours agree when none of their channels is more than that many steps apart.
 inline bool ColoursNear(uint32_t a, uint32_t b, int steps) {
     for (int shift : {16, 8, 0})

@@ -63,11 +63,7 @@ bool ShowsWholeHourglass(const CHeadlessHost& frames, int x, int y) {
 std::vector<uint32_t> FrameColours(const CHeadlessHost& frames) {
     std::vector<uint32_t> colours;
     const bool rgb565 = frames.IsFrameRgb565();
-    for (const uint16_t pixel : frames.GetFrame()) {
-        const uint32_t red = pixel >> (rgb565 ? 11 : 10) & 31;
-        const uint32_t green = rgb565 ? pixel >> 6 & 31 : pixel >> 5 & 31;
-        colours.push_back(red << 16 | green << 8 | (pixel & 31));
-    }
+    for (const uint16_t pixel : frames.GetFrame()) colours.push_back(FrameColour(pixel, rgb565));
     return colours;
 }
 

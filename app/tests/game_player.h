@@ -600,6 +600,21 @@ private:
     std::vector<std::string> m_OutOfPicture;
     std::vector<std::string> m_Cameras;
 };
+// After the action key before the keeper, once a look: `answered` is set once his conversation
+// speaks (status 5). A press the game did not see (let go within one slow turn) is pressed again
+// while he stays waiting (status 1), as a person does when he stays silent; after five the play
+// fails.
+inline void PressAgainWhileSilent(CPlayer& player, bool& answered, int& silent) {
+    answered = answered || KeeperDialog()->m_Status == 5;
+    if (answered || KeeperDialog()->m_Status != 1) {
+        silent = 0;
+        return;
+    }
+    if (++silent % 60 != 0) return;
+    if (silent > 300) player.Fail("the keeper does not answer");
+    player.Key(kSpaceKey);
+}
+
 // A new game from the login screen: the first player, then "new game" on the home screen.
 inline void NewGameFromTheLogin(CPlayer& player) {
     player.Add(
@@ -634,7 +649,7 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
     // What the steps below count and find, kept for as long as the play runs.
     struct CIntroPlay {
         int lines = 0, leg = 0, again = 0, thanks = 0, unanswered = 0;
-        bool greeted = false;
+        bool heard = false, greeted = false;
         float crossX = 0.0f, crossZ = 0.0f, keeperX = 0.0f, keeperZ = 0.0f;
     };
     auto play = std::make_shared<CIntroPlay>();
@@ -656,6 +671,7 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
                 if (play->lines == 8) player.Snapshot("07-the-keeper-speaks");
                 player.Key(kEnterKey);
             }
+            PressAgainWhileSilent(player, play->heard, play->unanswered);
             return false;
         },
         [] {});
@@ -705,18 +721,10 @@ inline void PlayTheIntroToItsEnd(CPlayer& player, CSteering& steering) {
     player.Add(
         "the keeper's welcome back",
         [&player, play] {
-            play->greeted = play->greeted || KeeperDialog()->m_Status == 5;
+            PressAgainWhileSilent(player, play->greeted, play->unanswered);
             if (play->greeted && KeeperDialog()->m_Status == 1) return true;
             if (Game()->GetEngine()->GetCurrentLine() != CGame::kNone && ++play->again % 4 == 0)
                 player.Key(kEnterKey);
-            // A press the game did not see (let go within one slow turn) is pressed again, as a
-            // person does when the keeper stays silent.
-            if (play->greeted || KeeperDialog()->m_Status != 1) {
-                play->unanswered = 0;
-            } else if (++play->unanswered % 60 == 0) {
-                if (play->unanswered > 300) player.Fail("the keeper does not answer");
-                player.Key(kSpaceKey);
-            }
             return false;
         },
         [&player] {

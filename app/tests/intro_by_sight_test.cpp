@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,7 +19,8 @@ struct CRgb {
     int r, g, b;
 };
 
-using CKind = std::function<bool(const CRgb&)>;
+// A kind of colour the eye looks for.
+using CKind = bool (*)(const CRgb&);
 
 // The hero's blue clothes, the keeper's red robe, the cross's gold, the subtitles' light green
 // and cyan, and the ink of an item's picture on the panel.
@@ -51,8 +51,7 @@ class CSight {
 public:
     explicit CSight(CPlayHost*& host) : m_pHost(host) {}
 
-    CBlob Find(const CKind& kind, int top = 120, int bottom = 480, int left = 0,
-               int right = 640) const {
+    CBlob Find(CKind kind, int top = 120, int bottom = 480, int left = 0, int right = 640) const {
         CBlob blob;
         const CHeadlessHost& frames = m_pHost->GetFrames();
         const std::vector<uint16_t>& pixels = frames.GetFrame();
@@ -92,7 +91,7 @@ public:
         : m_Player(player), m_pHost(host), m_Sight(sight) {}
 
     // Called once a frame while no input is queued; true once there.
-    bool Approach(const CKind& aim, float below, float near) {
+    bool Approach(CKind aim, float below, float near) {
         const CBlob hero = m_Sight.Find(IsHero), target = m_Sight.Find(aim);
         if (hero.count < 20 || target.count < 4) {
             // Out of the picture: the camera, which turns to follow the hero, has turned away

@@ -11,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -28,16 +27,12 @@ int PixelsOf(const CHeadlessHost& frames, const CWidgetObjet& widget, int r, int
     const int width = frames.GetFrameWidth(), height = frames.GetFrameHeight();
     const bool rgb565 = frames.IsFrameRgb565();
     const CRect& rect = widget.GetRect();
+    const uint32_t colour = uint32_t(r >> 3) << 16 | uint32_t(g >> 3) << 8 | uint32_t(b >> 3);
     int count = 0;
     for (int y = std::max(rect.top, 0); y <= std::min(rect.bottom, height - 1); ++y)
-        for (int x = std::max(rect.left, 0); x <= std::min(rect.right, width - 1); ++x) {
-            const uint16_t p = pixels[size_t(y) * size_t(width) + size_t(x)];
-            const int pr = p >> (rgb565 ? 11 : 10) & 31;
-            const int pg = rgb565 ? p >> 6 & 31 : p >> 5 & 31;
-            const int pb = p & 31;
-            count += std::abs(pr - (r >> 3)) <= 1 && std::abs(pg - (g >> 3)) <= 1 &&
-                     std::abs(pb - (b >> 3)) <= 1;
-        }
+        for (int x = std::max(rect.left, 0); x <= std::min(rect.right, width - 1); ++x)
+            count += ColoursNear(FrameColour(pixels[size_t(y) * size_t(width) + size_t(x)], rgb565),
+                                 colour, 1);
     return count;
 }
 
