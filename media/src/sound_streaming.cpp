@@ -270,12 +270,10 @@ int SoundManager::OpenStreamCommon(const char* path, Source3D* source, int flags
     stream->blockAlign = bits / 8 * channels;
     const int perSecond = bits / 8 * rate * channels;
     // Counted in 64 bits: near the largest int the rounded 32nd and the ring pass it.
-    int64_t chunkCount = 32;
-    int64_t chunkSize = (int64_t{perSecond} + 31) / 32;
-    chunkSize = (chunkSize + 3) / 4 * 4;
-    if (flags & kStreamDefaults) {
-        chunkCount = m_StreamChunkCount;
-        chunkSize = m_StreamChunkSize;
+    int64_t chunkCount = m_StreamChunkCount, chunkSize = m_StreamChunkSize;
+    if (!(flags & kStreamDefaults)) {
+        chunkCount = 32;
+        chunkSize = ((int64_t{perSecond} + 31) / 32 + 3) / 4 * 4;
     }
     if (chunkCount < 1 || chunkSize < 1) return failAfterOpen(kSndBadArgument, 0);
     // A ring that an int cannot count is refused as the header's format is above.
