@@ -1,8 +1,11 @@
 // The platform layer's per-frame costs against the memory limit: presenting an 800x600 frame on
 // the headless host and one pump pass with a full key buffer, against copying a frame; drawing a
-// line of text; converting text through the code page.
+// line of text; converting text through the code page; and a reading of the program's clock (the
+// time-stamp counter where the processor has one) against a reading of the host's monotonic clock.
+#include "foundation/task.h"
 #include "gfx2d/memory_image.h"
 #include "platform/code_page.h"
+#include "platform/cpu_info.h"
 #include "platform/display.h"
 #include "platform/gdi.h"
 #include "platform/headless_host.h"
@@ -12,6 +15,7 @@
 
 #include "ratio_reporter.h"
 
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -80,12 +84,25 @@ void WideToNarrowLine(benchmark::State& state) {
 }
 BENCHMARK(WideToNarrowLine);
 
+void ReadClock(benchmark::State& state) {
+    SetClockSource(nullptr);
+    for (auto _ : state) benchmark::DoNotOptimize(GetClockTime());
+}
+BENCHMARK(ReadClock);
+
+void ReadHostClock(benchmark::State& state) {
+    for (auto _ : state) benchmark::DoNotOptimize(std::chrono::steady_clock::now());
+}
+BENCHMARK(ReadHostClock);
+
 } // namespace
 
 int main(int argc, char** argv) {
     CRatioReporter reporter;
     RunBenchmarks(argc, argv, reporter);
     reporter.PrintRatio("FlipFrame", "CopyFrame");
+    reporter.PrintRatio("ReadClock", "ReadHostClock");
+    std::printf("feature word 0x%08X\n", CCpuInfo::Features);
     benchmark::Shutdown();
     return 0;
 }

@@ -25,20 +25,37 @@ CScheduler& Scheduler() {
 }
 
 CHostClock g_HostClock;
-CClockSource* g_pClock = &g_HostClock;
+ClockChooser g_Chooser = nullptr;
+// The chosen clock once InitClock has run (kept to the process's end, for whatever reads the
+// time last), and the one in place (a test's for a while).
+CClockSource* g_pChosen = nullptr;
+CClockSource* g_pClock = nullptr;
+
+CClockSource* ChosenClock() {
+    if (!g_pChosen) InitClock();
+    return g_pChosen;
+}
 
 } // namespace
 
+void SetClockChooser(ClockChooser chooser) {
+    g_Chooser = chooser;
+}
+
 void InitClock() {
-    g_pClock = &g_HostClock;
+    if (g_pChosen) return;
+    CClockSource* offered = g_Chooser ? g_Chooser().release() : nullptr;
+    g_pChosen = offered ? offered : &g_HostClock;
+    if (!g_pClock) g_pClock = g_pChosen;
 }
 
 double GetClockTime() {
+    if (!g_pClock) InitClock();
     return g_pClock->Now();
 }
 
 void SetClockSource(CClockSource* source) {
-    g_pClock = source ? source : &g_HostClock;
+    g_pClock = source ? source : ChosenClock();
 }
 
 double GetSchedulerTime() {

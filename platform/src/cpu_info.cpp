@@ -1,5 +1,10 @@
 #include "platform/cpu_info.h"
 
+#include "foundation/task.h"
+#include "platform/exception.h"
+
+#include <csetjmp>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -14,8 +19,42 @@
 uint32_t CCpuInfo::Features = 0;
 bool CCpuInfo::s_bDetected = false;
 
-// The word is valid before any other unit's static constructors read it.
-static CCpuInfo CpuInfoDetector;
+namespace {
+
+// Leaf 1's EAX whole: the signature with the extended model and family.
+uint32_t ProcessorSignature() {
+#ifdef OATHVALE_X86
+    unsigned a, b, c, d;
+    if (!__get_cpuid(1, &a, &b, &c, &d)) return 0;
+    return a;
+#else
+    return 0;
+#endif
+}
+
+// One SSE instruction: a move of xmm0 onto itself.
+void MoveXmm0OntoItself() {
+#ifdef OATHVALE_X86
+    asm volatile("movaps %%xmm0, %%xmm0" ::: "xmm0");
+#endif
+}
+
+bool SseProbeFaults() {
+    return RunGuardedProbe(MoveXmm0OntoItself);
+}
+
+uint32_t DetectedWord() {
+    CCpuIdentity identity;
+    identity.hasCpuid = IsCpuidSupported() != 0;
+    if (!identity.hasCpuid) return FeatureWordOf(identity);
+    identity.vendor = GetCpuVendor();
+    identity.signature = GetCpuSignature() | (ProcessorSignature() & 0x0FFF0000);
+    (identity.vendor == 2 ? identity.extendedEdx : identity.standardEdx) = GetCpuFeatures();
+    identity.sseProbeFaults = SseProbeFaults;
+    return FeatureWordOf(identity);
+}
+
+} // namespace
 
 uint32_t FeatureWordOf(const CCpuIdentity& identity) {
     if (!identity.hasCpuid) return 1;
@@ -24,9 +63,14 @@ uint32_t FeatureWordOf(const CCpuIdentity& identity) {
     case 0:
         word = identity.standardEdx & 0x3FFFFFFF;
         if ((word & kCpuMmx) && (word & kCpuSse)) {
-            if ((identity.signature & 0xFF0) == 0x670 && (identity.signature & 0xF) < 2)
+            // The first steppings of family 6 model 7 (Pentium III) are used without SSE. Their
+            // extended model and family are 0: a later processor whose low signature bits
+            // happen to read 0x067x is not one of them.
+            const uint32_t signature = identity.signature;
+            if ((signature & 0x0FFF0000) == 0 && (signature & 0xFF0) == 0x670 &&
+                (signature & 0xF) < 2)
                 word &= 0xFDBFFFFF;
-            else if (identity.sseProbeFaults)
+            else if (identity.sseProbeFaults && identity.sseProbeFaults())
                 word &= 0xF9BFFFFF;
         }
         break;
@@ -45,15 +89,11 @@ uint32_t FeatureWordOf(const CCpuIdentity& identity) {
 void CCpuInfo::Detect() {
     if (s_bDetected) return;
     s_bDetected = true;
-    // Without the identification instruction only the floating-point unit is assumed. With it,
-    // the word is what every x86-64 processor has, not what the instruction reports: the vendor
-    // and signature rules only withdraw SSE from processors that cannot run this program, and a
-    // fixed word runs the routine sets the tests ran.
-    Features = IsCpuidSupported() ? kX86_64Features : 1;
+    Features = DetectedWord();
     if (const char* forced = std::getenv("OATHVALE_CPU_FEATURES"); forced && *forced) {
         char* end = nullptr;
         const unsigned long value = std::strtoul(forced, &end, 0);
-        if (end != forced && *end == 0) Features = static_cast<uint32_t>(value);
+        if (end != forced && *end == 0) Features = static_cast<uint32_t>(value) & 0x3FFFFFFF;
     }
 }
 
@@ -72,10 +112,45 @@ int VendorOfString(const char* vendor) {
 
 uint16_t IsCpuidSupported() {
 #ifdef OATHVALE_X86
-    return 1;
+    // The ID flag (bit 21 of the flags register) can be toggled only where the instruction
+    // exists. The flags are put back as they were.
+    const auto flags = __readeflags();
+    __writeeflags(flags ^ 0x200000);
+    const auto toggled = __readeflags();
+    __writeeflags(flags);
+    return ((flags ^ toggled) & 0x200000) != 0 ? 1 : 0;
 #else
     return 0;
 #endif
+}
+
+bool CpuProbeFilter(int signal) {
+    return signal == SIGILL;
+}
+
+namespace {
+
+sigjmp_buf g_ProbeReturn;
+
+void ProbeSignal(int signal) {
+    if (CpuProbeFilter(signal)) siglongjmp(g_ProbeReturn, 1);
+}
+
+} // namespace
+
+bool RunGuardedProbe(void (*instruction)()) {
+    struct sigaction guard = {};
+    struct sigaction previous = {};
+    guard.sa_handler = ProbeSignal;
+    sigemptyset(&guard.sa_mask);
+    if (sigaction(SIGILL, &guard, &previous) != 0) return false;
+    if (sigsetjmp(g_ProbeReturn, 1) == 0) {
+        instruction();
+        sigaction(SIGILL, &previous, nullptr);
+        return false;
+    }
+    sigaction(SIGILL, &previous, nullptr);
+    return true;
 }
 
 int GetCpuVendor() {
@@ -214,3 +289,56 @@ CpuSpeed MeasureCpuSpeed(CCpuCounters& counters) {
     }
     return CpuSpeedOfTotals(totalCycles, totalMicroseconds);
 }
+
+namespace {
+
+// The time-stamp counter at the measured rate, or the performance counter at its own.
+class CCounterClock final : public CClockSource {
+public:
+    CCounterClock(CCpuCounters& counters, bool stamp, uint64_t frequency)
+        : m_Counters(counters), m_bStamp(stamp), m_Frequency(frequency) {}
+    double Now() override {
+        const uint64_t count = m_bStamp ? m_Counters.Stamp() : m_Counters.Counter();
+        return static_cast<double>(static_cast<long double>(count) / m_Frequency);
+    }
+
+private:
+    CCpuCounters& m_Counters;
+    bool m_bStamp;
+    uint64_t m_Frequency;
+};
+
+} // namespace
+
+std::unique_ptr<CClockSource> ChooseClock(CCpuCounters& counters, bool hasCpuid,
+                                          uint32_t cpuFeatures) {
+    if (hasCpuid && (cpuFeatures & kCpuTsc) != 0) {
+        const CpuSpeed speed = MeasureCpuSpeed(counters);
+        if (speed.wholeMHz != 0)
+            return std::make_unique<CCounterClock>(counters, true,
+                                                   uint64_t(speed.wholeMHz) * 1000000u);
+    }
+    uint64_t frequency = 0;
+    if (!counters.Frequency(frequency) || frequency == 0)
+        throw Velmora::CException("Win32 clock initialization failed.");
+    return std::make_unique<CCounterClock>(counters, false, frequency);
+}
+
+namespace {
+
+std::unique_ptr<CClockSource> ProcessorClock() {
+    const bool hasCpuid = IsCpuidSupported() != 0;
+    return ChooseClock(GetHostCpuCounters(), hasCpuid, hasCpuid ? GetCpuFeatures() : 0);
+}
+
+// The word, then the clock, before any other unit's static constructors read either.
+struct CProcessorStartUp {
+    CProcessorStartUp() {
+        CCpuInfo::Detect();
+        SetClockChooser(ProcessorClock);
+        InitClock();
+    }
+};
+CProcessorStartUp ProcessorStartUp __attribute__((init_priority(101)));
+
+} // namespace

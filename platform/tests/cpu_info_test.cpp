@@ -1,57 +1,137 @@
 #include "platform/cpu_info.h"
 
+#include "foundation/task.h"
+#include "platform/exception.h"
+
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <thread>
+
 namespace {
+
+// The probe's stand-ins count their runs, so that a case shows whether the rules asked for it.
+int g_ProbeRuns = 0;
+bool ProbeKeeps() {
+    ++g_ProbeRuns;
+    return false;
+}
+bool ProbeFaults() {
+    ++g_ProbeRuns;
+    return true;
+}
 
 struct CWordCase {
     const char* name;
     CCpuIdentity identity;
     uint32_t word;
+    int probes;
 };
 
 TEST(CpuFeatures, WordOfEachIdentity) {
     const uint32_t intelP3 = 0x0387F9FF; // MMX, SSE, extended MMX among others
+    // A current Intel processor (family 6, model 167, stepping 1): leaf 1's EAX, and its feature
+    // bits, in which bit 22 is clear.
+    const uint32_t recentIntel = 0x000A0671;
+    const uint32_t recentIntelEdx = 0xBFEBFBFF;
     const CWordCase cases[] = {
-        {"no identification instruction", {false, 0, 0x0672, intelP3, 0, false}, 1},
-        {"unknown vendor", {true, -1, 0x0672, intelP3, 0, false}, 1},
-        {"first Pentium III steppings lose SSE",
-         {true, 0, 0x0671, intelP3, 0, false},
-         intelP3 & 0xFDBFFFFF},
-        {"stepping 2 keeps it", {true, 0, 0x0672, intelP3, 0, false}, intelP3},
-        {"a system without SSE support loses SSE and SSE2",
-         {true, 0, 0x0672, intelP3 | kCpuSse2, 0, true},
-         intelP3 & 0xF9BFFFFF},
-        {"no probe without MMX", {true, 0, 0x0671, kCpuSse | kCpuFpu, 0, true}, kCpuSse | kCpuFpu},
-        {"Cyrix takes the standard bits",
-         {true, 1, 0x0520, 0x00808031, 0xFFFFFFFF, false},
-         0x00808031},
-        {"AMD takes the extended bits without 3DNow!",
-         {true, 2, 0x0622, 0x1, 0xC0C08011, false},
-         0x00C08011},
-        {"bits 30 and 31 never pass", {true, 0, 0x0F29, 0xFFFFFFFF, 0, false}, 0x3FFFFFFF},
+        {"no identification instruction", {false, 0, 0x0672, intelP3, 0, ProbeKeeps}, 1, 0},
+        {"unknown vendor", {true, -1, 0x0672, intelP3, 0, ProbeKeeps}, 1, 0},
+        {"first Pentium III steppings lose SSE without a probe",
+         {true, 0, 0x0671, intelP3, 0, ProbeFaults},
+         intelP3 & 0xFDBFFFFF,
+         0},
+        {"stepping 2 runs the probe and keeps SSE",
+         {true, 0, 0x0672, intelP3, 0, ProbeKeeps},
+         intelP3,
+         1},
+        {"a later processor whose low signature reads 0x0671 runs the probe and keeps SSE",
+         {true, 0, recentIntel, recentIntelEdx, 0, ProbeKeeps},
+         recentIntelEdx & 0x3FFFFFFF,
+         1},
+        {"the same processor on a system without SSE loses SSE and SSE2",
+         {true, 0, recentIntel, recentIntelEdx, 0, ProbeFaults},
+         recentIntelEdx & 0x39BFFFFF,
+         1},
+        {"a system without SSE support loses SSE, SSE2 and extended MMX",
+         {true, 0, 0x0672, intelP3 | kCpuSse2, 0, ProbeFaults},
+         intelP3 & 0xF9BFFFFF,
+         1},
+        {"no probe without MMX",
+         {true, 0, 0x0671, kCpuSse | kCpuFpu, 0, ProbeFaults},
+         kCpuSse | kCpuFpu,
+         0},
+        {"Cyrix takes the standard bits without a probe",
+         {true, 1, 0x0520, 0x02808031, 0xFFFFFFFF, ProbeFaults},
+         0x02808031,
+         0},
+        {"AMD takes the extended bits without 3DNow! or a probe",
+         {true, 2, 0x0622, 0x1, 0xC2C08011, ProbeFaults},
+         0x02C08011,
+         0},
+        {"bits 30 and 31 never pass", {true, 0, 0x0F29, 0xFFFFFFFF, 0, ProbeKeeps}, 0x3FFFFFFF, 1},
     };
     for (const CWordCase& c : cases) {
+        g_ProbeRuns = 0;
         EXPECT_EQ(FeatureWordOf(c.identity), c.word) << c.name;
-        EXPECT_EQ(FeatureWordOf(c.identity) & 0xC0000000, 0u) << c.name;
+        EXPECT_EQ(g_ProbeRuns, c.probes) << c.name;
     }
 }
 
-TEST(CpuFeatures, HostWordIsTheCommonX86_64SetOrTheForcedOne) {
-    const char* forced = std::getenv("OATHVALE_CPU_FEATURES");
+// What the processor itself reports, read apart from the detection: the compiler's own query.
+TEST(CpuFeatures, TheHostsWordAgreesWithTheProcessor) {
+    const uint32_t word = CCpuInfo::Features;
+    EXPECT_EQ(word & 0xC0000000, 0u);
 #if defined(__x86_64__)
-    if (!forced) {
-        EXPECT_EQ(CCpuInfo::Features, 0x06C08011u);
+    if (std::getenv("OATHVALE_CPU_FEATURES")) GTEST_SKIP() << "the word is pinned";
+    __builtin_cpu_init();
+    EXPECT_NE(word & kCpuFpu, 0u);
+    EXPECT_NE(word & kCpuTsc, 0u);
+    EXPECT_EQ((word & kCpuMmx) != 0, __builtin_cpu_supports("mmx") != 0);
+    if (__builtin_cpu_is("intel")) {
+        // The leaf-1 bits, SSE kept: this system runs SSE code.
+        EXPECT_EQ((word & kCpuSse) != 0, __builtin_cpu_supports("sse") != 0);
+        EXPECT_EQ((word & kCpuSse2) != 0, __builtin_cpu_supports("sse2") != 0);
+        EXPECT_NE(word & kCpuSse, 0u);
     }
+#else
+    EXPECT_EQ(word, 1u);
 #endif
-    EXPECT_EQ(CCpuInfo::Features & kCpu3DNow, forced ? CCpuInfo::Features & kCpu3DNow : 0u);
-    const uint32_t before = CCpuInfo::Features;
+    const uint32_t before = word;
     CCpuInfo::Detect(); // later calls change nothing
     EXPECT_EQ(CCpuInfo::Features, before);
     CCpuInfo::Override(0x11);
     CCpuInfo::Detect();
     EXPECT_EQ(CCpuInfo::Features, 0x11u);
     CCpuInfo::Override(before);
+}
+
+volatile sig_atomic_t g_OwnHandlerRan = 0;
+
+TEST(CpuFeatures, TheProbesGuardTakesOnlyTheIllegalInstruction) {
+    EXPECT_FALSE(RunGuardedProbe(+[] {}));
+    EXPECT_TRUE(RunGuardedProbe(+[] { std::raise(SIGILL); }));
+    // Another signal goes to its own handler, and the probe reports no fault.
+    struct sigaction own = {};
+    struct sigaction previous = {};
+    own.sa_handler = +[](int) { g_OwnHandlerRan = 1; };
+    sigemptyset(&own.sa_mask);
+    ASSERT_EQ(sigaction(SIGUSR1, &own, &previous), 0);
+    g_OwnHandlerRan = 0;
+    EXPECT_FALSE(RunGuardedProbe(+[] { std::raise(SIGUSR1); }));
+    EXPECT_EQ(g_OwnHandlerRan, 1);
+    sigaction(SIGUSR1, &previous, nullptr);
+    // The illegal-instruction signal's own handler is back once the probe is over.
+    struct sigaction after = {};
+    sigaction(SIGILL, nullptr, &after);
+    EXPECT_NE(after.sa_handler, own.sa_handler);
+    EXPECT_FALSE(CpuProbeFilter(SIGSEGV));
+    EXPECT_TRUE(CpuProbeFilter(SIGILL));
+#if defined(__x86_64__)
+    EXPECT_EQ(IsCpuidSupported(), 1); // every x86-64 processor can toggle the ID flag
+#endif
 }
 
 TEST(CpuFeatures, VendorStrings) {
@@ -93,7 +173,7 @@ TEST(CpuSpeed, RoundingOfTheTotals) {
 }
 
 // A performance counter that moves one tick a read and a stamp counter that moves `rate` cycles
-// a tick.
+// every 100 ticks.
 class CFakeCounters final : public CCpuCounters {
 public:
     CFakeCounters(uint64_t frequency, uint64_t rate, bool available = true)
@@ -103,7 +183,7 @@ public:
         return m_Available;
     }
     uint64_t Counter() override { return ++m_Ticks; }
-    uint64_t Stamp() override { return m_Ticks * m_Rate; }
+    uint64_t Stamp() override { return m_Ticks * m_Rate / 100; }
 
 private:
     uint64_t m_Frequency;
@@ -115,7 +195,7 @@ private:
 TEST(CpuSpeed, MeasurementWithSlowCounterAndFastProcessor) {
     // 100 kHz counter: a run of 1000 ticks is 10 ms, 30 million cycles at 3 GHz; three runs
     // agree, and the totals need more than 32 bits once multiplied.
-    CFakeCounters counters(100000, 30000);
+    CFakeCounters counters(100000, 3000000);
     const CpuSpeed speed = MeasureCpuSpeed(counters);
     EXPECT_EQ(speed.microseconds, 30000u);
     EXPECT_EQ(speed.cycles, 90000000u);
@@ -124,7 +204,7 @@ TEST(CpuSpeed, MeasurementWithSlowCounterAndFastProcessor) {
 }
 
 TEST(CpuSpeed, NoCounterGivesZeros) {
-    CFakeCounters counters(0, 1, false);
+    CFakeCounters counters(0, 100, false);
     const CpuSpeed speed = MeasureCpuSpeed(counters);
     EXPECT_EQ(speed.cycles, 0u);
     EXPECT_EQ(speed.microseconds, 0u);
@@ -133,7 +213,7 @@ TEST(CpuSpeed, NoCounterGivesZeros) {
 }
 
 TEST(CpuSpeed, CounterFasterThanAMicrosecondPerRunStillMeasures) {
-    CFakeCounters counters(2000000000ull, 1);
+    CFakeCounters counters(2000000000ull, 100);
     const CpuSpeed speed = MeasureCpuSpeed(counters);
     EXPECT_GT(speed.microseconds, 0u);
     EXPECT_EQ(speed.wholeMHz, 2000u);
@@ -143,6 +223,70 @@ TEST(CpuSpeed, HostMeasurementGivesARate) {
     const CpuSpeed speed = MeasureCpuSpeed();
     EXPECT_GT(speed.microseconds, 0u);
     EXPECT_GT(speed.wholeMHz, 0u);
+}
+
+// The clock takes the time-stamp counter at the whole measured rate where the processor reports
+// it, and the performance counter otherwise.
+TEST(CpuClock, EachCounterAtItsRate) {
+    // 500.6 MHz against a 10 MHz counter: whole 500, rounded 501.
+    CFakeCounters stamps(10000000, 5006);
+    const CpuSpeed speed = MeasureCpuSpeed(stamps);
+    ASSERT_EQ(speed.wholeMHz, 500u);
+    ASSERT_EQ(speed.roundedMHz, 501u);
+    std::unique_ptr<CClockSource> clock = ChooseClock(stamps, true, kCpuTsc | kCpuFpu);
+    EXPECT_DOUBLE_EQ(clock->Now(), double(stamps.Stamp()) / 500e6);
+    stamps.Counter();
+    EXPECT_DOUBLE_EQ(clock->Now(), double(stamps.Stamp()) / 500e6);
+
+    struct CCase {
+        const char* name;
+        bool hasCpuid;
+        uint32_t features;
+    };
+    const CCase counterCases[] = {
+        {"no identification instruction", false, kCpuTsc},
+        {"no time-stamp counter", true, kCpuFpu | kCpuMmx},
+    };
+    for (const CCase& c : counterCases) {
+        CFakeCounters counters(10000000, 5006);
+        std::unique_ptr<CClockSource> performance = ChooseClock(counters, c.hasCpuid, c.features);
+        // Each reading moves the fake counter on by one tick.
+        EXPECT_DOUBLE_EQ(performance->Now(), 1 / 10e6) << c.name;
+        EXPECT_DOUBLE_EQ(performance->Now(), 2 / 10e6) << c.name;
+    }
+    // The stamp counter measured at 0 MHz (a counter far slower than the stamps' steps) falls
+    // back on the performance counter.
+    CFakeCounters still(10000000, 0);
+    std::unique_ptr<CClockSource> fallback = ChooseClock(still, true, kCpuTsc);
+    EXPECT_GT(fallback->Now(), 0.0);
+    // Without a performance counter there is no clock.
+    CFakeCounters none(0, 5006, false);
+    try {
+        ChooseClock(none, false, 0);
+        ADD_FAILURE() << "no exception";
+    } catch (const Velmora::CException& error) {
+        EXPECT_STREQ(error.what(), "Win32 clock initialization failed.");
+    }
+}
+
+// The program's clock, chosen at start-up, keeps time with the host's.
+TEST(CpuClock, TheChosenClockKeepsTheHostsTime) {
+    SetClockSource(nullptr);
+    const auto hostStart = std::chrono::steady_clock::now();
+    const double start = GetClockTime();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const double elapsed = GetClockTime() - start;
+    const double hostElapsed =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - hostStart).count();
+    EXPECT_NEAR(elapsed / hostElapsed, 1.0, 0.01);
+    // Chosen once: a chooser offered later is never asked.
+    SetClockChooser(+[]() -> std::unique_ptr<CClockSource> {
+        ADD_FAILURE() << "the clock was chosen again";
+        return nullptr;
+    });
+    InitClock();
+    SetClockSource(nullptr);
+    EXPECT_GE(GetClockTime(), start + elapsed);
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 
 #include <cfloat>
 #include <list>
+#include <memory>
 
 class CTask;
 using CTaskCallback = CCallbackSlot<CTask*, void>;
@@ -38,16 +39,22 @@ private:
     std::list<CTask*>::iterator m_Position;
 };
 
-// The clock source behind GetClockTime: the host's monotonic clock unless a test installs its own.
+// The clock source behind GetClockTime: seconds, arbitrary origin.
 class CClockSource {
 public:
     virtual ~CClockSource() = default;
-    virtual double Now() = 0; // seconds, arbitrary origin
+    virtual double Now() = 0;
 };
 
+// Offers the clock that InitClock takes: the platform installs one at start-up (the processor's
+// counters), before anything reads the time.
+using ClockChooser = std::unique_ptr<CClockSource> (*)();
+void SetClockChooser(ClockChooser chooser);
+// Chooses the clock once: the chooser's, else the host's monotonic clock. The first reading of
+// the time chooses it when nothing has.
 void InitClock();
 double GetClockTime();
-// Installs a clock source (not owned); null restores the host clock.
+// Puts a clock source in place (not owned); null restores the chosen clock.
 void SetClockSource(CClockSource* source);
 
 // One pass over the task list.

@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
-// The processor's feature word, detected once before anything reads it. On x86-64 it is made of
-// what every such processor has: floating-point unit, time-stamp counter, conditional move,
-// extended MMX, MMX, SSE and SSE2 (0x06C08011); OATHVALE_CPU_FEATURES (a number, hex with 0x)
-// forces another word so that each routine class can be run. Elsewhere the word is 1.
+class CClockSource;
+
+// The processor's feature word, detected once before anything reads it: the feature bits the
+// identification instruction reports (the extended leaf on AMD), bits 30 and 31 always clear,
+// SSE withdrawn where the processor or the system cannot use it. Routine choices read it alone.
+// OATHVALE_CPU_FEATURES (a number, hex with 0x) is the tests' own setting: it pins the word of a
+// program they start, bits 30 and 31 cleared as in the detected word.
 class CCpuInfo {
 public:
     CCpuInfo() { Detect(); }
@@ -26,6 +30,7 @@ constexpr uint32_t kCpuMmx = 0x00800000;
 constexpr uint32_t kCpuSse = 0x02000000;
 constexpr uint32_t kCpuSse2 = 0x04000000;
 constexpr uint32_t kCpu3DNow = 0x80000000;
+// What every x86-64 processor has; the word the pictures kept by the tests were drawn with.
 constexpr uint32_t kX86_64Features =
     kCpuFpu | kCpuTsc | kCpuCmov | kCpuExtendedMmx | kCpuMmx | kCpuSse | kCpuSse2;
 
@@ -33,22 +38,32 @@ constexpr uint32_t kX86_64Features =
 struct CCpuIdentity {
     bool hasCpuid = false;
     int vendor = -1;        // 0 Intel, 1 Cyrix, 2 AMD, -1 other
-    uint16_t signature = 0; // stepping 0-3, model 4-7, family 8-11, type 12-13
+    uint32_t signature = 0; // leaf 1's EAX: stepping 0-3, model 4-7, family 8-11, type 12-13,
+                            // extended model 16-19, extended family 20-27
     uint32_t standardEdx = 0;
     uint32_t extendedEdx = 0;
-    bool sseProbeFaults = false; // the system cannot run SSE code
+    // Runs the SSE probe: true when the system cannot run SSE code. Only called where the rules
+    // ask for the probe.
+    bool (*sseProbeFaults)() = nullptr;
 };
-// The word the original detection makes of an identity.
+// The word the detection makes of an identity.
 uint32_t FeatureWordOf(const CCpuIdentity& identity);
 
-// 1 when the identification instruction exists.
+// 1 when the identification instruction exists (the ID flag can be toggled).
 uint16_t IsCpuidSupported();
 // 0 "GenuineIntel", 1 "CyrixInstead", 2 "AuthenticAMD", -1 any other.
 int GetCpuVendor();
+// The low 16 bits of leaf 1's EAX.
 uint16_t GetCpuSignature();
 // The raw feature bits (extended leaf on AMD) AND 0x3FFFFFFF.
 uint32_t GetCpuFeatures();
 int VendorOfString(const char* vendor);
+
+// The probe's filter: handles the illegal-instruction signal only.
+bool CpuProbeFilter(int signal);
+// Runs `instruction` with the illegal-instruction signal caught: true when it was raised. Any
+// other signal goes to its own handler.
+bool RunGuardedProbe(void (*instruction)());
 
 struct CpuSpeed {
     uint32_t cycles = 0;
@@ -57,7 +72,8 @@ struct CpuSpeed {
     uint32_t roundedMHz = 0;
 };
 
-// Where the measurement reads its counters: a performance counter and the time-stamp counter.
+// Where the measurement and the clock read their counters: a performance counter and the
+// time-stamp counter.
 class CCpuCounters {
 public:
     virtual ~CCpuCounters() = default;
@@ -77,3 +93,10 @@ CpuSpeed MeasureCpuSpeed(CCpuCounters& counters);
 bool CpuSpeedRunsAgree(uint32_t a, uint32_t b, uint32_t c);
 // Whole and rounded MHz of the totals.
 CpuSpeed CpuSpeedOfTotals(uint64_t cycles, uint64_t microseconds);
+
+// The foundation's clock over `counters`: the time-stamp counter at the measured whole megahertz
+// when the processor has the identification instruction and reports the counter (bit 4 of
+// `cpuFeatures`, as GetCpuFeatures gives it), else the performance counter. A measured rate of 0
+// takes the performance counter too; without one, throws "Win32 clock initialization failed.".
+std::unique_ptr<CClockSource> ChooseClock(CCpuCounters& counters, bool hasCpuid,
+                                          uint32_t cpuFeatures);
