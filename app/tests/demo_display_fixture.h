@@ -21,6 +21,7 @@
 #include "testing/demo_entities.h"
 #include "testing/demo_game.h"
 #include "testing/demo_quest.h"
+#include "testing/pinned_cpu_word.h"
 #include "testing/virtual_display.h"
 #include "world/decor_manager.h"
 #include "world/object_manager.h"
@@ -196,6 +197,8 @@ protected:
         return warnings;
     }
 
+    // The frames are compared with pictures drawn on this word.
+    CPinnedCpuWord m_CpuWord;
     std::filesystem::path m_Root;
     CStandingClock m_Clock;
     std::unique_ptr<CVirtualDisplay> m_pServer;

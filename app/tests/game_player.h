@@ -25,6 +25,7 @@
 #include "platform/settings.h"
 #include "shell/game.h"
 #include "shell/process_layer.h"
+#include "testing/pinned_cpu_word.h"
 #include "widgets/widget_interface.h"
 #include "world/camera_fixed.h"
 #include "world/object_manager.h"
@@ -816,6 +817,8 @@ protected:
         }
     }
 
+    // The plays' frames and pictures are the same on every machine.
+    CPinnedCpuWord m_CpuWord;
     fs::path m_Root;
     fs::path m_Snapshots;
     fs::path m_OldFolder;

@@ -17,6 +17,7 @@
 #include "platform/display.h"
 #include "renderer/scene_renderer.h"
 #include "testing/demo_panorama.h"
+#include "testing/pinned_cpu_word.h"
 #include "testing/renderer_fakes.h"
 #include "testing/tga_writer.h"
 
@@ -190,6 +191,8 @@ protected:
         CPixelFormat format;
         uint32_t width, height;
     } m_Saved;
+    // The scenes are compared with pictures drawn on this word.
+    CPinnedCpuWord m_CpuWord;
     std::string m_Root;
     CMemoryImage m_Target;
     CRenderCamera m_Camera;
