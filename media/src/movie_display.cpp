@@ -39,9 +39,11 @@ public:
                        std::unique_ptr<CImage>& back) override {
         const CPixelFormat format = CPixelFormat::FromCode(
             m_Depth == 15 ? CPixelFormat::CodeR5G5B5 : CPixelFormat::CodeR5G6B5);
+        // New surfaces are black, as the screen is after the mode is set.
         auto make = [&]() -> std::unique_ptr<CImage> {
             auto image = std::make_unique<CMemoryImage>();
             if (!image->Create(m_Width, m_Height, format, 0, 1)) return nullptr;
+            std::memset(image->GetLevelStart(), 0, image->GetLevelSize(0));
             return image;
         };
         primary = make();
