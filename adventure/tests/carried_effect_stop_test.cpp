@@ -36,7 +36,9 @@ TEST_F(EngineTest, StoppingACarriedEffectKeepsItsFlagWhenTheWorldRefuses) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         m_World.m_RefusedStops.clear();
-        if (!m_World.IsFXLoaded(c.fx)) ASSERT_TRUE(m_World.LoadFXOnEntity(c.fx, 2, 0));
+        if (!m_World.IsFXLoaded(c.fx)) {
+            ASSERT_TRUE(m_World.LoadFXOnEntity(c.fx, 2, 0));
+        }
         ASSERT_TRUE(m_pEngine->StartFX(c.fx));
         ASSERT_TRUE(started(c.fx));
         if (c.refused) m_World.m_RefusedStops.insert(c.fx);

@@ -54,7 +54,9 @@ TEST_F(CompositeReplayTest, ARunningCompositeStepsTheChildItReplays) {
         const unsigned shown = c.sub == 51 ? 51u : 52u;
         EXPECT_EQ(multi.FindChild(shown)->m_Status, c.childStatus);
         EXPECT_FALSE(multi.FindChild(shown)->m_Forced);
-        if (c.running && c.sub == 52) EXPECT_TRUE(Take().empty()) << "the item is taken once";
+        if (c.running && c.sub == 52) {
+            EXPECT_TRUE(Take().empty()) << "the item is taken once";
+        }
     }
 
     // The replayed child ends as in play, unforced: the replay does not end of itself and the

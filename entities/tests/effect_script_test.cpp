@@ -85,7 +85,8 @@ TEST(EffectLexer, CommentsQuotesNumbersAndLines) {
 }
 
 TEST(EffectLexer, LongTokensAreCutAndValuesSaturate) {
-    const std::string text = std::string(80, 'a') + " 99999999999 7";
+    std::string text(80, 'a');
+    text += " 99999999999 7";
     CEffectLexer lexer("test", text.data(), int(text.size()));
     EXPECT_EQ(std::string(lexer.m_Text), std::string(51, 'a'));
     lexer.Next();

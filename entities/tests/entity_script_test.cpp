@@ -158,7 +158,9 @@ TEST(EntityScript, HeaderAndEndOfFile) {
         bool loaded = !c.loaded;
         const std::string error = LoadError(script, c.text, &loaded);
         EXPECT_EQ(!error.empty(), c.throws) << error;
-        if (!c.throws) EXPECT_EQ(loaded, c.loaded);
+        if (!c.throws) {
+            EXPECT_EQ(loaded, c.loaded);
+        }
     }
 }
 

@@ -470,7 +470,9 @@ TEST(EffectSteps, ACountedLoopEndsInTheFrameItsStepTreeSays) {
     for (Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(CompletionFrame(*c.loop, 200), c.frame);
-        if (c.frame >= 0) EXPECT_TRUE(Play(*c.loop, c.frame + 1)); // a finished loop stays so
+        if (c.frame >= 0) {
+            EXPECT_TRUE(Play(*c.loop, c.frame + 1)); // a finished loop stays so
+        }
     }
 }
 

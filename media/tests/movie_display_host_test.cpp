@@ -106,8 +106,12 @@ TEST_F(HostMovieDisplay, FullScreenSetsAModeOfTheDriverAndShowsTheCentredPicture
         const int top = int(c.modeHeight - c.height) / 2;
         EXPECT_EQ(Shown(left, top), white);
         EXPECT_EQ(Shown(left + int(c.width) - 1, top + int(c.height) - 1), white);
-        if (left > 0) EXPECT_EQ(Shown(left - 1, top), 0);
-        if (top > 0) EXPECT_EQ(Shown(left, top - 1), 0);
+        if (left > 0) {
+            EXPECT_EQ(Shown(left - 1, top), 0);
+        }
+        if (top > 0) {
+            EXPECT_EQ(Shown(left, top - 1), 0);
+        }
         EXPECT_EQ(display.Release(), 0);
     }
 }

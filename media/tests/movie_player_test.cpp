@@ -420,7 +420,9 @@ TEST_F(MoviePlayerTest, StopReturnsWhereverThePlaybackWaits) {
         player->Stop();
         EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(2));
         EXPECT_TRUE(recorder.m_bEnded);
-        if (where == Where::BeforeFirstSound) EXPECT_FALSE(player->ThreadStarted(0));
+        if (where == Where::BeforeFirstSound) {
+            EXPECT_FALSE(player->ThreadStarted(0));
+        }
         EXPECT_EQ(player->WaitEnd(), 0);
         player.reset();
         EXPECT_EQ(recorder.Count(kMovieEnd), 1);
@@ -544,8 +546,9 @@ TEST_F(MoviePlayerTest, WindowClassesOfTheOwnAndTheClientsWindow) {
     CWindowClass longName;
     longName.m_pInstance = &g_Instance;
     longName.m_Name = std::string(38, 'W') + "X"; // found only under its 38 first characters
-    if (!GetWindowClassInfo(&g_Instance, longName.m_Name, longName))
+    if (!GetWindowClassInfo(&g_Instance, longName.m_Name, longName)) {
         ASSERT_TRUE(RegisterWindowClass(longName));
+    }
     CMovieWindow stranger;
     struct Case {
         const char* what;

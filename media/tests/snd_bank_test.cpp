@@ -380,7 +380,9 @@ TEST_F(SoundGameTest, AnEndedVoiceLeavesItsOldSlotAlone) {
         ASSERT_TRUE(other->SetPosition(CVector3(1, 0, 0), false));
         ASSERT_TRUE(other->Play(1));
         ASSERT_EQ(other->GetInstance(), ended->GetInstance());
-        if (c.otherPaused) ASSERT_TRUE(other->Pause());
+        if (c.otherPaused) {
+            ASSERT_TRUE(other->Pause());
+        }
         PoolBuffer* slot = manager->GetPoolBuffer(other->GetInstance());
         const int32_t volume = Volume(slot);
         const int32_t pan = Pan(slot);

@@ -58,7 +58,9 @@ TEST_F(GameRunTest, InterpreterResultsMoveThePlayState) {
         EXPECT_EQ(m_pGame->Run(), row.run);
         EXPECT_EQ(m_pGame->GetState(), row.state);
         EXPECT_EQ(m_pGame->GetSubState(), row.subState);
-        if (row.state == CGame::kGameOver) EXPECT_EQ(m_pGame->m_GameOverRow, 3u);
+        if (row.state == CGame::kGameOver) {
+            EXPECT_EQ(m_pGame->m_GameOverRow, 3u);
+        }
         m_pGame.reset();
     }
 }

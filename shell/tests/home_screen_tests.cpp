@@ -113,7 +113,9 @@ TEST_F(HomeScreenTest, DisplayIsReopenedOnlyForOtherChoices) {
         ASSERT_TRUE(RunHomeScreen(choices));
         EXPECT_FALSE(choices.m_bLoad);
         EXPECT_EQ(m_System.m_SelectedWidth, row.selectedWidth);
-        if (row.selectedWidth) EXPECT_EQ(m_System.m_SelectedKind, row.accelerated ? 0 : 3);
+        if (row.selectedWidth) {
+            EXPECT_EQ(m_System.m_SelectedKind, row.accelerated ? 0 : 3);
+        }
     }
 }
 

@@ -106,8 +106,9 @@ TEST_F(DemoRunTest, ShiftWithForwardRunsTheHeroAndForwardAloneWalksHim) {
             EXPECT_TRUE(state == "pause" || IsWalkStep(state) || IsRunStep(state)) << state;
         // Changing foot at every step, walking or running.
         for (size_t i = 1; i < states.size(); ++i)
-            if (states[i - 1] != "pause" && states[i] != "pause")
+            if (states[i - 1] != "pause" && states[i] != "pause") {
                 EXPECT_NE(RightFootFirst(states[i - 1]), RightFootFirst(states[i])) << states[i];
+            }
         const std::string& last = states[states.size() - 2];
         EXPECT_TRUE(c.last == std::string("walk") ? IsWalkStep(last) : IsRunStep(last)) << last;
     }

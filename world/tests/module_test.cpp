@@ -610,7 +610,9 @@ TEST_F(ModuleSoundTest, AnAreasSoundIdNamesItsFirstModulesVoice) {
     };
     for (int module : {1, 2})
         for (int id : {3, 5, 6})
-            if (CSndVoice* one = voice(module, id)) ASSERT_FALSE(one->IsPlaying());
+            if (CSndVoice* one = voice(module, id)) {
+                ASSERT_FALSE(one->IsPlaying());
+            }
     struct Step {
         const char* what;
         int current; // 0: as loaded
@@ -636,7 +638,9 @@ TEST_F(ModuleSoundTest, AnAreasSoundIdNamesItsFirstModulesVoice) {
         EXPECT_EQ(area.IsSoundEnabled(s.id), s.result && s.enable);
         if (!s.module) continue;
         EXPECT_EQ(voice(s.module, s.id)->IsPlaying(), s.playing);
-        if (s.untouched) EXPECT_FALSE(voice(s.untouched, s.id)->IsPlaying());
+        if (s.untouched) {
+            EXPECT_FALSE(voice(s.untouched, s.id)->IsPlaying());
+        }
     }
     // Module 1's voice 3 kept its enabled byte while module 2's was switched off.
     area.SetCurrentModule(1, false);

@@ -100,7 +100,9 @@ protected:
     ObjMan& Objects(bool loadBase = true) {
         Put("Data\\Entite.cfg", m_Script.Build());
         m_pObjects = std::make_unique<ObjMan>("Data\\", &m_Decor, "Events.txt");
-        if (loadBase) EXPECT_TRUE(m_pObjects->LoadEntityBase());
+        if (loadBase) {
+            EXPECT_TRUE(m_pObjects->LoadEntityBase());
+        }
         return *m_pObjects;
     }
 

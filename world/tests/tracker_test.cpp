@@ -33,7 +33,7 @@ public:
 
 // A camera trigger of the module: a cube of side 2 around x on the x axis.
 Trigger* MakeTrigger(int id, float x, int module = 1) {
-    char name[8];
+    char name[16];
     std::snprintf(name, sizeof name, "Z%02d", id);
     auto* trigger = new Trigger(name, id, {x, 0, 0}, CQuat(), 1.0f, module, true);
     std::vector<CVector3> points;

@@ -126,7 +126,9 @@ TEST_F(DemoScriptWaitsTest, GotoPulseAndEffectWaitsEndInTheWorld) {
     for (; frames < 30 * 20 && Var("step") < 1; ++frames) {
         Frame();
         // Filed at the sequence's first poll, the frame after its start.
-        if (frames > 0 && Var("step") < 1) ASSERT_EQ(hero.m_GotoWatches.GetCount(), 1) << frames;
+        if (frames > 0 && Var("step") < 1) {
+            ASSERT_EQ(hero.m_GotoWatches.GetCount(), 1) << frames;
+        }
     }
     ASSERT_EQ(Var("step"), 1u);
     EXPECT_GT(frames, 30);
@@ -145,7 +147,9 @@ TEST_F(DemoScriptWaitsTest, GotoPulseAndEffectWaitsEndInTheWorld) {
     ASSERT_TRUE(services.StartFX(kGlow));
     for (frames = 0; frames < 30 * 10 && Var("step") < 3; ++frames) {
         Frame();
-        if (Var("step") < 3) ASSERT_FALSE(services.IsFXDone(kGlow)) << frames;
+        if (Var("step") < 3) {
+            ASSERT_FALSE(services.IsFXDone(kGlow)) << frames;
+        }
     }
     ASSERT_EQ(Var("step"), 3u);
     EXPECT_TRUE(services.IsFXDone(kGlow));
