@@ -8,6 +8,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <string>
 #include <thread>
 
 namespace {
@@ -106,6 +107,21 @@ TEST(CpuFeatures, TheHostsWordAgreesWithTheProcessor) {
     CCpuInfo::Detect();
     EXPECT_EQ(CCpuInfo::Features, 0x11u);
     CCpuInfo::Override(before);
+}
+
+// The tests' setting pins the word of a program they start, and cannot put bits 30 and 31 into
+// it: a new run of this program reads it at start-up.
+TEST(CpuFeatures, ThePinnedWordOfANewProgramLosesBits30And31) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const char* before = std::getenv("OATHVALE_CPU_FEATURES");
+    const std::string saved = before ? before : "";
+    ::setenv("OATHVALE_CPU_FEATURES", "0xC2808011", 1);
+    EXPECT_EXIT(std::exit(CCpuInfo::Features == 0x02808011u ? 0 : 1), testing::ExitedWithCode(0),
+                "");
+    if (before)
+        ::setenv("OATHVALE_CPU_FEATURES", saved.c_str(), 1);
+    else
+        ::unsetenv("OATHVALE_CPU_FEATURES");
 }
 
 volatile sig_atomic_t g_OwnHandlerRan = 0;
