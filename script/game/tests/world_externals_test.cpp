@@ -1,0 +1,545 @@
+// The world and object externals through the game's binding over a real world: quest 1 of the
+// world's demo decor opened by the scripts, the guard (character 100) the player on entry box 1
+// of landscape 10 and tracked by the camera.
+#include "game_test_util.h"
+#include "objman_fixture.h"
+
+#include <filesystem>
+#include <functional>
+
+#include "platform/display.h"
+#include "testing/demo_decor.h"
+#include "testing/demo_game.h"
+#include "testing/module_builder.h"
+#include "world/area.h"
+#include "world/camera_fixed.h"
+#include "world/decor_manager.h"
+#include "world/module.h"
+#include "world/object_manager.h"
+#include "world/tracker.h"
+#include "world/world.h"
+#include "world/world_game_link.h"
+
+namespace {
+
+constexpr unsigned kNone = 0x08888888u;
+constexpr int kGuard = 100;
+
+class CAnyPanorama : public CPanoramaSelector {
+public:
+    bool SelectPanorama(const char*, CCamera&) override { return true; }
+};
+
+class WorldExternalsTest;
+
+// One step of a sequence: a call of "@DOM.NAME" or "#DOM.NAME" with its argument values (a text
+// argument takes `text`), after the clock has moved `before` seconds and `act` has run; the value
+// it must answer (-1: not checked). A step without a call only moves the clock and acts.
+struct Call {
+    const char* call;
+    std::vector<uint32_t> args = {};
+    double before = 0.0;
+    int64_t expect = -1;
+    std::function<void(WorldExternalsTest&)> act = nullptr;
+    const char* text = nullptr;
+};
+
+// A sequence of calls on a fresh game; `check` looks at the world after the last.
+struct Sequence {
+    const char* name;
+    std::vector<Call> calls;
+    std::function<void(WorldExternalsTest&)> check = nullptr;
+};
+
+class WorldExternalsTest : public ObjManFixture {
+public:
+    CGameWorld& Game() { return static_cast<CGameWorld&>(*m_pLink); }
+    CWorld& World() { return Game().GetWorld(); }
+    ObjMan& Objects() { return World().GetObjectManager(); }
+    CDecMan& Decor() { return World().GetDecorManager(); }
+    CAEngine& Engine() { return *m_pEngine; }
+    CEntite& Guard() { return *Objects().FindEntity(kGuard); }
+    // One frame of the game: the engine's run, which steps the world; the world's step result.
+    int Frame() {
+        m_Clock.m_Now += 1.0 / 30.0;
+        const int step = m_pEngine->Run();
+        EXPECT_GE(step, 0);
+        return step;
+    }
+    // Puts the player there in its module, as if it had walked there.
+    void PlacePlayer(const CVector3& position, int module) {
+        CEntite& player = *Objects().GetPlayer();
+        player.SetModule(module);
+        player.m_pPositionFrame->SetPosition(RootFrame(), position);
+        player.GetFrame().SetPosition(RootFrame(), position);
+    }
+    int Area() {
+        int area = -1;
+        EXPECT_TRUE(Decor().GetAreaID(area));
+        return area;
+    }
+    int Module() {
+        int module = -1;
+        EXPECT_TRUE(Decor().GetModuleID(module));
+        return module;
+    }
+
+    uint32_t Invoke(const Call& c) {
+        const std::string call = c.call;
+        const EExternalKind kind = call[0] == '@' ? kExpression : kCommand;
+        const std::string domain = call.substr(1, 3);
+        int number = -1;
+        for (int d = 0; d < kDomainCount; ++d)
+            if (domain == kDomainNames[d]) number = d;
+        const CExternal* external = m_pInterp->GetRegistry().Find(number, kind, call.substr(5));
+        EXPECT_NE(external, nullptr) << call;
+        if (!external) return 0;
+        std::vector<CExternalArg> args;
+        for (uint32_t value : c.args) args.push_back({value, c.text});
+        return external->Call(*m_pHost, 2, args);
+    }
+
+    void RunSequences(const std::vector<Sequence>& sequences) {
+        for (const Sequence& s : sequences) {
+            SCOPED_TRACE(s.name);
+            StartGame();
+            if (HasFatalFailure()) return;
+            for (size_t i = 0; i < s.calls.size(); ++i) {
+                const Call& c = s.calls[i];
+                m_Clock.m_Now += c.before;
+                if (c.act) c.act(*this);
+                if (!c.call) continue;
+                const uint32_t result = Invoke(c);
+                if (c.expect >= 0) {
+                    EXPECT_EQ(result, static_cast<uint32_t>(c.expect)) << c.call << " #" << i;
+                }
+            }
+            if (s.check) s.check(*this);
+            EndGame();
+        }
+    }
+
+protected:
+    void SetUp() override {
+        ObjManFixture::SetUp();
+        WriteDemoDecor(m_Root + "/data");
+        Put("Data\\Entite.cfg", m_Script.Build());
+        DisplayWidth = 640;
+        DisplayHeight = 480;
+        m_ScreenFormat = ScreenPixelFormat;
+        ScreenPixelFormat = CPixelFormat::FromCode(CPixelFormat::CodeR5G6B5);
+    }
+    void TearDown() override {
+        EndGame();
+        ScreenPixelFormat = m_ScreenFormat;
+        ObjManFixture::TearDown();
+    }
+
+    // The world opened, quest 1 loaded by the scripts (its start area 10 entered), the guard
+    // loaded by the engine as the player and tracked, and one frame stepped so that its module's
+    // camera is current.
+    void StartGame() {
+        EndGame();
+        CGameWorldSetup setup = DemoWorldSetup();
+        setup.m_Objects = "Data\\";
+        m_pLink = CreateGameWorld(setup);
+        ASSERT_TRUE(m_pLink->Open());
+        World().SetPanoramaSelector(&m_Panoramas);
+        CWorldServices& services = m_pLink->GetServices();
+        auto server = std::make_unique<SrvEvt>(services, &m_Audio, "S\\");
+        m_pEngine = std::make_unique<CAEngine>(services, &m_Audio, std::move(server), "D\\", "C\\",
+                                               "V\\", "S\\", false, 80);
+        m_pHost = std::make_unique<CFileGameHost>(*m_pEngine, services, &m_Audio);
+        PutScriptHeaders(m_pHost->m_Files, 10);
+        m_pHost->m_Files["S\\Q01C01_C.snr"] = "SCRIPT_CHAPTER\n";
+        m_pInterp = std::make_unique<CInterp>(*m_pHost, "S\\", 0);
+        ASSERT_EQ(m_pInterp->LoadScripts(kScriptNone, false), 0);
+        ASSERT_TRUE(m_pEngine->AddPerso(1, kGuard, 1, 10, kNone, kNone, true, true, true));
+        ASSERT_EQ(World().GetPlayerID(), kGuard);
+        ASSERT_TRUE(m_pEngine->SetTrackedEntity(kGuard));
+        Frame();
+        ASSERT_TRUE(World().HasCamera());
+    }
+    void EndGame() {
+        m_pInterp.reset();
+        m_pHost.reset();
+        m_pEngine.reset();
+        m_pLink.reset();
+    }
+
+    CPixelFormat m_ScreenFormat;
+    CAnyPanorama m_Panoramas;
+    CFakeAudio m_Audio;
+    std::unique_ptr<CGameWorldLink> m_pLink;
+    std::unique_ptr<CAEngine> m_pEngine;
+    std::unique_ptr<CFileGameHost> m_pHost;
+    std::unique_ptr<CInterp> m_pInterp;
+};
+
+const CWorldTimer* Timer(WorldExternalsTest& t, int id) {
+    return t.World().GetTimers().FindTimer(id);
+}
+
+// The timers of the scripts are the world's: the game's pause holds them as the world's own
+// pause, and the game process's timer operations act on the same list.
+TEST_F(WorldExternalsTest, Timers) {
+    auto pause = [](WorldExternalsTest& t) { t.Game().Pause(); };
+    auto resume = [](WorldExternalsTest& t) { t.Game().Resume(); };
+    RunSequences({
+        {"a timer runs on the world's clock from START",
+         {{"#TIM.ADD", {1}},
+          {"@TIM.ACTIVE", {1}, 0, 0},
+          {"#TIM.START", {1}, 3.0},
+          {"@TIM.VALUE", {1}, 1.25, 1250},
+          {"@TIM.ACTIVE", {1}, 0, 1}},
+         [](WorldExternalsTest& t) {
+             const CWorldTimer* timer = Timer(t, 1);
+             ASSERT_NE(timer, nullptr);
+             EXPECT_EQ(timer->m_Active, 1);
+             EXPECT_DOUBLE_EQ(timer->m_Start, 103.0 + 1.0 / 30.0);
+             EXPECT_EQ(t.World().GetTimers().GetTimers().GetCount(), 1);
+         }},
+        {"the game's pause holds a running timer without the scripts' pause",
+         {{"#TIM.ADD", {1}},
+          {"#TIM.START", {1}},
+          {nullptr, {}, 1.0, -1, pause},
+          {"@TIM.VALUE", {1}, 5.0, 1000},
+          {"@TIM.PAUSE", {1}, 0, 0},
+          {"@TIM.ACTIVE", {1}, 0, 1},
+          {nullptr, {}, 0, -1, resume},
+          {"@TIM.VALUE", {1}, 0.5, 1500}},
+         [](WorldExternalsTest& t) { EXPECT_EQ(Timer(t, 1)->m_WorldPause, 0); }},
+        {"paused by a script and by the game, a timer waits for the script's CONT",
+         {{"#TIM.ADD", {1}},
+          {"#TIM.START", {1}},
+          {"#TIM.PAUSE", {1}, 1.0},
+          {nullptr, {}, 1.0, -1, pause},
+          {"@TIM.PAUSE", {1}, 0, 1},
+          {nullptr, {}, 1.0, -1, resume},
+          {"@TIM.VALUE", {1}, 1.0, 1000},
+          {"#TIM.CONT", {1}},
+          {"@TIM.VALUE", {1}, 0.5, 1500}}},
+        {"CONT during the game's pause leaves the timer held until the game resumes",
+         {{"#TIM.ADD", {1}},
+          {"#TIM.START", {1}},
+          {"#TIM.PAUSE", {1}, 1.0},
+          {nullptr, {}, 0, -1, pause},
+          {"#TIM.CONT", {1}, 1.0},
+          {"@TIM.VALUE", {1}, 1.0, 1000},
+          {nullptr, {}, 0, -1, resume},
+          {"@TIM.VALUE", {1}, 0.25, 1250}}},
+        {"the game process reads and deletes the scripts' timers",
+         {{"#TIM.ADD", {4000000000u}},
+          {"#TIM.START", {4000000000u}},
+          {nullptr,
+           {},
+           2.0,
+           -1,
+           [](WorldExternalsTest& t) {
+               const int id = static_cast<int>(4000000000u);
+               EXPECT_TRUE(t.Game().IsTimerActive(id));
+               EXPECT_EQ(t.Game().GetTimerValue(id), 2000);
+               EXPECT_TRUE(t.Game().DeleteTimer(id));
+               EXPECT_FALSE(t.Game().DeleteTimer(id));
+           }},
+          {"@TIM.ACTIVE", {4000000000u}, 0, 0},
+          {"@TIM.VALUE", {4000000000u}, 0, 0},
+          {"#TIM.ADD", {4000000000u}},
+          {"@TIM.VALUE", {4000000000u}, 1.0, 0}}},
+        {"a timer the game process added is the scripts' to stop",
+         {{nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               EXPECT_TRUE(t.Game().AddTimer(9));
+               EXPECT_TRUE(t.Game().StartTimer(9));
+           }},
+          {"@TIM.ACTIVE", {9}, 0, 1},
+          {"#TIM.STOP", {9}, 0.75},
+          {"@TIM.VALUE", {9}, 1.0, 750},
+          {"#TIM.DEL", {9}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(Timer(t, 9), nullptr);
+             EXPECT_FALSE(t.Game().StopTimer(9));
+         }},
+    });
+}
+
+// Where the placeholders T01 to T03 of the demo decor's modules lie.
+const CVector3 kT01{6, 2, 0.5f}, kT02{-6, 2, 0.5f}, kT03{6, -2, 0.5f};
+
+// The entry box where the player stands.
+bool OnEntryBox(WorldExternalsTest& t, int box) {
+    const DecBox* entry = t.Decor().FindEntryBox(box, -1);
+    if (!entry) return false;
+    const CVector3 at = t.Objects().GetPlayer()->m_pPositionFrame->GetPosition(RootFrame());
+    const CVector3 goal = const_cast<DecBox*>(entry)->GetFrame().GetPosition(RootFrame());
+    return std::abs(at.x - goal.x) < 1e-3f && std::abs(at.y - goal.y) < 1e-3f;
+}
+
+// Each kind of exit, switched by its TRG pair: disabled, the player standing in its trigger
+// stays; enabled again, the next frame takes it. The land return of ZI 20 is disabled from the
+// landscape, before its area is loaded: entering the area applies it.
+TEST_F(WorldExternalsTest, ExitTriggers) {
+    struct Case {
+        const char* name;
+        const char* disable;
+        const char* enable;
+        unsigned trigger, area;
+        CVector3 spot;
+        int module;
+        std::function<bool(DecArea&)> active;
+        std::function<bool(WorldExternalsTest&)> taken;
+        // Takes the player into the trigger's area after the disabling.
+        std::function<void(WorldExternalsTest&)> enter = nullptr;
+    };
+    const Case cases[] = {
+        {"exit to a ZI", "#TRG.DISABLESZ", "#TRG.ENABLESZ", 30, 10, kT01, 1,
+         [](DecArea& a) { return a.FindZIExit(30, -1)->m_Active != 0; },
+         [](WorldExternalsTest& t) { return t.Area() == 20 && OnEntryBox(t, 1); }},
+        {"exit to a module", "#TRG.DISABLESM", "#TRG.ENABLESM", 31, 10, kT02, 1,
+         [](DecArea& a) { return a.FindModuleExit(31, -1)->m_Active != 0; },
+         // It keeps the player's position.
+         [](WorldExternalsTest& t) { return t.Module() == 2 && !OnEntryBox(t, 3); }},
+        {"exit of the second module", "#TRG.DISABLESM", "#TRG.ENABLESM", 32, 10, kT01, 2,
+         [](DecArea& a) { return a.FindModuleExit(32, 2) && a.FindModuleExit(32, 2)->m_Active; },
+         [](WorldExternalsTest& t) { return t.Module() == 1 && OnEntryBox(t, 1); }},
+        {"teleport", "#TRG.DISABLEST", "#TRG.ENABLEST", 33, 10, kT03, 1,
+         [](DecArea& a) { return a.FindTeleport(33, -1)->m_Active != 0; },
+         [](WorldExternalsTest& t) { return t.Game().WasPlayerTeleported() && OnEntryBox(t, 2); }},
+        {"return to the landscape", "#TRG.DISABLESL", "#TRG.ENABLESL", 40, 20, kT01, 1,
+         [](DecArea& a) { return a.IsLandReturnActive(40); },
+         [](WorldExternalsTest& t) { return t.Area() == 10 && OnEntryBox(t, 2); },
+         [](WorldExternalsTest& t) {
+             t.PlacePlayer(kT01, 1);
+             ASSERT_EQ(t.Frame(), 1);
+             ASSERT_EQ(t.Area(), 20);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        StartGame();
+        ASSERT_FALSE(HasFatalFailure());
+        Invoke({c.disable, {c.trigger, c.area}});
+        if (c.enter) c.enter(*this);
+        ASSERT_FALSE(HasFatalFailure());
+        DecArea& area = *Decor().GetArea();
+        EXPECT_FALSE(c.active(area));
+        PlacePlayer(c.spot, c.module);
+        Frame();
+        EXPECT_FALSE(c.taken(*this));
+        EXPECT_EQ(Area(), static_cast<int>(c.area));
+
+        Invoke({c.enable, {c.trigger, c.area}});
+        EXPECT_TRUE(c.active(area));
+        Frame();
+        EXPECT_TRUE(c.taken(*this));
+    }
+}
+
+// The kinds are kept apart, and a trigger the area lacks changes nothing.
+TEST_F(WorldExternalsTest, ExitTriggersOfAnotherKindOrArea) {
+    RunSequences({
+        {"another kind's command",
+         {{"#TRG.DISABLESM", {30, 10}}, {"#TRG.DISABLEST", {30, 10}}, {"#TRG.DISABLESL", {30, 10}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_TRUE(t.Decor().GetArea()->IsZIExitActive(30));
+             t.PlacePlayer(kT01, 1);
+             EXPECT_EQ(t.Frame(), 1);
+             EXPECT_EQ(t.Area(), 20);
+         }},
+        {"a trigger of another area, disabled from here",
+         {{"#TRG.DISABLESZ", {41, 20}}, {"#TRG.DISABLESZ", {99, 10}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_TRUE(t.Decor().GetArea()->IsZIExitActive(30));
+             t.PlacePlayer(kT01, 1);
+             ASSERT_EQ(t.Frame(), 1);
+             EXPECT_FALSE(t.Decor().GetArea()->IsZIExitActive(41));
+             t.PlacePlayer(kT02, 1);
+             EXPECT_EQ(t.Frame(), 0);
+             EXPECT_EQ(t.Area(), 20);
+         }},
+    });
+}
+
+// The landscape's second module seen by two cameras, camera 1 over its west half and camera 2
+// over its east half, with the entry box and the module exit the decor script names.
+void WriteTwoCameraHill(const std::string& root) {
+    CModuleBuilder b;
+    b.AddGround({0, 0, 0}, 20, 10);
+    b.AddPolytope("P001", {1, 0, 0.5f});
+    b.AddPolytope("T01", kT01);
+    b.AddCamera("C01", {-5, -8, 4});
+    b.AddCamera("C02", {5, -8, 4});
+    b.AddPolytope("Z01", {-5, 0, 0}, 5.0f);
+    b.AddPolytope("Z02", {5, 0, 0}, 5.0f);
+    b.WriteFile(root + "/Modules/colline.db");
+}
+
+const CVector3 kHillWest{-6, 2, 0.5f}, kHillEast{3, -2, 0.5f};
+
+Tracker& TrackerOf(WorldExternalsTest& t) {
+    return *t.World().GetTracker();
+}
+CCameraSet& HillCameras(WorldExternalsTest& t) {
+    return *TrackerOf(t).GetSet(-1);
+}
+CQuat CameraTurn(WorldExternalsTest& t) {
+    return TrackerOf(t).m_pCurrentCamera->m_Camera.m_Frame.GetOrientation(RootFrame());
+}
+bool SameTurn(const CQuat& a, const CQuat& b, float tolerance = 1e-5f) {
+    return std::abs(a.x - b.x) < tolerance && std::abs(a.y - b.y) < tolerance &&
+           std::abs(a.z - b.z) < tolerance && std::abs(a.w - b.w) < tolerance;
+}
+
+// The player walked through module exit 31 into the west half of the hill.
+void ToHill(WorldExternalsTest& t) {
+    t.PlacePlayer(kT02, 1);
+    ASSERT_EQ(t.Frame(), 2);
+    t.Frame();
+    ASSERT_EQ(t.Module(), 2);
+}
+void Walk(WorldExternalsTest& t, const CVector3& to) {
+    t.PlacePlayer(to, 2);
+    for (int i = 0; i < 3; ++i) t.Frame();
+}
+
+TEST_F(WorldExternalsTest, Camera) {
+    WriteTwoCameraHill(m_Root + "/data");
+    auto toEast = [](WorldExternalsTest& t) { Walk(t, kHillEast); };
+    static CQuat turn;
+    RunSequences({
+        {"the camera of the player's trigger is current; LOCK keeps it when the player leaves",
+         {{nullptr, {}, 0, -1, ToHill},
+          {"@CAM.ACTIVE", {1}, 0, 1},
+          {"@CAM.TRIGACTIVE", {1}, 0, 1},
+          {"@CAM.ACTIVE", {2}, 0, 0},
+          {"#CAM.LOCK"},
+          {"@CAM.LOCKED", {}, 0, 1},
+          {"@CAM.ACTIVE", {1}, 0, 1, toEast},
+          {"#CAM.UNLOCK"},
+          {"@CAM.LOCKED", {}, 0, 0},
+          {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { t.Frame(); }},
+          {"@CAM.TRIGACTIVE", {2}, 0, 1}}},
+        {"FORCE refuses a disabled camera, which the player's walk does not reach either",
+         {{nullptr, {}, 0, -1, ToHill},
+          {"#CAM.DISABLE", {2}},
+          {"#CAM.FORCE", {2, 1}},
+          {"@CAM.ACTIVE", {1}, 0, 1},
+          {"@CAM.LOCKED", {}, 0, 0},
+          {"@CAM.ACTIVE", {1}, 0, 1, toEast},
+          {"#CAM.ENABLE", {2}},
+          {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { t.Frame(); }}},
+         [](WorldExternalsTest& t) { EXPECT_EQ(HillCameras(t).FindCamera(2)->m_Active, 1); }},
+        {"FORCE makes the camera current, locks it and asks for a re-aim",
+         {{nullptr, {}, 0, -1, ToHill},
+          {"#CAM.FORCE", {2, 1}},
+          {"@CAM.ACTIVE", {2}, 0, 1},
+          {"@CAM.LOCKED", {}, 0, 1},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_RecentrePending, 1); }},
+          // Locked, it stays while the player stands in camera 1's trigger.
+          {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { Walk(t, kHillWest); }}}},
+        {"FIX holds the camera's turn; UNFIX lets it follow the player again",
+         {{nullptr, {}, 0, -1, ToHill},
+          {"#CAM.FIX"},
+          {"@CAM.FIXED", {}, 0, 1},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               turn = CameraTurn(t);
+               Walk(t, {-2, -2, 0.5f});
+               EXPECT_TRUE(SameTurn(CameraTurn(t), turn));
+           }},
+          {"#CAM.UNFIX"},
+          {"@CAM.FIXED", {}, 0, 0},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               Walk(t, {-2, -1, 0.5f});
+               EXPECT_FALSE(SameTurn(CameraTurn(t), turn));
+           }}}},
+        {"RETARGET at once turns even a fixed camera to the player; deferred, over the frames",
+         {{nullptr, {}, 0, -1, ToHill},
+          {"#CAM.FIX"},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               Walk(t, {-8, -3, 0.5f});
+               turn = CameraTurn(t);
+           }},
+          {"#CAM.RETARGET", {0}},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               EXPECT_FALSE(SameTurn(CameraTurn(t), turn));
+               EXPECT_EQ(TrackerOf(t).m_RecentrePending, 0);
+               turn = CameraTurn(t);
+               Walk(t, {-2, 3, 0.5f});
+           }},
+          {"#CAM.UNFIX"},
+          {"#CAM.RETARGET", {1}},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               EXPECT_EQ(TrackerOf(t).m_RecentrePending, 1);
+               for (int i = 0; i < 600 && TrackerOf(t).m_RecentrePending; ++i) t.Frame();
+               EXPECT_EQ(TrackerOf(t).m_RecentrePending, 0);
+               // Aimed as at once: a retarget now turns it no further.
+               turn = CameraTurn(t);
+           }},
+          {"#CAM.RETARGET", {0}}},
+         [](WorldExternalsTest& t) { EXPECT_TRUE(SameTurn(CameraTurn(t), turn, 2e-3f)); }},
+        {"DISABLETRIG switches the trigger off in the decor and in the tracker",
+         {{nullptr, {}, 0, -1, ToHill},
+          {"#CAM.DISABLETRIG", {2}},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               const DecModule* hill = t.Decor().GetArea()->GetModule(2);
+               EXPECT_EQ(static_cast<CWorldObject*>(hill->m_CameraTriggers.FindById(2))->m_Active,
+                         0);
+               EXPECT_EQ(HillCameras(t).FindTrigger(2)->m_Active, 0);
+           }},
+          {"@CAM.ACTIVE", {1}, 0, 1, toEast},
+          {"#CAM.ENABLETRIG", {2}},
+          {"#CAM.ENABLETRIG", {9}},
+          {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { t.Frame(); }}},
+         [](WorldExternalsTest& t) {
+             const DecModule* hill = t.Decor().GetArea()->GetModule(2);
+             EXPECT_EQ(static_cast<CWorldObject*>(hill->m_CameraTriggers.FindById(2))->m_Active, 1);
+         }},
+        {"TRACK gives the camera another target; an entity not loaded changes nothing",
+         {{nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) { ASSERT_TRUE(t.Objects().LoadObjet(200, 5, 10)); }},
+          {"#CAM.TRACK", {999}},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_pTarget->GetId(), kGuard); }},
+          {"#CAM.TRACK", {200}}},
+         [](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_pTarget->GetId(), 200); }},
+    });
+}
+
+} // namespace
