@@ -542,4 +542,127 @@ TEST_F(WorldExternalsTest, Camera) {
     });
 }
 
+constexpr uint32_t kPlayer = 4294967295u; // -1, as a script constant passes it
+constexpr int kCrate = 200;
+
+// The user lock and the lock of an entity are two counters of the world's entity, -1 the player;
+// neither has a floor.
+TEST_F(WorldExternalsTest, Locks) {
+    RunSequences({
+        {"user locks nest and go below zero",
+         {{"#OBJ.USRLOCK", {kGuard}},
+          {"#OBJ.USRLOCK", {kPlayer}},
+          {"#OBJ.USRUNLOCK", {kGuard}},
+          {"@OBJ.USRLOCKED", {kGuard}, 0, 1},
+          {"@OBJ.LOCKED", {kGuard}, 0, 0},
+          {"#OBJ.USRUNLOCK", {kPlayer}},
+          {"@OBJ.USRLOCKED", {kPlayer}, 0, 0},
+          {"#OBJ.USRUNLOCK", {kGuard}},
+          {"@OBJ.USRLOCKED", {kGuard}, 0, 1}},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(t.Guard().m_UserLockCount, -1);
+             EXPECT_EQ(t.Guard().m_LockCount, 0);
+         }},
+        {"locks are the other counter",
+         {{"#OBJ.LOCK", {kPlayer}},
+          {"#OBJ.LOCK", {kGuard}},
+          {"#OBJ.UNLOCK", {kGuard}},
+          {"@OBJ.LOCKED", {kPlayer}, 0, 1},
+          {"@OBJ.USRLOCKED", {kGuard}, 0, 0}},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(t.Guard().m_LockCount, 1);
+             EXPECT_EQ(t.Guard().m_UserLockCount, 0);
+         }},
+        {"an entity the world lacks",
+         {{"#OBJ.USRLOCK", {999}}, {"@OBJ.USRLOCKED", {999}, 0, 0}, {"@OBJ.LOCKED", {999}, 0, 0}},
+         [](WorldExternalsTest& t) { EXPECT_EQ(t.Guard().m_UserLockCount, 0); }},
+    });
+}
+
+CVector3 BoxSpot(DecBox* box) {
+    return box ? box->GetFrame().GetPosition(RootFrame()) : CVector3{};
+}
+
+// Each walk plans the entity's path over the area's waypoints to its goal, stopping at the
+// distance in thousandths of the entity unit (10 here) and facing the goal when the flag is 1.
+// A goal or a walker the world lacks plans nothing; the player's id -1 is nobody here.
+TEST_F(WorldExternalsTest, Walks) {
+    struct Case {
+        const char* call;
+        std::vector<uint32_t> args;
+        // Where the walk must lead; none when nothing may be planned.
+        std::function<CVector3(WorldExternalsTest&)> goal = nullptr;
+        float stop = 0.0f;
+        int face = 0;
+    };
+    auto entry2 = [](WorldExternalsTest& t) { return BoxSpot(t.Decor().FindEntryBox(2, -1)); };
+    auto crate = [](WorldExternalsTest& t) {
+        return t.Objects().FindEntity(kCrate)->GetFrame().GetPosition(RootFrame());
+    };
+    const Case cases[] = {
+        {"#OBJ.GOTOIBOX", {kGuard, 2, 1}, entry2, 0.0f, 1},
+        {"#OBJ.GOTOIBOXNEAR", {kGuard, 2, 250, 2}, entry2, 2.5f, 0},
+        {"#OBJ.GOTOBOX",
+         {kGuard, 5, 0},
+         [](WorldExternalsTest& t) { return BoxSpot(t.Decor().FindPositionBox(5, -1)); }},
+        {"#OBJ.GOTOOBJ", {kGuard, kCrate, 1}, crate, 0.0f, 1},
+        {"#OBJ.GOTOOBJNEAR", {kGuard, kCrate, 100, 1}, crate, 1.0f, 1},
+        {"#OBJ.GOTOIBOX", {kGuard, 77, 1}},
+        {"#OBJ.GOTOBOX", {kGuard, 77, 1}},
+        {"#OBJ.GOTOOBJ", {kGuard, 999, 1}},
+        {"#OBJ.GOTOOBJ", {kPlayer, kCrate, 1}},
+        {"#OBJ.GOTOIBOXNEAR", {kPlayer, 2, 0, 1}},
+    };
+    StartGame();
+    ASSERT_TRUE(Objects().LoadObjet(kCrate, 5, 10));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.call) + " " + std::to_string(c.args[1]));
+        Objects().CancelMove(kGuard);
+        CEntite& guard = Guard();
+        Invoke({c.call, c.args});
+        if (!c.goal) {
+            EXPECT_EQ(guard.m_PathActive, 0);
+            continue;
+        }
+        ASSERT_EQ(guard.m_PathActive, 1);
+        const CVector3 goal = c.goal(*this), planned = guard.m_TargetFrame.GetPosition(RootFrame());
+        EXPECT_NEAR(planned.x, goal.x, 1e-4f);
+        EXPECT_NEAR(planned.y, goal.y, 1e-4f);
+        EXPECT_FLOAT_EQ(guard.m_StopDistance, c.stop);
+        EXPECT_EQ(guard.m_FaceTarget, c.face);
+        // From where it stands over the module's two waypoints to the goal.
+        std::vector<std::string> path;
+        for (CNamedObject* node : guard.m_Path) path.push_back(node->GetName());
+        EXPECT_EQ(path, (std::vector<std::string>{"> DEPART <", "pp_02", "pp_01", "> CIBLE <"}));
+    }
+}
+
+// What the engine's events ask of the world about two entities: the same turn (within a
+// distance when one is given) and a contact of their collision.
+TEST_F(WorldExternalsTest, OrientationAndContact) {
+    StartGame();
+    CWorldServices& services = m_pLink->GetServices();
+    ASSERT_TRUE(Objects().LoadObjet(kCrate, 5, 10));
+    CEntite& crate = *Objects().FindEntity(kCrate);
+    // The guard on entry box 1, the crate on box 5 four units away.
+    EXPECT_TRUE(services.IsOrientedAs(kGuard, kCrate, 0.0f, 40.0f));
+    EXPECT_TRUE(services.IsOrientedAs(kGuard, kCrate, 4.5f, 40.0f));
+    EXPECT_FALSE(services.IsOrientedAs(kGuard, kCrate, 3.5f, 40.0f));
+    crate.SetActive(false);
+    EXPECT_TRUE(services.IsOrientedAs(kGuard, kCrate, 0.0f, 40.0f));
+    EXPECT_FALSE(services.IsOrientedAs(kGuard, kCrate, 4.5f, 40.0f));
+    crate.SetActive(true);
+    crate.SetModule(2);
+    EXPECT_FALSE(services.IsOrientedAs(kGuard, kCrate, 0.0f, 40.0f));
+    crate.SetModule(1);
+    EXPECT_FALSE(services.IsOrientedAs(kGuard, 999, 0.0f, 40.0f));
+
+    // A contact is the guard's: its collision filed the crate.
+    EXPECT_FALSE(services.IsInContact(kGuard, kCrate));
+    Guard().m_Contacts.Insert(new CCollisionContact(kCrate, 300));
+    EXPECT_TRUE(services.IsInContact(kGuard, kCrate));
+    EXPECT_FALSE(services.IsInContact(kCrate, kGuard));
+    EXPECT_FALSE(services.IsInContact(999, kCrate));
+}
+
 } // namespace
