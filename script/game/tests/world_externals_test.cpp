@@ -7,8 +7,13 @@
 #include <filesystem>
 #include <functional>
 
+#include "entities/fx_autonome.h"
+#include "entities/fx_effect.h"
+#include "entities/fx_manager.h"
 #include "platform/display.h"
 #include "testing/demo_decor.h"
+#include "testing/demo_effects.h"
+#include "testing/demo_entities.h"
 #include "testing/demo_game.h"
 #include "testing/module_builder.h"
 #include "world/area.h"
@@ -55,6 +60,7 @@ class WorldExternalsTest : public ObjManFixture {
 public:
     CGameWorld& Game() { return static_cast<CGameWorld&>(*m_pLink); }
     CWorld& World() { return Game().GetWorld(); }
+    CWorldServices& Services() { return m_pLink->GetServices(); }
     ObjMan& Objects() { return World().GetObjectManager(); }
     CDecMan& Decor() { return World().GetDecorManager(); }
     CAEngine& Engine() { return *m_pEngine; }
@@ -82,6 +88,24 @@ public:
         int module = -1;
         EXPECT_TRUE(Decor().GetModuleID(module));
         return module;
+    }
+
+    // The entity base of the fixture with these lines added at its end and the demo's effects
+    // in its effects folder.
+    void PutEntityBase(const std::string& more) {
+        std::string base = m_Script.Build(false) + more + "[End]\n";
+        const size_t sound = base.find('\n', base.find("Sound "));
+        base.insert(sound + 1, std::string("Effet \"") + DemoEntities::kEffectFolder + "\\\"\n");
+        Put("Data\\Entite.cfg", base);
+        for (const auto& [name, bytes] : BuildDemoEffects())
+            Put(std::string("Data\\") + DemoEntities::kEffectFolder + "\\" + name, bytes);
+    }
+    // Quest 1's decor with these items added to the landscape's first module.
+    void PutDecorItems(const std::string& items) {
+        std::string script = DemoDecorScript();
+        const std::string file = "FILE \"plaine\"\r\n";
+        script.insert(script.find(file) + file.size(), items);
+        Put("Decor\\Q001.sdc", script);
     }
 
     uint32_t Invoke(const Call& c) {
@@ -663,6 +687,158 @@ TEST_F(WorldExternalsTest, OrientationAndContact) {
     EXPECT_TRUE(services.IsInContact(kGuard, kCrate));
     EXPECT_FALSE(services.IsInContact(kCrate, kGuard));
     EXPECT_FALSE(services.IsInContact(999, kCrate));
+}
+
+// The landscape's fixed decor object 1 is the crate's entity, named in another case.
+constexpr const char* kFixedCrate = "OBJF 1 \"entitecaisse\" 5 1\r\n";
+
+bool FixedCrateActive(WorldExternalsTest& t) {
+    auto* entity =
+        static_cast<CEntite*>(t.Objects().GetList(ObjMan::kFixedDecor).FindByName("EntiteCaisse"));
+    EXPECT_NE(entity, nullptr);
+    return entity && entity->m_Active;
+}
+
+// Into ZI 20 through exit 30 and back through its return 40.
+void ThereAndBack(WorldExternalsTest& t) {
+    t.PlacePlayer(kT01, 1);
+    ASSERT_EQ(t.Frame(), 1);
+    ASSERT_EQ(t.Area(), 20);
+    t.PlacePlayer(kT01, 1);
+    ASSERT_EQ(t.Frame(), 1);
+    ASSERT_EQ(t.Area(), 10);
+}
+
+// A fixed decor object is switched by its number through the object manager's entity of the
+// record's name; the link keeps the state for the next time the area is loaded.
+TEST_F(WorldExternalsTest, FixedDecorObjects) {
+    PutDecorItems(kFixedCrate);
+    auto on = [](bool active) {
+        return [active](WorldExternalsTest& t) {
+            EXPECT_EQ(FixedCrateActive(t), active);
+            EXPECT_EQ(t.Services().IsDecorActive(1), active);
+        };
+    };
+    RunSequences({
+        {"DISABLEDECF and ENABLEDECF in the current area",
+         {{nullptr, {}, 0, -1, on(true)},
+          {"#OBJ.DISABLEDECF", {1, 10}},
+          {nullptr, {}, 0, -1, on(false)},
+          {"#OBJ.ENABLEDECF", {1, 10}}},
+         on(true)},
+        {"the state outlives the area's reloading",
+         {{"#OBJ.DISABLEDECF", {1, 10}}, {nullptr, {}, 0, -1, ThereAndBack}},
+         on(false)},
+        {"another number or another area's object",
+         {{"#OBJ.DISABLEDECF", {2, 10}}, {"#OBJ.DISABLEDECF", {1, 20}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_TRUE(FixedCrateActive(t));
+             EXPECT_FALSE(t.Services().IsDecorActive(2));
+         }},
+    });
+}
+
+constexpr uint32_t kTorch = DemoEntities::kTorchFx;
+
+std::vector<CFXAutonome*> TorchParts(WorldExternalsTest& t) {
+    CFXEffet* effect = t.Objects().m_pFXMan->FindEffectOfLink(static_cast<int>(kTorch));
+    return effect ? effect->GetParts(static_cast<int>(kTorch)) : std::vector<CFXAutonome*>{};
+}
+// Every part of the torch in the world passes the test; false without parts.
+template <typename Test> bool EveryPart(WorldExternalsTest& t, Test test) {
+    const std::vector<CFXAutonome*> parts = TorchParts(t);
+    if (parts.empty()) return false;
+    for (CFXAutonome* part : parts)
+        if (!test(*part)) return false;
+    return true;
+}
+std::function<void(WorldExternalsTest&)> Parts(bool (*test)(CFXAutonome&)) {
+    return [test](WorldExternalsTest& t) { EXPECT_TRUE(EveryPart(t, test)); };
+}
+void NotLoaded(WorldExternalsTest& t) {
+    EXPECT_FALSE(t.Services().IsFXLoaded(kTorch));
+    EXPECT_TRUE(TorchParts(t).empty());
+}
+int TorchArea(WorldExternalsTest& t) {
+    unsigned area = 0;
+    return t.Services().GetFXArea(kTorch, area) ? static_cast<int>(area) : -2;
+}
+
+// The demo's torch, an effect of free parts: at a box of an area through its effect link, or
+// floating and bound to a character's frame.
+TEST_F(WorldExternalsTest, Effects) {
+    PutEntityBase("[VFXTorche]\nID " + std::to_string(kTorch) + "\nEffet \"torche\"\n");
+    const auto paused = Parts([](CFXAutonome& p) { return p.m_Paused; });
+    const auto running = Parts([](CFXAutonome& p) { return !p.m_Paused; });
+    const auto free = Parts([](CFXAutonome& p) { return !p.m_Attached; });
+    RunSequences({
+        {"a link of the current area: loaded at its box, started, paused, resumed, unloaded",
+         {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               EXPECT_EQ(TorchArea(t), 10);
+               const CVector3 box = BoxSpot(t.Decor().FindPositionBox(5, -1));
+               EXPECT_TRUE(EveryPart(t, [&](CFXAutonome& p) {
+                   const CVector3 at = p.m_pPositionFrame->GetPosition(RootFrame());
+                   return std::abs(at.x - box.x) < 1e-3f && std::abs(at.y - box.y) < 1e-3f;
+               }));
+           }},
+          {"#VFX.START", {kTorch}},
+          {nullptr, {}, 0, -1, Parts([](CFXAutonome& p) { return p.m_WasStarted; })},
+          {"#VFX.PAUSE", {kTorch}},
+          {"@VFX.PAUSED", {kTorch}, 0, 1, paused},
+          {"#VFX.RESUME", {kTorch}},
+          {"@VFX.PAUSED", {kTorch}, 0, 0, running},
+          {"#VFX.UNLOAD", {kTorch}}},
+         NotLoaded},
+        {"a link of another area waits for it, and leaves with it",
+         {{"#VFX.LOADBOX", {kTorch, 2, 20, 1}},
+          {"#VFX.START", {kTorch}, 0, -1, NotLoaded},
+          {"#VFX.PAUSE", {kTorch}},
+          {"@VFX.PAUSED", {kTorch}, 0, 1, NotLoaded},
+          {"#VFX.RESUME", {kTorch}},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               t.PlacePlayer(kT01, 1);
+               ASSERT_EQ(t.Frame(), 1);
+               EXPECT_EQ(TorchArea(t), 20);
+               EXPECT_TRUE(EveryPart(t, [](CFXAutonome& p) { return p.m_WasStarted; }));
+               t.PlacePlayer(kT01, 1);
+               ASSERT_EQ(t.Frame(), 1);
+           }}},
+         NotLoaded},
+        {"a floating effect bound to the guard's head and freed again",
+         {{"#VFX.LOADFLOAT", {kTorch}},
+          {"#VFX.LINK", {kTorch, kGuard, 0}, 0, -1, free, "tete"},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               EXPECT_TRUE(EveryPart(
+                   t, [&](CFXAutonome& p) { return p.m_Attached && p.m_pParent == &t.Guard(); }));
+           }},
+          // Without a link the pause is the world's own; the scripts see no paused link.
+          {"#VFX.PAUSE", {kTorch}},
+          {"@VFX.PAUSED", {kTorch}, 0, 0, paused},
+          {"#VFX.RESUME", {kTorch}, 0, -1},
+          {"#VFX.UNLINK", {kTorch, kGuard}, 0, -1, running}},
+         free},
+        {"LINK of an effect that does not float, or to a character without a record",
+         {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
+          {"#VFX.LINK", {kTorch, kGuard, 0}, 0, -1, nullptr, "tete"},
+          {"#VFX.UNLINK", {kTorch, kGuard}, 0, -1, free},
+          {"#VFX.UNLOAD", {kTorch}},
+          {"#VFX.LOADFLOAT", {kTorch}},
+          {"#VFX.LINK", {kTorch, 999, 0}, 0, -1, nullptr, "tete"}},
+         free},
+    });
 }
 
 } // namespace
