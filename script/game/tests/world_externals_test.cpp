@@ -10,12 +10,16 @@
 #include "entities/fx_autonome.h"
 #include "entities/fx_effect.h"
 #include "entities/fx_manager.h"
+#include "media/snd_bank.h"
+#include "media/sound_setup.h"
+#include "platform/direct_sound.h"
 #include "platform/display.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_entities.h"
 #include "testing/demo_game.h"
 #include "testing/module_builder.h"
+#include "testing/wave_writer.h"
 #include "world/area.h"
 #include "world/camera_fixed.h"
 #include "world/decor_manager.h"
@@ -699,18 +703,20 @@ bool FixedCrateActive(WorldExternalsTest& t) {
     return entity && entity->m_Active;
 }
 
-// Into ZI 20 through exit 30 and back through its return 40.
-void ThereAndBack(WorldExternalsTest& t) {
+// Into ZI 20 through exit 30, and back through its return 40.
+void Away(WorldExternalsTest& t) {
     t.PlacePlayer(kT01, 1);
     ASSERT_EQ(t.Frame(), 1);
     ASSERT_EQ(t.Area(), 20);
+}
+void Back(WorldExternalsTest& t) {
     t.PlacePlayer(kT01, 1);
     ASSERT_EQ(t.Frame(), 1);
     ASSERT_EQ(t.Area(), 10);
 }
 
 // A fixed decor object is switched by its number through the object manager's entity of the
-// record's name; the link keeps the state for the next time the area is loaded.
+// record's name; a switch of another area's object waits for that area's entry.
 TEST_F(WorldExternalsTest, FixedDecorObjects) {
     PutDecorItems(kFixedCrate);
     auto on = [](bool active) {
@@ -726,8 +732,8 @@ TEST_F(WorldExternalsTest, FixedDecorObjects) {
           {nullptr, {}, 0, -1, on(false)},
           {"#OBJ.ENABLEDECF", {1, 10}}},
          on(true)},
-        {"the state outlives the area's reloading",
-         {{"#OBJ.DISABLEDECF", {1, 10}}, {nullptr, {}, 0, -1, ThereAndBack}},
+        {"switched from another area, it is switched on entering its own",
+         {{nullptr, {}, 0, -1, Away}, {"#OBJ.DISABLEDECF", {1, 10}}, {nullptr, {}, 0, -1, Back}},
          on(false)},
         {"another number or another area's object",
          {{"#OBJ.DISABLEDECF", {2, 10}}, {"#OBJ.DISABLEDECF", {1, 20}}},
@@ -838,6 +844,77 @@ TEST_F(WorldExternalsTest, Effects) {
           {"#VFX.LOADFLOAT", {kTorch}},
           {"#VFX.LINK", {kTorch, 999, 0}, 0, -1, nullptr, "tete"}},
          free},
+    });
+}
+
+// The landscape's first module with sound on: the ambient sound 8, disabled, and the sound 3 on
+// box 5, enabled; both permanent.
+class WorldSoundExternalsTest : public WorldExternalsTest {
+protected:
+    void SetUp() override {
+        WorldExternalsTest::SetUp();
+        SetVirtualSoundDevice(&m_Device);
+        static int window = 0;
+        ASSERT_TRUE(SetupSound(3.0f, 30.0f, 1.0f) && SelectSoundDriver(&window, 0, true));
+        CWaveWriterFile wave;
+        const std::vector<int16_t> samples(22050, 1000);
+        wave.data = PcmBytes(samples.data(), samples.size());
+        for (const char* name : {"vent", "fond"})
+            Put(std::string("Modules\\Sound\\") + name + ".wav", BuildWave(wave));
+        // The positional sound under both keywords: which one is read depends on whether the
+        // sound device emulates 3D.
+        PutDecorItems("ASND 8 70 100 0 0 \"fond\"\r\nBSND 3 5 90 100 0 1 \"vent\"\r\n"
+                      "BSND_E 3 5 90 100 0 1 \"vent\"\r\n");
+    }
+    void TearDown() override {
+        EndGame();
+        ShutdownSound();
+        SetVirtualSoundDevice(nullptr);
+        WorldExternalsTest::TearDown();
+    }
+
+    CVirtualSoundDevice m_Device;
+};
+
+CSndVoice* DecorVoice(WorldExternalsTest& t, int id) {
+    const DecModule* plain = t.Decor().GetArea()->GetModule(1);
+    for (CSndBank* bank : {plain->m_p3DBank.get(), plain->m_p2DBank.get()})
+        if (CNamedObject* voice = bank ? bank->m_Voices.FindById(id) : nullptr)
+            return static_cast<CSndVoice*>(voice);
+    ADD_FAILURE() << "no decor sound " << id;
+    return nullptr;
+}
+std::function<void(WorldExternalsTest&)> Sounding(int id, bool on) {
+    return [id, on](WorldExternalsTest& t) {
+        t.Frame();
+        EXPECT_EQ(t.Services().IsDecorSoundActive(static_cast<unsigned>(id)), on) << id;
+        CSndVoice* voice = DecorVoice(t, id);
+        EXPECT_TRUE(voice && voice->IsPlaying() == on) << id;
+    };
+}
+
+// A decor sound is switched by its id in the current area's modules; a permanent one starts
+// and stops with it; a switch of another area's sound waits for that area's entry.
+TEST_F(WorldSoundExternalsTest, DecorSounds) {
+    RunSequences({
+        {"ENABLEDEC starts a permanent sound, DISABLEDEC stops it",
+         {{nullptr, {}, 0, -1, Sounding(8, false)},
+          {nullptr, {}, 0, -1, Sounding(3, true)},
+          {"#SND.ENABLEDEC", {8, 10}, 0, -1},
+          {"#SND.DISABLEDEC", {3, 10}, 0, -1, Sounding(8, true)}},
+         Sounding(3, false)},
+        {"switched from another area, it is switched on entering its own",
+         {{nullptr, {}, 0, -1, Away},
+          {"#SND.DISABLEDEC", {3, 10}},
+          {"#SND.ENABLEDEC", {8, 10}},
+          {nullptr, {}, 0, -1, Back}},
+         [](WorldExternalsTest& t) {
+             Sounding(3, false)(t);
+             Sounding(8, true)(t);
+         }},
+        {"a sound the area lacks, or another area's",
+         {{"#SND.ENABLEDEC", {99, 10}}, {"#SND.DISABLEDEC", {3, 20}}},
+         Sounding(3, true)},
     });
 }
 
