@@ -14,6 +14,7 @@
 #include "media/sound_setup.h"
 #include "platform/direct_sound.h"
 #include "platform/display.h"
+#include "testing/decor_script_writer.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_effects.h"
 #include "testing/demo_entities.h"
@@ -104,12 +105,13 @@ public:
         for (const auto& [name, bytes] : BuildDemoEffects())
             Put(std::string("Data\\") + DemoEntities::kEffectFolder + "\\" + name, bytes);
     }
-    // Quest 1's decor with these items added to the landscape's first module.
-    void PutDecorItems(const std::string& items) {
+    // Quest 1's decor with these items added to the landscape's first module, and these
+    // sections after its own.
+    void PutDecorItems(const std::string& items, const std::string& sections = "") {
         std::string script = DemoDecorScript();
         const std::string file = "FILE \"plaine\"\r\n";
         script.insert(script.find(file) + file.size(), items);
-        Put("Decor\\Q001.sdc", script);
+        Put("Decor\\Q001.sdc", script + sections);
     }
 
     uint32_t Invoke(const Call& c) {
@@ -915,6 +917,63 @@ TEST_F(WorldSoundExternalsTest, DecorSounds) {
         {"a sound the area lacks, or another area's",
          {{"#SND.ENABLEDEC", {99, 10}}, {"#SND.DISABLEDEC", {3, 20}}},
          Sounding(3, true)},
+    });
+}
+
+bool ExitPending(WorldExternalsTest& t) {
+    return t.Services().IsExitPending();
+}
+
+// The scripted exits: the request waits for the next frame, which takes the player to the
+// entry box of the destination; a ZI's return leads to the landscape its PARENT or a script
+// names. Landscape 11 is the hill alone, with entry box 1.
+TEST_F(WorldExternalsTest, ScriptedExitsAndAreas) {
+    CDecorScriptWriter hill;
+    hill.Section("LAND").Def(1).Item("ID", {11}).Item("NAME", {"Colline"});
+    hill.Mod(1).Item("FILE", {"colline"}).Item("IN", {1, 1, 0}).End();
+    PutDecorItems("", hill.Text().substr(hill.Text().find("SECTION")));
+    auto taken = [](int area, int box) {
+        return [area, box](WorldExternalsTest& t) {
+            EXPECT_TRUE(ExitPending(t));
+            EXPECT_EQ(t.Area(), area == 10 ? 20 : 10);
+            EXPECT_EQ(t.Frame(), 1);
+            EXPECT_FALSE(ExitPending(t));
+            EXPECT_EQ(t.Area(), area);
+            EXPECT_TRUE(OnEntryBox(t, box));
+        };
+    };
+    auto parent = [](int landscape) {
+        return [landscape](WorldExternalsTest& t) { EXPECT_EQ(t.Decor().m_ParentLand, landscape); };
+    };
+    RunSequences({
+        {"GOZI, into a ZI without a PARENT: the return leads to the landscape left",
+         {{"#INT.GOZI", {21, 1}},
+          {"@DEC.AREA", {}, 0, 21, taken(21, 1)},
+          {"@DEC.AREAZI", {}, 0, 1, parent(10)},
+          {nullptr, {}, 0, -1, Back}},
+         [](WorldExternalsTest& t) { EXPECT_TRUE(OnEntryBox(t, 1)); }},
+        {"PUSHPARENT in a ZI names the landscape its return leads to",
+         {{"#INT.GOZI", {21, 1}},
+          {"#DEC.PUSHPARENT", {11}, 0, -1, taken(21, 1)},
+          {nullptr,
+           {},
+           0,
+           -1,
+           [](WorldExternalsTest& t) {
+               EXPECT_EQ(t.Decor().m_ParentLand, 11);
+               t.PlacePlayer(kT01, 1);
+               ASSERT_EQ(t.Frame(), 1);
+           }},
+          {"@DEC.AREA", {}, 0, 11},
+          {"@DEC.AREAZI", {}, 0, 0}},
+         [](WorldExternalsTest& t) { EXPECT_TRUE(OnEntryBox(t, 1)); }},
+        {"GOLAND from a ZI to a landscape's entry box",
+         {{nullptr, {}, 0, -1, Away},
+          {"#INT.GOLAND", {10, 2}},
+          {"@DEC.AREA", {}, 0, 10, taken(10, 2)}}},
+        {"PUSHPARENT in a landscape changes nothing",
+         {{"#DEC.PUSHPARENT", {11}}, {"@DEC.AREAZI", {}, 0, 0}},
+         [](WorldExternalsTest& t) { EXPECT_NE(t.Decor().m_ParentLand, 11); }},
     });
 }
 
