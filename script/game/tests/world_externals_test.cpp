@@ -977,4 +977,47 @@ TEST_F(WorldExternalsTest, ScriptedExitsAndAreas) {
     });
 }
 
+// The crate in the guard's slot, or nowhere (-1), as the world holds it.
+std::function<void(WorldExternalsTest&)> CrateIn(int slot) {
+    return [slot](WorldExternalsTest& t) {
+        CEntite* crate = t.Objects().FindEntity(kCrate);
+        ASSERT_NE(crate, nullptr);
+        for (int i = 0; i < CEntite::kSlotCount; ++i)
+            EXPECT_EQ(t.Guard().m_pSlots[i] == crate, i == slot) << i;
+        EXPECT_EQ(crate->m_pParent == &t.Guard(), slot >= 0);
+        EXPECT_EQ(crate->m_Active != 0, slot >= 0);
+        if (slot >= 0) EXPECT_EQ(crate->m_Area, 10);
+    };
+}
+
+// What the guard holds: the object is loaded into the world when it is first held, hangs from
+// the slot of the hand or the head, and is let go (and deactivated) when the slot is cleared.
+TEST_F(WorldExternalsTest, HeldObjects) {
+    RunSequences({
+        {"the right hand",
+         {{"#OBJ.ENMAIND", {kGuard, kCrate}},
+          {"@OBJ.ENMAIND", {kGuard}, 0, 1, CrateIn(1)},
+          {"@OBJ.ENMAING", {kGuard}, 0, 0},
+          {"@OBJ.ENMAIN", {kCrate}, 0, 1},
+          {"#OBJ.SUPMAIND", {kGuard}},
+          {"@OBJ.ENMAIND", {kGuard}, 0, 0, CrateIn(-1)},
+          {"@OBJ.ENMAIN", {kCrate}, 0, 0}}},
+        {"the left hand and the head",
+         {{"#OBJ.ENMAING", {kGuard, kCrate}},
+          {"@OBJ.ENMAING", {kGuard}, 0, 1, CrateIn(0)},
+          {"#OBJ.SUPMAING", {kGuard}},
+          {"#OBJ.SURTETE", {kGuard, kCrate}, 0, -1, CrateIn(-1)},
+          {"@OBJ.SURTETE", {kGuard}, 0, 1, CrateIn(3)},
+          {"#OBJ.SUPTETE", {kGuard}},
+          {"@OBJ.SURTETE", {kGuard}, 0, 0, CrateIn(-1)}}},
+        {"a character without a record, or an object the world lacks",
+         {{"#OBJ.ENMAIND", {999, kCrate}},
+          {"#OBJ.ENMAIND", {kGuard, 777}},
+          {"@OBJ.ENMAIND", {kGuard}, 0, 0},
+          {"@OBJ.ENMAIN", {kCrate}, 0, 0},
+          {"@OBJ.ENMAIND", {999}, 0, 0}},
+         [](WorldExternalsTest& t) { EXPECT_EQ(t.Objects().FindEntity(kCrate), nullptr); }},
+    });
+}
+
 } // namespace
