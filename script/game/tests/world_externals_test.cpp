@@ -4,7 +4,6 @@
 #include "game_test_util.h"
 #include "objman_fixture.h"
 
-#include <filesystem>
 #include <functional>
 
 #include "entities/fx_autonome.h"
@@ -61,6 +60,11 @@ struct Sequence {
     std::function<void(WorldExternalsTest&)> check = nullptr;
 };
 
+// A step that only moves the clock and acts.
+Call Act(std::function<void(WorldExternalsTest&)> act, double before = 0.0) {
+    return {nullptr, {}, before, -1, std::move(act)};
+}
+
 class WorldExternalsTest : public ObjManFixture {
 public:
     CGameWorld& Game() { return static_cast<CGameWorld&>(*m_pLink); }
@@ -68,7 +72,6 @@ public:
     CWorldServices& Services() { return m_pLink->GetServices(); }
     ObjMan& Objects() { return World().GetObjectManager(); }
     CDecMan& Decor() { return World().GetDecorManager(); }
-    CAEngine& Engine() { return *m_pEngine; }
     CEntite& Guard() { return *Objects().FindEntity(kGuard); }
     // One frame of the game: the engine's run, which steps the world; the world's step result.
     int Frame() {
@@ -232,20 +235,20 @@ TEST_F(WorldExternalsTest, Timers) {
         {"the game's pause holds a running timer without the scripts' pause",
          {{"#TIM.ADD", {1}},
           {"#TIM.START", {1}},
-          {nullptr, {}, 1.0, -1, pause},
+          Act(pause, 1.0),
           {"@TIM.VALUE", {1}, 5.0, 1000},
           {"@TIM.PAUSE", {1}, 0, 0},
           {"@TIM.ACTIVE", {1}, 0, 1},
-          {nullptr, {}, 0, -1, resume},
+          Act(resume),
           {"@TIM.VALUE", {1}, 0.5, 1500}},
          [](WorldExternalsTest& t) { EXPECT_EQ(Timer(t, 1)->m_WorldPause, 0); }},
         {"paused by a script and by the game, a timer waits for the script's CONT",
          {{"#TIM.ADD", {1}},
           {"#TIM.START", {1}},
           {"#TIM.PAUSE", {1}, 1.0},
-          {nullptr, {}, 1.0, -1, pause},
+          Act(pause, 1.0),
           {"@TIM.PAUSE", {1}, 0, 1},
-          {nullptr, {}, 1.0, -1, resume},
+          Act(resume, 1.0),
           {"@TIM.VALUE", {1}, 1.0, 1000},
           {"#TIM.CONT", {1}},
           {"@TIM.VALUE", {1}, 0.5, 1500}}},
@@ -253,38 +256,32 @@ TEST_F(WorldExternalsTest, Timers) {
          {{"#TIM.ADD", {1}},
           {"#TIM.START", {1}},
           {"#TIM.PAUSE", {1}, 1.0},
-          {nullptr, {}, 0, -1, pause},
+          Act(pause),
           {"#TIM.CONT", {1}, 1.0},
           {"@TIM.VALUE", {1}, 1.0, 1000},
-          {nullptr, {}, 0, -1, resume},
+          Act(resume),
           {"@TIM.VALUE", {1}, 0.25, 1250}}},
         {"the game process reads and deletes the scripts' timers",
          {{"#TIM.ADD", {4000000000u}},
           {"#TIM.START", {4000000000u}},
-          {nullptr,
-           {},
-           2.0,
-           -1,
-           [](WorldExternalsTest& t) {
-               const int id = static_cast<int>(4000000000u);
-               EXPECT_TRUE(t.Game().IsTimerActive(id));
-               EXPECT_EQ(t.Game().GetTimerValue(id), 2000);
-               EXPECT_TRUE(t.Game().DeleteTimer(id));
-               EXPECT_FALSE(t.Game().DeleteTimer(id));
-           }},
+          Act(
+              [](WorldExternalsTest& t) {
+                  const int id = static_cast<int>(4000000000u);
+                  EXPECT_TRUE(t.Game().IsTimerActive(id));
+                  EXPECT_EQ(t.Game().GetTimerValue(id), 2000);
+                  EXPECT_TRUE(t.Game().DeleteTimer(id));
+                  EXPECT_FALSE(t.Game().DeleteTimer(id));
+              },
+              2.0),
           {"@TIM.ACTIVE", {4000000000u}, 0, 0},
           {"@TIM.VALUE", {4000000000u}, 0, 0},
           {"#TIM.ADD", {4000000000u}},
           {"@TIM.VALUE", {4000000000u}, 1.0, 0}}},
         {"a timer the game process added is the scripts' to stop",
-         {{nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               EXPECT_TRUE(t.Game().AddTimer(9));
-               EXPECT_TRUE(t.Game().StartTimer(9));
-           }},
+         {Act([](WorldExternalsTest& t) {
+              EXPECT_TRUE(t.Game().AddTimer(9));
+              EXPECT_TRUE(t.Game().StartTimer(9));
+          }),
           {"@TIM.ACTIVE", {9}, 0, 1},
           {"#TIM.STOP", {9}, 0.75},
           {"@TIM.VALUE", {9}, 1.0, 750},
@@ -441,7 +438,7 @@ TEST_F(WorldExternalsTest, Camera) {
     static CQuat turn;
     RunSequences({
         {"the camera of the player's trigger is current; LOCK keeps it when the player leaves",
-         {{nullptr, {}, 0, -1, ToHill},
+         {Act(ToHill),
           {"@CAM.ACTIVE", {1}, 0, 1},
           {"@CAM.TRIGACTIVE", {1}, 0, 1},
           {"@CAM.ACTIVE", {2}, 0, 0},
@@ -453,7 +450,7 @@ TEST_F(WorldExternalsTest, Camera) {
           {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { t.Frame(); }},
           {"@CAM.TRIGACTIVE", {2}, 0, 1}}},
         {"FORCE refuses a disabled camera, which the player's walk does not reach either",
-         {{nullptr, {}, 0, -1, ToHill},
+         {Act(ToHill),
           {"#CAM.DISABLE", {2}},
           {"#CAM.FORCE", {2, 1}},
           {"@CAM.ACTIVE", {1}, 0, 1},
@@ -463,90 +460,62 @@ TEST_F(WorldExternalsTest, Camera) {
           {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { t.Frame(); }}},
          [](WorldExternalsTest& t) { EXPECT_EQ(HillCameras(t).FindCamera(2)->m_Active, 1); }},
         {"FORCE makes the camera current, locks it and asks for a re-aim",
-         {{nullptr, {}, 0, -1, ToHill},
+         {Act(ToHill),
           {"#CAM.FORCE", {2, 1}},
           {"@CAM.ACTIVE", {2}, 0, 1},
           {"@CAM.LOCKED", {}, 0, 1},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_RecentrePending, 1); }},
+          Act([](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_RecentrePending, 1); }),
           // Locked, it stays while the player stands in camera 1's trigger.
           {"@CAM.ACTIVE", {2}, 0, 1, [](WorldExternalsTest& t) { Walk(t, kHillWest); }}}},
         {"FIX holds the camera's turn; UNFIX lets it follow the player again",
-         {{nullptr, {}, 0, -1, ToHill},
+         {Act(ToHill),
           {"#CAM.FIX"},
           {"@CAM.FIXED", {}, 0, 1},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               turn = CameraTurn(t);
-               Walk(t, {-2, -2, 0.5f});
-               EXPECT_TRUE(SameTurn(CameraTurn(t), turn));
-           }},
+          Act([](WorldExternalsTest& t) {
+              turn = CameraTurn(t);
+              Walk(t, {-2, -2, 0.5f});
+              EXPECT_TRUE(SameTurn(CameraTurn(t), turn));
+          }),
           {"#CAM.UNFIX"},
           {"@CAM.FIXED", {}, 0, 0},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               Walk(t, {-2, -1, 0.5f});
-               EXPECT_FALSE(SameTurn(CameraTurn(t), turn));
-           }}}},
+          Act([](WorldExternalsTest& t) {
+              Walk(t, {-2, -1, 0.5f});
+              EXPECT_FALSE(SameTurn(CameraTurn(t), turn));
+          })}},
         {"RETARGET at once turns even a fixed camera to the player; deferred, over the frames",
-         {{nullptr, {}, 0, -1, ToHill},
+         {Act(ToHill),
           {"#CAM.FIX"},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               Walk(t, {-8, -3, 0.5f});
-               turn = CameraTurn(t);
-           }},
+          Act([](WorldExternalsTest& t) {
+              Walk(t, {-8, -3, 0.5f});
+              turn = CameraTurn(t);
+          }),
           {"#CAM.RETARGET", {0}},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               EXPECT_FALSE(SameTurn(CameraTurn(t), turn));
-               EXPECT_EQ(TrackerOf(t).m_RecentrePending, 0);
-               turn = CameraTurn(t);
-               Walk(t, {-2, 3, 0.5f});
-           }},
+          Act([](WorldExternalsTest& t) {
+              EXPECT_FALSE(SameTurn(CameraTurn(t), turn));
+              EXPECT_EQ(TrackerOf(t).m_RecentrePending, 0);
+              turn = CameraTurn(t);
+              Walk(t, {-2, 3, 0.5f});
+          }),
           {"#CAM.UNFIX"},
           {"#CAM.RETARGET", {1}},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               EXPECT_EQ(TrackerOf(t).m_RecentrePending, 1);
-               for (int i = 0; i < 600 && TrackerOf(t).m_RecentrePending; ++i) t.Frame();
-               EXPECT_EQ(TrackerOf(t).m_RecentrePending, 0);
-               // Aimed as at once: a retarget now turns it no further.
-               turn = CameraTurn(t);
-           }},
+          Act([](WorldExternalsTest& t) {
+              EXPECT_EQ(TrackerOf(t).m_RecentrePending, 1);
+              for (int i = 0; i < 600 && TrackerOf(t).m_RecentrePending; ++i) t.Frame();
+              EXPECT_EQ(TrackerOf(t).m_RecentrePending, 0);
+              // Aimed as at once: a retarget now turns it no further.
+              turn = CameraTurn(t);
+          }),
           {"#CAM.RETARGET", {0}}},
          [](WorldExternalsTest& t) { EXPECT_TRUE(SameTurn(CameraTurn(t), turn, 2e-3f)); }},
         {"DISABLETRIG switches the trigger off in the decor and in the tracker",
-         {{nullptr, {}, 0, -1, ToHill},
+         {Act(ToHill),
           {"#CAM.DISABLETRIG", {2}},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               const DecModule* hill = t.Decor().GetArea()->GetModule(2);
-               EXPECT_EQ(static_cast<CWorldObject*>(hill->m_CameraTriggers.FindById(2))->m_Active,
-                         0);
-               EXPECT_EQ(HillCameras(t).FindTrigger(2)->m_Active, 0);
-           }},
+          Act([](WorldExternalsTest& t) {
+              const DecModule* hill = t.Decor().GetArea()->GetModule(2);
+              EXPECT_EQ(static_cast<CWorldObject*>(hill->m_CameraTriggers.FindById(2))->m_Active,
+                        0);
+              EXPECT_EQ(HillCameras(t).FindTrigger(2)->m_Active, 0);
+          }),
           {"@CAM.ACTIVE", {1}, 0, 1, toEast},
           {"#CAM.ENABLETRIG", {2}},
           {"#CAM.ENABLETRIG", {9}},
@@ -556,17 +525,9 @@ TEST_F(WorldExternalsTest, Camera) {
              EXPECT_EQ(static_cast<CWorldObject*>(hill->m_CameraTriggers.FindById(2))->m_Active, 1);
          }},
         {"TRACK gives the camera another target; an entity not loaded changes nothing",
-         {{nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) { ASSERT_TRUE(t.Objects().LoadObjet(200, 5, 10)); }},
+         {Act([](WorldExternalsTest& t) { ASSERT_TRUE(t.Objects().LoadObjet(200, 5, 10)); }),
           {"#CAM.TRACK", {999}},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_pTarget->GetId(), kGuard); }},
+          Act([](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_pTarget->GetId(), kGuard); }),
           {"#CAM.TRACK", {200}}},
          [](WorldExternalsTest& t) { EXPECT_EQ(TrackerOf(t).m_pTarget->GetId(), 200); }},
     });
@@ -729,13 +690,13 @@ TEST_F(WorldExternalsTest, FixedDecorObjects) {
     };
     RunSequences({
         {"DISABLEDECF and ENABLEDECF in the current area",
-         {{nullptr, {}, 0, -1, on(true)},
+         {Act(on(true)),
           {"#OBJ.DISABLEDECF", {1, 10}},
-          {nullptr, {}, 0, -1, on(false)},
+          Act(on(false)),
           {"#OBJ.ENABLEDECF", {1, 10}}},
          on(true)},
         {"switched from another area, it is switched on entering its own",
-         {{nullptr, {}, 0, -1, Away}, {"#OBJ.DISABLEDECF", {1, 10}}, {nullptr, {}, 0, -1, Back}},
+         {Act(Away), {"#OBJ.DISABLEDECF", {1, 10}}, Act(Back)},
          on(false)},
         {"another number or another area's object",
          {{"#OBJ.DISABLEDECF", {2, 10}}, {"#OBJ.DISABLEDECF", {1, 20}}},
@@ -782,20 +743,16 @@ TEST_F(WorldExternalsTest, Effects) {
     RunSequences({
         {"a link of the current area: loaded at its box, started, paused, resumed, unloaded",
          {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               EXPECT_EQ(TorchArea(t), 10);
-               const CVector3 box = BoxSpot(t.Decor().FindPositionBox(5, -1));
-               EXPECT_TRUE(EveryPart(t, [&](CFXAutonome& p) {
-                   const CVector3 at = p.m_pPositionFrame->GetPosition(RootFrame());
-                   return std::abs(at.x - box.x) < 1e-3f && std::abs(at.y - box.y) < 1e-3f;
-               }));
-           }},
+          Act([](WorldExternalsTest& t) {
+              EXPECT_EQ(TorchArea(t), 10);
+              const CVector3 box = BoxSpot(t.Decor().FindPositionBox(5, -1));
+              EXPECT_TRUE(EveryPart(t, [&](CFXAutonome& p) {
+                  const CVector3 at = p.m_pPositionFrame->GetPosition(RootFrame());
+                  return std::abs(at.x - box.x) < 1e-3f && std::abs(at.y - box.y) < 1e-3f;
+              }));
+          }),
           {"#VFX.START", {kTorch}},
-          {nullptr, {}, 0, -1, Parts([](CFXAutonome& p) { return p.m_WasStarted; })},
+          Act(Parts([](CFXAutonome& p) { return p.m_WasStarted; })),
           {"#VFX.PAUSE", {kTorch}},
           {"@VFX.PAUSED", {kTorch}, 0, 1, paused},
           {"#VFX.RESUME", {kTorch}},
@@ -808,30 +765,22 @@ TEST_F(WorldExternalsTest, Effects) {
           {"#VFX.PAUSE", {kTorch}},
           {"@VFX.PAUSED", {kTorch}, 0, 1, NotLoaded},
           {"#VFX.RESUME", {kTorch}},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               t.PlacePlayer(kT01, 1);
-               ASSERT_EQ(t.Frame(), 1);
-               EXPECT_EQ(TorchArea(t), 20);
-               EXPECT_TRUE(EveryPart(t, [](CFXAutonome& p) { return p.m_WasStarted; }));
-               t.PlacePlayer(kT01, 1);
-               ASSERT_EQ(t.Frame(), 1);
-           }}},
+          Act([](WorldExternalsTest& t) {
+              t.PlacePlayer(kT01, 1);
+              ASSERT_EQ(t.Frame(), 1);
+              EXPECT_EQ(TorchArea(t), 20);
+              EXPECT_TRUE(EveryPart(t, [](CFXAutonome& p) { return p.m_WasStarted; }));
+              t.PlacePlayer(kT01, 1);
+              ASSERT_EQ(t.Frame(), 1);
+          })},
          NotLoaded},
         {"a floating effect bound to the guard's head and freed again",
          {{"#VFX.LOADFLOAT", {kTorch}},
           {"#VFX.LINK", {kTorch, kGuard, 0}, 0, -1, free, "tete"},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               EXPECT_TRUE(EveryPart(
-                   t, [&](CFXAutonome& p) { return p.m_Attached && p.m_pParent == &t.Guard(); }));
-           }},
+          Act([](WorldExternalsTest& t) {
+              EXPECT_TRUE(EveryPart(
+                  t, [&](CFXAutonome& p) { return p.m_Attached && p.m_pParent == &t.Guard(); }));
+          }),
           // Without a link the pause is the world's own; the scripts see no paused link.
           {"#VFX.PAUSE", {kTorch}},
           {"@VFX.PAUSED", {kTorch}, 0, 0, paused},
@@ -900,16 +849,13 @@ std::function<void(WorldExternalsTest&)> Sounding(int id, bool on) {
 TEST_F(WorldSoundExternalsTest, DecorSounds) {
     RunSequences({
         {"ENABLEDEC starts a permanent sound, DISABLEDEC stops it",
-         {{nullptr, {}, 0, -1, Sounding(8, false)},
-          {nullptr, {}, 0, -1, Sounding(3, true)},
+         {Act(Sounding(8, false)),
+          Act(Sounding(3, true)),
           {"#SND.ENABLEDEC", {8, 10}, 0, -1},
           {"#SND.DISABLEDEC", {3, 10}, 0, -1, Sounding(8, true)}},
          Sounding(3, false)},
         {"switched from another area, it is switched on entering its own",
-         {{nullptr, {}, 0, -1, Away},
-          {"#SND.DISABLEDEC", {3, 10}},
-          {"#SND.ENABLEDEC", {8, 10}},
-          {nullptr, {}, 0, -1, Back}},
+         {Act(Away), {"#SND.DISABLEDEC", {3, 10}}, {"#SND.ENABLEDEC", {8, 10}}, Act(Back)},
          [](WorldExternalsTest& t) {
              Sounding(3, false)(t);
              Sounding(8, true)(t);
@@ -950,27 +896,21 @@ TEST_F(WorldExternalsTest, ScriptedExitsAndAreas) {
          {{"#INT.GOZI", {21, 1}},
           {"@DEC.AREA", {}, 0, 21, taken(21, 1)},
           {"@DEC.AREAZI", {}, 0, 1, parent(10)},
-          {nullptr, {}, 0, -1, Back}},
+          Act(Back)},
          [](WorldExternalsTest& t) { EXPECT_TRUE(OnEntryBox(t, 1)); }},
         {"PUSHPARENT in a ZI names the landscape its return leads to",
          {{"#INT.GOZI", {21, 1}},
           {"#DEC.PUSHPARENT", {11}, 0, -1, taken(21, 1)},
-          {nullptr,
-           {},
-           0,
-           -1,
-           [](WorldExternalsTest& t) {
-               EXPECT_EQ(t.Decor().m_ParentLand, 11);
-               t.PlacePlayer(kT01, 1);
-               ASSERT_EQ(t.Frame(), 1);
-           }},
+          Act([](WorldExternalsTest& t) {
+              EXPECT_EQ(t.Decor().m_ParentLand, 11);
+              t.PlacePlayer(kT01, 1);
+              ASSERT_EQ(t.Frame(), 1);
+          }),
           {"@DEC.AREA", {}, 0, 11},
           {"@DEC.AREAZI", {}, 0, 0}},
          [](WorldExternalsTest& t) { EXPECT_TRUE(OnEntryBox(t, 1)); }},
         {"GOLAND from a ZI to a landscape's entry box",
-         {{nullptr, {}, 0, -1, Away},
-          {"#INT.GOLAND", {10, 2}},
-          {"@DEC.AREA", {}, 0, 10, taken(10, 2)}}},
+         {Act(Away), {"#INT.GOLAND", {10, 2}}, {"@DEC.AREA", {}, 0, 10, taken(10, 2)}}},
         {"PUSHPARENT in a landscape changes nothing",
          {{"#DEC.PUSHPARENT", {11}}, {"@DEC.AREAZI", {}, 0, 0}},
          [](WorldExternalsTest& t) { EXPECT_NE(t.Decor().m_ParentLand, 11); }},
