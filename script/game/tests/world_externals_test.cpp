@@ -23,6 +23,7 @@
 #include "world/area.h"
 #include "world/camera_fixed.h"
 #include "world/decor_manager.h"
+#include "world/door_control.h"
 #include "world/module.h"
 #include "world/object_manager.h"
 #include "world/tracker.h"
@@ -73,6 +74,7 @@ public:
     ObjMan& Objects() { return World().GetObjectManager(); }
     CDecMan& Decor() { return World().GetDecorManager(); }
     CEntite& Guard() { return *Objects().FindEntity(kGuard); }
+    CAEngine& Engine() { return *m_pEngine; }
     // One frame of the game: the engine's run, which steps the world; the world's step result.
     int Frame() {
         m_Clock.m_Now += 1.0 / 30.0;
@@ -787,6 +789,15 @@ TEST_F(WorldExternalsTest, Effects) {
           {"#VFX.RESUME", {kTorch}, 0, -1},
           {"#VFX.UNLINK", {kTorch, kGuard}, 0, -1, running}},
          free},
+        {"a chapter's effect link leaves the world with the chapter",
+         {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
+          {"#VFX.START", {kTorch}},
+          Act([](WorldExternalsTest& t) { t.Engine().CloseChapter(); })},
+         NotLoaded},
+        {"so does a chapter's floating effect",
+         {{"#VFX.LOADFLOAT", {kTorch}},
+          Act([](WorldExternalsTest& t) { t.Engine().CloseChapter(); })},
+         NotLoaded},
         {"LINK of an effect that does not float, or to a character without a record",
          {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
           {"#VFX.LINK", {kTorch, kGuard, 0}, 0, -1, nullptr, "tete"},
@@ -957,6 +968,48 @@ TEST_F(WorldExternalsTest, HeldObjects) {
           {"@OBJ.ENMAIN", {kCrate}, 0, 0},
           {"@OBJ.ENMAIND", {999}, 0, 0}},
          [](WorldExternalsTest& t) { EXPECT_EQ(t.Objects().FindEntity(kCrate), nullptr); }},
+    });
+}
+
+// Door 1 of the landscape's first module, on box 5 with game trigger 34 before it, closed and
+// unlocked at load.
+std::function<void(WorldExternalsTest&)> Door(bool open, bool locked) {
+    return [open, locked](WorldExternalsTest& t) {
+        auto* door = static_cast<CDoorControl*>(t.Objects().GetDoorControls().FindById(1));
+        ASSERT_NE(door, nullptr);
+        EXPECT_EQ(door->m_Open != 0, open);
+        EXPECT_EQ(door->m_Locked != 0, locked);
+        EXPECT_EQ(door->m_Pending, CDoorControl::kNone);
+        EXPECT_EQ(t.Game().IsDoorOpen(1), open);
+    };
+}
+
+// The doors' links push the scripts' wishes into the world's door controllers, at once in the
+// current area and on entry in another; a locked door refuses to move, even on entry.
+TEST_F(WorldExternalsTest, Doors) {
+    PutDecorItems("DOOR 1 \"EntitePorte\" 5 34 0 0 1\r\n");
+    RunSequences({
+        {"OPEN, LOCK, a refused CLOSE, UNLOCK and CLOSE",
+         {{"#DOO.OPEN", {1, 10, 1}},
+          {"#DOO.LOCK", {1, 10}, 0, -1, Door(true, false)},
+          {"@DOO.LOCKED", {1, 10}, 0, 1, Door(true, true)},
+          {"#DOO.CLOSE", {1, 10, 1}},
+          {"#DOO.UNLOCK", {1, 10}, 0, -1, Door(true, true)},
+          {"@DOO.LOCKED", {1, 10}, 0, 0},
+          {"#DOO.CLOSE", {1, 10, 1}}},
+         Door(false, false)},
+        {"a door without the animations opens at once even when not asked to",
+         {{"#DOO.OPEN", {1, 10, 0}}},
+         Door(true, false)},
+        {"from another area, applied on entry",
+         {Act(Away), {"#DOO.OPEN", {1, 10, 1}}, {"@DOO.LOCKED", {1, 10}, 0, 0}, Act(Back)},
+         Door(true, false)},
+        {"another area's door, and a door the area lacks",
+         {{"#DOO.LOCK", {1, 20}}, {"#DOO.OPEN", {1, 20, 1}}, {"#DOO.OPEN", {2, 10, 1}}},
+         Door(false, false)},
+        {"locked and opened from another area: locked on entry, the opening refused",
+         {Act(Away), {"#DOO.OPEN", {1, 10, 1}}, {"#DOO.LOCK", {1, 10}}, Act(Back)},
+         Door(false, true)},
     });
 }
 
