@@ -1013,4 +1013,30 @@ TEST_F(WorldExternalsTest, Doors) {
     });
 }
 
+// The crate made a character of the hill (entry box 3, module 2) with a record of the engine.
+void CrateOnTheHill(WorldExternalsTest& t) {
+    ASSERT_TRUE(t.Engine().AddPerso(1, kCrate, 3, 10, kNone, kNone, true, true, true));
+    ASSERT_EQ(t.Objects().FindEntity(kCrate)->m_Module, 2);
+}
+
+// CONTROL hands the player's part to another character: the world's player, the current module
+// (its own) and the tracker's camera set follow.
+TEST_F(WorldExternalsTest, Control) {
+    RunSequences({
+        {"another character",
+         {Act(CrateOnTheHill), {"#INT.CONTROL", {kCrate}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(t.World().GetPlayerID(), kCrate);
+             EXPECT_EQ(t.Module(), 2);
+             EXPECT_EQ(TrackerOf(t).GetSet(-1)->GetId(), 2);
+         }},
+        {"a character without a record, or the player already",
+         {Act(CrateOnTheHill), {"#INT.CONTROL", {999}}, {"#INT.CONTROL", {kGuard}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(t.World().GetPlayerID(), kGuard);
+             EXPECT_EQ(t.Module(), 1);
+         }},
+    });
+}
+
 } // namespace
