@@ -789,6 +789,16 @@ TEST_F(WorldExternalsTest, Effects) {
           {"#VFX.RESUME", {kTorch}, 0, -1},
           {"#VFX.UNLINK", {kTorch, kGuard}, 0, -1, running}},
          free},
+        {"a started link leaves the world with its area and is started again on the return",
+         {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
+          {"#VFX.START", {kTorch}},
+          Act(Away),
+          Act(NotLoaded),
+          Act(Back)},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(TorchArea(t), 10);
+             EXPECT_TRUE(EveryPart(t, [](CFXAutonome& p) { return p.m_WasStarted; }));
+         }},
         {"a chapter's effect link leaves the world with the chapter",
          {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
           {"#VFX.START", {kTorch}},
