@@ -438,4 +438,46 @@ TEST_F(WorldExternalsTest, Doors) {
     });
 }
 
+// The crate taken as a character of ZI 20, its record at the chapter's scope.
+CEntite* Crate(WorldExternalsTest& t) {
+    return t.Objects().FindEntity(kCrate);
+}
+std::function<void(WorldExternalsTest&)> CrateShown(bool loaded, bool active, bool visible) {
+    return [=](WorldExternalsTest& t) {
+        CEntite* crate = Crate(t);
+        ASSERT_EQ(crate != nullptr, loaded);
+        if (!crate) return;
+        EXPECT_EQ(crate->m_Active != 0, active);
+        EXPECT_EQ(crate->m_Visible != 0, visible);
+        EXPECT_EQ(crate->m_Area, 20);
+    };
+}
+
+// A character's record is the engine's; the world holds its entity only while its area is
+// current, made from the record on entry, and the record's switches reach it then.
+TEST_F(WorldExternalsTest, Characters) {
+    RunSequences({
+        {"loaded for another area: only the record until the area is entered",
+         {{"#OBJ.LOAD", {kCrate, 2, 20, 1, 0, 1}},
+          {"@OBJ.ACTIVE", {kCrate}, 0, 1, CrateShown(false, false, false)},
+          {"#OBJ.DISABLE", {kCrate}},
+          Act(Away)},
+         CrateShown(true, false, false)},
+        {"switched in its area, and unloaded",
+         {Act(Away),
+          {"#OBJ.LOAD", {kCrate, 2, 20, 1, 1, 1}},
+          {"@OBJ.ACTIVE", {kCrate}, 0, 1, CrateShown(true, true, true)},
+          {"#OBJ.HIDE", {kCrate}},
+          {"#OBJ.DISABLE", {kCrate}, 0, -1, CrateShown(true, true, false)},
+          {"@OBJ.ACTIVE", {kCrate}, 0, 0, CrateShown(true, false, false)},
+          {"#OBJ.SHOW", {kCrate}},
+          {"#OBJ.ENABLE", {kCrate}},
+          {"#OBJ.UNLOAD", {kCrate}, 0, -1, CrateShown(true, true, true)},
+          {"@OBJ.ACTIVE", {kCrate}, 0, 0, CrateShown(false, false, false)}}},
+        {"left behind when the player leaves its area",
+         {Act(Away), {"#OBJ.LOAD", {kCrate, 2, 20, 1, 1, 1}}, Act(Back)},
+         CrateShown(false, false, false)},
+    });
+}
+
 } // namespace

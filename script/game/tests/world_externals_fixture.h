@@ -126,21 +126,25 @@ public:
         return external->Call(*m_pHost, 2, args);
     }
 
+    // The calls in order, each after its clock move and its act, checked against its value.
+    void RunCalls(const std::vector<Call>& calls) {
+        for (size_t i = 0; i < calls.size(); ++i) {
+            const Call& c = calls[i];
+            m_Clock.m_Now += c.before;
+            if (c.act) c.act(*this);
+            if (!c.call) continue;
+            const uint32_t result = Invoke(c);
+            if (c.expect >= 0) {
+                EXPECT_EQ(result, static_cast<uint32_t>(c.expect)) << c.call << " #" << i;
+            }
+        }
+    }
     void RunSequences(const std::vector<Sequence>& sequences) {
         for (const Sequence& s : sequences) {
             SCOPED_TRACE(s.name);
             StartGame();
             if (HasFatalFailure()) return;
-            for (size_t i = 0; i < s.calls.size(); ++i) {
-                const Call& c = s.calls[i];
-                m_Clock.m_Now += c.before;
-                if (c.act) c.act(*this);
-                if (!c.call) continue;
-                const uint32_t result = Invoke(c);
-                if (c.expect >= 0) {
-                    EXPECT_EQ(result, static_cast<uint32_t>(c.expect)) << c.call << " #" << i;
-                }
-            }
+            RunCalls(s.calls);
             if (s.check) s.check(*this);
             EndGame();
         }
@@ -162,10 +166,9 @@ protected:
         ObjManFixture::TearDown();
     }
 
-    // The world opened, quest 1 loaded by the scripts (its start area 10 entered), the guard
-    // loaded by the engine as the player and tracked, and one frame stepped so that its module's
-    // camera is current.
-    void StartGame() {
+    // The world opened with the engine, the game's host and an interpreter over it; no decor
+    // loaded yet.
+    void OpenGame() {
         EndGame();
         CGameWorldSetup setup = DemoWorldSetup();
         setup.m_Objects = "Data\\";
@@ -180,6 +183,13 @@ protected:
         PutScriptHeaders(m_pHost->m_Files, 10);
         m_pHost->m_Files["S\\Q01C01_C.snr"] = "SCRIPT_CHAPTER\n";
         m_pInterp = std::make_unique<CInterp>(*m_pHost, "S\\", 0);
+    }
+    // Then quest 1 loaded by the scripts (its start area 10 entered), the guard loaded by the
+    // engine as the player and tracked, and one frame stepped so that its module's camera is
+    // current.
+    void StartGame() {
+        OpenGame();
+        ASSERT_FALSE(HasFatalFailure());
         ASSERT_EQ(m_pInterp->LoadScripts(kScriptNone, false), 0);
         ASSERT_TRUE(m_pEngine->AddPerso(1, kGuard, 1, 10, kNone, kNone, true, true, true));
         ASSERT_EQ(World().GetPlayerID(), kGuard);

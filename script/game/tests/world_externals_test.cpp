@@ -400,4 +400,27 @@ TEST_F(WorldExternalsTest, Control) {
     });
 }
 
+// Before the scripts load the first decor there is no area and no camera: the area answers its
+// number for none, the camera externals do nothing, and the timers work all the same.
+TEST_F(WorldExternalsTest, BeforeAnyArea) {
+    OpenGame();
+    ASSERT_FALSE(HasFatalFailure());
+    RunCalls({
+        {"@DEC.AREA", {}, 0, 88888888},
+        {"@DEC.AREAZI", {}, 0, 0},
+        {"#DEC.PUSHPARENT", {10}},
+        {"#CAM.LOCK"},
+        {"@CAM.LOCKED", {}, 0, 0},
+        {"#CAM.FORCE", {1, 1}},
+        {"@CAM.ACTIVE", {1}, 0, 0},
+        {"#CAM.ENABLETRIG", {1}},
+        {"@CAM.TRIGACTIVE", {1}, 0, 0},
+        {"#TIM.ADD", {1}},
+        {"#TIM.START", {1}},
+        {"@TIM.VALUE", {1}, 1.5, 1500},
+    });
+    EXPECT_EQ(World().GetTracker(), nullptr);
+    EXPECT_EQ(Decor().m_ParentLand, -1);
+}
+
 } // namespace
