@@ -274,6 +274,19 @@ TEST_F(WorldExternalsTest, Effects) {
          {{"#VFX.LOADFLOAT", {kTorch}},
           Act([](WorldExternalsTest& t) { t.Engine().CloseChapter(); })},
          NotLoaded},
+        {"loaded on the guard's head, it goes with the guard; UNLINK lets it float",
+         {{"#VFX.LOADLINK", {kTorch, kGuard, 0, 1}, 0, -1, nullptr, "tete"},
+          Act([](WorldExternalsTest& t) {
+              EXPECT_TRUE(EveryPart(
+                  t, [&](CFXAutonome& p) { return p.m_Attached && p.m_pParent == &t.Guard(); }));
+              EXPECT_EQ(TorchArea(t), 10);
+          }),
+          {"#VFX.UNLINK", {kTorch, kGuard}},
+          {"#VFX.LINK", {kTorch, kGuard, 0}, 0, -1, free, "tete"}},
+         [](WorldExternalsTest& t) {
+             EXPECT_TRUE(EveryPart(
+                 t, [&](CFXAutonome& p) { return p.m_Attached && p.m_pParent == &t.Guard(); }));
+         }},
         {"LINK of an effect that does not float, or to a character without a record",
          {{"#VFX.LOADBOX", {kTorch, 5, 10, 1}},
           {"#VFX.LINK", {kTorch, kGuard, 0}, 0, -1, nullptr, "tete"},
