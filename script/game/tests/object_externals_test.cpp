@@ -375,7 +375,9 @@ std::function<void(WorldExternalsTest&)> CrateIn(int slot) {
             EXPECT_EQ(t.Guard().m_pSlots[i] == crate, i == slot) << i;
         EXPECT_EQ(crate->m_pParent == &t.Guard(), slot >= 0);
         EXPECT_EQ(crate->m_Active != 0, slot >= 0);
-        if (slot >= 0) EXPECT_EQ(crate->m_Area, 10);
+        if (slot >= 0) {
+            EXPECT_EQ(crate->m_Area, 10);
+        }
     };
 }
 
