@@ -1,4 +1,5 @@
 #include "demo_world_fixture.h"
+#include "script_headers.h"
 
 #include <fstream>
 #include <map>
@@ -81,10 +82,7 @@ protected:
         m_pEngine = std::make_unique<CAEngine>(services, &m_Audio, std::move(server), "D\\", "C\\",
                                                "V\\", "S\\", false, 80);
         m_pHost = std::make_unique<CVillageHost>(*m_pEngine, services, &m_Audio);
-        m_pHost->m_Files["S\\G2H_C.snr"] =
-            "SCRIPT_GHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\nSECTION END\n";
-        m_pHost->m_Files["S\\Q01H_C.snr"] =
-            "SCRIPT_QHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\n_AREA 0\nSECTION END\n";
+        PutScriptHeaders(m_pHost->m_Files, 0);
         m_pHost->m_Files["S\\Q01C01_C.snr"] = "SCRIPT_CHAPTER\n" + chapter;
         m_pInterp = std::make_unique<CInterp>(*m_pHost, "S\\", 0);
         ASSERT_EQ(m_pInterp->LoadScripts(kScriptNone, false), 0);

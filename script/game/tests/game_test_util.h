@@ -4,6 +4,7 @@
 #include "adventure/engine.h"
 #include "adventure/srv_evt.h"
 #include "script_game/game_host.h"
+#include "script_headers.h"
 #include "script_test_util.h"
 #include "testing/adventure_fakes.h"
 
@@ -38,10 +39,7 @@ struct CScriptGame {
         engine = std::make_unique<CAEngine>(world, &audio, std::move(owned), "D\\", "C\\", "V\\",
                                             "S\\", false, 80);
         host = std::make_unique<CFileGameHost>(*engine, world, &audio);
-        host->m_Files["S\\G2H_C.snr"] =
-            "SCRIPT_GHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\nSECTION END\n";
-        host->m_Files["S\\Q01H_C.snr"] =
-            "SCRIPT_QHEAD\nSECTION DECLARE\n_NBR 1\n_FIRST 1\n_AREA 10\nSECTION END\n";
+        PutScriptHeaders(host->m_Files, 10);
     }
     ~CScriptGame() { interp.reset(); }
 
