@@ -311,6 +311,8 @@ void CWidgetObjet::SetVisible(bool visible) {
     if (m_bVisible == visible) return;
     for (CNamedObject* node : m_Children) AsWidget(node)->SetVisible(visible);
     if (!visible && GetWidgetState().m_pRollover == this) RolloverLeave();
+    // The pointer may rest where the widget was: no move would end its tooltip.
+    if (!visible && GetWidgetState().m_pBulleOwner == this) EndBulle();
     m_bVisible = true;
     Invalidate();
     m_bVisible = visible;
@@ -318,6 +320,7 @@ void CWidgetObjet::SetVisible(bool visible) {
 
 void CWidgetObjet::SetEnabled(bool on) {
     m_bEnabled = on;
+    if (!on && !m_bBulleWhenDisabled && GetWidgetState().m_pBulleOwner == this) EndBulle();
     for (CNamedObject* node : m_Children) AsWidget(node)->SetEnabled(on);
     Invalidate();
 }

@@ -165,6 +165,56 @@ TEST_F(RoutingTest, ADeletedSubtreeLeavesNoGlobalPointingIntoIt) {
     m_pRoot->Update();
 }
 
+// The pointer rests on the child, which shows its tooltip; then a widget is hidden or disabled
+// and no move follows (a page changing under the pointer).
+TEST_F(RoutingTest, HidingOrDisablingTheOwnerOrAHolderEndsTheTooltipWithoutAMove) {
+    struct Row {
+        const char* what;
+        CLogWidget* target;
+        bool hide; // else disable
+        bool whenDisabled;
+        bool ends;
+    };
+    const Row rows[] = {
+        {"owner hidden", m_pChild, true, false, true},
+        {"owner disabled", m_pChild, false, false, true},
+        {"holder hidden", m_pParent, true, false, true},
+        {"holder disabled", m_pParent, false, false, true},
+        {"owner disabled, tooltip when disabled", m_pChild, false, true, false},
+        {"holder disabled, tooltip when disabled", m_pParent, false, true, false},
+        {"another widget hidden", m_pSibling, true, false, false},
+    };
+    m_pChild->SetBulle(-1, u"Aide", 0, 0, 0, false, false, false, false, false, false, true, false,
+                       false, true, false, 1, 2, 3, 4, 5, 6);
+    CWidgetState& state = GetWidgetState();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        CLogWidget* target = row.target;
+        m_pChild->EndBulleIfShown();
+        m_pChild->m_bBulleWhenDisabled = row.whenDisabled;
+        m_pRoot->OnMouseMove(30, 30, 0);
+        m_Clock.m_Now += 1.0;
+        m_pRoot->Update();
+        ASSERT_EQ(state.m_pBulleOwner, m_pChild);
+        ASSERT_TRUE(GetBulleBox().m_bShown);
+
+        if (row.hide) {
+            target->Hide();
+        } else {
+            target->SetEnabled(false);
+        }
+        EXPECT_EQ(state.m_pBulleOwner, row.ends ? nullptr : m_pChild);
+        EXPECT_EQ(GetBulleBox().m_bShown, !row.ends);
+        // The pointer still rests there: an ended tooltip does not come back.
+        m_Clock.m_Now += 1.0;
+        m_pRoot->Update();
+        EXPECT_EQ(GetBulleBox().m_bShown, !row.ends);
+
+        target->Show();
+        target->SetEnabled(true);
+    }
+}
+
 TEST_F(RoutingTest, DeleteChildOfASubtreeHoldingTheRolloverWidgetThenUpdate) {
     m_pChild->SetRollover(true, 104);
     m_pRoot->OnMouseMove(30, 30, 0);
