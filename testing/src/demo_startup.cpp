@@ -134,8 +134,9 @@ CTemplateBlock Static(const std::string& name, int id, int x, int y, int width, 
 // Switches are wide enough for the longest label of the options. State 1 stands for on: its
 // pictures are the lit ones, in every look, so that a chosen screen size, which cannot be clicked
 // again, still shows lit.
+constexpr int kSwitchWidth = 240;
 CTemplateBlock Switch(const std::string& name, int id, int x, int y, int textId) {
-    return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, 200, 24), Text(textId, 16)),
+    return {"COMMUTATEUR", Join(Join(Place(name, id, x, y, kSwitchWidth, 24), Text(textId, 16)),
                                 {"BITMAPS", "eccommut", "eccommut", "eccommut", "BITMAPS2",
                                  "eccommut2", "eccommut2", "eccommut2"})};
 }
@@ -202,7 +203,7 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
                                                  Switch("ombres", 100110, 60, 280, 634),
                                                  Switch("cache", 100113, 60, 320, 635),
                                                  Switch("petit", 100116, 60, 380, 636),
-                                                 Switch("grand", 100118, 280, 380, 637),
+                                                 Switch("grand", 100118, 320, 380, 637),
                                                  Button("IDVOLUMESON2", 100127, 60, 430, 638),
                                                  Static("volume", 100128, 280, 435, 100, 24, 0),
                                                  Button("fermer", 100111, 300, 530, 639)};
@@ -349,7 +350,7 @@ std::vector<CCatalogWriterEntry> Texts() {
             {630, u"Display"},
             {631, u"Sound card"},
             {632, u"3D acceleration"},
-            {633, u"Swap left and right"},
+            {633, u"Swap left and right speakers"},
             {634, u"Shadows"},
             {635, u"Panorama cache"},
             {636, u"640 x 480"},
@@ -394,8 +395,8 @@ bool WriteDemoStartup(const fs::path& root) {
         {"ecpetit", Box(30, 30, {mid}, gold)},
         {"ecpetitp", Box(30, 30, {lit}, gold)},
         {"ecpetiti", Box(30, 30, {dark}, grey)},
-        {"eccommut", Box(200, 24, {lit}, gold)},
-        {"eccommut2", Box(200, 24, {dark}, grey)},
+        {"eccommut", Box(kSwitchWidth, 24, {lit}, gold)},
+        {"eccommut2", Box(kSwitchWidth, 24, {dark}, grey)},
         {"ecpiste", Box(200, 16, {dark}, gold)},
         {"eccurseur", Box(12, 16, {lit}, gold)},
         {"NN020", Crest(Rgb(160, 30, 30))},
