@@ -226,6 +226,25 @@ TEST_F(SoundStreamTest, PositionalStreamsCommitOnlyWhilePlaying) {
     EXPECT_FALSE(stream->SetDistances(1, 2, true));
 }
 
+// A place given without applying it is heard from the next update of the streams on.
+TEST_F(SoundStreamTest, APositionalStreamTakesItsNewPlaceAtTheNextUpdate) {
+    WriteQms("river.qms", Wave(30000, 1), false);
+    ASSERT_TRUE(OpenSoundStream(1, "Music\\river.qms", 1, 100, 1, CVector3(0, 0, 6)));
+    auto* stream = dynamic_cast<CSndStream3D*>(GetSoundStream(1));
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->Play(false));
+    Step(0.1);
+    int32_t volume = 0;
+    stream->GetManagerStream()->ring->buffer->GetVolume(&volume);
+    EXPECT_EQ(volume, SoundManager::ToHundredthsDb(0, 100, 50)); // 3 * 100 / 6
+    EXPECT_TRUE(stream->SetPosition(CVector3(0, 0, 12), false));
+    stream->GetManagerStream()->ring->buffer->GetVolume(&volume);
+    EXPECT_EQ(volume, SoundManager::ToHundredthsDb(0, 100, 50));
+    Step(0.1);
+    stream->GetManagerStream()->ring->buffer->GetVolume(&volume);
+    EXPECT_EQ(volume, SoundManager::ToHundredthsDb(0, 100, 25));
+}
+
 TEST_F(SoundStreamTest, ClosingAndReopeningTheSlots) {
     WriteQms("a.qms", Wave(30000, 1), false);
     ASSERT_TRUE(OpenSoundStream(0, "Music\\a.qms", 0, 100, 0, CVector3()));

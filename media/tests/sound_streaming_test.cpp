@@ -108,6 +108,51 @@ TEST_F(SoundStreamingTest, AShortSoundPlaysAsOneSample) {
     EXPECT_EQ(source.closes, 2);
 }
 
+// A stream held as one sample pauses and resumes as the sample: silence while paused, then on
+// from the frame where it stopped.
+TEST_F(SoundStreamingTest, AStreamHeldAsOneSamplePausesAndResumesWhereItWas) {
+    ASSERT_TRUE(OpenManager());
+    const std::vector<int16_t> ramp = Ramp(1000);
+    CPcmSource source = CPcmSource::Samples(ramp);
+    StreamRecord* stream = Open(source, kStreamLoop);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_NE(stream->wholeSample, nullptr);
+    ASSERT_TRUE(m_pDevice->Advance(1300));
+    ASSERT_EQ(m_pManager->PauseStream(stream), 1);
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 0);
+    ASSERT_TRUE(m_pDevice->Advance(100));
+    ASSERT_EQ(m_pManager->ResumeStream(stream), 1);
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 1);
+    ASSERT_TRUE(m_pDevice->Advance(5));
+    const std::vector<int16_t> left = Left(1300);
+    EXPECT_EQ(std::vector<int16_t>(left.begin(), left.begin() + 100), std::vector<int16_t>(100, 0));
+    EXPECT_EQ(std::vector<int16_t>(left.begin() + 100, left.end()),
+              std::vector<int16_t>(ramp.begin() + 300, ramp.begin() + 305));
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+}
+
+// Data that cannot be read while streaming ends the stream at the chunk it was wanted for,
+// without an error.
+TEST_F(SoundStreamingTest, AReadFailingWhileStreamingStopsTheStream) {
+    ASSERT_TRUE(OpenManager());
+    const std::vector<int16_t> ramp = Ramp(3 * kRingFrames);
+    CPcmSource source = CPcmSource::Samples(ramp);
+    StreamRecord* stream = Open(source, 0);
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(m_pDevice->Advance(1000));
+    source.failRead = true;
+    ASSERT_TRUE(m_pDevice->Advance(kRingFrames));
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 0);
+    EXPECT_EQ(m_pManager->GetLastError(), 0);
+    const std::vector<int16_t> played = Left();
+    EXPECT_EQ(std::vector<int16_t>(played.begin(), played.begin() + 1380),
+              std::vector<int16_t>(ramp.begin(), ramp.begin() + 1380));
+    EXPECT_EQ(std::vector<int16_t>(played.end() - 1000, played.end()),
+              std::vector<int16_t>(1000, 0));
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+    EXPECT_EQ(source.closes, source.opens);
+}
+
 TEST_F(SoundStreamingTest, AStalledCallerMovesThePlayCursorToTheNotification) {
     ASSERT_TRUE(OpenManager());
     const std::vector<int16_t> ramp = Ramp(4 * kRingFrames);
