@@ -289,4 +289,80 @@ TEST_F(ActionEventTest, CompositesRunTheirFirstStartingChild) {
     EXPECT_FALSE(static_cast<EvtMulti*>(Find(55))->FindChild(56)->m_Forced);
 }
 
+// A forced replay through the server: the object a first run took out of play comes back for a
+// pick and a corpse search, the player is never locked, the items come again and no database is
+// unlocked; the last stage ends the replay.
+TEST_F(ActionEventTest, ForcedReplaysOfTheActionsOnTheWorld) {
+    m_World.AddEntity(41, 0, 10).m_Dead = true;
+    m_World.m_Entities[41].m_InContact = true;
+    struct Row {
+        const char* name;
+        unsigned id;
+        unsigned outOfPlay; // made inactive before the replay, or none
+        bool back;          // the replay brings it back
+        std::vector<std::string> states;
+        Msgs messages;
+    };
+    const Row rows[] = {
+        {"PICK",
+         60,
+         40,
+         true,
+         {"pause - pick 2", "pick 2 - pause"},
+         {{12, 40, 0, 0}, {1, 70, 0, 0}}},
+        {"PICK_CAD",
+         61,
+         41,
+         true,
+         {"fouille cad", "fouille cad - pick", "pick cad - releve"},
+         {{1, 70, 0, 0}}},
+        {"EXPLORE",
+         62,
+         40,
+         false,
+         {"pause - obs pick 0", "obs pick 0", "obs pick 0 - pause"},
+         {{12, 40, 0, 0}, {1, 70, 0, 0}}},
+        {"USE", 63, kAdvNone, false, {"utilise"}, {{2, 85, 0, 0}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        m_pServer = std::make_unique<SrvEvt>(m_World, &m_Audio, "S\\");
+        m_pServer->SetArea(10);
+        m_World.m_Watches.clear();
+        m_World.m_Entities[40].m_Active = true;
+        m_World.m_Entities[41].m_Active = true;
+        EventDef def = Def(row.id);
+        def.m_GameBaseEntry = 900;
+        def.m_DocBaseEntry = 901;
+        const std::vector<CItemRef> items = {{70, 0}};
+        TriggerDef corpse;
+        corpse.m_Dist = 200;
+        corpse.m_Entity = 41;
+        UseDef use;
+        use.m_Item = {85, 0};
+        use.m_AnimEvent = 33;
+        use.m_State = "utilise";
+        ASSERT_TRUE(row.id == 60   ? m_pServer->RegisterPick(def, Box(4), 40, items, 2)
+                    : row.id == 61 ? m_pServer->RegisterPickCad(def, corpse, 41, items)
+                    : row.id == 62 ? m_pServer->RegisterExplore(def, Box(4), 40, items, 0)
+                                   : m_pServer->RegisterUse(def, Box(4), use));
+        if (row.outOfPlay != kAdvNone)
+            m_World.m_Entities[static_cast<int>(row.outOfPlay)].m_Active = false;
+        ASSERT_TRUE(m_pServer->ForceEvent(kAdvNone, row.id));
+        int result = Run();
+        for (const std::string& state : row.states) {
+            EXPECT_EQ(result & (Event::kRunning | Event::kReplayEnded), Event::kRunning) << state;
+            EXPECT_FALSE(m_World.m_Entities[1].m_Locked);
+            EXPECT_EQ(m_World.FireState(1, state), 1) << state;
+            result = Run();
+        }
+        EXPECT_EQ(result & Event::kReplayEnded, Event::kReplayEnded);
+        EXPECT_EQ(Find(row.id)->m_Status, 15u);
+        EXPECT_FALSE(m_World.m_Entities[1].m_Locked);
+        EXPECT_EQ(Take(), row.messages);
+        if (row.outOfPlay != kAdvNone)
+            EXPECT_EQ(m_World.m_Entities[static_cast<int>(row.outOfPlay)].m_Active, row.back);
+    }
+}
+
 } // namespace

@@ -1,6 +1,7 @@
 #include "adventure/decor_links.h"
 #include "adventure/door.h"
 #include "adventure_test_util.h"
+#include "foundation/archive.h"
 
 namespace {
 
@@ -10,7 +11,8 @@ struct SwitchCase {
     const char* name;
     SetLink set;
     std::map<unsigned, bool> CFakeWorld::*table;
-    const char* call; // the world switch
+    const char* call;             // the world switch
+    CObjectList CAEngine::*links; // where the engine files the kind
 };
 
 class SwitchLinkTest : public EngineTest, public ::testing::WithParamInterface<SwitchCase> {};
@@ -49,22 +51,49 @@ TEST_P(SwitchLinkTest, CurrentAreaSwitchesAtOnceAndARefusalKeepsTheState) {
     EXPECT_FALSE(area->Root().Find(8)->IsActive());
 }
 
+// A switched link of an area not yet entered is written to the save and read back into a new
+// engine, which applies it on entry.
+TEST_P(SwitchLinkTest, ALinkOfAnotherAreaComesBackFromTheSave) {
+    const SwitchCase& c = GetParam();
+    CTempSaveRoot root("links");
+    StartGame();
+    ASSERT_TRUE((m_pEngine.get()->*c.set)(2, 7, 20, false));
+    ASSERT_TRUE(BeginSave("Profiles\\", 1, 3, 'C', nullptr, false));
+    const bool saved = m_pEngine->Save();
+    ASSERT_TRUE(CArchiveWriter::Close() && saved);
+
+    m_pEngine->CloseChapter();
+    m_pEngine->CloseQuest();
+    MakeEngine(&m_Audio);
+    StartGame();
+    ASSERT_TRUE(OpenArchive("Profiles\\USER01\\G03C.SAV"));
+    ASSERT_TRUE(m_pEngine->Restore(*GetCurrentArchive()));
+    LinkArea* area = FindLinkArea(m_pEngine.get()->*c.links, 20);
+    ASSERT_NE(area, nullptr);
+    ASSERT_NE(area->Root().FindAtLevel(2, 7), nullptr);
+    EXPECT_FALSE(area->Root().FindAtLevel(2, 7)->IsActive());
+    (m_World.*c.table)[7] = true;
+    ASSERT_TRUE(m_pEngine->EnterArea(20));
+    EXPECT_FALSE((m_World.*c.table)[7]);
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Kinds, SwitchLinkTest,
     ::testing::Values(SwitchCase{"ColliObj", &CAEngine::SetColliObjLink, &CFakeWorld::m_ColliObjs,
-                                 "SetColliObjActive"},
+                                 "SetColliObjActive", &CAEngine::m_ColliLinks},
                       SwitchCase{"DecSnd", &CAEngine::SetDecSndLink, &CFakeWorld::m_DecorSounds,
-                                 "SetDecorSoundActive"},
+                                 "SetDecorSoundActive", &CAEngine::m_DecSndLinks},
                       SwitchCase{"ObjDec", &CAEngine::SetObjDecLink, &CFakeWorld::m_DecorObjects,
-                                 "SetDecorActive"},
+                                 "SetDecorActive", &CAEngine::m_ObjDecLinks},
                       SwitchCase{"ExitZI", &CAEngine::SetExitZILink, &CFakeWorld::m_ZITriggers,
-                                 "EnableZITrigger"},
+                                 "EnableZITrigger", &CAEngine::m_ExitZILinks},
                       SwitchCase{"ExitMod", &CAEngine::SetExitModLink, &CFakeWorld::m_ModTriggers,
-                                 "EnableModuleTrigger"},
+                                 "EnableModuleTrigger", &CAEngine::m_ExitModLinks},
                       SwitchCase{"ExitLand", &CAEngine::SetExitLandLink,
-                                 &CFakeWorld::m_LandTriggers, "EnableLandTrigger"},
+                                 &CFakeWorld::m_LandTriggers, "EnableLandTrigger",
+                                 &CAEngine::m_ExitLandLinks},
                       SwitchCase{"ExitTel", &CAEngine::SetExitTelLink, &CFakeWorld::m_TelTriggers,
-                                 "EnableTeleportTrigger"}),
+                                 "EnableTeleportTrigger", &CAEngine::m_ExitTelLinks}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineTest, DecorLinkCopiesThePresentStateBeforeTheWantedOne) {

@@ -1,14 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
 #include <random>
+#include <thread>
 
 #include "gfx2d/image_convert.h"
 #include "media/decoder_library.h"
 #include "media/zqv_decoder.h"
 #include "movie_test_support.h"
+#include "platform/headless_host.h"
+#include "platform/host.h"
 #include "platform/surface.h"
 #include "platform/window.h"
 #include "testing/qms_writer.h"
@@ -537,6 +542,82 @@ TEST_F(MoviePlayerTest, PlaysByItselfOnItsOwnDisplay) {
     ASSERT_EQ(m_DrawLog.lastShown.size(), 512u * 384u);
     EXPECT_EQ(m_DrawLog.lastShown[size_t(190) * 512], content.pictures[3][0]);
     EXPECT_EQ(m_DrawLog.lastShown[size_t(189) * 512], 0);
+}
+
+// Presenting by itself, the player waits for the vertical blank before each picture's flip only
+// when asked to.
+TEST_F(MoviePlayerTest, TheOwnPresentationWaitsForTheVerticalBlankWhenAsked) {
+    const std::string path = Movie(BuildPlayableMovie(Pictures(4, 11)).file);
+    for (const int wait : {0, 1}) {
+        SCOPED_TRACE(wait);
+        {
+            std::lock_guard lock(m_DrawLog.mutex);
+            m_DrawLog.verticalBlankWaits = 0;
+        }
+        CFakeMovieTime time;
+        CMoviePlayer player;
+        player.SetTimeSource(&time);
+        CMovieOptions options = m_Options;
+        options.waitVerticalBlank = wait;
+        player.SetOptions(&options);
+        CMovieEnv env;
+        env.instance = &g_Instance;
+        ASSERT_EQ(player.PlayFile(path.c_str(), &env), 0);
+        EXPECT_EQ(player.WaitEnd(), 0);
+        std::lock_guard lock(m_DrawLog.mutex);
+        EXPECT_EQ(m_DrawLog.verticalBlankWaits, wait ? 4 : 0);
+    }
+}
+
+// Playing by itself in its own window, the player stops on Escape and when the window is closed;
+// the movie would otherwise never end (its clock is held).
+TEST_F(MoviePlayerTest, TheOwnWindowEndsThePlaybackOnEscapeOrClose) {
+    const std::string path = Movie(BuildPlayableMovie(Pictures(3)).file);
+    CHeadlessHost* host = GetHeadlessHost();
+    ASSERT_NE(host, nullptr);
+    struct Case {
+        const char* what;
+        CHostEvent event;
+    };
+    CHostEvent escape;
+    escape.kind = CHostEventKind::Key;
+    escape.down = true;
+    escape.scanCode = 1;
+    CHostEvent close;
+    close.kind = CHostEventKind::Quit;
+    for (const Case& c : {Case{"Escape", escape}, Case{"window closed", close}}) {
+        SCOPED_TRACE(c.what);
+        CHostEvent pending;
+        while (GetHost().PollEvent(pending)) {
+        }
+        host->PushEvent(c.event);
+        CFakeMovieTime time;
+        time.m_bHold = true;
+        CMoviePlayer player;
+        player.SetTimeSource(&time);
+        CMovieOptions options = m_Options;
+        options.fullScreen = 0;
+        player.SetOptions(&options);
+        // Should the event be lost, the playback is ended from here rather than left to hang.
+        std::atomic<bool> returned{false};
+        std::atomic<bool> forced{false};
+        std::thread guard([&] {
+            const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+            while (!returned && std::chrono::steady_clock::now() < limit)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            if (!returned) {
+                forced = true;
+                player.Stop();
+            }
+        });
+        CMovieEnv env;
+        env.instance = &g_Instance;
+        EXPECT_EQ(player.PlayFile(path.c_str(), &env), 0);
+        returned = true;
+        guard.join();
+        EXPECT_FALSE(forced);
+        EXPECT_EQ(player.WaitEnd(), 0);
+    }
 }
 
 // The window's class: the player registers "_DMWC_" for a window of its own (a second playback

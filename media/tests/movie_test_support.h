@@ -42,6 +42,7 @@ public:
         std::vector<std::pair<uint32_t, uint32_t>> modesTried;
         std::vector<std::pair<uint32_t, uint32_t>> refusedModes;
         int shows = 0;
+        int verticalBlankWaits = 0;
         std::vector<uint16_t> lastShown;
         uint32_t bitsPerPixel = 16;
         bool alpha32 = false;
@@ -85,7 +86,11 @@ public:
         }
         return true;
     }
-    bool WaitForVerticalBlank() override { return true; }
+    bool WaitForVerticalBlank() override {
+        std::lock_guard lock(m_Log.mutex);
+        ++m_Log.verticalBlankWaits;
+        return true;
+    }
 
 private:
     CLog& m_Log;

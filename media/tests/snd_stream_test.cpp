@@ -74,6 +74,18 @@ protected:
         return out;
     }
 
+    // A positional stream in slot 1, six units in front of the listener.
+    CSndStream3D* OpenRiver() {
+        WriteQms("river.qms", Wave(30000, 1), false);
+        if (!OpenSoundStream(1, "Music\\river.qms", 1, 100, 1, CVector3(0, 0, 6))) return nullptr;
+        return dynamic_cast<CSndStream3D*>(GetSoundStream(1));
+    }
+    static int32_t RingVolume(CSndStream& stream) {
+        int32_t volume = 0;
+        stream.GetManagerStream()->ring->buffer->GetVolume(&volume);
+        return volume;
+    }
+
     void Step(double seconds) {
         m_Clock.m_Seconds += seconds;
         UpdateSoundStreams();
@@ -205,9 +217,7 @@ TEST_F(SoundStreamTest, DeletingAPlayingStreamClosesItFirst) {
 }
 
 TEST_F(SoundStreamTest, PositionalStreamsCommitOnlyWhilePlaying) {
-    WriteQms("river.qms", Wave(30000, 1), false);
-    ASSERT_TRUE(OpenSoundStream(1, "Music\\river.qms", 1, 100, 1, CVector3(0, 0, 6)));
-    auto* stream = dynamic_cast<CSndStream3D*>(GetSoundStream(1));
+    CSndStream3D* stream = OpenRiver();
     ASSERT_NE(stream, nullptr);
     ASSERT_NE(stream->GetSource(), nullptr);
     EXPECT_EQ(stream->GetSource()->params.flMinDistance, 3.0f);
@@ -224,6 +234,19 @@ TEST_F(SoundStreamTest, PositionalStreamsCommitOnlyWhilePlaying) {
     ASSERT_TRUE(stream->Stop(false));
     EXPECT_FALSE(stream->Commit());
     EXPECT_FALSE(stream->SetDistances(1, 2, true));
+}
+
+// A place given without applying it is heard from the next update of the streams on.
+TEST_F(SoundStreamTest, APositionalStreamTakesItsNewPlaceAtTheNextUpdate) {
+    CSndStream3D* stream = OpenRiver();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(stream->Play(false));
+    Step(0.1);
+    EXPECT_EQ(RingVolume(*stream), SoundManager::ToHundredthsDb(0, 100, 50)); // 3 * 100 / 6
+    EXPECT_TRUE(stream->SetPosition(CVector3(0, 0, 12), false));
+    EXPECT_EQ(RingVolume(*stream), SoundManager::ToHundredthsDb(0, 100, 50));
+    Step(0.1);
+    EXPECT_EQ(RingVolume(*stream), SoundManager::ToHundredthsDb(0, 100, 25));
 }
 
 TEST_F(SoundStreamTest, ClosingAndReopeningTheSlots) {

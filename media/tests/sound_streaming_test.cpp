@@ -24,6 +24,11 @@ protected:
                   1);
         return stream;
     }
+    // A ring stream a thousand frames under way.
+    StreamRecord* OpenUnderway(CPcmSource& source) {
+        StreamRecord* stream = Open(source, 0);
+        return stream && m_pDevice->Advance(1000) ? stream : nullptr;
+    }
 };
 
 TEST_F(SoundStreamingTest, ChunkingOfTheRing) {
@@ -102,19 +107,50 @@ TEST_F(SoundStreamingTest, AShortSoundPlaysAsOneSample) {
     expected.resize(2500);
     EXPECT_EQ(Left(), expected);
     EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 1);
+    // It pauses and resumes as the sample: silence while paused, then on from where it stopped.
+    ASSERT_EQ(m_pManager->PauseStream(stream), 1);
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 0);
+    ASSERT_TRUE(m_pDevice->Advance(100));
+    ASSERT_EQ(m_pManager->ResumeStream(stream), 1);
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 1);
+    ASSERT_TRUE(m_pDevice->Advance(5));
+    const std::vector<int16_t> left = Left(2500);
+    EXPECT_EQ(std::vector<int16_t>(left.begin(), left.begin() + 100), std::vector<int16_t>(100, 0));
+    EXPECT_EQ(std::vector<int16_t>(left.begin() + 100, left.end()),
+              std::vector<int16_t>(ramp.begin() + 500, ramp.begin() + 505));
     EXPECT_EQ(m_pManager->SetStreamVolume(stream, 0), 1);
     EXPECT_EQ(m_pManager->CloseStream(stream), 1);
     EXPECT_EQ(source.opens, 2);
     EXPECT_EQ(source.closes, 2);
 }
 
+// Data that cannot be read while streaming ends the stream at the chunk it was wanted for,
+// without an error.
+TEST_F(SoundStreamingTest, AReadFailingWhileStreamingStopsTheStream) {
+    ASSERT_TRUE(OpenManager());
+    CPcmSource source = CPcmSource::Samples(Ramp(3 * kRingFrames));
+    StreamRecord* stream = OpenUnderway(source);
+    ASSERT_NE(stream, nullptr);
+    source.failRead = true;
+    ASSERT_TRUE(m_pDevice->Advance(kRingFrames));
+    EXPECT_EQ(m_pManager->IsStreamPlaying(stream), 0);
+    EXPECT_EQ(m_pManager->GetLastError(), 0);
+    const std::vector<int16_t> played = Left();
+    // It stops at the boundary where the failed chunk was wanted (the second chunk's end,
+    // 1380 frames): what it played was read before, then silence.
+    std::vector<int16_t> expected = Ramp(1380);
+    expected.resize(played.size(), 0);
+    EXPECT_EQ(played, expected);
+    EXPECT_EQ(m_pManager->CloseStream(stream), 1);
+    EXPECT_EQ(source.closes, source.opens);
+}
+
 TEST_F(SoundStreamingTest, AStalledCallerMovesThePlayCursorToTheNotification) {
     ASSERT_TRUE(OpenManager());
     const std::vector<int16_t> ramp = Ramp(4 * kRingFrames);
     CPcmSource source = CPcmSource::Samples(ramp);
-    StreamRecord* stream = Open(source, 0);
+    StreamRecord* stream = OpenUnderway(source);
     ASSERT_NE(stream, nullptr);
-    ASSERT_TRUE(m_pDevice->Advance(1000));
     // Longer than the ring since the last chunk: the next chunk notification puts the cursor
     // right after its chunk and playback goes on with fresh data.
     m_Clock.m_Seconds += 2.0;

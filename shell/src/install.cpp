@@ -25,7 +25,7 @@ void RebuildDataRoots(bool installRootOnly) {
 CString ScreensSubFolder() {
     CString folder;
     MakeDirPath(GetShellSettings().m_ScreensDir.c_str(), folder);
-    folder += GetShellSystem().GetDisplayWidth() == 640 ? "640x480" : "800x600";
+    folder += GetShellSystem().GetDisplayWidth() == 640 ? "640x480\\" : "800x600\\";
     return folder;
 }
 

@@ -181,22 +181,26 @@ TEST_F(GameInputTest, MapAnglesWrapPastAFullTurn) {
 TEST_F(GameInputTest, HorseModes) {
     struct Row {
         unsigned mode;
+        int rider; // the entity whose "pause - monter" ends the mount
         std::vector<std::string> landscape;
         std::vector<std::string> marker;
     };
     // Published values: E0 = 501, E1 = 502, E2 = 503.
     const Row rows[] = {
         {0,
+         501,
          {"SetActive 503 0", "AddStateWatch 501 pause - monter 0", "Lock 501 1", "ClearEvents 501",
           "ResetEntityTime 501", "SetState 501 pause - monter"},
          {"Lock 501 0"}},
         {1,
+         501,
          {"SetEntityArea 503 7 2", "MoveToBox 503 1003 1", "ClearEvents 503", "ResetEntityTime 503",
           "SetState 503 tenir cheval", "SetCollideEntities 503 0", "SetActive 503 1",
           "AddStateWatch 501 pause - monter 0", "Lock 501 1", "SetCollideEntities 501 0",
           "ClearEvents 501", "ResetEntityTime 501", "SetState 501 pause - monter"},
          {"AddStateWatch 503 tenir cheval - pause 1", "SendEvent 29 503"}},
         {2,
+         502,
          {"AddStateWatch 502 pause - monter 0", "Lock 502 1", "ClearEvents 502",
           "ResetEntityTime 502", "SetState 502 pause - monter"},
          {"Lock 502 0"}},
@@ -221,7 +225,8 @@ TEST_F(GameInputTest, HorseModes) {
             if (call.rfind("Get", 0) != 0) calls.push_back(call);
         EXPECT_EQ(calls, row.landscape);
         services.ClearCalls();
-        m_pGame->OnHorseMarker();
+        // The watch filed on landscape entry calls the game back when the rider gets there.
+        EXPECT_EQ(services.FireState(row.rider, "pause - monter"), 1);
         calls.clear();
         for (const std::string& call : services.m_Calls)
             if (call.rfind("Get", 0) != 0 && call.rfind("Is", 0) != 0) calls.push_back(call);

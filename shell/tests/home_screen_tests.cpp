@@ -1,7 +1,11 @@
 #include "foundation/archive.h"
 #include "foundation/platform_hooks.h"
 #include "game_fixture.h"
+#include "media/snd_stream.h"
+#include "media/sound_setup.h"
+#include "platform/direct_sound.h"
 #include "shell/home_screen.h"
+#include "shell/sound_services.h"
 
 #include <fstream>
 
@@ -219,6 +223,48 @@ TEST_F(HomeScreenTest, UnreadableSaveFailsTheResume) {
     EXPECT_EQ(FindProcess("Game"), nullptr);
     ASSERT_EQ(GameWarnings().size(), 1u);
     EXPECT_EQ(GameWarnings()[0], "CGame::Begin - partie sauvegardée illisible !");
+}
+
+// The driver chosen on the home screen replaces the open one through the sound library: another
+// driver closes the device and its streams and opens the chosen one, none shuts the sound down,
+// the same one leaves it as it is.
+TEST_F(HomeScreenTest, TheChosenSoundDriverReplacesTheOpenOne) {
+    struct Row {
+        const char* driver;
+        int reopened; // devices created by the choice
+        bool on;
+    };
+    for (const Row& row :
+         {Row{"Primary Sound Driver", 0, true}, Row{"Carte son", 1, true}, Row{"", 0, false}}) {
+        SCOPED_TRACE(row.driver);
+        CVirtualSoundDevice device;
+        SetVirtualSoundDevice(&device);
+        const CShellServices fakes = GetShellServices();
+        InstallSoundServices();
+        const CShellServices& services = GetShellServices();
+        ASSERT_TRUE(services.InitSoundManager(3.0f, 30.0f, 1.0f));
+        ASSERT_TRUE(services.SelectSoundDriver(0, true));
+        services.InitSoundStreams();
+        ASSERT_TRUE(IsStreamingEnabled());
+        const int created = device.GetCreatedCount();
+        m_Fakes.m_HomeExitCode = CHomeScreenLink::kNewGame;
+        m_Fakes.m_HomeSoundDriver = row.driver;
+        m_Fakes.m_HomeChoices.m_SoundDriver = 0;
+        m_Fakes.m_HomeChoices.m_bStereoInverted = true;
+        CHomeChoices choices;
+        EXPECT_TRUE(RunHomeScreen(choices));
+        EXPECT_EQ(device.GetCreatedCount() - created, row.reopened);
+        EXPECT_EQ(IsSoundOn(), row.on);
+        EXPECT_EQ(IsStreamingEnabled(), row.on);
+        EXPECT_EQ(GetSoundManager() != nullptr, row.on);
+        EXPECT_TRUE(IsStereoInverted());
+        CloseSoundStreams();
+        SetStreamingEnabled(false);
+        ShutdownSound();
+        SetStereoInvert(false);
+        SetVirtualSoundDevice(nullptr);
+        GetShellServices() = fakes;
+    }
 }
 
 } // namespace

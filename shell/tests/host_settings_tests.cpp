@@ -1,16 +1,24 @@
 #include "foundation/virtual_file.h"
 #include "platform/headless_host.h"
+#include "platform/host.h"
+#include "platform/system.h"
+#include "shell/copy_voices_task.h"
 #include "shell/host_shell_system.h"
 #include "shell/input_dispatch.h"
 #include "shell/install.h"
 #include "shell/locale_presets.h"
 #include "shell/settings.h"
+#include "shell/startup.h"
 #include "shell_fixture.h"
 #include "testing/bigfile_writer.h"
+#include "testing/tga_writer.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
 
 namespace fs = std::filesystem;
 
@@ -174,6 +182,167 @@ TEST_F(HostSettingsTest, ProfileFoldersAreFoundOnDiskWhileTheDataIsInTheArchives
         EXPECT_TRUE(EnsureProfileFolders());
         GetShellSystem().SetBigFileMode(false);
     }
+}
+
+TEST_F(HostSettingsTest, KeysWrittenToTheSettingsFileAreReadBackBesideTheOthers) {
+    Write("system/valeoath.ini", "[Display]\r\nWidth=640\r\nFullScreen=0\r\n");
+    SetSettingInt("display", "WIDTH", 800, false);
+    SetSettingString("Paths", "Movies", "Films", false);
+    SetSettingString("Paths", "Screens", nullptr, false);
+    EXPECT_EQ(GetSettingInt("Display", "Width", 0, false), 800);
+    EXPECT_EQ(GetSettingInt("Display", "FullScreen", 1, false), 0);
+    CString text;
+    GetSettingString("paths", "movies", text, "", false);
+    EXPECT_STREQ(text.c_str(), "Films");
+    // A missing text is written as an empty value, not left out.
+    GetSettingString("Paths", "Screens", text, "default", false);
+    EXPECT_STREQ(text.c_str(), "");
+    // The registry is not touched.
+    EXPECT_EQ(GetSettingInt("Display", "Width", 7, true), 7);
+}
+
+// The game disc on a drive of the machine layer, the boxes on the headless host.
+class HostDiscTest : public HostSettingsTest {
+protected:
+    void SetUp() override {
+        HostSettingsTest::SetUp();
+        auto host = std::make_unique<CHeadlessHost>();
+        m_pHost = host.get();
+        SetHost(std::move(host));
+        fs::create_directories(m_Folder / "cd");
+        Write("system/valeoath.ini", "[Paths]\r\nLocale=Loc\r\n[Install]\r\nType=CD\r\n");
+        // The player's text is shown as it stands: no percent sign is taken for a format.
+        Write("Loc/english/Catalogs/Install.cat",
+              "DRAL_CATALOG\r\n102 \"Disque 1 (100% requis)|%s\"\r\n"
+              "103 \"DVD : 100% non pris en charge\"\r\n");
+    }
+    void TearDown() override {
+        ClearDrives();
+        SetHost(nullptr);
+        HostSettingsTest::TearDown();
+    }
+    // A null label: the drive is empty.
+    void InsertDisc(const char* label) {
+        ClearDrives();
+        AddDrive('D', (m_Folder / (label ? "cd" : "no disc")).c_str(), label ? label : "",
+                 CDriveKind::CdRom);
+        GetInstallState().m_DiscRoot = "D:\\";
+        LoadSettings();
+    }
+    CHeadlessHost* m_pHost = nullptr;
+};
+
+TEST_F(HostDiscTest, TheMissingDiscIsAskedForInTheWarningBoxUntilCancelled) {
+    InsertDisc(nullptr);
+    m_pHost->SetMessageBoxAnswer(2);
+    EXPECT_FALSE(CheckGameDisc());
+    ASSERT_EQ(m_pHost->GetMessages().size(), 1u);
+    const CHeadlessHost::CMessage& box = m_pHost->GetMessages()[0];
+    EXPECT_EQ(box.caption, "Warning");
+    EXPECT_EQ(box.text, "Disque 1 (100% requis)\n%s");
+    EXPECT_TRUE(box.okCancel);
+    EXPECT_FALSE(box.error);
+}
+
+// Nothing here can eject a disc: the failure reaches the caller on either family.
+TEST_F(HostDiscTest, EjectingTheDiscReportsThatItCannotBeDone) {
+    for (const bool ntFamily : {false, true}) {
+        SCOPED_TRACE(ntFamily ? "NT family" : "9x family");
+        GetInstallState().m_bNtFamily = ntFamily;
+        InsertDisc(kGameDiscLabel);
+        OnGameDiscReady();
+        EXPECT_FALSE(GetInstallState().m_bEjectDeviceOpen);
+        EXPECT_FALSE(EjectGameDisc());
+        // A disc root that is no drive has no letter to eject.
+        GetInstallState().m_DiscRoot = (m_Folder / "cd").c_str();
+        EXPECT_FALSE(EjectGameDisc());
+    }
+}
+
+// The program's own error boxes end it; each shows its text once, as it stands.
+TEST_F(HostDiscTest, ErrorBoxesShowTheirTextAsItStands) {
+    InsertDisc(kGameDiscLabel);
+    EXPECT_EXIT(FatalMessageW(1, GetInstallMessage(kMsgDvd)), ::testing::ExitedWithCode(1),
+                "Error: DVD : 100% non pris en charge\n");
+    EXPECT_EXIT(FatalMessage(2, "%s", "Lecteur D: 100%"), ::testing::ExitedWithCode(2),
+                "Error: Lecteur D: 100%\n");
+}
+
+// With FastVoices set, the voices of the three discs are copied to the installation through the
+// machine layer's folders; the player changes the disc when asked.
+class HostVoicesTest : public HostDiscTest {
+protected:
+    void SetUp() override {
+        HostDiscTest::SetUp();
+        CShellSystem& system = GetShellSystem();
+        ASSERT_TRUE(system.StartPlatform());
+        ASSERT_TRUE(system.ListDisplayDevices());
+        ASSERT_TRUE(system.SelectDisplayDevice("display", 800, 600, false, "Oathvale 2", 0));
+        m_pHost = GetHeadlessHost();
+        ASSERT_NE(m_pHost, nullptr);
+        Write("system/valeoath.ini",
+              "[Paths]\r\nLocale=Loc\r\nScreens=Screens\r\n[Install]\r\nType=CD\r\n");
+        CTgaWriterPicture bar;
+        bar.width = 2;
+        bar.height = 2;
+        bar.pixels.assign(4, 0xFF0000FF);
+        Write("Screens/800x600/CouvBar.tga", BuildTga(bar));
+        const char* files[] = {"a.qms\nB.QMS\nnotes.txt", "c.qms", "d.qms"};
+        for (int disc = 1; disc <= 3; ++disc) {
+            std::istringstream names(files[disc - 1]);
+            for (std::string name; std::getline(names, name);)
+                Disc(disc, "Loc/english/Voices/" + name, "voice " + name);
+        }
+        InstallVoiceCopyServices();
+        GetToolkitLink().RunMessageBox = [](const char*, const CWString& text, int) {
+            // The player puts in the disc that the request names.
+            const std::u16string request = text.GetText();
+            const char disc = static_cast<char>(request.at(request.find(u'\n') - 1));
+            g_Requests.push_back(disc);
+            InsertFolder(disc);
+            return true;
+        };
+        g_Requests.clear();
+        g_Folder = m_Folder;
+    }
+    void TearDown() override {
+        GetShellSystem().StopPlatform();
+        HostDiscTest::TearDown();
+    }
+    void Disc(int disc, const std::string& path, const std::string& text) {
+        const fs::path file = m_Folder / ("cd" + std::to_string(disc)) / path;
+        fs::create_directories(file.parent_path());
+        std::ofstream(file, std::ios::binary) << text;
+    }
+    static void InsertFolder(char disc) {
+        AddDrive('D', (g_Folder / (std::string("cd") + disc)).c_str(),
+                 (std::string(kGameDiscLabel, 8) + disc).c_str(), CDriveKind::CdRom);
+    }
+    std::string Copied(const std::string& name) {
+        std::ifstream file(m_Folder / "game/Loc/english/Voices" / name, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(file), {});
+    }
+    static inline std::string g_Requests;
+    static inline fs::path g_Folder;
+};
+
+TEST_F(HostVoicesTest, FastVoicesCopiesEveryDiscsVoicesOnce) {
+    InsertDisc(kGameDiscLabel);
+    InsertFolder('1');
+    GetShellSystem().RegSetInt("Options", "FastVoices", 1);
+    StartVoicesCopy();
+    // Discs 2 and 3, then the first again to play from.
+    EXPECT_EQ(g_Requests, "231");
+    for (const char* name : {"a.qms", "B.QMS", "c.qms", "d.qms"})
+        EXPECT_EQ(Copied(name), std::string("voice ") + name) << name;
+    EXPECT_FALSE(fs::exists(m_Folder / "game/Loc/english/Voices/notes.txt"));
+    EXPECT_EQ(GetSettingInt("Current profile", "FVInstalled", 0, true), 1);
+    EXPECT_EQ(FindProcess("CouvBar"), nullptr);
+
+    // Once copied, never again.
+    g_Requests.clear();
+    StartVoicesCopy();
+    EXPECT_TRUE(g_Requests.empty());
 }
 
 } // namespace

@@ -1,8 +1,11 @@
+#include "gfx2d/pixel_format.h"
 #include "shell/install.h"
 #include "shell/locale_presets.h"
+#include "shell/picture_screen.h"
 #include "shell/settings.h"
 #include "shell/toolkit_link.h"
 #include "shell_fixture.h"
+#include "testing/tga_writer.h"
 
 namespace {
 
@@ -129,6 +132,54 @@ TEST_F(InstallTest, CdPromptEndsOnceTheDiscIsIn) {
     EXPECT_TRUE(CheckGameDisc());
     EXPECT_EQ(boxes, (std::vector<std::string>{"c8msb 130", "c8msb 130"}));
     EXPECT_TRUE(m_System.m_Messages.empty());
+}
+
+// Behind the box the cover picture of the display's size is up, with the pointer shown; both
+// are there only while the player is asked.
+TEST_F(InstallTest, CdPromptShowsTheCoverPictureBehindTheBox) {
+    struct Row {
+        int width;
+        const char* folder;
+        bool mouseListed; // a "mouse" process is up already
+    };
+    static std::vector<std::string> seen;
+    for (const Row& row :
+         {Row{640, "screens\\640x480\\", false}, Row{800, "screens\\800x600\\", true}}) {
+        SCOPED_TRACE(row.width);
+        ShellTest::Reset();
+        Type(kInstallCd);
+        GetShellSettings().m_ScreensDir = "Screens";
+        m_System.m_DisplayWidth = row.width;
+        ASSERT_TRUE(m_System.CreateScreen(4, 2, CPixelFormat::CodeR5G6B5));
+        CTgaWriterPicture cover;
+        cover.width = 4;
+        cover.height = 2;
+        cover.pixels.assign(8, 0xFF00FF00);
+        m_System.m_DataFileBytes.clear();
+        m_System.m_DataFileBytes[std::string(row.folder) + "couv.tga"] = BuildTga(cover);
+        InstallPictureServices();
+        std::vector<std::string> log;
+        if (row.mouseListed) AddProcess(new CLogProcess(log, "Mouse", 10, 10), true, false, true);
+        static std::vector<std::string>* made;
+        made = &log;
+        GetShellServices().CreateMouse = []() -> CProcess* {
+            return new CLogProcess(*made, "mouse", 10, 10);
+        };
+        GetShellServices().ShowMouseCursor = [](CProcess*, bool visible) {
+            seen.push_back(visible ? "pointer shown" : "pointer hidden");
+        };
+        seen.clear();
+        GetToolkitLink().RunMessageBox = [](const char*, const CWString&, int) {
+            seen.push_back(FindProcess("couv") ? "box over the cover" : "box alone");
+            return false;
+        };
+        EXPECT_FALSE(CheckGameDisc());
+        EXPECT_EQ(seen, (std::vector<std::string>{"pointer shown", "box over the cover",
+                                                  "pointer hidden"}));
+        EXPECT_EQ(FindProcess("Couv"), nullptr);
+        ASSERT_NE(FindProcess("mouse"), nullptr);
+        EXPECT_EQ(FindProcess("mouse", FindProcess("mouse")), nullptr);
+    }
 }
 
 class FolderTest : public InstallTest {
