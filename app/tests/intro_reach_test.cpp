@@ -1,8 +1,9 @@
 // Where a player reaches the intro's keeper and gifts: after the skipped walk and after the walk
 // played to its end the hero stands under 1.30 units from the keeper, face to face, and one action
-// key greets him; once greeted, each gift is picked by one action key from every side, at 0.6 to
+// key greets him; once greeted, each gift is picked by one action key from every side, at 0.3 to
 // 1.2 units and facing it within 40 degrees, and by none facing 50 degrees away, all seen through
-// one camera.
+// one camera. An action key pressed right after a tap of a turn key, while the hero still turns,
+// is not taken: only a standing hero acts, as the README tells a player.
 #include "game_player.h"
 
 #include "testing/demo_entities.h"
@@ -107,12 +108,14 @@ struct CApproach {
     int item;
     float bearing, distance, turn;
     bool picks;
+    // The action key pressed right after a tap of the turn key, while the hero still turns.
+    bool afterTurn = false;
 };
 
 std::string Describe(const CApproach& a) {
     char text[96];
-    std::snprintf(text, sizeof text, "gift %d from %.0f deg at %.1f, looking %.0f deg off", a.gift,
-                  a.bearing, a.distance, a.turn);
+    std::snprintf(text, sizeof text, "gift %d from %.0f deg at %.1f, looking %.0f deg off%s",
+                  a.gift, a.bearing, a.distance, a.turn, a.afterTurn ? ", after a turn" : "");
     return text;
 }
 
@@ -127,6 +130,11 @@ std::vector<CApproach> Approaches() {
                 table.push_back({gift, event, item, bearing, distance, turn, true});
             for (float turn : {-50.0f, 50.0f})
                 table.push_back({gift, event, item, bearing, 0.9f, turn, false});
+            // Very close, the gift touching the hero.
+            for (const auto& [distance, turn] :
+                 {std::pair{0.3f, 0.0f}, {0.4f, 20.0f}, {0.5f, -20.0f}})
+                table.push_back({gift, event, item, bearing, distance, turn, true});
+            table.push_back({gift, event, item, bearing, 0.9f, 0.0f, false, true});
         }
     }
     return table;
@@ -189,6 +197,7 @@ TEST_F(GamePlayTest, EachGiftIsPickedByOneActionKeyFromEverySide) {
                 if (std::find(run.cameras.begin(), run.cameras.end(), CurrentCamera()) ==
                     run.cameras.end())
                     run.cameras.push_back(CurrentCamera());
+                if (a.afterTurn) player.Key(kLeftKey);
                 player.Key(kSpaceKey);
                 run.phase = 2;
                 run.frames = 0;
