@@ -23,6 +23,8 @@ public:
     bool OnLButtonDown(int, int, int) override { return Note("ldown"); }
     bool OnLButtonUp(int, int, int) override { return Note("lup"); }
     bool OnRButtonDown(int, int, int) override { return Note("rdown"); }
+    bool OnRButtonUp(int, int, int) override { return Note("rup"); }
+    bool OnMButtonDown(int, int, int) override { return Note("mdown"); }
     bool OnMButtonUp(int, int, int) override { return Note("mup"); }
     bool OnMouseMove(int x, int y, int) override {
         return Note("move" + std::to_string(x) + "," + std::to_string(y));
@@ -69,6 +71,45 @@ TEST_F(Processes, MouseKindsAndStatesReachTheirHandlers) {
     DispatchKey(kInputReleased, 1, 0, 0);
     EXPECT_EQ(g_Seen,
               (std::vector<std::string>{"a:ldown", "a:rdown", "a:mup", "a:move3,4", "a:up1"}));
+}
+
+// A process that handles no input of its own.
+class CQuietProcess : public CProcess {
+public:
+    explicit CQuietProcess(int priority) : CProcess("quiet", -1, priority, 100) {
+        m_Sink.m_bEnabled = true;
+    }
+    bool Begin() override { return true; }
+    int Run() override { return 1; }
+    bool Draw() override { return true; }
+};
+
+TEST_F(Processes, AProcessWithoutHandlersPassesEveryEventOn) {
+    CQuietProcess quiet(20);
+    CTestProcess after("after", 10, true);
+    struct Case {
+        int kind, state;
+        const char* seen;
+    };
+    const Case cases[] = {
+        {kMouseLeft, kInputPressed, "after:ldown"},
+        {kMouseLeft, kInputReleased, "after:lup"},
+        {kMouseRight, kInputPressed, "after:rdown"},
+        {kMouseRight, kInputReleased, "after:rup"},
+        {kMouseMiddle, kInputPressed, "after:mdown"},
+        {kMouseMiddle, kInputReleased, "after:mup"},
+        {kMouseMove, 0, "after:move5,6"},
+    };
+    for (const Case& c : cases) {
+        g_Seen.clear();
+        EXPECT_TRUE(DispatchMouse(c.kind, c.state, 5, 6, 0)) << c.seen;
+        EXPECT_EQ(g_Seen, (std::vector<std::string>{c.seen}));
+    }
+    for (int state : {kInputPressed, kInputReleased}) {
+        g_Seen.clear();
+        EXPECT_TRUE(DispatchKey(state, 57, 0, 0));
+        EXPECT_EQ(g_Seen.size(), 1u);
+    }
 }
 
 TEST_F(Processes, UnderAModalOnlyTheModalAndKeepActiveProcessesHearInput) {

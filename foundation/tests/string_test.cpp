@@ -119,6 +119,39 @@ TEST(CWString, ConvertsThroughTheSystemCodePage) {
     EXPECT_EQ(CWString(u'*', 3).View(), u"***");
 }
 
+// Each sum is a new string with a buffer of exactly its length + 1, whatever spare room its
+// left operand had, and leaves its operands as they were.
+TEST(CWString, ConcatenationMakesANewExactString) {
+    CWString roomy(u"abcdefgh");
+    roomy.Assign(u"ab");
+    ASSERT_EQ(roomy.GetCapacity(), 9);
+    const CWString empty, word(u"cd");
+    struct Case {
+        const char* what;
+        CWString sum;
+        std::u16string_view text;
+    };
+    const Case cases[] = {
+        {"string + string", roomy + word, u"abcd"},
+        {"string + itself", word + word, u"cdcd"},
+        {"string + empty", roomy + empty, u"ab"},
+        {"empty + empty", empty + empty, u""},
+        {"string + character", roomy + u'\u00e9', u"ab\u00e9"},
+        {"empty + character", empty + u'x', u"x"},
+        {"8-bit + string", CString("n\xb0") + word, u"n\u00b0cd"},
+        {"empty 8-bit + string", CString() + word, u"cd"},
+        {"8-bit + empty", CString("ab") + empty, u"ab"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.sum.View(), c.text) << c.what;
+        EXPECT_EQ(c.sum.GetLength(), static_cast<int>(c.text.size())) << c.what;
+        EXPECT_EQ(c.sum.GetCapacity(), c.sum.GetLength() + 1) << c.what;
+    }
+    EXPECT_EQ(roomy.View(), u"ab");
+    EXPECT_EQ(roomy.GetCapacity(), 9);
+    EXPECT_EQ(word.View(), u"cd");
+}
+
 TEST(CWString, FormatUsesWideTextForPercentS) {
     CWString w;
     w.Format(u"%s/%S/%hs/%c/%5d/%-4s|/%04X/%.3s/%%/%.2f", u"wide", "narrow", "hs", u'é', 42, u"ab",

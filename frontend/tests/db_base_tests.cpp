@@ -347,10 +347,13 @@ TEST_F(GameBaseTest, EntriesUnlockBlocksBySide) {
         EXPECT_TRUE(base->SetBlocTexteActive(9, 40, true, Situation(3)));
         EXPECT_TRUE(base->SetBlocTexteActive(9, 40, true, Situation(4)));
         ASSERT_EQ(base->GetWaitingBlocs().GetCount(), 1);
-        EXPECT_EQ(static_cast<CBlocTexteInfos*>(base->GetWaitingBlocs().GetHead())
-                      ->GetSituation()
-                      ->GetEvent(),
-                  3u);
+        const auto* waiting = static_cast<CBlocTexteInfos*>(base->GetWaitingBlocs().GetHead());
+        EXPECT_EQ(waiting->GetSituation()->GetEvent(), 3u);
+        // Locked again, it takes the new situation in place of the first.
+        EXPECT_TRUE(base->SetBlocTexteActive(9, 40, false, Situation(5)));
+        ASSERT_EQ(base->GetWaitingBlocs().GetCount(), 1);
+        EXPECT_FALSE(waiting->m_bActive);
+        EXPECT_EQ(waiting->GetSituation()->GetEvent(), 5u);
     }
 }
 
@@ -408,6 +411,21 @@ TEST_F(GameBaseTest, NavigationSkipsFichesWithoutUnlockedBlocks) {
     EXPECT_EQ(base->GetCurrentFiche(), 6);
     base->PrevPage();
     EXPECT_EQ(base->GetCurrentFiche(), 3);
+}
+
+TEST_F(GameBaseTest, TheUpButtonShowsTheContentsRecordedUnlessTheyAreShown) {
+    auto base = MakeBase();
+    base->SetBlocTexteActive(7, 3, true, nullptr);
+    base->ShowFiche(3, 1, true);
+    CWidgetStatique up(nullptr);
+    up.Place("x", CIntBD::kUp, 0, 0, 1, 1);
+    const int entries = base->GetHistory().GetCount();
+    base->OnEvent(&up, 1, 0, 0);
+    EXPECT_EQ(base->GetCurrentFiche(), 1);
+    EXPECT_EQ(base->GetCurrentPage(), 1);
+    EXPECT_EQ(base->GetHistory().GetCount(), entries + 1);
+    base->OnEvent(&up, 1, 0, 0);
+    EXPECT_EQ(base->GetHistory().GetCount(), entries + 1);
 }
 
 TEST_F(GameBaseTest, CloseRequestIsTakenOnce) {

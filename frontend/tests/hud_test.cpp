@@ -309,11 +309,19 @@ TEST_F(HudTest, TopicSetAsideClosesUpAndComesBackInPlace) {
         m_pHud->AddItem(1, ("obj" + std::to_string(i)).c_str(), 200 + i, 0, CWString(u"sujet"));
     m_pHud->SelectPage(1, false);
     EXPECT_EQ(InView(1), (std::vector<int>{203, 202, 201, 200}));
+    const CInfoPage* page = m_pPanel->GetPage(1);
+    EXPECT_EQ(page->IndexOf(203), 0);
+    EXPECT_EQ(page->IndexOf(200), 3);
     m_pHud->SetItemState(1, 202, 6);
     EXPECT_EQ(InView(1), (std::vector<int>{203, 201, 200}));
     EXPECT_EQ(m_pPanel->FindWidget(201)->GetRect().left, 64 + 65);
+    // A button set aside has no place in the page until it is back.
+    EXPECT_EQ(page->IndexOf(201), 1);
+    EXPECT_EQ(page->IndexOf(202), -1);
+    EXPECT_EQ(Warnings().back(), "Recherche de l'index d'un bouton inexistant (202)");
     m_pHud->SetItemState(1, 202, 1);
     EXPECT_EQ(InView(1), (std::vector<int>{203, 202, 201, 200}));
+    EXPECT_EQ(page->IndexOf(202), 1);
     EXPECT_FALSE(m_pPanel->FindWidget(202)->IsEnabled());
     // A button set aside cannot be removed: it warns and stays aside.
     m_pHud->SetItemState(1, 203, 6);

@@ -110,4 +110,41 @@ TEST(TextFreeTypeTest, WrappedLinesFitTheBox) {
     EXPECT_GT(wrapped.m_LineHeight, 10);
 }
 
+// Right-aligned lines are measured short by their last glyph's C spacing, taken from the font
+// for that character in the ANSI code page; right-to-left lines are not.
+TEST(TextFreeTypeTest, RightAlignedLinesLoseTheirLastGlyphsCSpacing) {
+    CGdiTextDevice device;
+    const std::u16string lines[] = {u"Wf", u"ar", u"5 \u20ac", u"T"};
+    const uint8_t last[] = {'f', 'r', 0x80, 'T'};
+    HFONT font = device.LoadFont("DejaVu Sans", 16, false, false, true, false, false, true, true);
+    ASSERT_NE(font, nullptr);
+    HDC dc = GdiCreateDisplayIC();
+    GdiSelectObject(dc, font);
+    int32_t widths[4], spacings[4];
+    bool anyOverhang = false;
+    for (int i = 0; i < 4; ++i) {
+        SIZE extent;
+        ASSERT_TRUE(GdiGetTextExtentW(dc, lines[i].c_str(), &extent));
+        int32_t a = 0;
+        uint32_t b = 0;
+        ASSERT_TRUE(GdiGetCharABCWidths(dc, last[i], &a, &b, &spacings[i]));
+        widths[i] = extent.cx;
+        anyOverhang |= spacings[i] != 0;
+    }
+    GdiDeleteDC(dc);
+    device.UnloadFont(font, "DejaVu Sans", false);
+    ASSERT_TRUE(anyOverhang) << "no case would tell the spacing apart";
+
+    const std::u16string text = lines[0] + u"\n" + lines[1] + u"\n" + lines[2] + u"\n" + lines[3];
+    for (bool rightToLeft : {false, true}) {
+        CTextDrawBox box(1, text.c_str(), {0, 0}, "DejaVu Sans", 16, false, false, true, false,
+                         false, true, true, CTextRect{0, 0, 399, 400});
+        box.m_Format = DT_WORDBREAK | DT_RIGHT | (rightToLeft ? DT_RTLREADING : 0);
+        ASSERT_EQ(box.GetLineCount(nullptr), 4);
+        for (int i = 0; i < 4; ++i)
+            EXPECT_EQ(box.GetLineSize(i, nullptr).cx, widths[i] - (rightToLeft ? 0 : spacings[i]))
+                << i << (rightToLeft ? " right to left" : "");
+    }
+}
+
 } // namespace

@@ -96,9 +96,6 @@ CRasterState RasterState = MakeInitialState();
 void SetRasterProcessorFeatures(uint32_t featureWord) {
     g_ProcessorFeatures = featureWord;
 }
-uint32_t GetRasterProcessorFeatures() {
-    return g_ProcessorFeatures;
-}
 
 CRasterizer::CRasterizer() : CRasterizer(g_ProcessorFeatures) {}
 

@@ -252,7 +252,10 @@ void CSceneRenderer::DrawFrame(CRenderCamera& camera, CImage& target, bool captu
     }
     Viewport = kept;
     // The darkened rectangles are screen rectangles; a capture holds the viewport's part.
-    DarkenRectsAt(target, dx, dy);
+    if (capture)
+        DarkenRectsAt(target, dx, dy);
+    else
+        DarkenRects(target);
 }
 
 void CSceneRenderer::Draw(CRenderCamera* camera, CImage* target, CImage* depth) {

@@ -257,7 +257,7 @@ bool CWidgetGroupeCommutateurs::OnEvent(CWidgetObjet* sender, int type, int a, i
 
 void CWidgetGroupeCommutateurs::SetEnabled(bool on) {
     CWidgetObjet::SetEnabled(on);
-    CSprite* shown = m_pBackgrounds[on ? 0 : 1];
-    ShowSprite(shown, true);
-    if (shown) ShowSprite(m_pBackgrounds[on ? 1 : 0], false);
+    // Unlike a switch's pictures, the other background goes even when this side has none.
+    ShowSprite(m_pBackgrounds[on ? 0 : 1], true);
+    ShowSprite(m_pBackgrounds[on ? 1 : 0], false);
 }

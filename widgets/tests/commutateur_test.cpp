@@ -17,9 +17,12 @@ protected:
         PutSprite("unapp", 40, 20, 0x0102);
         PutSprite("deux", 40, 20, 0x0103);
         PutSprite("fond", 100, 100, 0x0104);
+        PutSprite("fondgris", 100, 100, 0x0105);
     }
     // Three 40 x 20 switches gathered by a column group of 100 x 100 at (200, 100).
-    static std::vector<CTemplateBlock> Column(const std::string& names) {
+    static std::vector<CTemplateBlock> Column(const std::string& names,
+                                              const std::string& enabled = "fond",
+                                              const std::string& disabled = "x") {
         std::vector<CTemplateBlock> blocks = {{"MAIN", {"m", "0", "0", "640", "480"}}};
         for (int i = 0; i < 3; ++i) {
             blocks.push_back(
@@ -29,7 +32,7 @@ protected:
         }
         blocks.push_back({"STATIQUE", {"pas_un", "20", "0", "0", "10", "10"}});
         CTemplateBlock group{"GROUPECOMMUTATEURS",
-                             {"g", "5", "200", "100", "100", "100", "BITMAPS", "fond", "x"}};
+                             {"g", "5", "200", "100", "100", "100", "BITMAPS", enabled, disabled}};
         group.m_Words.push_back("COMMUTATEURS");
         std::istringstream list(names);
         std::vector<std::string> words{std::istream_iterator<std::string>(list), {}};
@@ -78,6 +81,39 @@ TEST_F(CommutateurTest, AColumnGroupSpacesItsSwitchesAndKeepsOneSelected) {
     EXPECT_TRUE(group->GetSwitch(2)->GetPictureSprite(2, 0)->IsVisible());
     EXPECT_FALSE(group->GetSwitch(2)->GetPictureSprite(1, 0)->IsVisible());
     EXPECT_TRUE(Warnings().empty());
+}
+
+TEST_F(CommutateurTest, EnablingAGroupSwapsItsBackgroundsAndReachesItsSwitches) {
+    // Each side shows its own background and hides the other one's, whichever exists.
+    struct Case {
+        const char* enabled;
+        const char* disabled;
+    };
+    const Case cases[] = {{"fond", "fondgris"}, {"fond", "x"}, {"x", "fondgris"}};
+    for (const Case& c : cases) {
+        PutTemplate("groupe", Column("s0 s1", c.enabled, c.disabled));
+        CEventScreen screen("groupe");
+        ASSERT_TRUE(screen.Begin());
+        auto* group = dynamic_cast<CWidgetGroupeCommutateurs*>(screen.FindWidget(5));
+        ASSERT_NE(group, nullptr);
+        const CSprite* backgrounds[2] = {group->GetBackgroundSprite(0),
+                                         group->GetBackgroundSprite(1)};
+        ASSERT_EQ(backgrounds[0] != nullptr, std::string(c.enabled) != "x");
+        ASSERT_EQ(backgrounds[1] != nullptr, std::string(c.disabled) != "x");
+        for (bool on : {false, true, false}) {
+            group->SetEnabled(on);
+            const std::string at =
+                std::string(c.enabled) + "/" + c.disabled + (on ? " on" : " off");
+            if (backgrounds[0]) EXPECT_EQ(backgrounds[0]->IsVisible(), on) << at;
+            if (backgrounds[1]) EXPECT_EQ(backgrounds[1]->IsVisible(), !on) << at;
+            EXPECT_EQ(group->GetSwitch(0)->IsEnabled(), on) << at;
+            EXPECT_EQ(group->GetSwitch(1)->IsEnabled(), on) << at;
+        }
+        // A disabled group passes no click to its switches.
+        Click(screen, 240, 165);
+        EXPECT_EQ(group->GetSelected(), group->GetSwitch(0));
+        EXPECT_TRUE(screen.m_Events.empty());
+    }
 }
 
 TEST_F(CommutateurTest, NamesThatAreNotSwitchesAreSkippedWithAWarning) {

@@ -131,6 +131,42 @@ TEST_F(EditTest, ASpinFollowsTheNumberTyped) {
     EXPECT_EQ(Text(edit), "7");
 }
 
+TEST_F(EditTest, TheScreenRedrawsTheFieldEveryFrameOnlyWhileItHoldsTheFocus) {
+    CWidgetEdit* edit = Build("CURSOR 255 0 0 8");
+    ASSERT_NE(edit, nullptr);
+    ASSERT_TRUE(edit->HasFocus());
+    for (bool focused : {true, false}) {
+        if (!focused) m_pScreen->OnKeyDown(kEnter, 0, 0);
+        for (int frame = 0; frame < 2; ++frame) {
+            m_pScreen->Render(nullptr);
+            ASSERT_FALSE(edit->IsDirty(CWidgetObjet::kImagePass));
+            m_pScreen->Run();
+            EXPECT_EQ(edit->IsDirty(CWidgetObjet::kImagePass), focused) << frame;
+            EXPECT_EQ(edit->IsDirty(CWidgetObjet::kTextPass), focused) << frame;
+        }
+    }
+}
+
+TEST_F(EditTest, DisablingTheFieldStopsTheEntryAndReachesTheSpin) {
+    CWidgetEdit* edit = Build("SPIN spin");
+    ASSERT_NE(edit, nullptr);
+    CWidgetSlider* spin = edit->GetSpin();
+    ASSERT_NE(spin, nullptr);
+    edit->SetText(u"");
+    m_pScreen->Render(nullptr);
+    edit->SetEnabled(false);
+    EXPECT_FALSE(spin->IsEnabled());
+    EXPECT_TRUE(edit->IsDirty(CWidgetObjet::kImagePass));
+    Type("3");
+    EXPECT_EQ(Text(edit), "");
+    EXPECT_TRUE(m_pScreen->Of(5).empty());
+    edit->SetEnabled(true);
+    EXPECT_TRUE(spin->IsEnabled());
+    Type("3");
+    EXPECT_EQ(Text(edit), "3");
+    EXPECT_EQ(spin->GetValue(), 3);
+}
+
 TEST_F(EditTest, TheCaretBlinksOnlyWithCursor) {
     for (bool cursor : {true, false}) {
         CWidgetEdit* edit = Build(cursor ? "CURSOR 255 0 0 8" : "");

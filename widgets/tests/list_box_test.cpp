@@ -90,6 +90,25 @@ TEST_F(ListBoxTest, VisibleRowsBarRangeAndKeys) {
     }
 }
 
+TEST_F(ListBoxTest, AMovedListLaysItsRowsAndBarOutAgainAtItsNewPlace) {
+    CWidgetListBox* list = Build();
+    ASSERT_NE(list, nullptr);
+    Fill(list, 12);
+    list->Select(8, true);
+    const int first = list->GetFirstVisible();
+    ASSERT_GT(first, 0);
+    list->MoveTo({130, 70}, false);
+    EXPECT_EQ(list->GetFirstVisible(), first);
+    EXPECT_EQ(list->GetScrollBar()->GetRect().left, 330);
+    for (int i = 0; i < list->GetRowCount(); ++i) {
+        const bool shown = i >= first && i < first + list->GetVisibleRows();
+        EXPECT_EQ(list->GetRow(i)->IsVisible(), shown) << i;
+        if (!shown) continue;
+        EXPECT_EQ(list->GetRow(i)->GetRect().left, 130) << i;
+        EXPECT_EQ(list->GetRow(i)->GetRect().top, 70 + 4 + (i - first) * 16) << i;
+    }
+}
+
 TEST_F(ListBoxTest, ClicksSelectTheRowUnderThePointerAndRecolourTheCells) {
     CWidgetListBox* list = Build();
     Fill(list, 3);

@@ -89,6 +89,24 @@ TEST_F(ScreenTest, ADisabledScreenDrawsButTakesNoInputTooltipOrRollover) {
     EXPECT_EQ(m_Log.back(), "event 0 104 1 s");
 }
 
+TEST_F(ScreenTest, TheMiddleButtonReachesTheTreeFromTheInputDispatcherUnlessDisabled) {
+    CLogScreen screen("coin", m_Log);
+    ASSERT_TRUE(screen.Begin());
+    screen.m_Sink.m_bEnabled = true;
+    std::vector<std::string> calls;
+    auto* wheel = new CLogWidget(calls, "w", CRect(600, 440, 650, 470));
+    wheel->m_Takes = "mdown";
+    screen.GetRoot()->AddChild(wheel);
+    EXPECT_TRUE(DispatchMouse(kMouseMiddle, kInputPressed, 610, 450, 0));
+    EXPECT_FALSE(DispatchMouse(kMouseMiddle, kInputReleased, 610, 450, 0));
+    EXPECT_EQ(calls, (std::vector<std::string>{"mdown w", "mup w"}));
+    calls.clear();
+    screen.SetDisabled(true);
+    EXPECT_FALSE(DispatchMouse(kMouseMiddle, kInputPressed, 610, 450, 0));
+    EXPECT_FALSE(DispatchMouse(kMouseMiddle, kInputReleased, 610, 450, 0));
+    EXPECT_TRUE(calls.empty());
+}
+
 TEST_F(ScreenTest, SuspendingTwiceCountsOnce) {
     CLogScreen screen("coin", m_Log);
     ASSERT_TRUE(screen.Begin());

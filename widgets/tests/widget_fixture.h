@@ -160,8 +160,28 @@ public:
         m_Log.push_back(std::string("move ") + GetName());
         return CWidgetObjet::OnMouseMove(x, y, modifiers);
     }
+    bool OnMButtonDown(int x, int y, int modifiers) override {
+        return Take("mdown") || CWidgetObjet::OnMButtonDown(x, y, modifiers);
+    }
+    bool OnMButtonUp(int x, int y, int modifiers) override {
+        return Take("mup") || CWidgetObjet::OnMButtonUp(x, y, modifiers);
+    }
+    bool OnRButtonDown(int x, int y, int modifiers) override {
+        return Take("rdown") || CWidgetObjet::OnRButtonDown(x, y, modifiers);
+    }
+    bool OnRButtonUp(int x, int y, int modifiers) override {
+        return Take("rup") || CWidgetObjet::OnRButtonUp(x, y, modifiers);
+    }
     std::vector<std::string>& m_Log;
     std::function<void()> m_OnDown;
+    // The one button call this widget handles itself, stopping the walk at it.
+    std::string m_Takes;
+
+private:
+    bool Take(const std::string& what) {
+        m_Log.push_back(what + " " + GetName());
+        return m_Takes == what;
+    }
 };
 
 // The root's listener in code-built trees: records every event as "type a b sender".

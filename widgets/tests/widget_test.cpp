@@ -69,6 +69,43 @@ TEST_F(RoutingTest, AHiddenOrDisabledParentBlocksKeysAndButtonsButNotMoves) {
     }
 }
 
+TEST_F(RoutingTest, TheMiddleAndRightButtonsWalkTheTreeWithoutHoverOrFocus) {
+    using Handler = bool (CWidgetObjet::*)(int, int, int);
+    struct Case {
+        const char* name;
+        Handler call;
+    };
+    const Case cases[] = {
+        {"mdown", &CWidgetObjet::OnMButtonDown},
+        {"mup", &CWidgetObjet::OnMButtonUp},
+        {"rdown", &CWidgetObjet::OnRButtonDown},
+        {"rup", &CWidgetObjet::OnRButtonUp},
+    };
+    auto logged = [](const std::string& name, std::vector<std::string> widgets) {
+        for (std::string& w : widgets) w = name + " " + w;
+        return widgets;
+    };
+    for (const Case& c : cases) {
+        // Nobody hovered: every enabled, visible widget is offered the call; none takes focus.
+        m_Log.clear();
+        EXPECT_FALSE((m_pRoot.get()->*c.call)(30, 30, 0)) << c.name;
+        EXPECT_EQ(m_Log, logged(c.name, {"root", "parent", "child", "sibling"})) << c.name;
+        EXPECT_EQ(GetWidgetState().m_pFocus, nullptr) << c.name;
+        // A widget that handles it stops the walk there.
+        m_pChild->m_Takes = c.name;
+        m_Log.clear();
+        EXPECT_TRUE((m_pRoot.get()->*c.call)(30, 30, 0)) << c.name;
+        EXPECT_EQ(m_Log, logged(c.name, {"root", "parent", "child"})) << c.name;
+        m_pChild->m_Takes.clear();
+        // A disabled parent keeps it from its subtree.
+        m_pParent->SetEnabled(false);
+        m_Log.clear();
+        EXPECT_FALSE((m_pRoot.get()->*c.call)(30, 30, 0)) << c.name;
+        EXPECT_EQ(m_Log, logged(c.name, {"root", "sibling"})) << c.name;
+        m_pParent->SetEnabled(true);
+    }
+}
+
 TEST_F(RoutingTest, ALeftReleaseGivesTheDeepestHoveredWidgetTheFocus) {
     m_pRoot->OnMouseMove(30, 30, 0);
     m_Log.clear();

@@ -21,7 +21,6 @@ inline constexpr uint32_t Palette = 0x8000;
 // The processor feature word that every new CRasterizer reads: the platform layer sets it once
 // at start-up. Until then it is 0, the portable class.
 void SetRasterProcessorFeatures(uint32_t featureWord);
-uint32_t GetRasterProcessorFeatures();
 
 // The front end of the software rasteriser: turns the images, colours and levels a drawer hands
 // it into the ready-to-use values of RasterState, and selects the routines of a render mode.

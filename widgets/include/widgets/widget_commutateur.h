@@ -69,6 +69,8 @@ public:
     CWidgetCommutateur* GetSelected() const { return m_pSelected; }
     // 0 none, 1 column, 2 row.
     int GetLayoutMode() const { return m_LayoutMode; }
+    // 0 the enabled background, 1 the disabled one.
+    CSprite* GetBackgroundSprite(int which) const { return m_pBackgrounds[which]; }
 
 private:
     CString m_BackgroundNames[2];
