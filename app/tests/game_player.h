@@ -223,6 +223,22 @@ inline bool ShowsSomething(const CHeadlessHost& frames) {
     return false;
 }
 
+// The pixels of the frame inside a widget's rectangle whose colour is that of the demo's
+// pictures (8 bits a channel, stored in 5) within a step of each 5-bit channel.
+inline int PixelsOf(const CHeadlessHost& frames, const CWidgetObjet& widget, int r, int g, int b) {
+    const std::vector<uint16_t>& pixels = frames.GetFrame();
+    const int width = frames.GetFrameWidth(), height = frames.GetFrameHeight();
+    const bool rgb565 = frames.IsFrameRgb565();
+    const CRect& rect = widget.GetRect();
+    const uint32_t colour = uint32_t(r >> 3) << 16 | uint32_t(g >> 3) << 8 | uint32_t(b >> 3);
+    int count = 0;
+    for (int y = std::max(rect.top, 0); y <= std::min(rect.bottom, height - 1); ++y)
+        for (int x = std::max(rect.left, 0); x <= std::min(rect.right, width - 1); ++x)
+            count += ColoursNear(FrameColour(pixels[size_t(y) * size_t(width) + size_t(x)], rgb565),
+                                 colour, 1);
+    return count;
+}
+
 // The player: a script of steps, each waiting for its screen or state and then queueing input,
 // one frame of input at a time.
 class CPlayer {

@@ -211,14 +211,20 @@ TEST_P(GamePlayOnDisplayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     NewGameToTheChapter(player, std::nullopt, game);
 
     // The ford's map from the head-up display's main button, with the hero's arrow where the
-    // world places him on the map, closed by a click after its fade-in.
+    // world places him on the map, closed by a click after its fade-in. The button comes up with
+    // the panel, and the frame shows the ford's icon (its sky and hills) where the click goes.
     CSeen opened;
     player.Add("the chapter", InTheChapter, [&] { opened = CSeen::Read(); });
     RaisePanel(player, "the panel for the map",
                [] { return InArea(kFord) && ItemBarRows().empty(); });
+    int buttonSky = -1, buttonHills = -1;
     player.Add("the map's button", PanelUp, [&] {
-        ClickWidgetOn(player, dynamic_cast<CWidgetInterface*>(Game()->GetHud()),
-                      CIntJeu::kMainButton);
+        const auto* hud = dynamic_cast<CWidgetInterface*>(Game()->GetHud());
+        if (const CWidgetObjet* button = hud ? hud->FindWidget(CIntJeu::kMainButton) : nullptr) {
+            buttonSky = PixelsOf(m_pHost->GetFrames(), *button, 40, 50, 90);
+            buttonHills = PixelsOf(m_pHost->GetFrames(), *button, 60, 120, 50);
+        }
+        ClickWidgetOn(player, hud, CIntJeu::kMainButton);
     });
     struct CMapSeen {
         std::string name;
@@ -361,6 +367,10 @@ TEST_P(GamePlayOnDisplayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     // The hall's door link is filed, locked, while its area is not current.
     EXPECT_TRUE(opened.doorLinkLocked);
 
+    // The main button was seen before it was clicked: of its 40 x 40 pixels, the icon's sky
+    // and hills each take hundreds.
+    EXPECT_GT(buttonSky, 200);
+    EXPECT_GT(buttonHills, 200);
     // The map of the landscape, the arrow at the hero's place and heading; the world paused
     // while it shows and going on after.
     EXPECT_EQ(map.name, "Map010");

@@ -70,17 +70,35 @@ CSubtitleBand OpenPanelBand(int width) {
     return width == 800 ? CSubtitleBand{218, 776, 582} : CSubtitleBand{206, 628, 468};
 }
 
+// The head-up display is 100 rows high, the panel 120, both along the bottom edge of the screen:
+// the display's row r is the panel's r + 20. Their buttons share one row: the panel's game-base
+// and menu buttons, then the display's two choices and its main button, whose columns end here.
+constexpr int kHudBelowPanel = 20, kButtonRow = 78, kButtonSize = 40;
+constexpr int kHudButtonsLeft = 84, kHudButtonsRight = 206;
+
+// A see-through rectangle of a picture: columns [left, right), rows [top, bottom).
+struct CHole {
+    int left, right, top, bottom;
+};
+
 // The picture of the head-up display or of the panel, whose screen lies along the bottom edge of
 // the screen: framed like a box, with a window of magenta (which a screen of play leaves see-
 // through) where the subtitle shows while the panel is open: the game draws the subtitle under
-// the screens of play, so that an opaque picture there would hide it.
-std::string Viewport(uint16_t width, uint16_t height, uint16_t fill, uint16_t frame) {
+// the screens of play, so that an opaque picture there would hide it. The panel's screen is
+// drawn over the display's, so the panel's picture also leaves the display's buttons clear.
+std::string Viewport(uint16_t width, uint16_t height, uint16_t fill, uint16_t frame,
+                     bool overHud = false) {
     const uint16_t kSeeThrough = Rgb(255, 0, 255);
     const CSubtitleBand band = OpenPanelBand(width);
     const int screenHeight = width == 800 ? 600 : 480;
     const int windowBottom = band.bottom - (screenHeight - height); // in the picture's rows
+    std::vector<CHole> holes = {{band.left, band.right, 0, windowBottom}};
+    if (overHud)
+        holes.push_back({kHudButtonsLeft, kHudButtonsRight, kButtonRow, kButtonRow + kButtonSize});
     const auto inWindow = [&](int x, int y) {
-        return x >= band.left && x < band.right && y >= 0 && y < windowBottom;
+        for (const CHole& hole : holes)
+            if (x >= hole.left && x < hole.right && y >= hole.top && y < hole.bottom) return true;
+        return false;
     };
     CSprFixtureSprite sprite;
     sprite.width = width;
@@ -89,7 +107,8 @@ std::string Viewport(uint16_t width, uint16_t height, uint16_t fill, uint16_t fr
         for (int x = 0; x < width; ++x) {
             const bool window = inWindow(x, y);
             const bool edge = x == 0 || y == 0 || x == width - 1 || y == height - 1 ||
-                              inWindow(x - 1, y) || inWindow(x + 1, y) || inWindow(x, y - 1);
+                              inWindow(x - 1, y) || inWindow(x + 1, y) || inWindow(x, y - 1) ||
+                              inWindow(x, y + 1);
             sprite.pixels.push_back(window ? kSeeThrough : edge ? frame : fill);
         }
     const std::vector<uint8_t> bytes = WriteSprFile({sprite});
@@ -176,17 +195,18 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char 
     const std::string s(1, side);
     const std::string upper(1, side == 'c' ? 'C' : 'P');
     const std::string size = width == 800 ? "8" : "6";
-    // The display is 100 rows high, the panel 120: the display's row r is the panel's r + 20.
-    constexpr int kHudBelowPanel = 20, kButtonRow = 78;
     constexpr int kGroupHeight = 3 * kTabHeight + 4 * kTabGap;
     // The items' spacing on the panel's pages at this width.
     const int spacing = width == 800 ? 65 : 52;
     return {
         {s + size + "jeu",
          {Main("jeu", width, 100, upper + "viewpor"),
-          Button("principal", 10010, 166, kButtonRow - kHudBelowPanel, 40, 40, "hudbouton"),
-          Button("choix1", 10011, 84, kButtonRow - kHudBelowPanel, 40, 40, "hudchoix"),
-          Button("choix2", 10012, 125, kButtonRow - kHudBelowPanel, 40, 40, "hudchoix")}},
+          Button("principal", 10010, kHudButtonsRight - kButtonSize, kButtonRow - kHudBelowPanel,
+                 kButtonSize, kButtonSize, "hudbouton"),
+          Button("choix1", 10011, kHudButtonsLeft, kButtonRow - kHudBelowPanel, kButtonSize,
+                 kButtonSize, "hudchoix"),
+          Button("choix2", 10012, kHudButtonsLeft + kButtonSize + 1, kButtonRow - kHudBelowPanel,
+                 kButtonSize, kButtonSize, "hudchoix")}},
         {s + size + "je2",
          {Main("panneau", width, 120, upper + "invent"),
           Tab("IDCOMMUTATEUROBJ", 10103, 0, "ongletobj"),
@@ -261,10 +281,10 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
         {"Pviewpor", Viewport(width, 100, Rgb(40, 40, 90), gold)},
         {"Cfightfd", Viewport(width, 100, Rgb(110, 30, 30), gold)},
         {"Pfightfd", Viewport(width, 100, Rgb(110, 30, 30), gold)},
-        {"Cinvent", Viewport(width, 120, Rgb(50, 80, 50), gold)},
-        {"Pinvent", Viewport(width, 120, Rgb(50, 50, 100), gold)},
-        {"Ccombat", Viewport(width, 120, Rgb(100, 40, 40), gold)},
-        {"Pcombat", Viewport(width, 120, Rgb(100, 40, 40), gold)},
+        {"Cinvent", Viewport(width, 120, Rgb(50, 80, 50), gold, true)},
+        {"Pinvent", Viewport(width, 120, Rgb(50, 50, 100), gold, true)},
+        {"Ccombat", Viewport(width, 120, Rgb(100, 40, 40), gold, true)},
+        {"Pcombat", Viewport(width, 120, Rgb(100, 40, 40), gold, true)},
         {"hudbouton", Box(40, 40, {dark}, gold)},
         {"hudboutonp", Box(40, 40, {lit}, gold)},
         {"hudboutong", Box(40, 40, {Rgb(60, 60, 60)}, gold)},

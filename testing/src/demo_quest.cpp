@@ -422,17 +422,20 @@ void WriteDemoQuestScreens(const std::string& root) {
 }
 
 void WriteDemoQuestAreaIcons(const std::string& root) {
-    // 80 x 80, the head-up display's main button: the village's roofs, the ford's hills.
+    // The head-up display's main button, 40 x 40 as the button is (a larger icon is cut to the
+    // button, losing its frame): the village's roofs, the ford's hills, drawn on an 80 x 80 grid.
     const auto icon = [](bool village, bool grey) {
         const auto rgb = [grey](int r, int g, int b) {
             if (grey) r = g = b = (r + g + b) / 3;
             return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
         };
+        constexpr int kSize = 40, kGrid = 80 / kSize;
         CSprFixtureSprite sprite;
-        sprite.width = 80;
-        sprite.height = 80;
-        for (int y = 0; y < 80; ++y)
-            for (int x = 0; x < 80; ++x) {
+        sprite.width = kSize;
+        sprite.height = kSize;
+        for (int row = 0; row < kSize; ++row)
+            for (int column = 0; column < kSize; ++column) {
+                const int x = column * kGrid, y = row * kGrid;
                 bool ink;
                 if (village) {
                     const int house = x / 26, left = x % 26;
@@ -441,7 +444,7 @@ void WriteDemoQuestAreaIcons(const std::string& root) {
                 } else {
                     ink = y > 48 - static_cast<int>(12 * std::sin(x * 0.08)) - (x > 40 ? 8 : 0);
                 }
-                const bool edge = x < 3 || y < 3 || x > 76 || y > 76;
+                const bool edge = x < 4 || y < 4 || x > 75 || y > 75; // two pixels wide
                 sprite.pixels.push_back(edge  ? rgb(200, 170, 90)
                                         : ink ? rgb(village ? 150 : 60, village ? 90 : 120, 50)
                                               : rgb(40, 50, 90));
