@@ -3,6 +3,7 @@
 #include "gfx2d/memory_image.h"
 #include "media/movie_player.h"
 #include "platform/host.h"
+#include "platform/surface.h"
 #include "platform/window.h"
 
 #include <algorithm>
@@ -43,7 +44,7 @@ public:
         auto make = [&]() -> std::unique_ptr<CImage> {
             auto image = std::make_unique<CMemoryImage>();
             if (!image->Create(m_Width, m_Height, format, 0, 1)) return nullptr;
-            std::memset(image->GetLevelStart(), 0, image->GetLevelSize(0));
+            FillImage(*image, 0);
             return image;
         };
         primary = make();
