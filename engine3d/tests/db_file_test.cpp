@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <sstream>
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "engine3d/db_file.h"
+#include "engine3d/frame.h"
+#include "engine3d/key_tracks.h"
 #include "foundation/virtual_file.h"
 #include "platform/exception.h"
 #include "test_helpers.h"
@@ -41,7 +44,10 @@ CDbBuilder FullScene(uint32_t version) {
     a.rotKeys = {DbRotKey(0, CQuat()), DbRotKey(30, CQuat::FromAxisAngle({1, 0, 0}, 1.0f))};
     a.posKeys = {DbPosKey(0, {0, 0, 0}), DbPosKey(30, {0, 2, 0})};
     a.scaleKeys = {DbScaleKey(15, 2.0f)};
+    a.morphKeys = {DbMorphKey("ajar", {{0, 0, 1}, {0, 1, 1}}, 4)};
+    a.morphKeys[0].params.value[3] = 0.25f;
     a.eventKeys = {{10, "creak"}};
+    a.linearScaleKeys = {{5, {2, 2, 2}}};
     a.linearPosKeys = {{5, {1, 1, 1}}};
     b.AddCamera("C01", {0, 5, -10}, CQuat::FromAxisAngle({1, 0, 0}, 0.3f)).words[2] = 77;
     b.AddLight("L01", 0x52, 0xFF808080, {4, 4, 4}).coneAngle = 0.7f;
@@ -131,8 +137,15 @@ TEST(DbFile, RecordsReadBackWhole) {
     EXPECT_EQ(open.rotKeys[1].rotation, CQuat::FromAxisAngle({1, 0, 0}, 1.0f));
     EXPECT_EQ(open.posKeys[1].position, CVector3(0, 2, 0));
     EXPECT_EQ(open.scaleKeys[0].scale.x, 2.0f);
+    ASSERT_EQ(open.morphKeys.size(), 1u);
+    EXPECT_EQ(open.morphKeys[0].name, "ajar");
+    EXPECT_EQ(open.morphKeys[0].word, 4u);
+    EXPECT_EQ(open.morphKeys[0].vertices, (std::vector<CVector3>{{0, 0, 1}, {0, 1, 1}}));
+    EXPECT_EQ(open.morphKeys[0].params.value[3], 0.25f);
     ASSERT_EQ(open.eventKeys.size(), 1u);
     EXPECT_EQ(open.eventKeys[0].name, "creak");
+    ASSERT_EQ(open.linearScaleKeys.size(), 1u);
+    EXPECT_EQ(open.linearScaleKeys[0].value, CVector3(2, 2, 2));
     ASSERT_EQ(open.linearPosKeys.size(), 1u);
     EXPECT_EQ(open.linearPosKeys[0].value, CVector3(1, 1, 1));
 
@@ -230,8 +243,10 @@ TEST(DbFile, NodeMaterialAndAnimationRecordVersions) {
         a.rotKeys[0].params.value[4] = 4.5f;
         a.scaleKeys = {DbScaleKey(2, 3.0f)};
         a.posKeys = {DbPosKey(3, {1, 2, 3})};
+        a.morphKeys = {DbMorphKey("m", {{1, 1, 1}}, 2), DbMorphKey("none", {})};
         a.eventKeys = {{4, "go"}};
         a.linearRotKeys = {{1, CQuat()}};
+        a.linearScaleKeys = {{2, {6, 0, 0}}};
         b.AddCamera("C01");
         CDbFile db;
         db.Load(b.Write(), "records.db");
@@ -246,9 +261,52 @@ TEST(DbFile, NodeMaterialAndAnimationRecordVersions) {
         EXPECT_EQ(r.rotKeys[0].params.value[4], 4.5f);
         EXPECT_EQ(r.scaleKeys[0].scale.x, 3.0f);
         EXPECT_EQ(r.posKeys[0].position, CVector3(1, 2, 3));
-        EXPECT_EQ(r.eventKeys.size(), v >= 4 ? 1u : 0u);
+        // Vertex keys are in every version, of one layout.
+        ASSERT_EQ(r.morphKeys.size(), 2u);
+        EXPECT_EQ(r.morphKeys[0].vertices, std::vector<CVector3>{CVector3(1, 1, 1)});
+        EXPECT_EQ(r.morphKeys[1].name, "none");
+        EXPECT_TRUE(r.morphKeys[1].vertices.empty());
+        ASSERT_EQ(r.eventKeys.size(), v >= 4 ? 1u : 0u);
+        if (v >= 4) EXPECT_EQ(r.eventKeys[0].name, "go");
         EXPECT_EQ(r.linearRotKeys.size(), v >= 11 ? 1u : 0u);
+        ASSERT_EQ(r.linearScaleKeys.size(), v >= 11 ? 1u : 0u);
+        if (v >= 11) EXPECT_EQ(r.linearScaleKeys[0].value.x, 6.0f);
         EXPECT_EQ(db.cameras.count("C01"), 1u);
+    }
+}
+
+// An animation of the second form read from a file animates a node: vertex keys before it do not
+// disturb the stream, and its scale keys give the uniform scale from their x (0 read as 1)
+// between and beyond their times, with the rotation and position of the same form.
+TEST(DbFile, SecondFormKeysReadFromAFileAnimateANode) {
+    CDbBuilder b(11);
+    CDbAnimation& a = b.AddAnimation("grow", 20);
+    a.morphKeys = {DbMorphKey("bulge", {{0, 1, 0}, {0, 2, 0}, {0, 3, 0}}, 3)};
+    a.eventKeys = {{10, "pop"}};
+    a.linearRotKeys = {{0, CQuat()}, {20, CQuat::FromAxisAngle({0, 0, 1}, 1.0f)}};
+    a.linearScaleKeys = {{0, {0, 9, 9}}, {10, {3, 0, 0}}, {20, {5, 0, 0}}};
+    a.linearPosKeys = {{0, {0, 0, 0}}, {20, {2, 4, 6}}};
+    CDbFile db;
+    db.Load(b.Write(), "grow.db");
+    CKeyTracks tracks;
+    BuildKeyTracks(db.animations.at("grow"), tracks);
+    EXPECT_EQ(tracks.length, 20u);
+    ASSERT_EQ(tracks.eventKeys.size(), 1u);
+    EXPECT_EQ(tracks.eventKeys.begin()->first, 10.0f);
+    EXPECT_EQ(tracks.eventKeys.begin()->second, "pop");
+    CFrame parent(RootFrame(), {7, 7, 7}, CQuat(), 1.0f);
+    CFrame node(parent, {}, CQuat(), 1.0f);
+    const struct {
+        float time, scale, angle;
+    } cases[] = {{-1, 1, 0},     {0, 1, 0},  {5, 2, 0.25f}, {10, 3, 0.5f},
+                 {15, 4, 0.75f}, {20, 5, 1}, {30, 5, 1}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.time);
+        ApplyKeyTracks(tracks, c.time, node, 0);
+        EXPECT_FLOAT_EQ(node.GetLocalScale(), c.scale);
+        ExpectSameRotation(node.GetLocalRotation(), CQuat::FromAxisAngle({0, 0, 1}, c.angle));
+        const float f = std::clamp(c.time, 0.0f, 20.0f) / 20.0f;
+        ExpectNear(node.GetLocalPosition(), {2 * f, 4 * f, 6 * f});
     }
 }
 

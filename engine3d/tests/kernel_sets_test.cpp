@@ -45,7 +45,13 @@ TEST(Kernels3DNow, EstimatesKeepTheirPrecision) {
     EXPECT_TRUE(std::isfinite(GeomKernels::Reciprocal3DNow(0.0f)));
 }
 
-enum class EShape { Rigid, Deforming, Skinned };
+// LooseRigid: a rigid mesh whose box reaches past the view while every vertex lies inside it, so
+// that the sets code every vertex and then cull without clipping.
+enum class EShape { Rigid, LooseRigid, Deforming, Skinned };
+
+bool IsRigid(EShape shape) {
+    return shape == EShape::Rigid || shape == EShape::LooseRigid;
+}
 
 // What a set may differ by from the reference, relative: camera-space positions (the estimate of
 // 1 / camera scale scales them all alike) and screen values (w's own estimate on top).
@@ -73,10 +79,14 @@ struct CScene {
     std::vector<CMeshBone> skeleton;
     std::unique_ptr<CFrame> frame;
 
-    CScene(const CVector3& position, float cameraScale) {
+    CScene(const CVector3& position, float cameraScale, EShape shape) {
         ScreenView(camera);
         camera.m_Frame.SetScale(RootFrame(), cameraScale);
         BuildWavyGrid(grid, 1.0f);
+        if (shape == EShape::LooseRigid) {
+            for (float& half : grid.m_Bounds.half) half *= 10.0f;
+            grid.m_Bounds.UpdateRadius();
+        }
         frame = std::make_unique<CFrame>(RootFrame(), position,
                                          CQuat::FromAxisAngle({0, 1, 0}, 0.1f), 1.0f);
         // Three bones, the middle one owning no vertex.
@@ -99,7 +109,7 @@ struct CRun {
         pipeline.SetCpuFeatures(features);
         // The fused path must leave these alone.
         for (CVector4f& v : pipeline.m_CameraVertices) v = {7, 7, 7, 7};
-        flags = GeomPass::Transform | (shape == EShape::Rigid ? 0u : GeomPass::Deformable);
+        flags = GeomPass::Transform | (IsRigid(shape) ? 0u : GeomPass::Deformable);
         faces = shape == EShape::Skinned
                     ? pipeline.ProcessSkinnedMesh(scene.camera, scene.skeleton, scene.grid, flags)
                     : pipeline.ProcessMesh(scene.camera, *scene.frame, scene.grid, flags);
@@ -132,6 +142,11 @@ void Compare(CScene& scene, const CRun& ref, const CRun& set, EShape shape, CAll
     EXPECT_EQ(b.m_ProjectedVertices, 0);
     const bool fused = shape == EShape::Rigid && a.m_ClipUnion == 0;
     EXPECT_EQ(set.flags & 0x3000u, fused ? 0x3000u : 0u);
+    if (shape == EShape::LooseRigid) {
+        ASSERT_EQ(a.m_ClipUnion, 0u) << "every vertex is inside";
+        EXPECT_EQ(ref.flags & GeomPass::Unclipped, GeomPass::Unclipped);
+        EXPECT_EQ(set.flags & GeomPass::Unclipped, GeomPass::Unclipped);
+    }
     for (uint32_t f = 0; f < mesh.m_FaceCount; ++f)
         EXPECT_EQ(ref.faces[f] & 0x7F, set.faces[f] & 0x7F) << "face " << f;
     for (uint32_t i = 0; i < mesh.m_VertexCount; ++i) {
@@ -192,6 +207,7 @@ TEST(KernelSets, EverySetAgreesWithTheReferenceOverEveryShape) {
         {"rigid inside", EShape::Rigid, {0.3f, 0.2f, 30}},
         {"rigid clipped left", EShape::Rigid, {-14, 0.1f, 20}},
         {"rigid through the near plane", EShape::Rigid, {0.5f, 0.5f, 0.9f}},
+        {"rigid inside, its box not", EShape::LooseRigid, {0.3f, 0.2f, 30}},
         {"deforming inside", EShape::Deforming, {0.3f, 0.2f, 30}},
         {"deforming clipped left", EShape::Deforming, {-14, 0.1f, 20}},
         {"skinned inside", EShape::Skinned, {0.3f, 0.2f, 30}},
@@ -199,14 +215,14 @@ TEST(KernelSets, EverySetAgreesWithTheReferenceOverEveryShape) {
     };
     for (const CCase& c : cases)
         for (float cameraScale : {1.0f, 2.5f}) {
-            CScene scene(c.position.Scale(cameraScale), cameraScale);
+            CScene scene(c.position.Scale(cameraScale), cameraScale, c.shape);
             const CRun ref(scene, c.shape, 0);
             for (uint32_t features : {kX87, k3DNow, kSse}) {
                 SCOPED_TRACE(std::string(c.what) + " at camera scale " +
                              std::to_string(cameraScale) + " on set " + std::to_string(features));
                 CRun set(scene, c.shape, features);
                 Compare(scene, ref, set, c.shape, AllowanceOf(features, cameraScale));
-                if (c.shape != EShape::Rigid) {
+                if (!IsRigid(c.shape)) {
                     CRun again(scene, c.shape, 0);
                     CompareNormals(again, set, features, scene.grid);
                 }
@@ -285,6 +301,23 @@ struct CTwoViews {
     }
 };
 
+// Faces 0-1 lie across the view; 2-3 lean away from it (plane x = 0.02 z + 0.3); 4-5 contain the
+// view direction (plane y = 0). With `straddling`, an unused vertex far to the right puts the mesh
+// partly outside the view.
+void BuildParallelTestMesh(CMesh& mesh, bool straddling) {
+    std::vector<uint16_t> faces = BothWindings(0, 1, 2);
+    for (uint16_t base : {3, 6}) {
+        const std::vector<uint16_t> pair =
+            BothWindings(base, uint16_t(base + 1), uint16_t(base + 2));
+        faces.insert(faces.end(), pair.begin(), pair.end());
+    }
+    std::vector<CVector3> positions = {{-0.5f, -0.5f, 10}, {-0.5f, 0.5f, 10}, {0.5f, -0.5f, 10},
+                                       {0.5f, 0, 10},      {0.5f, 0.5f, 10},  {0.52f, 0, 11},
+                                       {0, 0, 10},         {0.5f, 0, 10},     {0, 0, 11}};
+    if (straddling) positions.push_back({30, 0, 10});
+    BuildTestMesh(mesh, positions, faces);
+}
+
 // Parallel projection keeps a face turned against the view direction (n . D < 0), wherever the
 // eye is: a face the eye sees from its front but that leans away from the view direction is
 // culled, and a face containing the view direction is culled.
@@ -292,27 +325,8 @@ TEST(ReferenceStages, ParallelCullingLooksAlongTheViewDirection) {
     CCamera camera;
     ScreenView(camera);
     CFrame frame;
-    // Faces 0-1 lie across the view; 2-3 lean away from it (plane x = 0.02 z + 0.3); 4-5 contain
-    // the view direction (plane y = 0).
-    std::vector<uint16_t> faces = BothWindings(0, 1, 2);
-    for (uint16_t base : {3, 6}) {
-        const std::vector<uint16_t> pair =
-            BothWindings(base, uint16_t(base + 1), uint16_t(base + 2));
-        faces.insert(faces.end(), pair.begin(), pair.end());
-    }
     CMesh mesh;
-    BuildTestMesh(mesh,
-                  {{-0.5f, -0.5f, 10},
-                   {-0.5f, 0.5f, 10},
-                   {0.5f, -0.5f, 10},
-                   {0.5f, 0, 10},
-                   {0.5f, 0.5f, 10},
-                   {0.52f, 0, 11},
-                   {0, 0, 10},
-                   {0.5f, 0, 10},
-                   {0, 0, 11},
-                   {30, 0, 10}},
-                  faces);
+    BuildParallelTestMesh(mesh, true);
     CTwoViews views(camera, frame, mesh, GeomPass::Parallel);
     const int across = KeptOfPair(views.perspective.data(), 0);
     ASSERT_TRUE(across == 0 || across == 1);
@@ -322,6 +336,50 @@ TEST(ReferenceStages, ParallelCullingLooksAlongTheViewDirection) {
     EXPECT_EQ(KeptOfPair(views.other.data(), 2), 1 - leaning);
     EXPECT_EQ(KeptOfPair(views.other.data(), 4), -1);
     EXPECT_NEAR(views.p.m_ViewDirection.z, 1.0f, 1e-6f);
+}
+
+// A deformed mesh under a parallel camera keeps the faces whose camera-space normal points back
+// along the view (N.z < 0): the faces its fixed planes keep, with the same flags and marks,
+// whether the mesh needs clipping or lies wholly inside. Every set runs the reference here.
+TEST(ReferenceStages, DeformedParallelCullingLooksAlongTheViewDirection) {
+    CCamera camera;
+    ScreenView(camera);
+    camera.m_Kind = CCamera::kParallel;
+    CFrame frame;
+    for (bool straddling : {true, false}) {
+        CMesh mesh;
+        BuildParallelTestMesh(mesh, straddling);
+        for (uint32_t features : {0u, kX87, k3DNow, kSse}) {
+            SCOPED_TRACE(std::string(straddling ? "straddling" : "inside") + " on set " +
+                         std::to_string(features));
+            CGeomPipeline fixed(16, 16, 0), deformed(16, 16, 0);
+            fixed.SetCpuFeatures(features);
+            deformed.SetCpuFeatures(features);
+            uint32_t fixedFlags = GeomPass::Transform | GeomPass::Parallel;
+            uint32_t deformedFlags = fixedFlags | GeomPass::Deformable;
+            const uint8_t* kept = fixed.ProcessMesh(camera, frame, mesh, fixedFlags);
+            const uint8_t* faces = deformed.ProcessMesh(camera, frame, mesh, deformedFlags);
+            const uint32_t unclipped = straddling ? 0u : GeomPass::Unclipped;
+            EXPECT_EQ(fixedFlags & GeomPass::Unclipped, unclipped);
+            EXPECT_EQ(deformedFlags & GeomPass::Unclipped, unclipped);
+            EXPECT_EQ(KeptOfPair(faces, 0), KeptOfPair(kept, 0));
+            EXPECT_EQ(KeptOfPair(faces, 2), KeptOfPair(kept, 2));
+            EXPECT_EQ(KeptOfPair(faces, 4), -1);
+            for (uint32_t f = 0; f < mesh.m_FaceCount; ++f) {
+                EXPECT_EQ(faces[f], kept[f]) << "face " << f;
+                // Every face's normal is stored, culled or not.
+                const uint16_t* index = &mesh.m_FaceIndices[3 * f];
+                const CVector3 v0 = mesh.m_Vertices[index[0]];
+                const CVector3 n =
+                    mesh.m_Vertices[index[1]].Sub(v0).Cross(mesh.m_Vertices[index[2]].Sub(v0));
+                EXPECT_NEAR(deformed.m_FaceNormals[f].x, n.x, 1e-5f) << "face " << f;
+                EXPECT_NEAR(deformed.m_FaceNormals[f].y, n.y, 1e-5f) << "face " << f;
+                EXPECT_NEAR(deformed.m_FaceNormals[f].z, n.z, 1e-5f) << "face " << f;
+            }
+            for (uint32_t i = 0; i < mesh.m_VertexCount; ++i)
+                EXPECT_EQ(deformed.m_VertexCodes[i], fixed.m_VertexCodes[i]) << "vertex " << i;
+        }
+    }
 }
 
 // Eye-point projection keeps a face whose front the camera's eye point sees (d - n . G < 0), with

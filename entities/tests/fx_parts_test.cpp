@@ -239,6 +239,42 @@ TEST_F(FxCharacter, APersoEffectPlaysOnTheCharacterItIsBoundTo) {
     EXPECT_FALSE(manager.IsEffectLoaded(4));
 }
 
+// Starting an effect again plays its script anew, on a character as on a free-standing part: the
+// counted loop counts its passes again and the group takes the new start as its own, so the second
+// play lasts as long as the first.
+TEST_F(FxCharacter, AnEffectStartedAgainPlaysItsScriptFromTheStart) {
+    CSesWriter writer;
+    FxLayers(writer)
+        .Transparency("fade", {{"Type", "additive"},
+                               {"NbKeys", "2"},
+                               {"Degree0", "255,255,255"},
+                               {"Degree30", "0,0,0"}})
+        .Main({"tete"}, {CSesWriter::Loop({CSesWriter::Call("glow")}, 2),
+                         CSesWriter::Parallel({{0, {CSesWriter::Call("fade")}}})});
+    Put("FX\\aura.ses", writer.Build());
+    Put("FX\\perso.eff", CEffWriter::Perso({"aura"}));
+    Put("FX\\auto.eff", CEffWriter::Autonome({"objet tete aura"}));
+    CFXMan manager(&m_Decor, "FX\\");
+    manager.AddLink(1, "perso", 0, 100);
+    manager.AddLink(2, "auto", 0, 100);
+    ASSERT_TRUE(manager.LoadEffectOnEntity(1, &Character()));
+    ASSERT_TRUE(manager.LoadEffect(2, m_Box, 1));
+    for (int link : {1, 2}) {
+        SCOPED_TRACE(link == 1 ? "on a character" : "free-standing");
+        std::vector<int> steps;
+        for (int play = 0; play < 3; ++play) {
+            ASSERT_TRUE(manager.StartEffect(link));
+            int step = 0;
+            for (; step < 400 && !manager.IsEffectDone(link); ++step) manager.Update(1.0 / 32.0);
+            steps.push_back(step);
+        }
+        EXPECT_GT(steps[0], 60);
+        EXPECT_LT(steps[0], 400);
+        EXPECT_EQ(steps[1], steps[0]);
+        EXPECT_EQ(steps[2], steps[0]);
+    }
+}
+
 // The demo installation's effects load and play: the torch burns on, the glow ends.
 TEST_F(FxCharacter, TheDemoEffectsPlay) {
     for (const auto& [name, bytes] : BuildDemoEffects()) Put("Effets/" + name, bytes);

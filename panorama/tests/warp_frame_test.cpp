@@ -157,7 +157,8 @@ TEST_P(WarpFrameTest, ColourAndDepthPassesAgainstARayCast) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Classes, WarpFrameTest, ::testing::Values(0u, 1u, kPII));
+// The K6 class's depth spans read 512-texel faces, as these are.
+INSTANTIATE_TEST_SUITE_P(Classes, WarpFrameTest, ::testing::Values(0u, 1u, kPII, 1u << 31));
 
 // Records the span calls of a pass.
 std::vector<std::pair<int32_t, int32_t>> g_Calls;

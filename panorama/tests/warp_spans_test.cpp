@@ -288,6 +288,51 @@ TEST(WarpSpansTest, LaneBilinearKeepsTexelsAtZeroFraction) {
     }
 }
 
+// The K6 depth spans compute what the MMX ones compute on a 512-texel face (lane shift 7 in both),
+// 32-bit and 16-bit alike. Only their segment rule differs: a span of a multiple of 32 pixels is
+// that many full segments, as the first pixels of an MMX span one pixel longer are.
+TEST(WarpSpansTest, K6DepthSpansMatchTheMmxOnes) {
+    CLocked faceDepth(512, 512, CPixelFormat::CodeZ32);
+    for (int r = 0; r < 512; ++r)
+        for (int c = 0; c < 512; ++c)
+            faceDepth.At<uint32_t>(c, r) = uint32_t(1000 + c * 7 + r) << 16;
+    // Depth texture of 512: texels x 2^22.
+    constexpr float kTexel = 4194304.0f;
+    const CSpanRig rig(0.5f * 100.0f * kTexel, 0.5f * 300.0f * kTexel, 0.5f, 2.0f * kTexel,
+                       0.7f * kTexel, 0.0013f);
+    const float plane[3] = {1e-14f, 2e-14f, 1.0f / 65536.0f};
+    constexpr uint32_t kK6 = 1u << 31;
+    for (uint32_t code : {CPixelFormat::CodeZ32, CPixelFormat::CodeZ16}) {
+        CLocked mmx(200, 1, code), k6(200, 1, code);
+        const auto run = [&](uint32_t features, CLocked& depth, int32_t length) {
+            CWarpRenderer renderer(features);
+            renderer.SetDepthTexture(&faceDepth.image);
+            renderer.SetDepthBuffer(&depth.image);
+            renderer.Select(0x8020000A);
+            EXPECT_STREQ(WarpState.RoutineName, features == kK6 ? "warpZK63D" : "warpZPII");
+            for (int i = 0; i < 3; ++i)
+                WarpState.DepthPlane[i] = WarpState.DepthPlane16[i] = plane[i];
+            WarpState.DepthBase16 = 5;
+            std::memset(depth.image.m_pPixels, 0, 200 * depth.image.BytesPerPixel());
+            rig.Run(3, 3 + length, nullptr, depth.image.m_pPixels);
+        };
+        const auto pixel = [&](CLocked& depth, int32_t x) {
+            return code == CPixelFormat::CodeZ32 ? depth.At<uint32_t>(x, 0)
+                                                 : uint32_t(depth.At<uint16_t>(x, 0));
+        };
+        for (int32_t length : {70, 33, 5, 1, 32, 64}) {
+            run(kK6, k6, length);
+            run(kPII, mmx, length % 32 == 0 ? length + 1 : length);
+            for (int32_t x = 0; x < 200; ++x) {
+                const bool drawn = x >= 3 && x < 3 + length;
+                EXPECT_EQ(pixel(k6, x), drawn ? pixel(mmx, x) : 0u)
+                    << code << " length " << length << " pixel " << x;
+            }
+            EXPECT_NE(pixel(k6, 3 + length - 1), 0u);
+        }
+    }
+}
+
 TEST(WarpSpansTest, DepthCopyWritesTheFaceDepth) {
     CLocked faceDepth(128, 128, CPixelFormat::CodeZ32), depth32(8, 1, CPixelFormat::CodeZ32);
     faceDepth.At<uint32_t>(5, 6) = 0xDEADBEEF;

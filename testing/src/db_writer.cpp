@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 namespace {
 
@@ -463,5 +464,13 @@ CDbScaleKey DbScaleKey(uint32_t time, float scale) {
     CDbScaleKey key;
     key.time = time;
     key.scale = {scale, scale, scale};
+    return key;
+}
+
+CDbMorphKey DbMorphKey(const char* name, std::vector<CVector3> vertices, uint32_t word) {
+    CDbMorphKey key;
+    key.name = name;
+    key.word = word;
+    key.vertices = std::move(vertices);
     return key;
 }

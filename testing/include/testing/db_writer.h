@@ -61,6 +61,8 @@ public:
 CDbRotKey DbRotKey(uint32_t time, const CQuat& rotation);
 CDbPosKey DbPosKey(uint32_t time, const CVector3& position);
 CDbScaleKey DbScaleKey(uint32_t time, float scale);
+// A vertex key: a named set of vertex positions with its word, the key parameters left 0.
+CDbMorphKey DbMorphKey(const char* name, std::vector<CVector3> vertices, uint32_t word = 0);
 
 // The bounding box of points: world axes, centre and half-extents of their extent.
 CBox AxisBoundsOf(const std::vector<CVector3>& points);
