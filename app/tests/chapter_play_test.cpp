@@ -65,7 +65,7 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     // The cross lies in the grass: the hero walks to it and picks it up; the item bar announces it.
     std::vector<int> picked, pickRows;
     player.Add(
-        "at the cross", [&] { return steering.TowardEntity(kCross, 1.0f); },
+        "at the cross", [&] { return steering.TowardEntity(kCrossInTheGrass, 1.0f); },
         [&] { player.Key(kSpaceKey); });
     player.Add(
         "the cross picked", [] { return Inventory(kObjects).size() == 2; },
@@ -97,8 +97,8 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
         });
 
     // The conversation: the sage turns to the hero who comes to him; the action key greets him,
-    // then the stones are asked about and the cross given from the panel's pages. He gives his
-    // key and the journal tells of it.
+    // then the stones are asked about and the cross shown from the panel's pages. He gives it
+    // back with his key and the journal tells of it.
     GreetTheSage(player, steering, [&] { player.Snapshot("13-the-conversation"); });
     player.Add("the greeting's end", Talked(player), [] {});
     // In the conversation the right click opens the panel, whose pages offer what the hero has.
@@ -221,9 +221,9 @@ TEST_P(GamePlayOnDisplayTest, PlaysTheDemoChapterSavesQuitsAndContinues) {
     EXPECT_EQ(looked.rows, (std::vector<int>{1}));
     EXPECT_EQ(looked.variable, 1u);
 
-    // The cross went to the sage and his key came: the item bar announces the key, the journal's
-    // entry of the quest is unlocked.
-    EXPECT_EQ(given.objects, (std::vector<int>{0, kKey}));
+    // The cross shown to the sage came back with his key: the item bar announces them, the
+    // journal's entry of the quest is unlocked.
+    EXPECT_EQ(given.objects, (std::vector<int>{0, kCross, kKey}));
     EXPECT_EQ(given.rows, (std::vector<int>{0}));
     EXPECT_EQ(given.variable, 1u);
     EXPECT_TRUE(given.journal);

@@ -16,6 +16,7 @@ namespace game_play {
 
 // The chapter's people, things and events (the demo's quest 5 script).
 constexpr int kCross = kDemoCross;
+constexpr int kCrossInTheGrass = kDemoCrossInTheGrass;
 constexpr int kSage = kDemoSage;
 constexpr int kKey = 1;
 constexpr unsigned kStonesSubject = 87;

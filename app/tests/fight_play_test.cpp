@@ -1,8 +1,10 @@
 // The duel at the ford played by queued input in this process: a new game, its intro ended by its
 // choice, the hero steered to the guard at the ford's west end and the guard challenged with the
-// action key. The chapter's sequence starts the fight, waits for its end, then lights the glow on
-// the hero and waits for the glow's end; each wait is watched frame by frame. The game, quit and
-// continued, keeps the duel fought. The same bout is also asked for from the guard's conversation.
+// action key. The chapter's sequence starts the bout, waits for its end, then lights the glow on
+// the hero and waits for the glow's end; each wait is watched frame by frame. The guard staggers
+// but stands, and the narrator sends the hero to the cross. The game, quit and continued, keeps
+// the duel fought. Once the cross is picked up, the fight for it is asked for from the guard's
+// conversation, and in it the guard falls dead.
 #include "chapter_steps.h"
 #include "game_player.h"
 
@@ -30,6 +32,8 @@ using namespace game_play;
 constexpr unsigned kChallengeEvent = 104;
 constexpr unsigned kDuel = 300;
 constexpr unsigned kBout = 301;
+// The narration after the challenge: the guard will fight again only for the cross.
+constexpr unsigned kToTheCross = 55;
 constexpr int kGuard = kDemoGuard;
 constexpr int kSword = DemoEntities::kSword;
 constexpr int kStaff = DemoEntities::kStaff;
@@ -61,6 +65,7 @@ struct CFrameSeen {
     bool running = false, done = false, glowDone = false, locked = false, panelLocked = false;
     int runningFighters = 0;
     uint32_t fought = 0, won = 0;
+    unsigned line = 0;
     std::string hero, guard, camera;
 };
 
@@ -79,6 +84,7 @@ CFrameSeen SeeFrame() {
     seen.hero = StateOf(CGame::kHero);
     seen.guard = StateOf(kGuard);
     seen.camera = CurrentCamera();
+    seen.line = Engine().GetCurrentLine();
     return seen;
 }
 
@@ -165,24 +171,17 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
         });
     // The fight to its end: the sequence's wait ends once the bout is done.
     size_t fightFrames = 0;
-    CFighters ended, guardDown;
-    bool guardDownSeen = false;
+    CFighters ended;
     player.Add(
         "the fight's end",
         [&] {
             frames.push_back(SeeFrame());
-            // The guard down while the hero's blow goes on, through the fight's camera.
-            if (!guardDownSeen && frames.back().guard == DemoEntities::kDeadState) {
-                guardDownSeen = true;
-                guardDown = CFighters::Read();
-                m_pHost->WriteSnapshot(m_Snapshots / "fight-03-the-guard-down.tga");
-            }
             return frames.back().fought >= 1;
         },
         [&] {
             fightFrames = frames.size();
             ended = CFighters::Read();
-            player.Snapshot("fight-04-the-fight-over");
+            player.Snapshot("fight-03-the-fight-over");
         });
     // Then the glow on the hero, to its end.
     CFighters glowEnded;
@@ -204,7 +203,7 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
         [&] {
             after = CFighters::Read();
             player.Wait(3);
-            player.Snapshot("fight-05-after");
+            player.Snapshot("fight-04-after");
         });
 
     // Quit from the menu, which writes the autosave, and continued from the home screen: the
@@ -225,7 +224,7 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
         "a moment later", [] { return true; },
         [&] {
             later = CFighters::Read();
-            player.Snapshot("fight-06-continued");
+            player.Snapshot("fight-05-continued");
         });
 
     const int code = Play(player);
@@ -257,7 +256,7 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     EXPECT_FALSE(begun.frame.done);
     EXPECT_EQ(begun.frame.runningFighters, 2);
     EXPECT_EQ(begun.frame.hero, DemoEntities::kFightBlowState);
-    EXPECT_EQ(begun.frame.guard, DemoEntities::kFightFallState);
+    EXPECT_EQ(begun.frame.guard, DemoEntities::kFightStaggerState);
     EXPECT_NEAR(begun.heroX, kDemoFordHeroFightSpot.x, 0.05f);
     EXPECT_NEAR(begun.heroZ, kDemoFordHeroFightSpot.z, 0.05f);
     EXPECT_NEAR(begun.guardX, kDemoFordGuardSpot.x, 0.05f);
@@ -308,15 +307,15 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     EXPECT_LE(glowAt - glowDoneAt, 1u);
     EXPECT_GT(glowDoneAt, foughtAt + 5);
 
-    // Ended: the bout done once, the guard dead and lying, the weapons put away, the hero
+    // Ended: the bout done once, the guard alive and on his feet, the weapons put away, the hero
     // standing where he fought.
     EXPECT_FALSE(ended.frame.running);
     EXPECT_TRUE(ended.frame.done);
     EXPECT_EQ(ended.count, 1u);
     EXPECT_EQ(ended.frame.runningFighters, 0);
-    EXPECT_TRUE(ended.guardDead);
+    EXPECT_FALSE(ended.guardDead);
     EXPECT_FALSE(ended.heroDead);
-    EXPECT_EQ(ended.frame.guard, DemoEntities::kDeadState);
+    EXPECT_EQ(ended.frame.guard, "pause");
     EXPECT_EQ(ended.frame.hero, "pause");
     EXPECT_FALSE(ended.swordHeld);
     EXPECT_FALSE(ended.staffHeld);
@@ -326,26 +325,17 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     EXPECT_NEAR(ended.heroX, kDemoFordHeroFightSpot.x, 0.05f);
     EXPECT_NEAR(ended.heroZ, kDemoFordHeroFightSpot.z, 0.05f);
 
-    // The guard down before the bout ends: lying in "mort" while the hero's blow goes on, not yet
-    // dead, the fight's camera still on the two.
-    EXPECT_TRUE(guardDownSeen);
-    EXPECT_TRUE(guardDown.frame.running);
-    EXPECT_EQ(guardDown.frame.runningFighters, 1);
-    EXPECT_EQ(guardDown.frame.hero, DemoEntities::kFightBlowState);
-    EXPECT_FALSE(guardDown.guardDead);
-    EXPECT_EQ(guardDown.frame.fought, 0u);
-    EXPECT_EQ(guardDown.frame.camera, "gue02");
-
     EXPECT_TRUE(glowEnded.frame.glowDone);
     EXPECT_EQ(glowEnded.frame.fought, 2u);
 
-    // After: the player free, the guard still dead where he fell, the challenge closed, the
-    // bout done once.
+    // After: the player free, the guard standing on his box, the narrator sending the hero to the
+    // cross, the challenge closed, the bout done once.
     EXPECT_FALSE(after.frame.locked);
     EXPECT_FALSE(after.frame.panelLocked);
     EXPECT_FALSE(after.ctrRunning);
-    EXPECT_TRUE(after.guardDead);
-    EXPECT_EQ(after.frame.guard, DemoEntities::kDeadState);
+    EXPECT_FALSE(after.guardDead);
+    EXPECT_EQ(after.frame.guard, "pause");
+    EXPECT_EQ(after.frame.line, kToTheCross);
     EXPECT_FALSE(after.challengeActive);
     EXPECT_TRUE(after.frame.done);
     EXPECT_EQ(after.count, 1u);
@@ -353,16 +343,15 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     // The loop's handler ran once, when the bout was done.
     EXPECT_EQ(before.frame.won, 0u);
     EXPECT_EQ(begun.frame.won, 0u);
-    EXPECT_EQ(guardDown.frame.won, 0u);
     EXPECT_EQ(after.frame.won, 1u);
 
-    // Continued: the bout done once, the guard dead, the challenge closed, the marks as they were,
-    // and neither the sequence nor the handler runs again.
+    // Continued: the bout done once, the guard alive, the challenge closed, the marks as they
+    // were, and neither the sequence nor the handler runs again.
     for (const CFighters* game : {&continued, &later}) {
         EXPECT_TRUE(game->frame.done);
         EXPECT_FALSE(game->frame.running);
         EXPECT_EQ(game->count, 1u);
-        EXPECT_TRUE(game->guardDead);
+        EXPECT_FALSE(game->guardDead);
         EXPECT_FALSE(game->heroDead);
         EXPECT_FALSE(game->challengeActive);
         EXPECT_FALSE(game->ctrRunning);
@@ -376,17 +365,22 @@ TEST_F(GamePlayTest, TheHeroChallengesTheGuardAndWinsTheDuel) {
     EXPECT_EQ(later.frame.camera, "gue01");
     EXPECT_EQ(player.GetWritten(),
               (std::vector<std::string>{"fight-01-the-ford", "fight-02-the-blow",
-                                        "fight-04-the-fight-over", "fight-05-after",
-                                        "fight-06-continued"}));
+                                        "fight-03-the-fight-over", "fight-04-after",
+                                        "fight-05-continued"}));
 }
 
-// The same bout asked for by the player: the cross picked up, the guard no longer waits to be
-// challenged but talks; his answer offers the fight, the head-up display shows its target
+// The fight for the cross asked for by the player: the cross picked up, the guard no longer waits
+// to be challenged but talks; his answer offers the fight, the head-up display shows its target
 // choices, the player takes the fight and chooses the cross from the panel. The conversation is
-// broken off, the bout begins two engine runs later and, once over, leaves the guard dead and his
-// conversation closed for good.
+// broken off, the bout begins two engine runs later; the guard falls and, once the bout is over,
+// is dead and his conversation closed for good.
 constexpr unsigned kParley = 105;
 constexpr unsigned kCrossFight = 302;
+constexpr unsigned kCrossBout = 303;
+
+CCombat* CrossBout() {
+    return Engine().FindCombat(kCrossBout);
+}
 constexpr unsigned kGuardGreeting = 51, kGuardAnswer = 52;
 constexpr int kTargetLayout = 4, kCombatLayout = 5;
 
@@ -435,7 +429,9 @@ struct CRequestSeen {
     bool panelOpen = false, inventoryMode = true, parleyActive = false, parleyGone = false;
     bool challengeActive = false, heroLocked = false, panelLocked = false, dialogueMode = false;
     bool running = false, done = false, guardDead = false;
+    int runningFighters = 0;
     uint32_t won = 0, fought = 0;
+    std::string hero, guard, camera;
 
     static CRequestSeen Read() {
         CRequestSeen seen;
@@ -450,7 +446,7 @@ struct CRequestSeen {
         seen.fightRequest = engine.m_FightRequest;
         seen.fightSelected = engine.GetSelectedFight() != nullptr;
         unsigned current = 0;
-        seen.combatCurrent = engine.GetCurrentCombat(current) && current == kBout;
+        seen.combatCurrent = engine.GetCurrentCombat(current) && current == kCrossBout;
         CSndStream* voice = GetSoundStream(0);
         seen.voice = voice && voice->GetState() == kStreamPlaying;
         CInfoPanel* panel = hud ? hud->GetInfoPanel() : nullptr;
@@ -466,12 +462,16 @@ struct CRequestSeen {
         seen.heroLocked = World()->IsLocked(-1);
         seen.panelLocked = Game()->m_bPanelLocked;
         seen.dialogueMode = Game()->m_bDialogueMode;
-        CCombat* bout = Bout();
+        CCombat* bout = CrossBout();
         seen.running = bout && bout->IsRunning();
         seen.done = bout && bout->IsDone();
+        seen.runningFighters = bout ? bout->GetRunningFighters() : -1;
         seen.guardDead = Objects()->IsDead(kGuard);
         seen.won = ChapterVariable("WON");
         seen.fought = Fought();
+        seen.hero = StateOf(CGame::kHero);
+        seen.guard = StateOf(kGuard);
+        seen.camera = CurrentCamera();
         return seen;
     }
 };
@@ -489,12 +489,16 @@ TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
     });
     // The cross picked up: the guard's word opens, his challenge closes.
     player.Add(
-        "at the cross", [&] { return steering.TowardEntity(kCross, 1.0f); },
+        "at the cross", [&] { return steering.TowardEntity(kCrossInTheGrass, 1.0f); },
         [&] { player.Key(kSpaceKey); });
     CRequestSeen picked;
     player.Add(
         "the cross picked",
         [] { return Inventory(kObjects).size() == 2 && World()->IsStandby(-1); },
+        [&] { player.Wait(3); });
+    // The chapter's loop takes the pick in one of the next frames.
+    player.Add(
+        "a moment after the pick", [] { return true; },
         [&] {
             picked = CRequestSeen::Read();
             player.Snapshot("request-01-the-cross");
@@ -564,17 +568,24 @@ TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
             begun = CRequestSeen::Read();
             player.Snapshot("request-05-the-blow");
         });
-    CRequestSeen over;
+    // The guard down while the hero's blow goes on, through the fight's camera.
+    CRequestSeen over, guardDown;
+    bool guardDownSeen = false;
     player.Add(
         "the bout over",
-        [] {
-            CCombat* bout = Bout();
+        [&] {
+            if (!guardDownSeen && StateOf(kGuard) == DemoEntities::kDeadState) {
+                guardDownSeen = true;
+                guardDown = CRequestSeen::Read();
+                m_pHost->WriteSnapshot(m_Snapshots / "request-06-the-guard-down.tga");
+            }
+            CCombat* bout = CrossBout();
             unsigned current = 0;
             return bout && bout->IsDone() && !Engine().GetCurrentCombat(current);
         },
         [&] {
             over = CRequestSeen::Read();
-            player.Snapshot("request-06-over");
+            player.Snapshot("request-07-over");
         });
     CRequestSeen after;
     player.Add(
@@ -582,7 +593,7 @@ TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
         [&] {
             player.Wait(10);
             after = CRequestSeen::Read();
-            player.Snapshot("request-07-after");
+            player.Snapshot("request-08-after");
         });
     // The hero walks before the dead guard: his word stays closed.
     player.Add(
@@ -675,12 +686,25 @@ TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
     EXPECT_TRUE(frames.back().running);
     EXPECT_EQ(frames.back().countdown, 0);
 
-    // Begun: the same bout as the challenge's, the hero held, the sequence not run.
+    // Begun: the cross's own bout, the guard falling, the hero held, the sequence not run.
     EXPECT_TRUE(begun.running);
+    EXPECT_EQ(begun.guard, DemoEntities::kFightFallState);
+    EXPECT_EQ(begun.hero, DemoEntities::kFightBlowState);
+    EXPECT_EQ(begun.camera, "gue02");
     EXPECT_TRUE(begun.heroLocked);
     EXPECT_TRUE(begun.combatCurrent);
     EXPECT_EQ(begun.fought, 0u);
     EXPECT_FALSE(begun.guardDead);
+
+    // The guard down before the bout ends: lying in "mort" while the hero's blow goes on, not yet
+    // dead, the fight's camera still on the two.
+    EXPECT_TRUE(guardDownSeen);
+    EXPECT_TRUE(guardDown.running);
+    EXPECT_EQ(guardDown.runningFighters, 1);
+    EXPECT_EQ(guardDown.hero, DemoEntities::kFightBlowState);
+    EXPECT_FALSE(guardDown.guardDead);
+    EXPECT_EQ(guardDown.won, 0u);
+    EXPECT_EQ(guardDown.camera, "gue02");
 
     // Over: the guard killed by the end of the combat; since the fighter the guard's word names
     // is dead, the word is not opened again; the requesting event is forgotten.
@@ -706,7 +730,7 @@ TEST_F(GamePlayTest, TheGuardOffersTheFightAndTheCrossIsChosenFromThePanel) {
         player.GetWritten(),
         (std::vector<std::string>{"request-01-the-cross", "request-02-the-guard",
                                   "request-03-the-offer", "request-04-the-panel",
-                                  "request-05-the-blow", "request-06-over", "request-07-after"}));
+                                  "request-05-the-blow", "request-07-over", "request-08-after"}));
 }
 
 // The intro's own fight, which the game itself stages: the hero looks at the altar, then acts

@@ -139,8 +139,8 @@ TEST_F(GamePlayTest, ThePanelsTabsShowTheirPages) {
     EXPECT_EQ(Play(player), 0) << player.GetFailure();
     ExpectNoError();
     ASSERT_EQ(player.GetReached().size(), player.GetStepCount()) << player.GetFailure();
-    // The lantern and the stones; no destination yet.
-    EXPECT_EQ(seen[0].items, (std::array<int, 3>{1, 1, 0}));
+    // The lantern, the stones, and the signpost's two places: the way to the hall and the ford.
+    EXPECT_EQ(seen[0].items, (std::array<int, 3>{1, 1, 2}));
     for (int step = 0; step < 4; ++step) ExpectPage(seen[size_t(step)], order[step], names[step]);
 }
 

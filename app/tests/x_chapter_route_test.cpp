@@ -100,7 +100,7 @@ public:
         EXPECT_EQ(m_LookedCount, 1u);
         EXPECT_EQ(m_LookedClues, (std::vector<int>{kStonesSubject}));
         EXPECT_EQ(m_LookedRows, (std::vector<int>{1}));
-        EXPECT_EQ(m_GivenObjects, (std::vector<int>{0, kKey}));
+        EXPECT_EQ(m_GivenObjects, (std::vector<int>{0, kCross, kKey}));
         EXPECT_TRUE(m_bGivenJournal);
 
         // The documentation base came up over the game and went, leaving the game as it was.
@@ -112,7 +112,7 @@ public:
         EXPECT_EQ(m_SlotHeader, (std::vector<unsigned>{0, 5, 1}));
         EXPECT_EQ(m_FilesAfterSave,
                   (std::vector<std::string>{"AUTOC.SAV", "AUTOC.tga", "G01C.SAV", "G01C.tga"}));
-        EXPECT_EQ(m_Saved.objects, (std::vector<int>{0, kKey}));
+        EXPECT_EQ(m_Saved.objects, (std::vector<int>{0, kCross, kKey}));
         EXPECT_TRUE(m_Saved.journalEntry);
         ExpectSameState(m_Saved, m_Continued, "the continued game");
 
@@ -164,7 +164,7 @@ private:
         // The item bar's rows are read in the frame the pick or the look lands, since the hands
         // may still hold the key when a row's four seconds are over.
         m_Player.Add(
-            "at the cross", [this] { return m_Steering.TowardEntity(kCross, 1.0f); },
+            "at the cross", [this] { return m_Steering.TowardEntity(kCrossInTheGrass, 1.0f); },
             [this] {
                 m_Player.Watch([this] {
                     if (Inventory(kObjects).size() == 2 && m_Picked.empty()) {

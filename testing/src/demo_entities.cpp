@@ -167,19 +167,22 @@ std::string EventName(int event) {
     return EventNames()[static_cast<size_t>(event)];
 }
 
-// The fight's states, which only a combat sets: the hero's blow, which ends back in "pause", and
-// the fall of the one struck, which ends lying on the ground, in "mort". Neither is interrupted.
-// The intro's combat gives its hero "combat 29": the same blow.
+// The fight's states, which only a combat sets: the hero's blow, which ends back in "pause"; the
+// stagger of the one struck who stays on his feet, also back in "pause"; and the fall of the one
+// struck down, which ends lying on the ground, in "mort". None is interrupted. The intro's combat
+// gives its hero "combat 29": the same blow.
 void AddFightStates(std::vector<CAutStateText>& states) {
     for (const char* blow : {kFightBlowState, kIntroFightState})
         states.push_back({blow, "combat_coup", {"volatile"}, {{"default", "pause"}}});
+    states.push_back({kFightStaggerState, "combat_recul", {"volatile"}, {{"default", "pause"}}});
     states.push_back({kFightFallState, "combat_chute", {"volatile"}, {{"default", kDeadState}}});
     states.push_back({kDeadState, "mort", {"break", "static"}, {{"default", kDeadState}}});
 }
 
 // The blow: the right hand raised behind the head comes down before the body and the torso
 // leans into it, held there a moment after the one struck is down. The fall: the body sinks
-// backward (+Z) to the ground, where "mort" keeps it.
+// backward (+Z) to the ground, where "mort" keeps it. The stagger: the torso thrown back by the
+// blow and brought up again.
 void WriteFightAnimations(const std::filesystem::path& base) {
     const CVector3 zero;
     const CVector3 raised{0.1f, -0.9f, 0.3f}, struck{0.1f, 0.4f, -0.8f};
@@ -195,6 +198,8 @@ void WriteFightAnimations(const std::filesystem::path& base) {
         still.push_back({bone, offset, offset});
     }
     Write(base / "Anims" / "combat_chute.db", HumanAnimation(40, fall));
+    const CVector3 thrown{0.0f, 0.2f, 0.6f};
+    Write(base / "Anims" / "combat_recul.db", HumanAnimation(40, {{"torse", thrown, zero}}));
     Write(base / "Anims" / "mort.db", HumanAnimation(2, still));
 }
 
@@ -724,6 +729,7 @@ std::string EntityBase() {
         {"EntiteBaton", kStaff, "TypeObjet"},
         {"EntiteEpee", kSword, "TypeObjet"},
         {"EntitePoseCroix", kCrossOnGround, "TypeCroixPosee"},
+        {"EntiteCroixGue", kFordCross, "TypeCroixPosee"},
         {"EntitePoseGui", kMistletoeOnGround, "TypeGuiPose"},
         {"EntiteAutel", kAltar, "TypeAutel"},
         {kFlagName, kFlag, "TypeFanion"},

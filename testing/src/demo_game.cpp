@@ -75,7 +75,7 @@ std::vector<CDemoLanguage> Languages() {
          {{301, u"PAUSE"}, {509, u"Please insert Oathvale disc #"}, {510, u"in your CD player."}},
          {{0, u"Lantern"}, {1, u"Key"}, {144, u"Mistletoe"}, {145, u"Wooden cross"}},
          {{0, u"The ford"}, {87, u"The standing stones"}, {88, u"The abbey"}},
-         {{0, u"The old abbey"}},
+         {{0, u"The old abbey"}, {1, u"The hall's way"}, {2, u"The ford"}},
          {{1, u"The night is falling over the valley."},
           {2, u"A rider comes down from the hills."},
           {3, u"He has travelled for three days."},
@@ -113,7 +113,7 @@ std::vector<CDemoLanguage> Languages() {
           {510, u"d'Oathvale dans votre lecteur."}},
          {{0, u"Lanterne"}, {1, u"Clé"}, {144, u"Gui"}, {145, u"Croix de bois"}},
          {{0, u"Le gué"}, {87, u"Les pierres levées"}, {88, u"L'abbaye"}},
-         {{0, u"La vieille abbaye"}},
+         {{0, u"La vieille abbaye"}, {1, u"Le chemin de la salle"}, {2, u"Le gué"}},
          {{1, u"La nuit tombe sur la vallée."},
           {6, u"Bienvenue, étranger. Choisis ce que tu porteras aux anciens."},
           {25, u"Ton chemin commence ici."},
@@ -122,10 +122,11 @@ std::vector<CDemoLanguage> Languages() {
 }
 
 // The icon numbers of the items, by kind: objects (the lantern, the key, the mistletoe, the cross),
-// clues (the ford, the standing stones, the abbey) and destinations (the abbey).
+// clues (the ford, the standing stones, the abbey) and destinations (the abbey, the hall's way,
+// the ford).
 const std::vector<CIconsWriterItem> kObjectIcons = {{0, 1, 0}, {1, 2, 0}, {144, 3, 0}, {145, 4, 0}};
 const std::vector<CIconsWriterItem> kClueIcons = {{0, 1}, {87, 2}, {88, 3}};
-const std::vector<CIconsWriterItem> kDestinationIcons = {{0, 1}};
+const std::vector<CIconsWriterItem> kDestinationIcons = {{0, 1}, {1, 2}, {2, 3}};
 
 uint16_t Rgb(int r, int g, int b) {
     return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
@@ -183,7 +184,12 @@ CShape Shape(int kind, uint32_t icon) {
             return y >= -8 && y <= 10 &&
                    (std::abs(x + 8) <= 2 || std::abs(x) <= 2 || std::abs(x - 8) <= 2);
         };
-    if (kind == 1 && icon == 1) // the ford: waves
+    if (kind == 2 && icon == 2) // the hall's way: a doorway under an arch
+        return [](int x, int y) {
+            return (y >= -4 && y <= 12 && (std::abs(x + 8) <= 2 || std::abs(x - 8) <= 2)) ||
+                   (y < -4 && Ring(x, y + 4, 6, 10));
+        };
+    if ((kind == 1 && icon == 1) || (kind == 2 && icon == 3)) // the ford: waves
         return [](int x, int y) {
             return std::abs(y - static_cast<int>(3 * std::sin(x * 0.5))) <= 1 ||
                    std::abs(y - 8 - static_cast<int>(3 * std::sin(x * 0.5))) <= 1;

@@ -132,6 +132,11 @@ const CArt kBookSign = {
     ".ooo.....ooo.", "o...oo.oo...o", "o.ooo.o.ooo.o", "o.....o.....o", "o.ooo.o.ooo.o",
     "o.....o.....o", "o.ooo.o.ooo.o", "o.....o.....o", "oooo..o..oooo", "....ooooo....",
 };
+// The display's two choices when a fight is offered: talk on, or fight.
+const CArt kSwordsSign = {
+    "oo........oo", "ooo......ooo", ".ooo....ooo.", "..ooo..ooo..", "...oooooo...",
+    "....oooo....", "...oooooo...", ".o.ooo.ooo.o", "ooo......ooo", ".o........o.",
+};
 const CArt kMenuSign = {
     "oooooooooooo", "oooooooooooo", "............", "............", "oooooooooooo",
     "oooooooooooo", "............", "............", "oooooooooooo", "oooooooooooo",
@@ -204,9 +209,9 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char 
           Button("principal", 10010, kHudButtonsRight - kButtonSize, kButtonRow - kHudBelowPanel,
                  kButtonSize, kButtonSize, "hudbouton"),
           Button("choix1", 10011, kHudButtonsLeft, kButtonRow - kHudBelowPanel, kButtonSize,
-                 kButtonSize, "hudchoix"),
+                 kButtonSize, "hudparle"),
           Button("choix2", 10012, kHudButtonsLeft + kButtonSize + 1, kButtonRow - kHudBelowPanel,
-                 kButtonSize, kButtonSize, "hudchoix")}},
+                 kButtonSize, kButtonSize, "hudcombat")}},
         {s + size + "je2",
          {Main("panneau", width, 120, upper + "invent"),
           Tab("IDCOMMUTATEUROBJ", 10103, 0, "ongletobj"),
@@ -288,9 +293,6 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
         {"hudbouton", Box(40, 40, {dark}, gold)},
         {"hudboutonp", Box(40, 40, {lit}, gold)},
         {"hudboutong", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
-        {"hudchoix", Box(40, 40, {dark}, gold)},
-        {"hudchoixp", Box(40, 40, {lit}, gold)},
-        {"hudchoixg", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
         {"bdfond", Box(width, height, {Rgb(220, 205, 170)}, dark)},
         {"bdbouton", Box(60, 30, {dark}, gold)},
         {"bdboutonp", Box(60, 30, {lit}, gold)},
@@ -325,6 +327,8 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
     button("ongletobj", 30, 20, kBagSign, 1);
     button("ongletdia", 30, 20, kSpeechSign, 1);
     button("ongletdst", 30, 20, kSignpostSign, 1);
+    button("hudparle", 40, 40, kSpeechSign, 2);
+    button("hudcombat", 40, 40, kSwordsSign, 2);
     for (char side : {'c', 'p'}) {
         const std::string s(1, side);
         button(s + "basejn", 40, 40, kBookSign, 2);

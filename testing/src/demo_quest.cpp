@@ -135,8 +135,11 @@ void AddFordFight(CModuleBuilder& b) {
 CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
-    AddZone(b, "T01", 9, -4, 1.0f); // the way into the hall
-    AddZone(b, "T05", 2, 2, 1.5f);  // around the standing stones
+    // The way into the hall, and where the signpost's destination arrives, facing it (east).
+    AddZone(b, "T01", kDemoFordHallWay.x, kDemoFordHallWay.z, 1.0f);
+    AddPlace(b, kDemoFordHallWayArrival.box, kDemoFordHallWayArrival.x, kDemoFordHallWayArrival.z,
+             -1.5707963f);
+    AddZone(b, "T05", 2, 2, 1.5f); // around the standing stones
     AddMapCameras(b, "gue");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     AddFordFight(b);
@@ -262,9 +265,12 @@ std::string DemoQuestDecorScript() {
         .Item("NAME", {"Plaine"})
         .Item("REGION", {"Nord"})
         .Item("ICON", {"plaine"})
+        .Item("TOLAND", {kDemoToTheHallsWay, 10, kDemoFordHallWayArrival.box, 1})
+        .Item("TOLAND", {kDemoToTheFord, 10, kDemoHeroBox, 1})
         .Mod(1)
         .Item("FILE", {"gue"})
         .Item("IN", {kDemoHeroBox, 1, 0})
+        .Item("IN", {kDemoFordHallWayArrival.box, kDemoFordHallWayArrival.box, 0})
         .Item("PBOX", {kDemoSageBox, 2, 0})
         .Item("PBOX", {kDemoCrossBox, 3, 0})
         .Item("PBOX", {kDemoStonesBox, 4, 0})

@@ -27,9 +27,10 @@ std::string QuestHeader() {
         {"SCRIPT_QHEAD", "SECTION DECLARE", "_NBR 1", "_FIRST 1", "_AREA 10", "SECTION END"});
 }
 
-// The sage's topics: a greeting, the stones asked about (the journal keeps the answer as a
-// situation to play again), the cross given, a farewell, and a welcome each time the hero comes
-// back to him after leaving the conversation. One entry of the chapter's lines, without its own
+// The sage's topics: a greeting, whose answer tells of the guard and the cross he waits for, the
+// stones asked about (the journal keeps the answer as a situation to play again), the cross shown
+// (he gives it back with his key), a farewell, and a welcome each time the hero comes back to him
+// after leaving the conversation. One entry of the chapter's lines, without its own
 // line end.
 const char* SageTopics() {
     static const std::string text = [] {
@@ -54,7 +55,7 @@ const char* SageTopics() {
             "FIN",
             "{",
             "ID 3",
-            "TALK (5)",
+            "TALK (43, 5)",
             "}",
             "RETOUR",
             "{",
@@ -68,13 +69,14 @@ const char* SageTopics() {
     return text.c_str();
 }
 
-// The duel at the ford: the guard stands at the west end; looking at him challenges him. The
-// sequence that the challenge runs starts the fight, waits for its end, then lights the glow on
-// the hero and waits for the glow's end; the loop counts the bout's end once. The hero fights
-// with the sword he is handed, the guard with the staff; the guard falls and stays dead.
-// Once the hero has picked up the monks' cross the guard no longer waits to be challenged: he
-// talks, and his greeting's answer offers the fight for the cross; the cross chosen from the
-// panel starts the same bout.
+// The guard at the ford's west end. Before the monks' cross is found, the action key before him
+// and facing him challenges him: the sequence that the challenge runs starts a bout, waits for
+// its end, then lights the glow on the hero and waits for the glow's end; the loop counts the
+// bout's end once. The guard staggers back but stays on his feet, and the narrator sends the hero
+// to look for the cross. Once the hero has picked up the cross the guard no longer waits to be
+// challenged: he talks, and his greeting's answer offers the fight for the cross; the cross chosen
+// from the panel starts the fight in which he falls and stays dead. The hero fights with the
+// sword he is handed, the guard with the staff.
 std::string FightChapter() {
     return Lines({
         "SECTION DECLARE",
@@ -91,6 +93,8 @@ std::string FightChapter() {
         "_FIGHTING 10",
         "_PARLEY 105",
         "_CROSSFIGHT 302",
+        "_CROSSBOUT 303",
+        "_GETCROSS 55",
         "$FOUGHT",
         "$WON",
         "SECTION END",
@@ -100,11 +104,12 @@ std::string FightChapter() {
         "{",
         "ID _CHALLENGE",
         "AREA _FORD",
+        "ACTION 1",
         "PRIMTRIG",
         "{",
         "DIST 200",
         "ENTITE _GUARD",
-        "ORIENT \"NONE\"",
+        "ORIENT \"TO\"",
         "}",
         "}",
         "FIGHT",
@@ -135,21 +140,50 @@ std::string FightChapter() {
         "FIN",
         "{",
         "ID 2",
-        "TALK (53)",
+        "TALK (54, 53)",
+        "}",
+        "// Each time the hero comes back, the offer again.",
+        "RETOUR",
+        "{",
+        "ID 3",
+        "TALK (56, 52)",
+        "FIGHT _CROSSFIGHT",
         "}",
         "}",
         "FIGHT",
         "{",
         "ID _CROSSFIGHT",
         "AREA _FORD",
-        "LIST (_CROSS, _SWORD, _BOUT)",
+        "LIST (_CROSS, _SWORD, _CROSSBOUT)",
         "}",
         "SECTION END",
         "",
         "SECTION COMBATS",
+        "// The challenge's bout: the guard staggers back and stands again.",
         "FIGHT",
         "{",
         "ID _BOUT",
+        "AREA _FORD",
+        "CAMERA _FIGHTCAM",
+        "TARGET _HERO",
+        "OPPONENT",
+        "{",
+        "ENTITE _HERO",
+        "BOX _HEROFIGHTBOX",
+        "ANIM \"combat\" \"combat coup\"",
+        "}",
+        "OPPONENT",
+        "{",
+        "ENTITE _GUARD",
+        "BOX _GUARDBOX",
+        "RWEAPON _STAFF",
+        "ANIM \"combat\" \"combat recul\"",
+        "}",
+        "}",
+        "// The fight for the cross: the guard falls and stays dead.",
+        "FIGHT",
+        "{",
+        "ID _CROSSBOUT",
         "AREA _FORD",
         "CAMERA _FIGHTCAM",
         "TARGET _HERO",
@@ -185,6 +219,10 @@ std::string FightChapter() {
         "{",
         "ADD $WON, 1",
         "}",
+        "ONFIGHT _CROSSBOUT",
+        "{",
+        "ADD $WON, 1",
+        "}",
         "ONEVENT _PICK",
         "{",
         "#EVT.DISABLE(_CHALLENGE)",
@@ -204,6 +242,7 @@ std::string FightChapter() {
         "#VFX.START(_GLOW)",
         "SYNCFX _GLOW 0",
         "SET $FOUGHT, 2",
+        "#NAR.COMMENT(_GETCROSS)",
         "}",
         "}",
         "SECTION END",
@@ -217,6 +256,7 @@ std::string Chapter() {
         "_HERO 425",
         "_SAGE 424",
         "_CROSS 145",
+        "_CROSSINGRASS 430",
         "_FORD 10",
         "_HEROBOX 1",
         "_SAGEBOX 2",
@@ -227,6 +267,9 @@ std::string Chapter() {
         "_CLUES 1",
         "_LANTERN 0",
         "_KEY 1",
+        "_PLACES 2",
+        "_TOHALLSWAY 1",
+        "_TOFORD 2",
         "_LOOK 100",
         "_PICK 101",
         "_TALK 200",
@@ -263,19 +306,21 @@ std::string Chapter() {
         "ORIENT \"NONE\"",
         "}",
         "}",
-        "// The wooden cross lies in the grass.",
+        "// The wooden cross lies in the grass: the action key before it, facing it, picks it up.",
         "PICK",
         "{",
         "ID _PICK",
         "AREA _FORD",
-        "ENTITE _CROSS",
+        "ENTITE _CROSSINGRASS",
         "ITEM (_CROSS, _OBJECTS)",
         "// Picked from the ground.",
         "HEIGHT \"HS\"",
+        "ACTION 1",
         "PRIMTRIG",
         "{",
         "DIST 130",
-        "ENTITE _CROSS",
+        "ENTITE _CROSSINGRASS",
+        "ORIENT \"TO\"",
         "}",
         "}",
         "// The lantern held up before the hall's door shows the way to its latch.",
@@ -325,8 +370,12 @@ std::string Chapter() {
         "#INT.CONTROL(_HERO)",
         "#CAM.TRACK(_HERO)",
         "#INV.PUTPL(_LANTERN, _OBJECTS)",
+        "// The signpost's places: the way into the hall and the ford's first place.",
+        "#INV.ADD(_HERO, _PLACES)",
+        "#INV.PUTPL(_TOHALLSWAY, _PLACES)",
+        "#INV.PUTPL(_TOFORD, _PLACES)",
         "#OBJ.LOAD(_SAGE, _SAGEBOX, _FORD, 1, 1, 1)",
-        "#OBJ.LOAD(_CROSS, _CROSSBOX, _FORD, 1, 1, 0)",
+        "#OBJ.LOAD(_CROSSINGRASS, _CROSSBOX, _FORD, 1, 1, 0)",
         "// The hall's door is locked until the lantern finds its latch; the world's door follows "
         "on entry.",
         "#DOO.LOCK(_DOOR, _HALL)",
@@ -339,10 +388,11 @@ std::string Chapter() {
         "SET $LOOKED, 1",
         "#NAR.COMMENT(6)",
         "}",
-        "// The sage takes the cross and gives his key; the journal tells of it.",
+        "// The sage blesses the cross, gives it back with his key; the journal tells of it.",
         "ONDIALOG _TALK GIVE _CROSS",
         "{",
         "SET $GIVEN, 1",
+        "#INV.PUTPL(_CROSS, _OBJECTS)",
         "#INV.PUTPL(_KEY, _OBJECTS)",
         "#BJE.BASIC(_ENTRY)",
         "}",
@@ -403,30 +453,43 @@ bool Write(const fs::path& path, const std::string& bytes) {
     return static_cast<bool>(out);
 }
 
-// The sage's welcome when the hero comes back to him, voiced as the chapter's other lines.
+// The sage's welcome when the hero comes back to him and the hero's farewell, voiced as the
+// chapter's other lines.
 void AddSageReturnLines(std::vector<CDinRecord>& lines, std::vector<CCatalogWriterEntry>& english,
                         std::vector<CCatalogWriterEntry>& french) {
     lines.push_back({41, 1, "foul7183", 0});
     lines.push_back({42, 0, "foul7183", 0});
+    lines.push_back({43, 1, "foul7183", 0});
     english.push_back({41, u"I am back, old sage."});
     english.push_back({42, u"The water is still high, traveller. Rest a while."});
+    english.push_back({43, u"Farewell, old sage."});
     french.push_back({41, u"Me revoil\u00e0, vieux sage."});
     french.push_back({42, u"L'eau est encore haute, voyageur. Reposez-vous un peu."});
+    french.push_back({43, u"Adieu, vieux sage."});
 }
 
-// The guard's greeting, its answer that offers the fight, and his farewell.
+// The guard's greeting, its answer that offers the fight, the farewell, the hero's return, which
+// hears the offer again, and the narration that sends the hero to the cross after the challenge.
 void AddGuardLines(std::vector<CDinRecord>& lines, std::vector<CCatalogWriterEntry>& english,
                    std::vector<CCatalogWriterEntry>& french) {
-    lines.push_back({51, 1, "foul7183", 0});
-    lines.push_back({52, 0, "foul7183", 0});
-    lines.push_back({53, 0, "foul7183", 0});
+    for (const auto& [line, hero] : {std::pair{51, 1}, std::pair{52, 0}, std::pair{53, 0},
+                                     std::pair{54, 1}, std::pair{55, 0}, std::pair{56, 1}})
+        lines.push_back({line, hero, "foul7183", 0});
     english.push_back({51, u"Let me cross, guard."});
-    english.push_back({52, u"Not with the monks' cross. Fight me for it, or turn back."});
+    english.push_back({52, u"You carry the monks' cross. Fight me for it, or turn back."});
     english.push_back({53, u"Turn back, then."});
+    english.push_back({54, u"I will not fight you."});
+    english.push_back({56, u"I am back, guard."});
+    english.push_back({55, u"The guard stands again. He will fight only for the monks' cross, "
+                           u"lost in the grass by the water."});
     french.push_back({51, u"Laissez-moi passer, garde."});
-    french.push_back({52, u"Pas avec la croix des moines. Battez-vous pour elle, ou rebroussez "
-                          u"chemin."});
+    french.push_back({52, u"Vous portez la croix des moines. Battez-vous pour elle, ou "
+                          u"rebroussez chemin."});
     french.push_back({53, u"Rebroussez chemin, alors."});
+    french.push_back({54, u"Je ne me battrai pas."});
+    french.push_back({56, u"Me revoil\u00e0, garde."});
+    french.push_back({55, u"Le garde se rel\u00e8ve. Il ne se battra que pour la croix des "
+                          u"moines, perdue dans l'herbe pr\u00e8s de l'eau."});
 }
 
 // The chapter's lines: a greeting, a question and its answer, a farewell, the narration over the
@@ -438,23 +501,28 @@ bool WriteChapterLines(const fs::path& root) {
         lines.push_back({line, line == 1 || line == 3 || line == 7 ? 1 : 0, "foul7183", 0});
     std::vector<CCatalogWriterEntry> english = {
         {1, u"Good evening, old sage of the ford."},
-        {2, u"Evening, traveller. Few cross the water at this hour."},
+        {2, u"Evening, traveller. The guard at the west end lets no one by without the monks' "
+            u"cross, lost in the grass by the water."},
         {3, u"Who raised the standing stones by the water?"},
         {4, u"The old people, to watch the ford. The abbey's road climbs beyond them."},
         {5, u"Farewell, and keep to the lit path."},
         {6, u"The wind carries the smell of rain from the hills."},
         {7, u"I found this cross in the grass by the water."},
-        {8, u"The monks' cross! Take my key: it opens the abbey's gate."},
+        {8,
+         u"The monks' cross! Keep it, with my key to the abbey's gate. In the hall, hold up your "
+         u"lantern: the door's latch hides in the dark."},
     };
     std::vector<CCatalogWriterEntry> french = {
         {1, u"Bonsoir, vieux sage du gué."},
-        {2, u"Bonsoir, voyageur. Peu passent l'eau à cette heure."},
+        {2, u"Bonsoir, voyageur. Le garde, à l'ouest, ne laisse passer personne sans la croix des "
+            u"moines, perdue dans l'herbe près de l'eau."},
         {3, u"Qui a dressé les pierres près de l'eau ?"},
         {4, u"Les anciens, pour veiller sur le gué. La route de l'abbaye monte au-delà."},
         {5, u"Adieu, et gardez le chemin éclairé."},
         {6, u"Le vent porte l'odeur de la pluie depuis les collines."},
         {7, u"J'ai trouvé cette croix dans l'herbe, près de l'eau."},
-        {8, u"La croix des moines ! Prenez ma clé : elle ouvre la porte de l'abbaye."},
+        {8, u"La croix des moines ! Gardez-la, avec ma clé de la porte de l'abbaye. Dans la salle, "
+            u"levez votre lanterne : le loquet de la porte se cache dans l'ombre."},
     };
     AddSageReturnLines(lines, english, french);
     AddGuardLines(lines, english, french);

@@ -45,6 +45,8 @@ inline constexpr int kSword = 98; // "EntiteEpee"
 // explore and action events, and its four invisible markers.
 inline constexpr int kCrossOnGround = 427;     // "EntitePoseCroix", picked as object 145
 inline constexpr int kMistletoeOnGround = 428; // "EntitePoseGui", picked as object 144
+// The chapter's cross lying in the ford's grass, the same gold cross, also picked as object 145.
+inline constexpr int kFordCross = 430; // "EntiteCroixGue"
 // Their colours (0xRRGGBB), apart from each other, from the grass and from the people: the cross
 // a light gold, the mistletoe a pale green-white.
 inline constexpr uint32_t kCrossColour = 0xF0B030;
@@ -112,9 +114,11 @@ inline constexpr int kCarriedTorchFx = 903;
 inline constexpr const char* kEffectFolder = "Effets";
 
 // The characters' fight states, set by a combat: the blow "combat coup" (back to "pause" at
-// its end) and the fall "combat chute" (ending lying still in "mort").
+// its end), the stagger and the fall "combat chute" (ending lying still in "mort").
 inline constexpr const char* kFightBlowState = "combat coup";
 inline constexpr const char* kFightFallState = "combat chute";
+// The stagger of a fighter struck who stays on his feet (back to "pause" at its end).
+inline constexpr const char* kFightStaggerState = "combat recul";
 inline constexpr const char* kDeadState = "mort";
 // The state the intro's combat sets on its fighters: on the hero, the same blow.
 inline constexpr const char* kIntroFightState = "combat 29";

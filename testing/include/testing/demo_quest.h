@@ -82,6 +82,8 @@ inline constexpr std::array<int, 5> kDemoIntroWalkBoxes{13, 15, 19, 7, 20};
 inline constexpr int kDemoHero = DemoEntities::kHero;
 inline constexpr int kDemoSage = DemoEntities::kSage;
 inline constexpr int kDemoCross = DemoEntities::kCross;
+// The cross as it lies in the ford's grass, standing, in gold; picked, it is the object above.
+inline constexpr int kDemoCrossInTheGrass = DemoEntities::kFordCross;
 inline constexpr int kDemoHeroBox = 1;
 inline constexpr int kDemoSageBox = 2;
 inline constexpr int kDemoCrossBox = 3;
@@ -102,6 +104,15 @@ inline constexpr int kDemoGuard = DemoEntities::kGuard;
 inline constexpr int kDemoFordFightCamera = 2;
 inline constexpr CDemoSpot kDemoFordHeroFightSpot{6, -8.0f, 2.0f};
 inline constexpr CDemoSpot kDemoFordGuardSpot{7, -6.5f, 2.0f};
+
+// The ford's way into the hall: trigger 1 around (9, -4) in the south-east corner. The chapter's
+// destinations, the virtual triggers of the landscape that the signpost page offers: 1 leads to
+// box 8, a few steps west of the way in, facing it; 2 leads back to the hero's first place.
+inline constexpr CDemoSpot kDemoFordHallWay{1, 9.0f, -4.0f};
+inline constexpr CDemoSpot kDemoFordHallWayArrival{8, 6.5f, -3.5f};
+inline constexpr int kDemoDestinations = 2;
+inline constexpr int kDemoToTheHallsWay = 1;
+inline constexpr int kDemoToTheFord = 2;
 
 // The hall, ZI 20 of the demo quest (module "chapelle"): the entry box 1 from the ford, the way
 // back (exit 40 on trigger 1), and door 1 of "EntitePorteSalle" hung on box 20 with game trigger

@@ -1,0 +1,293 @@
+// The chapter played by sight: from the ford, the player's steering reads nothing of the game but
+// the frames it draws. It finds the monks' cross by its gold and picks it up with the action key,
+// walks to the guard in leather, hears his offer, takes the fight by the crossed swords of the
+// display and chooses the cross on the panel; the guard falls. Then the map from the display's main
+// button, the signpost's way to the hall, the walk into the hall and its door, opened by the
+// lantern held up before it. The way to the chapter is the intro's, played by sight in its own
+// test; only the end, what the chapter holds, is read from the game.
+#include "chapter_steps.h"
+#include "sight.h"
+
+#include "script/interp.h"
+#include "testing/demo_quest.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace game_play;
+
+// The ford's guard in his leather jerkin, the cross's gold, the hall's brown door, the light ink
+// of the display's signs, the blue river of the map, the grass, and the gold frames of the
+// panel's tabs and of the display's main button.
+bool IsGuard(const CRgb& c) {
+    return c.r >= 130 && c.r - c.g >= 35 && c.g - c.b >= 35 && c.b < 100 && c.r - c.b < 140;
+}
+bool IsGold(const CRgb& c) {
+    return c.r > 200 && c.g > 130 && c.b < 100 && c.r - c.b > 140;
+}
+bool IsDoor(const CRgb& c) {
+    return c.r >= 70 && c.r < 150 && c.g >= 35 && c.g < 90 && c.b < 50 && c.r - c.g > 30 &&
+           c.g - c.b > 15;
+}
+bool IsSignInk(const CRgb& c) {
+    return c.r > 215 && c.g > 205 && c.b > 160 && c.b < 215;
+}
+bool IsRiver(const CRgb& c) {
+    return c.b > 220 && c.r < 90 && c.g < 110;
+}
+bool IsGrass(const CRgb& c) {
+    return c.g > c.r + 30 && c.g > c.b + 30;
+}
+bool IsFrameGold(const CRgb& c) {
+    return c.r >= 185 && c.r <= 212 && c.g >= 155 && c.g <= 182 && c.b >= 75 && c.b <= 102;
+}
+// The ford's icon on the main button: its evening sky.
+bool IsIconSky(const CRgb& c) {
+    return c.r >= 30 && c.r <= 50 && c.g >= 40 && c.g <= 60 && c.b >= 80 && c.b <= 100;
+}
+
+// The display's second choice, the crossed swords, between x 125 and 165 on its bottom row.
+constexpr int kChoiceLeft = 125, kChoiceRight = 165, kButtonsTop = 430;
+// The panel's tabs at its left, and its items' row to their right.
+constexpr int kTabsLeft = 10, kTabsRight = 48, kItemsLeft = 48, kItemsRight = 220;
+
+// Clicks the middle of what the frame shows of that colour in that box, once it has stood still
+// for a few frames (a panel or a display that slides has stopped).
+void ClickWhenSteady(CPlayer& player, const CSight& sight, const std::string& name, CKind kind,
+                     int top, int bottom, int left, int right, int least,
+                     const std::string& snapshot = "") {
+    auto steady = std::make_shared<int>(0);
+    auto lastTop = std::make_shared<int>(-1);
+    auto waited = std::make_shared<int>(0);
+    player.Add(
+        name,
+        [&player, &sight, kind, top, bottom, left, right, least, steady, lastTop, waited, name] {
+            const CBlob blob = sight.Find(kind, top, bottom, left, right);
+            *steady = blob.count >= least && blob.top == *lastTop ? *steady + 1 : 0;
+            *lastTop = blob.top;
+            if (++*waited > 600) player.Fail("nothing to click for " + name);
+            return *steady >= 8;
+        },
+        [&player, &sight, kind, top, bottom, left, right, snapshot] {
+            const CBlob blob = sight.Find(kind, top, bottom, left, right);
+            if (!snapshot.empty()) player.Snapshot(snapshot);
+            player.ClickAt(int(blob.X()), (blob.top + blob.bottom) / 2);
+        });
+}
+
+// The panel slid up by a right click where nothing is.
+void RaiseThePanel(CPlayer& player, const std::string& name) {
+    player.Add(
+        name, [] { return true; }, [&player] { player.ClickAt(320, 120, 1); });
+}
+
+// The items on the panel's row, left to right, each the box of its picture's ink.
+std::vector<CBlob> PanelItems(const CSight& sight) {
+    std::vector<CBlob> items;
+    for (int x = kItemsLeft; x < kItemsRight; ++x) {
+        const CBlob column = sight.Find(IsItemInk, 350, 480, x, x + 1);
+        if (column.count == 0) continue;
+        if (items.empty() || x > items.back().right + 3) items.push_back(CBlob{});
+        CBlob& item = items.back();
+        item.count += column.count;
+        item.left = std::min(item.left, x);
+        item.right = x;
+        item.top = std::min(item.top, column.top);
+        item.bottom = std::max(item.bottom, column.bottom);
+    }
+    return items;
+}
+
+TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
+    CPlayer player(m_Snapshots);
+    CSight sight(m_pHost);
+    CSightSteering steering(player, m_pHost, sight);
+    player.SetFrameBudget(20000);
+    player.Watch([this, n = 0]() mutable {
+        if (++n % 50 == 0)
+            m_pHost->WriteSnapshot(m_Snapshots / ("dbg-" + std::to_string(100000 + n) + ".tga"));
+    });
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
+    EndTheIntroByItsCelticChoice(player);
+    player.Add("the ford", InTheChapter, [&player] {
+        player.Wait(10);
+        player.Snapshot("chapter-01-the-ford");
+    });
+
+    // The cross in the grass, picked up with the action key before it.
+    player.Add(
+        "to the cross", [&steering] { return steering.Approach(IsGold, 0.0f, 0.25f); },
+        [&player] { player.Snapshot("chapter-02-before-the-cross"); });
+    player.Add(
+        "the cross picked",
+        [&player, &steering, &sight, tries = std::make_shared<int>(0),
+         waited = std::make_shared<int>(0)] {
+            if (sight.Find(IsGold).count == 0) return true;
+            if (++*waited < 25) return false;
+            *waited = 0;
+            if (++*tries > 12) player.Fail("the cross stays in the grass");
+            if (*tries > 1) steering.Approach(IsGold, 0.0f, 0.05f);
+            player.Key(kSpaceKey);
+            return false;
+        },
+        [] {});
+
+    // The guard: his word, and the answer that offers the fight, shown by the display's two
+    // choices; the crossed swords take it.
+    player.Add(
+        "to the guard", [&steering] { return steering.Approach(IsGuard, 0.45f, 0.25f); }, [] {});
+    Greet(player, steering, sight, IsGuard, "the guard's word");
+    player.Add(
+        "the guard's offer",
+        [&player, &sight, heard = std::make_shared<int>(0)] {
+            if (sight.Find(IsSignInk, kButtonsTop, 480, kChoiceLeft, kChoiceRight).count > 30)
+                return true;
+            if (sight.Subtitled() && ++*heard % 8 == 0) player.Key(kEnterKey);
+            if (*heard > 400) player.Fail("the guard offers no fight");
+            return false;
+        },
+        [&player] { player.Snapshot("chapter-03-the-offer"); });
+    ClickWhenSteady(player, sight, "the crossed swords", IsSignInk, kButtonsTop, 480, kChoiceLeft,
+                    kChoiceRight, 30);
+    // The panel comes up with what can fight: the cross.
+    ClickWhenSteady(player, sight, "the cross on the panel", IsItemInk, 350, 480, kItemsLeft,
+                    kItemsRight, 30, "chapter-04-the-cross-chosen");
+    // The guard falls: lying, he is wider than tall.
+    player.Add(
+        "the guard down",
+        [&player, &sight, waited = std::make_shared<int>(0)] {
+            const CBlob guard = sight.Find(IsGuard, 0);
+            if (++*waited > 900) player.Fail("the guard stands");
+            return guard.count > 50 && guard.right - guard.left > guard.bottom - guard.top;
+        },
+        [&player] {
+            player.Wait(90);
+            player.Snapshot("chapter-05-the-guard-down");
+        });
+
+    // The map from the display's main button, which shows the ford's picture.
+    RaiseThePanel(player, "the panel for the map");
+    ClickWhenSteady(player, sight, "the map's button", IsIconSky, kButtonsTop, 480, 150, 215, 100);
+    player.Add(
+        "the map",
+        [&player, &sight, waited = std::make_shared<int>(0)] {
+            if (++*waited > 300) player.Fail("no map");
+            return sight.Find(IsRiver, 0).count > 1000;
+        },
+        [&player] {
+            player.Wait(30);
+            player.Snapshot("chapter-06-the-map");
+            player.ClickAt(320, 240);
+        });
+    player.Add(
+        "back from the map", [&sight] { return sight.Find(IsGrass, 0).count > 20000; }, [] {});
+
+    // The signpost: its tab, the lowest at the panel's left, then the doorway's picture.
+    RaiseThePanel(player, "the panel for the signpost");
+    player.Add(
+        "the signpost's tab",
+        [&sight, steady = std::make_shared<int>(0)] {
+            *steady = sight.Find(IsFrameGold, 350, 480, kTabsLeft, kTabsRight).count > 40
+                          ? *steady + 1
+                          : 0;
+            return *steady >= 10;
+        },
+        [&player, &sight] {
+            const CBlob tabs = sight.Find(IsFrameGold, 350, 480, kTabsLeft, kTabsRight);
+            player.ClickAt(int(tabs.X()), tabs.bottom - 8);
+        });
+    player.Add(
+        "the way to the hall",
+        [&player, &sight, waited = std::make_shared<int>(0)] {
+            if (++*waited > 300) player.Fail("no places on the signpost");
+            return PanelItems(sight).size() == 2 && *waited > 20;
+        },
+        [&player, &sight] {
+            // The doorway under its arch stands taller than the ford's waves.
+            std::vector<CBlob> items = PanelItems(sight);
+            const CBlob& way = items[0].bottom - items[0].top > items[1].bottom - items[1].top
+                                   ? items[0]
+                                   : items[1];
+            player.Snapshot("chapter-07-the-signpost");
+            player.ClickAt(int(way.X()), (way.top + way.bottom) / 2);
+        });
+    // Before the way in, which the hero faces: forward into the hall.
+    player.Add(
+        "before the hall's way",
+        [&sight, steady = std::make_shared<int>(0)] {
+            *steady = sight.Find(IsGrass, 0).count > 20000 && sight.Find(IsHero).count > 50
+                          ? *steady + 1
+                          : 0;
+            return *steady >= 30;
+        },
+        [&player] { player.Snapshot("chapter-08-the-halls-way"); });
+    player.Add(
+        "into the hall",
+        [&player, &sight, &steering, walked = std::make_shared<int>(0)] {
+            if (sight.Find(IsDoor, 0).count > 200 && sight.Find(IsGrass, 0).count < 1000)
+                return true;
+            if (++*walked > 40) player.Fail("the way leads nowhere");
+            steering.Step(6);
+            return false;
+        },
+        [&player] {
+            player.Wait(30);
+            player.Snapshot("chapter-09-the-hall");
+        });
+
+    // The door: the hero before it, the lantern (the first of his objects) held up from the
+    // panel; the latch lifts, the door swings open and the narrator speaks.
+    player.Add(
+        "before the door", [&steering] { return steering.Approach(IsDoor, 0.5f, 0.3f); }, [] {});
+    RaiseThePanel(player, "the panel for the lantern");
+    player.Add(
+        "the lantern",
+        [&sight, steady = std::make_shared<int>(0)] {
+            *steady = !PanelItems(sight).empty() ? *steady + 1 : 0;
+            return *steady >= 10;
+        },
+        [&player, &sight] {
+            const CBlob lantern = PanelItems(sight).front();
+            player.ClickAt(int(lantern.X()), (lantern.top + lantern.bottom) / 2);
+        });
+    player.Add(
+        "the door open",
+        [&player, &sight, waited = std::make_shared<int>(0)] {
+            if (++*waited > 1200) player.Fail("the door stays shut");
+            return sight.Subtitled();
+        },
+        [&player] { player.Snapshot("chapter-10-the-door-open"); });
+
+    // What the chapter holds at the end.
+    struct CEnd {
+        bool guardDead = false, crossHeld = false;
+        unsigned area = 0;
+        uint32_t opened = 0;
+    } end;
+    player.Add(
+        "the end", [] { return true; },
+        [&end] {
+            end.guardDead = Objects()->IsDead(kDemoGuard);
+            const std::vector<int> objects = Inventory(kObjects);
+            end.crossHeld = std::find(objects.begin(), objects.end(), kCross) != objects.end();
+            end.area = Game()->GetEngine()->GetArea();
+            end.opened = ChapterVariable("OPENED");
+        });
+
+    EXPECT_EQ(Play(player), 0);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_TRUE(end.guardDead);
+    EXPECT_TRUE(end.crossHeld);
+    EXPECT_EQ(end.area, unsigned(kDemoHall));
+    EXPECT_EQ(end.opened, 1u);
+}
+
+} // namespace
