@@ -1,17 +1,29 @@
 // The two databases as a person reads them, played by queued input in this process on the
 // Celtic side of the chapter, in the demo's English: the documentation base opened from the
 // in-game menu shows its contents and, from its index button, an index page that lists its
-// fiches; then, the stones asked about, the journal's contents name the side's quest once. Each
-// page is read by what the screen draws: its texts, its links and the ink of its letters, and
-// each button's caption.
+// fiches, whose weapons' entry leads to its fiche; then, the stones asked about, the journal's
+// contents name the side's quest once. Each page is read by what the screen draws: its texts,
+// its links and the ink of its letters, and each button's caption.
 #include "chapter_steps.h"
 #include "database_pages.h"
+
+#include "widgets/widget_bouton.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace game_play;
+
+// The button of a link to that fiche among a screen's text blocks, or null.
+const CWidgetObjet* LinkOnPage(const CIntBD& base, int fiche) {
+    for (CNamedObject* node : base.GetRoot()->GetChildren())
+        if (auto* hyper = dynamic_cast<CWidgetStatiqueMultiHyper*>(node))
+            for (int i = 0; i < hyper->GetLinkCount(); ++i)
+                if (hyper->GetLinkTarget(i).first == fiche && hyper->GetLinkButton(i))
+                    return hyper->GetLinkButton(i);
+    return nullptr;
+}
 
 // The documentation base's name over its pages, a button.
 constexpr int kDocumentationTitle = 100111;
@@ -30,7 +42,7 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
 
     // The documentation base from the in-game menu's "Documents", read once its cross-fade is
     // over: its contents, then the page its index button shows.
-    CPageSeen contents, index, journal;
+    CPageSeen contents, index, weapons, journal;
     // The base's name over its pages: its caption, and how much of it is drawn.
     std::pair<std::string, int> title;
     OpenTheMenu(player, "the documentation");
@@ -60,6 +72,22 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
                 index = SeePage(*DocumentationBase(), m_pHost->GetFrames(), kDocumentationButtons);
             });
             player.Snapshot("41-the-documentation-index");
+            // The weapons' entry followed to its fiche.
+            player.Later([&player] {
+                const CWidgetObjet* link = LinkOnPage(*DocumentationBase(), 11);
+                if (!link) player.Fail("no link to the weapons");
+                const CRect& r = link->GetRect();
+                player.ClickAt((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+            });
+        });
+    player.Add(
+        "the weapons' fiche",
+        [] { return DocumentationBase() && DocumentationBase()->GetCurrentFiche() == 11; },
+        [&] {
+            player.Wait(4);
+            player.Later(
+                [&] { weapons = SeePage(*DocumentationBase(), m_pHost->GetFrames(), {}); });
+            player.Snapshot("42-the-weapons");
             player.Later([&player] { player.ClickWidget(CIntBD::kClose); });
         });
     player.Add(
@@ -98,7 +126,7 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
             player.Wait(4);
             player.Later(
                 [&] { journal = SeePage(*GameJournal(), m_pHost->GetFrames(), kJournalButtons); });
-            player.Snapshot("42-the-journal-contents");
+            player.Snapshot("43-the-journal-contents");
             player.Later([&player] {
                 int x = 0, y = 0;
                 if (!WidgetCentre(*GameJournal(), CIntBD::kClose, x, y))
@@ -128,6 +156,10 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
     EXPECT_EQ(index.Count("Weapons"), 1);
     EXPECT_EQ(index.links, (std::vector<int>{10, 11}));
     EXPECT_GT(index.inked, 100);
+    // The weapons' fiche, reached from the index: its text, and its link back to the kingdom.
+    EXPECT_EQ(weapons.Count("Swords and shields."), 1);
+    EXPECT_EQ(weapons.links, (std::vector<int>{10}));
+    EXPECT_GT(weapons.inked, 100);
     for (const CPageSeen* page : {&contents, &index})
         ExpectCaptions(*page, {"Previous", "Next", "Up", "Back", "Forward", "Index", "Close"},
                        "the documentation base's buttons");
