@@ -5,6 +5,7 @@
 // beside its entry, played once more and broken off by a click, the journal closed, and the
 // sage's welcome when the hero comes back.
 #include "chapter_steps.h"
+#include "database_pages.h"
 #include "frame_pictures.h"
 #include "game_player.h"
 
@@ -299,10 +300,13 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
             player.Wait(10);
             player.Snapshot("24-the-journal");
         });
-    // Its contents lead to the quest's page, where a hand stands beside the stones' entry.
+    // Its contents, which name the side's quest once, lead to the quest's page, where a hand
+    // stands beside the stones' entry.
+    CPageSeen contents;
     player.Add(
         "the quest's link", [] { return Journal()->GetCurrentFiche() == 1; },
-        [&player] {
+        [&] {
+            contents = SeePage(*Journal(), m_pHost->GetFrames(), kJournalButtons);
             const CWidgetObjet* link = LinkTo(Journal()->GetRoot(), 5);
             if (!link) player.Fail("no link to the quest's page");
             const CRect& r = link->GetRect();
@@ -541,6 +545,13 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
 
     EXPECT_EQ(opened.state, CGame::kGameBase);
     EXPECT_TRUE(opened.paused);
+    // The Christian side's contents: the journal's title, and the side's quest once, as the
+    // link to its fiche 5.
+    EXPECT_EQ(contents.Count("Journal"), 1);
+    EXPECT_EQ(contents.Count("The quest of the ford"), 1);
+    EXPECT_EQ(contents.links, (std::vector<int>{5}));
+    EXPECT_GT(contents.inked, 100);
+    ExpectCaptions(contents, kJournalCaptions, "the journal's buttons");
 
     EXPECT_TRUE(replay.started);
     EXPECT_EQ(replay.status, kTopicRunning);

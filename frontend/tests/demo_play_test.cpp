@@ -47,7 +47,7 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
             }
             CIntBaseDoc doc("BaseDoc", christian, "Arial", 18, false, false);
             EXPECT_EQ(doc.GetFiches().GetCount(), 4);
-            EXPECT_FALSE(doc.IsFicheActive(11));
+            EXPECT_TRUE(doc.IsFicheActive(11)); // the weapons, open from the start
             doc.ShowScreen();
             EXPECT_EQ(doc.GetCurrentFiche(), 1);
             doc.HideScreen();

@@ -27,6 +27,10 @@ std::string BuildCatalog(const std::vector<CCatalogWriterEntry>& entries, bool w
     return out;
 }
 
+std::string BuildCatalogLines(const std::vector<CCatalogWriterEntry>& entries, bool wide) {
+    return BuildCatalog(entries, wide).substr(BuildCatalog({}, wide).size());
+}
+
 bool WriteCatalog(const std::string& hostPath, const std::vector<CCatalogWriterEntry>& entries,
                   bool wide) {
     return WriteHostFile(hostPath, BuildCatalog(entries, wide));

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -20,6 +21,12 @@ bool Write(const fs::path& path, const std::string& bytes) {
     std::error_code error;
     fs::create_directories(path.parent_path(), error);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
+bool Append(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
 }
@@ -182,12 +189,21 @@ CTemplateBlock Tab(const std::string& name, int id, int n, const std::string& pi
                                  picture + "p", picture + "p", picture + "g"})};
 }
 
-// A one-line static, or the hypertext of the game base's pages.
+// A TEXTE section: the catalog's text, its colour and size, smoothed, bold or not.
+CWords TextWords(int textId, int red, int green, int blue, int size, bool bold) {
+    const auto n = [](int value) { return std::to_string(value); };
+    return {"TEXTE",          n(textId), n(red), n(green), n(blue), "Arial", n(size), "0",
+            bold ? "1" : "0", "0",       "0",    "0",      "1",     "1",     "0",     "0"};
+}
+
+// A one-line static, or the hypertext of the game base's pages, whose text stands clear of the
+// hands at its left.
 CTemplateBlock Text(const std::string& name, int id, int x, int y, int width, int height,
                     bool hyper) {
-    const CWords text = {"TEXTE", "0", "40", "30", "20", "Arial", "18", "0",
-                         "0",     "0", "0",  "0",  "1",  "1",     "0",  "0"};
-    if (hyper) return {"STATIQUEMULTIHYPER", Join(Place(name, id, x, y, width, height), text)};
+    const CWords text = TextWords(0, 40, 30, 20, 18, false);
+    if (hyper)
+        return {"STATIQUEMULTIHYPER",
+                Join(Join(Place(name, id, x, y, width, height), text), {"0", "24"})};
     return {"STATIQUE", Join(Join(Place(name, id, x, y, width, height), text), {"0", "0", "2"})};
 }
 
@@ -232,39 +248,124 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates(char 
     };
 }
 
-// The database screens at 800 x 600 or 640 x 480: the buttons along the bottom, "close" at the
-// right end.
+// The database screens' buttons: their captions in the interface's catalog, light on the dark
+// button picture, dark on the lit one while pressed.
+constexpr int kBaseButtonWidth = 76, kBaseButtonHeight = 30, kBaseButtonGap = 6;
+constexpr int kBaseCaptionRed = 235, kBaseCaptionGreen = 225, kBaseCaptionBlue = 190;
+enum : int {
+    kCaptionPrevious = 670,
+    kCaptionNext,
+    kCaptionUp,
+    kCaptionBack,
+    kCaptionForward,
+    kCaptionClose,
+    kCaptionIndex,
+    kCaptionDocumentation
+};
+
+CTemplateBlock BaseButton(const std::string& name, int id, int x, int y, int textId) {
+    return {"BOUTON", Join(Join(Place(name, id, x, y, kBaseButtonWidth, kBaseButtonHeight),
+                                {"BITMAPS", "bdbouton", "bdboutonp", "bdboutong"}),
+                           Join(TextWords(textId, kBaseCaptionRed, kBaseCaptionGreen,
+                                          kBaseCaptionBlue, 13, true),
+                                {"COLORAPP", "40", "30", "20"}))};
+}
+
+// The database screens at 800 x 600 or 640 x 480: the buttons along the bottom, each saying what
+// it does, "close" at the right end.
 std::vector<CTemplateBlock> DatabaseTemplate(bool game, int width) {
     const int height = width == 800 ? 600 : 480;
     const int row = height - 50;
+    const auto column = [](int n) { return 20 + n * (kBaseButtonWidth + kBaseButtonGap); };
     std::vector<CTemplateBlock> blocks = {
         Main(game ? "basejeu" : "basedoc", width, height, "bdfond"),
-        Button("precedente", 100105, 20, row, 60, 30, "bdbouton"),
-        Button("suivante", 100106, 90, row, 60, 30, "bdbouton"),
-        Button("haut", 100107, 160, row, 60, 30, "bdbouton"),
-        Button("retour", 100108, 230, row, 60, 30, "bdbouton"),
-        Button("avance", 100109, 300, row, 60, 30, "bdbouton"),
-        Button("fermer", 100110, width - 80, row, 60, 30, "bdbouton")};
+        BaseButton("precedente", 100105, column(0), row, kCaptionPrevious),
+        BaseButton("suivante", 100106, column(1), row, kCaptionNext),
+        BaseButton("haut", 100107, column(2), row, kCaptionUp),
+        BaseButton("retour", 100108, column(3), row, kCaptionBack),
+        BaseButton("avance", 100109, column(4), row, kCaptionForward),
+        BaseButton("fermer", 100110, width - 20 - kBaseButtonWidth, row, kCaptionClose)};
     if (game) {
         const int text = width == 800 ? 420 : 320;
-        blocks.push_back(Button("a", 100100, 400, row, 60, 30, "bdbouton"));
-        blocks.push_back(Button("b", 100101, 470, row, 60, 30, "bdbouton"));
         blocks.push_back(Text("texte", 100103, 60, 100, text, text, true));
         blocks.push_back(Text("titre", 100111, 60, 40, text, 40, false));
         blocks.push_back(Text("vue", 100112, text + 80, 100, width - text - 140, 200, false));
     } else {
-        blocks.push_back(Button("index", 100104, 400, row, 60, 30, "bdbouton"));
-        blocks.push_back(Button("sommaire", 100111, 470, row, 60, 30, "bdbouton"));
+        blocks.push_back(BaseButton("index", 100104, column(5), row, kCaptionIndex));
+        // The base's name over its pages: a button without a picture, which the base opens
+        // every fiche from when it is clicked in a certain way.
+        blocks.push_back({"BOUTON", Join(Place("titre", 100111, width / 2 - 150, 12, 300, 36),
+                                         TextWords(kCaptionDocumentation, 40, 30, 20, 20, true))});
     }
     return blocks;
 }
 
-CDbTextRow Block(int number, int top, int height, bool active, bool bold = false) {
+// The captions of the database screens' buttons, in one language.
+std::vector<CCatalogWriterEntry> BaseCaptions(bool french) {
+    if (french)
+        return {{kCaptionPrevious, u"Pr\u00e9c\u00e9dent"},
+                {kCaptionNext, u"Suivant"},
+                {kCaptionUp, u"Haut"},
+                {kCaptionBack, u"Retour"},
+                {kCaptionForward, u"Avancer"},
+                {kCaptionClose, u"Fermer"},
+                {kCaptionIndex, u"Index"},
+                {kCaptionDocumentation, u"Documentation"}};
+    return {{kCaptionPrevious, u"Previous"},
+            {kCaptionNext, u"Next"},
+            {kCaptionUp, u"Up"},
+            {kCaptionBack, u"Back"},
+            {kCaptionForward, u"Forward"},
+            {kCaptionClose, u"Close"},
+            {kCaptionIndex, u"Index"},
+            {kCaptionDocumentation, u"Documentation"}};
+}
+
+// The texts of the documentation base's blocks, in one language: the contents (fiche 1), the
+// index (2), the kingdom (10, the main fiche of its theme) and the weapons (11, with 12).
+std::vector<CCatalogWriterEntry> DocumentationTexts(bool french) {
+    if (french)
+        return {{1, u"Sommaire||@10[Le royaume]|@2[Index]"},
+                {2, u"Index||@11[Les armes]|@10[Le royaume]"},
+                {10, u"Le royaume|Un pays de collines et de for\u00eats. Voir @11[les armes]."},
+                {11, u"Les armes|\u00c9p\u00e9es et boucliers."},
+                {12, u"@10[Retour au royaume]"}};
+    return {{1, u"Contents||@10[The kingdom]|@2[Index]"},
+            {2, u"Index||@10[The kingdom]|@11[Weapons]"},
+            {10, u"The kingdom|A land of hills and forests. See @11[the weapons]."},
+            {11, u"Weapons|Swords and shields."},
+            {12, u"@10[Back to the kingdom]"}};
+}
+
+// The texts of the journal's blocks, in one language: the contents of each side (fiche 1 on the
+// Christian side, 11 on the Celtic one), each naming its own side's quest, and the quest's fiche
+// of each side (5 and 15): its title and its three entries.
+std::vector<CCatalogWriterEntry> JournalTexts(bool french) {
+    std::vector<CCatalogWriterEntry> texts;
+    const std::u16string quest = french ? u"La qu\u00eate du gu\u00e9" : u"The quest of the ford";
+    const std::u16string entries[3] = {
+        french ? u"Le sage du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."
+               : u"The sage of the ford took the cross and gave you his key.",
+        french ? u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."
+               : u"The standing stones watch over the river.",
+        french ? u"La porte de l'abbaye est ouverte." : u"The abbey's door is open."};
+    for (const auto& [contents, fiche, base] :
+         {std::tuple{0, u"5", 500}, std::tuple{1000, u"15", 1500}}) {
+        texts.push_back({contents + 1, u"Journal"});
+        texts.push_back({contents + 2, u"@" + std::u16string(fiche) + u"[" + quest + u"]"});
+        texts.push_back({base, quest});
+        for (int entry = 1; entry <= 3; ++entry)
+            texts.push_back({base + entry, entries[entry - 1]});
+    }
+    return texts;
+}
+
+CDbTextRow Block(int number, int top, int width, int height, bool active, bool bold = false) {
     CDbTextRow row = MakeDbTextRow(number);
     row.transparent = true;
     row.left = 60;
     row.top = top;
-    row.width = 680;
+    row.width = width;
     row.height = height;
     row.text[0] = 40;
     row.text[1] = 30;
@@ -294,9 +395,9 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
         {"hudboutonp", Box(40, 40, {lit}, gold)},
         {"hudboutong", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
         {"bdfond", Box(width, height, {Rgb(220, 205, 170)}, dark)},
-        {"bdbouton", Box(60, 30, {dark}, gold)},
-        {"bdboutonp", Box(60, 30, {lit}, gold)},
-        {"bdboutong", Box(60, 30, {Rgb(90, 90, 90)}, gold)},
+        {"bdbouton", Box(kBaseButtonWidth, kBaseButtonHeight, {dark}, gold)},
+        {"bdboutonp", Box(kBaseButtonWidth, kBaseButtonHeight, {lit}, gold)},
+        {"bdboutong", Box(kBaseButtonWidth, kBaseButtonHeight, {Rgb(90, 90, 90)}, gold)},
         {"ItemsObj", Box(100, 24, {Rgb(60, 40, 20)}, gold)},
         {"ItemsDia", Box(100, 24, {Rgb(20, 40, 60)}, gold)},
         {"ItemsDst", Box(100, 24, {Rgb(20, 60, 20)}, gold)},
@@ -364,61 +465,53 @@ bool WriteDemoPlay(const fs::path& root) {
         ok &= WritePictures(pictures, width);
     }
 
-    // The documentation base: contents 1, index 2, theme 10 with its main fiche 10 and 11.
+    // The documentation base: contents 1, index 2, theme 10 with its main fiche 10 and 11. The
+    // kingdom's fiche counts as open while the weapons' is, so both are from the start.
     for (const char* index : {"ind2xce.txt", "ind2xch.txt"})
         ok &=
             Write(root / "BaseDoc" / index, BuildDbIndex({{CDbIndexKind::Sommaire, 1},
                                                           {CDbIndexKind::Index, 2},
                                                           {CDbIndexKind::Theme, 10},
                                                           {CDbIndexKind::Fiche, 10, true, true},
-                                                          {CDbIndexKind::Fiche, 11, false, true}}));
-    // The game base: contents 1 and the fiche of quest 5, the demo quest (5 on the Christian
-    // side, 15 on the Celtic one), whose entries 1 to 3 unlock blocks 501 to 503 or 1501 to 1503.
+                                                          {CDbIndexKind::Fiche, 11, true, true}}));
+    // The game base of each side: its contents and the fiche of quest 5, the demo quest (5 on the
+    // Christian side, 15 on the Celtic one), whose entries 1 to 3 unlock blocks 501 to 503 or 1501
+    // to 1503. Each side's contents (1 or 11) names its own quest only.
     ok &= Write(root / "BaseJeu" / "indexch.txt",
                 BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 5}}));
     ok &= Write(root / "BaseJeu" / "indexce.txt",
-                BuildDbIndex({{CDbIndexKind::Sommaire, 1}, {CDbIndexKind::Fiche, 15}}));
-    for (const char* resolution : {"800x600", "640x480"}) {
+                BuildDbIndex({{CDbIndexKind::Sommaire, 11}, {CDbIndexKind::Fiche, 15}}));
+    for (const auto& [resolution, width] : {std::pair{"800x600", 800}, std::pair{"640x480", 640}}) {
+        const int page = width - 120; // the pages' blocks, 60 pixels in from either edge
         const fs::path doc = root / "BaseDoc" / resolution;
-        ok &= Write(doc / "fic_1.txt", BuildDbLayout({Block(1, 60, 400, true)}));
-        ok &= Write(doc / "fic_2.txt", BuildDbLayout({Block(2, 60, 400, true)}));
-        ok &= Write(doc / "fic_10.txt", BuildDbLayout({Block(10, 60, 200, true)}));
-        ok &= Write(doc / "fic_11.txt",
-                    BuildDbLayout({Block(11, 60, 200, true), Block(12, 280, 200, true)}));
+        ok &= Write(doc / "fic_1.txt", BuildDbLayout({Block(1, 60, page, 300, true)}));
+        ok &= Write(doc / "fic_2.txt", BuildDbLayout({Block(2, 60, page, 300, true)}));
+        ok &= Write(doc / "fic_10.txt", BuildDbLayout({Block(10, 60, page, 200, true)}));
+        ok &=
+            Write(doc / "fic_11.txt",
+                  BuildDbLayout({Block(11, 60, page, 200, true), Block(12, 280, page, 60, true)}));
         const fs::path game = root / "BaseJeu" / resolution;
-        ok &= Write(game / "fic_1.txt",
-                    BuildDbLayout({Block(1, 60, 60, true), Block(2, 140, 60, true)}));
+        for (const auto& [contents, blocks] : {std::pair{1, 0}, std::pair{11, 1000}})
+            ok &= Write(game / ("fic_" + std::to_string(contents) + ".txt"),
+                        BuildDbLayout({Block(blocks + 1, 60, page, 60, true),
+                                       Block(blocks + 2, 140, page, 60, true)}));
         for (const auto& [fiche, base] : {std::pair{5, 500}, std::pair{15, 1500}}) {
-            std::vector<CDbLayoutRow> rows = {Block(base, 0, 40, false)}; // the title
+            std::vector<CDbLayoutRow> rows = {Block(base, 0, page, 40, false)}; // the title
             for (int entry = 1; entry <= 3; ++entry)
-                rows.push_back(Block(base + entry, 0, 40, false, true));
+                rows.push_back(Block(base + entry, 0, page, 40, false, true));
             ok &= Write(game / ("fic_" + std::to_string(fiche) + ".txt"), BuildDbLayout(rows));
         }
     }
-    const std::string docCatalog = BuildCatalog(
-        {{1, u"Sommaire|@10[Le royaume] @2[Index]"},
-         {2, u"Index|@10[Le royaume] @11[Les armes]"},
-         {10, u"Le royaume|Un pays de collines et de for\u00eats. Voir @11[les armes]."},
-         {11, u"Les armes|\u00c9p\u00e9es et boucliers."},
-         {12, u"@10[Retour au royaume]"}},
-        false);
-    const std::string gameCatalog = BuildCatalog(
-        {{1, u"Journal"},
-         {2, u"@5[La qu\u00eate du gu\u00e9] @15[La qu\u00eate du gu\u00e9]"},
-         {500, u"La qu\u00eate du gu\u00e9"},
-         {501, u"Le sage du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
-         {502, u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."},
-         {503, u"La porte de l'abbaye est ouverte."},
-         {1500, u"La qu\u00eate du gu\u00e9"},
-         {1501, u"Le sage du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."},
-         {1502, u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."},
-         {1503, u"La porte de l'abbaye est ouverte."}},
-        false);
+    // The texts in each language's folder: French in the French one, English in the others.
     std::error_code error;
     for (const fs::directory_entry& locale : fs::directory_iterator(root / "Locale", error)) {
         if (!locale.is_directory()) continue;
-        ok &= Write(locale.path() / "Catalogs" / "bdoc.cat", docCatalog);
-        ok &= Write(locale.path() / "Catalogs" / "bjeu2.cat", gameCatalog);
+        const bool french = locale.path().filename() == "french";
+        const fs::path catalogs = locale.path() / "Catalogs";
+        ok &= Write(catalogs / "bdoc.cat", BuildCatalog(DocumentationTexts(french), false));
+        ok &= Write(catalogs / "bjeu2.cat", BuildCatalog(JournalTexts(french), false));
+        const fs::path tales = catalogs / "tales.cat";
+        if (fs::exists(tales)) ok &= Append(tales, BuildCatalogLines(BaseCaptions(french), true));
     }
     return ok && !error;
 }

@@ -371,13 +371,6 @@ std::vector<CCatalogWriterEntry> Texts() {
             {660, u"Oathvale||A demo installation|made by our own tools||Thanks for playing"}};
 }
 
-// Catalog lines in the wide layout, without the header: appended to a catalog already written.
-std::string CatalogLines(const std::vector<CCatalogWriterEntry>& entries) {
-    const std::string whole = BuildCatalog(entries, true);
-    const std::string header = BuildCatalog({}, true);
-    return whole.substr(header.size());
-}
-
 } // namespace
 
 bool WriteDemoStartup(const fs::path& root) {
@@ -427,7 +420,7 @@ bool WriteDemoStartup(const fs::path& root) {
     ok &= Write(interface / "640X480" / "ecfond.spr", Box(640, 480, {0}, 0));
 
     std::error_code error;
-    const std::string lines = CatalogLines(Texts());
+    const std::string lines = BuildCatalogLines(Texts(), true);
     for (const fs::directory_entry& locale : fs::directory_iterator(root / "Locale", error)) {
         const fs::path tales = locale.path() / "Catalogs" / "tales.cat";
         if (fs::exists(tales)) ok &= Write(tales, lines, true);

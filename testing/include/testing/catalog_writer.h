@@ -12,6 +12,8 @@ struct CCatalogWriterEntry {
 // Wide: FF FE then 16-bit little-endian text; otherwise 8-bit text (characters up to 255 only).
 std::string BuildCatalog(const std::vector<CCatalogWriterEntry>& entries, bool wide,
                          const std::string& extraLines = std::string());
+// The entries' lines alone, without the header: appended to a catalog file already written.
+std::string BuildCatalogLines(const std::vector<CCatalogWriterEntry>& entries, bool wide);
 bool WriteCatalog(const std::string& hostPath, const std::vector<CCatalogWriterEntry>& entries,
                   bool wide);
 // 8-bit text as a 16-bit little-endian file's bytes, with its byte-order mark.
