@@ -344,8 +344,8 @@ std::vector<CCatalogWriterEntry> JournalTexts(bool french) {
     std::vector<CCatalogWriterEntry> texts;
     const std::u16string quest = french ? u"La qu\u00eate du gu\u00e9" : u"The quest of the ford";
     const std::u16string entries[3] = {
-        french ? u"Le sage du gu\u00e9 a pris la croix et vous a donn\u00e9 sa cl\u00e9."
-               : u"The sage of the ford took the cross and gave you his key.",
+        french ? u"Le sage du gu\u00e9 a b\u00e9ni la croix et vous a donn\u00e9 sa cl\u00e9."
+               : u"The sage of the ford blessed the cross and gave you his key.",
         french ? u"Les pierres lev\u00e9es veillent sur la rivi\u00e8re."
                : u"The standing stones watch over the river.",
         french ? u"La porte de l'abbaye est ouverte." : u"The abbey's door is open."};

@@ -508,9 +508,8 @@ bool WriteChapterLines(const fs::path& root) {
         {5, u"Farewell, and keep to the lit path."},
         {6, u"The wind carries the smell of rain from the hills."},
         {7, u"I found this cross in the grass by the water."},
-        {8,
-         u"The monks' cross! Keep it, with my key to the abbey's gate. In the hall, hold up your "
-         u"lantern: the door's latch hides in the dark."},
+        {8, u"The monks' cross! I bless it: keep it, with my key to the abbey's gate. In the hall, "
+            u"hold up your lantern: the door's latch hides in the dark."},
     };
     std::vector<CCatalogWriterEntry> french = {
         {1, u"Bonsoir, vieux sage du gué."},
@@ -521,8 +520,8 @@ bool WriteChapterLines(const fs::path& root) {
         {5, u"Adieu, et gardez le chemin éclairé."},
         {6, u"Le vent porte l'odeur de la pluie depuis les collines."},
         {7, u"J'ai trouvé cette croix dans l'herbe, près de l'eau."},
-        {8, u"La croix des moines ! Gardez-la, avec ma clé de la porte de l'abbaye. Dans la salle, "
-            u"levez votre lanterne : le loquet de la porte se cache dans l'ombre."},
+        {8, u"La croix des moines ! Je la bénis : gardez-la, avec ma clé de la porte de l'abbaye. "
+            u"Dans la salle, levez votre lanterne : le loquet de la porte se cache dans l'ombre."},
     };
     AddSageReturnLines(lines, english, french);
     AddGuardLines(lines, english, french);
