@@ -448,7 +448,7 @@ bool CGame::StepIntro() {
     SrvEvt& server = Server();
     unsigned value = 0;
     auto test = [&](size_t flag, int code, unsigned topic) {
-        if (m_Scene[flag] || !server.TestDialog(kDialog, code, topic, value)) return false;
+        if (m_Scene[flag] || !server.TestDialogOf(kDialog, 0, code, topic, value)) return false;
         m_Scene[flag] = true;
         return true;
     };

@@ -126,6 +126,93 @@ TEST_F(GameSceneTest, GivenObjectChoosesTheSide) {
     }
 }
 
+// Each test of the dialogue with 424 (a topic told once, or an event completed with no comment
+// pending) switches its events once: switched back, they stay so.
+TEST_F(GameSceneTest, DialogueTestsSwitchTheirEventsOnce) {
+    struct Row {
+        unsigned kind; // topic list, or kNone for a completed event
+        unsigned id;   // topic id, or the completed event
+        std::vector<unsigned> on;
+        std::vector<unsigned> off;
+    };
+    const Row rows[] = {
+        {SubDial::kStand, 1, {1, 2, 17, 18}, {5, 6, 15, 16}},
+        {SubDial::kSujet, 88, {19}, {5, 15, 17}},
+        {SubDial::kSujet, 87, {20}, {6, 16, 18}},
+        {CGame::kNone, 5, {16}, {6}},
+        {CGame::kNone, 6, {15}, {5}},
+        {CGame::kNone, 7, {21}, {7}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.id);
+        CGame& game = Begin(true);
+        game.m_Scene[0] = false;
+        auto* dialog = static_cast<EvtDial*>(Server().FindEvent(14));
+        dialog->SetActive(true);
+        auto set = [&](const std::vector<unsigned>& ids, bool active) {
+            for (unsigned id : ids) Server().SetEventActive(id, active);
+        };
+        set(row.on, false);
+        set(row.off, true);
+        EXPECT_FALSE(game.StepIntro()) << "nothing told yet";
+        for (unsigned id : row.on) EXPECT_FALSE(EventActive(id)) << id;
+
+        if (row.kind == CGame::kNone) {
+            Event* event = Server().FindEvent(row.id);
+            event->m_Count = 1;
+            event->m_CommentPending = true;
+            game.StepIntro();
+            EXPECT_FALSE(EventActive(row.on[0])) << "the comment is still pending";
+            event->m_CommentPending = false;
+        } else {
+            dialog->FindTopic(row.kind, row.id)->m_Once = true;
+        }
+        EXPECT_FALSE(game.StepIntro());
+        for (unsigned id : row.on) EXPECT_TRUE(EventActive(id)) << id;
+        for (unsigned id : row.off) EXPECT_FALSE(EventActive(id)) << id;
+        EXPECT_TRUE(EventActive(14));
+
+        set(row.on, false);
+        set(row.off, true);
+        game.StepIntro();
+        for (unsigned id : row.on) EXPECT_FALSE(EventActive(id)) << id;
+        for (unsigned id : row.off) EXPECT_TRUE(EventActive(id)) << id;
+        m_pGame.reset();
+    }
+}
+
+// Each new completion of event 21 starts fight 1 once no line runs; after it, line 34 is posted
+// and event 21 offered again.
+TEST_F(GameSceneTest, FightEventStartsTheFightOncePerCompletion) {
+    CGame& game = Begin(true);
+    CAEngine& engine = *game.GetEngine();
+    game.m_Scene[0] = false;
+    Event* fight = Server().FindEvent(21);
+    fight->SetActive(true);
+    fight->m_Count = 1;
+    EXPECT_FALSE(game.StepIntro());
+    EXPECT_FALSE(EventActive(21));
+    EXPECT_TRUE(engine.IsCombatRunning(1));
+    EXPECT_TRUE(game.m_Scene[15]);
+    EXPECT_EQ(game.m_LastFightKey, 1u);
+    EXPECT_FALSE(game.StepIntro()) << "the combat runs";
+    EXPECT_TRUE(game.m_Scene[15]);
+
+    engine.EndCombat();
+    EXPECT_FALSE(game.StepIntro());
+    EXPECT_FALSE(game.m_Scene[15]);
+    EXPECT_TRUE(EventActive(21));
+    EXPECT_EQ(PostedLines().back(), 34u);
+
+    // The same count does not start it again.
+    game.StepIntro();
+    EXPECT_TRUE(EventActive(21));
+    fight->m_Count = 2;
+    game.StepIntro();
+    EXPECT_FALSE(EventActive(21));
+    EXPECT_TRUE(engine.IsCombatRunning(1));
+}
+
 TEST_F(GameSceneTest, GameOverRowsPostTheirLinesInTurn) {
     struct Row {
         uint32_t code;

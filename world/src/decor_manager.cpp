@@ -177,7 +177,10 @@ bool CDecMan::ExitToZI(int, int zone, int entry, int& arrival) {
     if (m_AreaKind != CDecorScript::kZone) m_ParentLand = m_AreaId;
     DropArea(true);
     m_AreaId = zone;
+    // Any kept area of that id: the return from a dialogue's test leads back to a landscape
+    // through this exit.
     m_pArea = TakeCached(zone, false);
+    if (!m_pArea) m_pArea = TakeCached(zone, true);
     if (!m_pArea) {
         bool loaded = false;
         m_pArea = BuildArea(zone, false, false, loaded);

@@ -170,6 +170,23 @@ TEST_F(DecorManagerTest, ExitsAndTheCache) {
     EXPECT_FALSE(m_Decor.GetAreaID(id));
 }
 
+// An exit to a ZI whose id names a kept landscape takes that landscape back from the cache, as
+// the return from a dialogue's test does; the area kind is then 3 all the same.
+TEST_F(DecorManagerTest, AnExitToZITakesBackAKeptLandscape) {
+    Start();
+    int arrival = 0, id = 0;
+    DecArea* land = m_Decor.GetArea();
+    m_Decor.SetKeepArea(true);
+    ASSERT_TRUE(m_Decor.ExitToZI(0, 20, -1, arrival));
+    ASSERT_TRUE(m_Decor.ExitToZI(0, 10, 2, arrival));
+    EXPECT_EQ(m_Decor.GetArea(), land);
+    ASSERT_TRUE(m_Decor.GetAreaID(id));
+    EXPECT_EQ(id, 10);
+    EXPECT_EQ(arrival, 2);
+    EXPECT_EQ(m_Decor.GetAreaKind(), 3);
+    EXPECT_TRUE(m_Decor.GetCache().IsEmpty());
+}
+
 TEST_F(DecorManagerTest, ExitErrors) {
     Start();
     int arrival = 0;

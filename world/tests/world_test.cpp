@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "adventure/decor_links.h"
 #include "entities/entity.h"
 #include "foundation/archive.h"
 #include "media/snd_bank.h"
@@ -323,6 +324,50 @@ TEST_F(WorldTest, RestoreWithAMissingTargetTargetsThePlayer) {
     int target = 0;
     ASSERT_TRUE(fresh.GetTargetID(target));
     EXPECT_EQ(target, 100);
+}
+
+template <class Link>
+std::unique_ptr<LinkExit> MakeExit(unsigned id, unsigned area, CWorldServices& world) {
+    return std::make_unique<Link>(0, id, area, world);
+}
+
+// Each kind of exit link reads its own kind of trigger in the current area, whichever module holds
+// it; the world's state is answered, not the link's wanted one.
+TEST_F(WorldTest, ExitLinksReadTheirKindOfTriggerInTheCurrentArea) {
+    using Make = std::unique_ptr<LinkExit> (*)(unsigned id, unsigned area, CWorldServices&);
+    struct Row {
+        const char* kind;
+        Make make;
+        int area;
+        unsigned trigger;
+    };
+    const Row rows[] = {
+        {"ZI", &MakeExit<LinkExitZI>, 10, 30},     {"Mod", &MakeExit<LinkExitMod>, 10, 31},
+        {"Mod", &MakeExit<LinkExitMod>, 10, 32},   {"Tel", &MakeExit<LinkExitTel>, 10, 33},
+        {"Land", &MakeExit<LinkExitLand>, 20, 40},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::string(row.kind) + " " + std::to_string(row.trigger));
+        CWorld& world = MakeWorld();
+        ASSERT_TRUE(world.LoadDecor(1, false));
+        ASSERT_TRUE(world.EnterArea(row.area, false, false));
+        CWorldServiceLink services(world);
+        const unsigned area = static_cast<unsigned>(row.area);
+        std::unique_ptr<LinkExit> link = row.make(row.trigger, area, services);
+        EXPECT_FALSE(link->IsActive());
+        EXPECT_TRUE(link->IsEnabled()) << "the decor enables it";
+        EXPECT_TRUE(link->SetActive(false));
+        EXPECT_FALSE(link->IsEnabled());
+        EXPECT_TRUE(link->SetActive(true));
+        EXPECT_TRUE(link->IsEnabled());
+        EXPECT_FALSE(row.make(99, area, services)->IsEnabled()) << "no such trigger";
+        // The other kinds have no trigger of that id.
+        for (const Row& other : rows) {
+            if (std::string(other.kind) != row.kind)
+                EXPECT_FALSE(other.make(row.trigger, area, services)->IsEnabled()) << other.kind;
+        }
+        m_pWorld.reset();
+    }
 }
 
 TEST_F(WorldTest, ServicesOfTheAdventureEngine) {

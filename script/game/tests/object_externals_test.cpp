@@ -1,13 +1,18 @@
-// The externals of the object domains (locks, walks, fixed decor objects, effects, decor sounds,
-// held objects and doors) over a real world.
+// The externals of the object domains (locks, walks, pulses, turns and placements, collision
+// objects, fixed decor objects, effects, sounds, held objects and doors) over a real world.
 #include "world_externals_fixture.h"
 
+#include "adventure/perso.h"
+#include "adventure/sound.h"
 #include "entities/fx_autonome.h"
 #include "entities/fx_effect.h"
 #include "entities/fx_manager.h"
 #include "media/snd_bank.h"
+#include "media/snd_stream.h"
 #include "media/sound_setup.h"
 #include "platform/direct_sound.h"
+#include "shell/audio_services_media.h"
+#include "testing/qms_writer.h"
 #include "testing/wave_writer.h"
 #include "world/door_control.h"
 #include "world/module.h"
@@ -136,6 +141,131 @@ TEST_F(WorldExternalsTest, OrientationAndContact) {
     EXPECT_FALSE(services.IsInContact(999, kCrate));
 }
 
+CVector3 Spot(CEntite* entity) {
+    return entity ? entity->m_pPositionFrame->GetPosition(RootFrame()) : CVector3{};
+}
+bool SameSpot(const CVector3& a, const CVector3& b) {
+    return std::abs(a.x - b.x) < 1e-3f && std::abs(a.y - b.y) < 1e-3f &&
+           std::abs(a.z - b.z) < 1e-3f;
+}
+void LoadCrate(WorldExternalsTest& t) {
+    ASSERT_TRUE(t.Objects().LoadObjet(kCrate, 5, 10));
+}
+std::function<void(WorldExternalsTest&)>
+GuardOn(std::function<CVector3(WorldExternalsTest&)> spot) {
+    return [spot](WorldExternalsTest& t) { EXPECT_TRUE(SameSpot(Spot(&t.Guard()), spot(t))); };
+}
+CVector3 Box5(WorldExternalsTest& t) {
+    return BoxSpot(t.Decor().FindPositionBox(5, -1));
+}
+CVector3 Entry1(WorldExternalsTest& t) {
+    return BoxSpot(t.Decor().FindEntryBox(1, -1));
+}
+
+// SENDEVENT posts the automaton event of the pulse name, found whatever its case, to the entity
+// or the player; ORIENTE asks the entity to turn toward another; MOVETOBOX and MOVETOOBJ place
+// at once. The player's id -1 reaches only the commands that look the player up.
+TEST_F(WorldExternalsTest, PulsesTurnsAndPlacements) {
+    auto events = [](std::vector<int> expected) {
+        return [expected](WorldExternalsTest& t) {
+            std::vector<int> ids;
+            for (CNamedObject* node : t.Guard().m_Events) ids.push_back(node->GetId());
+            EXPECT_EQ(ids, expected);
+        };
+    };
+    auto turning = [](bool pending) {
+        return
+            [pending](WorldExternalsTest& t) { EXPECT_EQ(t.Objects().IsTurning(kGuard), pending); };
+    };
+    RunSequences({
+        {"SENDEVENT by name to the guard and to the player",
+         {{"#OBJ.SENDEVENT", {kGuard, 0}, 0, -1, nullptr, "X"},
+          {"#OBJ.SENDEVENT", {kPlayer, 0}, 0, -1, nullptr, "gauche"},
+          {"#OBJ.SENDEVENT", {999, 0}, 0, -1, nullptr, "droite"}},
+         events({2, 3})},
+        // The automaton takes the turn events (3 left, 4 right); until the guard faces the crate
+        // the request stays.
+        {"ORIENTE asks the guard to turn toward the crate",
+         {Act(LoadCrate),
+          Act([](WorldExternalsTest& t) {
+              EXPECT_FALSE(t.Objects().IsFacing(kGuard, kCrate, 20.0f, true));
+          }),
+          {"#OBJ.ORIENTE", {kPlayer, kCrate}, 0, -1, turning(false)},
+          {"#OBJ.ORIENTE", {kGuard, 999}, 0, -1, turning(false)},
+          {"#OBJ.ORIENTE", {kGuard, kCrate}, 0, -1, turning(false)},
+          Act(turning(true))},
+         [](WorldExternalsTest& t) {
+             CEntite& guard = t.Guard();
+             const CVector3 crate =
+                 t.Objects().FindEntity(kCrate)->GetFrame().GetPosition(RootFrame());
+             EXPECT_NEAR(guard.m_TurnPoint.x, crate.x, 1e-4f);
+             EXPECT_NEAR(guard.m_TurnPoint.z, crate.z, 1e-4f);
+             EXPECT_EQ(guard.m_TurnTolerance, 20);
+             ASSERT_EQ(guard.m_Events.GetCount(), 1);
+             const int event = guard.m_Events.GetHead()->GetId();
+             EXPECT_TRUE(event == 3 || event == 4) << event;
+         }},
+        {"MOVETOBOX places the character and keeps the box in its record",
+         {{"#OBJ.MOVETOBOX", {kGuard, 77}, 0, -1, GuardOn(Entry1)},
+          {"#OBJ.MOVETOBOX", {999, 5}, 0, -1, GuardOn(Entry1)},
+          {"#OBJ.MOVETOBOX", {kGuard, 5}}},
+         [](WorldExternalsTest& t) {
+             GuardOn(Box5)(t);
+             EXPECT_EQ(t.Engine().FindPerso(kGuard)->m_Box, 5u);
+         }},
+        {"MOVETOOBJ places the guard on the crate, not the player's id -1",
+         {Act(LoadCrate),
+          {"#OBJ.MOVETOOBJ", {kPlayer, kCrate}, 0, -1, GuardOn(Entry1)},
+          {"#OBJ.MOVETOOBJ", {kGuard, 999}, 0, -1, GuardOn(Entry1)},
+          {"#OBJ.MOVETOOBJ", {kGuard, kCrate}}},
+         [](WorldExternalsTest& t) {
+             EXPECT_TRUE(SameSpot(Spot(&t.Guard()), Spot(t.Objects().FindEntity(kCrate))));
+         }},
+    });
+}
+
+// The ways a link of the landscape's element `id` is switched: in the current area; from another
+// area, applied on entering its own; and aimed at another area's element or at an element
+// `missing` that the area lacks. `on` checks the element's state.
+std::vector<Sequence> SwitchedLink(const char* disable, const char* enable, uint32_t id,
+                                   uint32_t missing,
+                                   std::function<void(WorldExternalsTest&, bool)> on,
+                                   std::function<bool(WorldExternalsTest&)> missingOn) {
+    auto state = [on](bool active) {
+        return [on, active](WorldExternalsTest& t) { on(t, active); };
+    };
+    return {
+        {"in the current area",
+         {Act(state(true)), {disable, {id, 10}}, Act(state(false)), {enable, {id, 10}}},
+         state(true)},
+        {"switched from another area, it is switched on entering its own",
+         {Act(Away), {disable, {id, 10}}, Act(Back)},
+         state(false)},
+        {"another area's element, or one the area lacks",
+         {{disable, {id, 20}}, {disable, {missing, 10}}},
+         [on, missingOn](WorldExternalsTest& t) {
+             on(t, true);
+             EXPECT_FALSE(missingOn(t));
+         }},
+    };
+}
+
+// The collision object 1 of the landscape's first module is switched by its link; ACTIVE answers
+// 1 whatever the object's state.
+TEST_F(WorldExternalsTest, CollisionObjects) {
+    std::vector<Sequence> sequences = SwitchedLink(
+        "#COL.DISABLE", "#COL.ENABLE", 1, 2,
+        [](WorldExternalsTest& t, bool active) {
+            EXPECT_EQ(t.Services().IsColliObjActive(1), active);
+        },
+        [](WorldExternalsTest& t) { return t.Services().IsColliObjActive(2); });
+    sequences.push_back({"ACTIVE whatever the state",
+                         {{"#COL.DISABLE", {1, 10}},
+                          {"@COL.ACTIVE", {1, 10}, 0, 1},
+                          {"@COL.ACTIVE", {99, 20}, 0, 1}}});
+    RunSequences(sequences);
+}
+
 // The landscape's fixed decor object 1 is the crate's entity, named in another case.
 constexpr const char* kFixedCrate = "OBJF 1 \"entitecaisse\" 5 1\r\n";
 
@@ -150,29 +280,13 @@ bool FixedCrateActive(WorldExternalsTest& t) {
 // record's name; a switch of another area's object waits for that area's entry.
 TEST_F(WorldExternalsTest, FixedDecorObjects) {
     PutDecorItems(kFixedCrate);
-    auto on = [](bool active) {
-        return [active](WorldExternalsTest& t) {
+    RunSequences(SwitchedLink(
+        "#OBJ.DISABLEDECF", "#OBJ.ENABLEDECF", 1, 2,
+        [](WorldExternalsTest& t, bool active) {
             EXPECT_EQ(FixedCrateActive(t), active);
             EXPECT_EQ(t.Services().IsDecorActive(1), active);
-        };
-    };
-    RunSequences({
-        {"DISABLEDECF and ENABLEDECF in the current area",
-         {Act(on(true)),
-          {"#OBJ.DISABLEDECF", {1, 10}},
-          Act(on(false)),
-          {"#OBJ.ENABLEDECF", {1, 10}}},
-         on(true)},
-        {"switched from another area, it is switched on entering its own",
-         {Act(Away), {"#OBJ.DISABLEDECF", {1, 10}}, Act(Back)},
-         on(false)},
-        {"another number or another area's object",
-         {{"#OBJ.DISABLEDECF", {2, 10}}, {"#OBJ.DISABLEDECF", {1, 20}}},
-         [](WorldExternalsTest& t) {
-             EXPECT_TRUE(FixedCrateActive(t));
-             EXPECT_FALSE(t.Services().IsDecorActive(2));
-         }},
-    });
+        },
+        [](WorldExternalsTest& t) { return t.Services().IsDecorActive(2); }));
 }
 
 constexpr uint32_t kTorch = DemoEntities::kTorchFx;
@@ -363,6 +477,114 @@ TEST_F(WorldSoundExternalsTest, DecorSounds) {
         {"a sound the area lacks, or another area's",
          {{"#SND.ENABLEDEC", {99, 10}}, {"#SND.DISABLEDEC", {3, 20}}},
          Sounding(3, true)},
+    });
+}
+
+// The same with the engine's own sounds on the sound library: the sample "bell" and the stream
+// "theme" in the engine's sound folder.
+class EngineSoundExternalsTest : public WorldSoundExternalsTest {
+protected:
+    void SetUp() override {
+        WorldSoundExternalsTest::SetUp();
+        ASSERT_FALSE(HasFatalFailure());
+        m_pEngineAudio = &GetMediaAudioServices();
+        CWaveWriterFile wave;
+        const std::vector<int16_t> samples(22050, 1000);
+        wave.data = PcmBytes(samples.data(), samples.size());
+        Put("S\\bell.wav", BuildWave(wave));
+        std::vector<int16_t> tone(60000);
+        for (size_t i = 0; i < tone.size(); ++i) tone[i] = static_cast<int16_t>(i % 64 * 300);
+        Put("S\\theme.qms", EncodeQms(tone, kMixRate, false).file);
+        ASSERT_TRUE(InitSoundStreams());
+    }
+    void TearDown() override {
+        EndGame();
+        CloseSoundStreams();
+        SetStreamingEnabled(false);
+        WorldSoundExternalsTest::TearDown();
+    }
+};
+
+CSndVoice* SoundVoice(WorldExternalsTest& t, unsigned id) {
+    AdvSound* sound = t.Engine().Find3DSound(id);
+    return sound ? GetMediaVoice(sound->GetVoice()) : nullptr;
+}
+std::function<void(WorldExternalsTest&)> Bell(bool loaded, bool playing = false) {
+    return [loaded, playing](WorldExternalsTest& t) {
+        CSndVoice* voice = SoundVoice(t, 7);
+        ASSERT_EQ(voice != nullptr, loaded);
+        if (voice) {
+            EXPECT_EQ(voice->IsPlaying(), playing);
+        }
+    };
+}
+
+// A positional sound of the scripts gets its voice at its box when its area is current, else on
+// entering the area, and loses it on leaving; PLAY and STOP act on that voice.
+TEST_F(EngineSoundExternalsTest, PositionalSounds) {
+    RunSequences({
+        {"LOAD3D at box 5 of the current area, played, stopped and unloaded",
+         {{"#SND.LOAD3D", {0, 7, 5, 10}, 0, -1, nullptr, "bell"},
+          Act(Bell(true)),
+          Act([](WorldExternalsTest& t) {
+              const Source3D* source = static_cast<CSndVoice3D*>(SoundVoice(t, 7))->GetSource();
+              ASSERT_NE(source, nullptr);
+              const CVector3 box = BoxSpot(t.Decor().FindPositionBox(5, -1));
+              // The sound device's Y axis points the other way.
+              EXPECT_FLOAT_EQ(source->params.vPosition.x, box.x);
+              EXPECT_FLOAT_EQ(source->params.vPosition.y, -box.y);
+              EXPECT_FLOAT_EQ(source->params.vPosition.z, box.z);
+          }),
+          {"#SND.PLAY", {7, 60, 1}},
+          Act([](WorldExternalsTest& t) {
+              Bell(true, true)(t);
+              EXPECT_EQ(SoundVoice(t, 7)->GetVolume(), 60);
+          }),
+          {"#SND.STOP", {7}, 0, -1, nullptr},
+          Act(Bell(true, false)),
+          {"#SND.UNLOAD", {7}}},
+         Bell(false)},
+        {"LOAD3D for another area: voiced there only",
+         {{"#SND.LOAD3D", {0, 7, 5, 20}, 0, -1, nullptr, "bell"},
+          {"#SND.PLAY", {7, 60, 1}, 0, -1, Bell(false)},
+          Act(Away),
+          Act(Bell(true)),
+          Act(Back)},
+         Bell(false)},
+        {"a sample the folder lacks, or a sound never loaded",
+         {{"#SND.LOAD3D", {0, 8, 5, 10}, 0, -1, nullptr, "nowhere"},
+          {"#SND.PLAY", {9, 60, 1}},
+          {"#SND.STOP", {9}},
+          {"#SND.UNLOAD", {9}}},
+         [](WorldExternalsTest& t) { EXPECT_EQ(SoundVoice(t, 8), nullptr); }},
+    });
+}
+
+// The script's stream: STREAM2D opens and plays it at its volume, SETSTRVOL and RSTSTRVOL change
+// and restore the volume, STOPSTR stops it; a file the folder lacks plays nothing.
+TEST_F(EngineSoundExternalsTest, ScriptStream) {
+    RunSequences({
+        {"played, turned down, restored and stopped",
+         {{"@SND.STREAMING", {}, 0, 0},
+          {"@SND.STRVOL", {}, 0, 0},
+          {"#SND.STREAM2D", {0, 80}, 0, -1, nullptr, "theme"},
+          {"@SND.STREAMING", {}, 0, 1},
+          {"@SND.STRVOL", {}, 0, 80},
+          {"#SND.SETSTRVOL", {40, 0}},
+          {"@SND.STRVOL", {}, 0, 40},
+          {"#SND.RSTSTRVOL", {0}},
+          {"@SND.STRVOL", {}, 0, 80},
+          {"#SND.STREAM2D", {0, 50}, 0, -1, nullptr, "theme"},
+          {"@SND.STRVOL", {}, 0, 50},
+          {"#SND.STOPSTR", {0}},
+          {"@SND.STREAMING", {}, 0, 0},
+          {"@SND.STRVOL", {}, 0, 0}}},
+        {"a stream the folder lacks",
+         {{"#SND.STREAM2D", {0, 80}, 0, -1, nullptr, "nowhere"},
+          {"@SND.STREAMING", {}, 0, 0},
+          {"#SND.STOPSTR", {1}},
+          {"#SND.SETSTRVOL", {40, 0}},
+          {"@SND.STRVOL", {}, 0, 0}}},
     });
 }
 

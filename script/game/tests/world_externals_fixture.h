@@ -176,10 +176,10 @@ protected:
         ASSERT_TRUE(m_pLink->Open());
         World().SetPanoramaSelector(&m_Panoramas);
         CWorldServices& services = m_pLink->GetServices();
-        auto server = std::make_unique<SrvEvt>(services, &m_Audio, "S\\");
-        m_pEngine = std::make_unique<CAEngine>(services, &m_Audio, std::move(server), "D\\", "C\\",
-                                               "V\\", "S\\", false, 80);
-        m_pHost = std::make_unique<CFileGameHost>(*m_pEngine, services, &m_Audio);
+        auto server = std::make_unique<SrvEvt>(services, m_pEngineAudio, "S\\");
+        m_pEngine = std::make_unique<CAEngine>(services, m_pEngineAudio, std::move(server), "D\\",
+                                               "C\\", "V\\", "S\\", false, 80);
+        m_pHost = std::make_unique<CFileGameHost>(*m_pEngine, services, m_pEngineAudio);
         PutScriptHeaders(m_pHost->m_Files, 10);
         m_pHost->m_Files["S\\Q01C01_C.snr"] = "SCRIPT_CHAPTER\n";
         m_pInterp = std::make_unique<CInterp>(*m_pHost, "S\\", 0);
@@ -207,6 +207,8 @@ protected:
     CPixelFormat m_ScreenFormat;
     CAnyPanorama m_Panoramas;
     CFakeAudio m_Audio;
+    // The engine's sound: the fake unless a test gives it the sound library's.
+    CAudioServices* m_pEngineAudio = &m_Audio;
     std::unique_ptr<CGameWorldLink> m_pLink;
     std::unique_ptr<CAEngine> m_pEngine;
     std::unique_ptr<CFileGameHost> m_pHost;

@@ -330,11 +330,15 @@ bool ExitPending(WorldExternalsTest& t) {
 // The scripted exits: the request waits for the next frame, which takes the player to the
 // entry box of the destination; a ZI's return leads to the landscape its PARENT or a script
 // names. Landscape 11 is the hill alone, with entry box 1.
-TEST_F(WorldExternalsTest, ScriptedExitsAndAreas) {
+std::string HillLandscape() {
     CDecorScriptWriter hill;
     hill.Section("LAND").Def(1).Item("ID", {11}).Item("NAME", {"Colline"});
     hill.Mod(1).Item("FILE", {"colline"}).Item("IN", {1, 1, 0}).End();
-    PutDecorItems("", hill.Text().substr(hill.Text().find("SECTION")));
+    return hill.Text().substr(hill.Text().find("SECTION"));
+}
+
+TEST_F(WorldExternalsTest, ScriptedExitsAndAreas) {
+    PutDecorItems("", HillLandscape());
     auto taken = [](int area, int box) {
         return [area, box](WorldExternalsTest& t) {
             EXPECT_TRUE(ExitPending(t));
@@ -372,6 +376,69 @@ TEST_F(WorldExternalsTest, ScriptedExitsAndAreas) {
          {{"#DEC.PUSHPARENT", {11}}, {"@DEC.AREAZI", {}, 0, 0}},
          [](WorldExternalsTest& t) { EXPECT_NE(t.Decor().m_ParentLand, 11); }},
     });
+}
+
+// A destination chosen among the player's items of the third kind takes the player along the
+// landscape's virtual trigger of that id (51, to landscape 11's entry box 1) on the engine's next
+// run; only a landscape has them.
+TEST_F(WorldExternalsTest, TravelByDestination) {
+    std::string script = DemoDecorScript();
+    const std::string land = "TOLAND 50 20 1 1\r\n";
+    ASSERT_NE(script.find(land), std::string::npos);
+    script.insert(script.find(land) + land.size(), "TOLAND 51 11 1 1\r\n");
+    Put("Decor\\Q001.sdc", script + HillLandscape());
+    auto choose = [](int item, int kind) {
+        return Act([item, kind](WorldExternalsTest& t) {
+            t.Engine().m_SelectedItem = item;
+            t.Engine().m_SelectedKind = kind;
+            t.Frame();
+            t.Frame();
+        });
+    };
+    auto stays = [](int area) {
+        return [area](WorldExternalsTest& t) {
+            EXPECT_FALSE(ExitPending(t));
+            EXPECT_EQ(t.Area(), area);
+        };
+    };
+    RunSequences({
+        {"a destination of the landscape",
+         {choose(51, 2)},
+         [](WorldExternalsTest& t) {
+             EXPECT_EQ(t.Area(), 11);
+             EXPECT_TRUE(OnEntryBox(t, 1));
+         }},
+        {"a destination the landscape lacks", {choose(52, 2)}, stays(10)},
+        {"an item of another kind", {choose(51, 1)}, stays(10)},
+        {"in a ZI", {Act(Away), choose(51, 2)}, stays(20)},
+    });
+}
+
+// A dialogue's test takes the player to ZI 112 and back, where the player stood when it began:
+// the frame saved on leaving is restored after the return.
+TEST_F(WorldExternalsTest, DialogueTestReturnsThePlayerWhereHeStood) {
+    CDecorScriptWriter zone;
+    zone.Section("ZINTER").Def(1).Item("ID", {112}).Item("NAME", {"Epreuve"});
+    zone.Mod(1).Item("FILE", {"salle"}).Item("IN", {3, 1, 0}).End();
+    PutDecorItems("", zone.Text().substr(zone.Text().find("SECTION")));
+    StartGame();
+    ASSERT_FALSE(HasFatalFailure());
+    const CVector3 stood{-2, -1, 0.5f};
+    PlacePlayer(stood, 1);
+    Frame();
+    const CVector3 saved = Objects().GetPlayer()->m_pPositionFrame->GetPosition(RootFrame());
+    Engine().BeginTest(14, 88, 700);
+    for (int i = 0; i < 3 && Area() != 112; ++i) Frame();
+    ASSERT_EQ(Area(), 112);
+    EXPECT_TRUE(OnEntryBox(*this, 3));
+
+    Engine().EndTest(true);
+    for (int i = 0; i < 3 && Area() != 10; ++i) Frame();
+    ASSERT_EQ(Area(), 10);
+    const CVector3 back = Objects().GetPlayer()->m_pPositionFrame->GetPosition(RootFrame());
+    EXPECT_NEAR(back.x, saved.x, 1e-3f);
+    EXPECT_NEAR(back.y, saved.y, 1e-3f);
+    EXPECT_FALSE(OnEntryBox(*this, 1));
 }
 
 // The crate made a character of the hill (entry box 3, module 2) with a record of the engine.
