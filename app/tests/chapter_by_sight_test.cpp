@@ -54,8 +54,9 @@ bool IsIconSky(const CRgb& c) {
 
 // The display's second choice, the crossed swords, between x 125 and 165 on its bottom row.
 constexpr int kChoiceLeft = 125, kChoiceRight = 165, kButtonsTop = 430;
-// The panel's tabs at its left, and its items' row to their right.
-constexpr int kTabsLeft = 10, kTabsRight = 48, kItemsLeft = 48, kItemsRight = 220;
+// The panel's tabs at its left, above the row of its buttons, and its items' row to their right.
+constexpr int kTabsLeft = 10, kTabsRight = 48, kTabsTop = 355, kTabsBottom = 436;
+constexpr int kItemsLeft = 48, kItemsRight = 220;
 
 // Clicks the middle of what the frame shows of that colour in that box, once it has stood still
 // for a few frames (a panel or a display that slides has stopped).
@@ -81,10 +82,41 @@ void ClickWhenSteady(CPlayer& player, const CSight& sight, const std::string& na
         });
 }
 
-// The panel slid up by a right click where nothing is.
-void RaiseThePanel(CPlayer& player, const std::string& name) {
+// The panel up: its gold frame at the bottom left of the screen, with the display beside it.
+bool PanelShown(const CSight& sight) {
+    return sight.Find(IsFrameGold, 350, 480, 0, 210).count > 300;
+}
+
+// The panel slid up by a right click where nothing is, unless it is up already; once it has
+// stopped sliding.
+void RaiseThePanel(CPlayer& player, const CSight& sight, const std::string& name) {
     player.Add(
-        name, [] { return true; }, [&player] { player.ClickAt(320, 120, 1); });
+        name,
+        [&player, &sight, waited = std::make_shared<int>(0), shown = std::make_shared<int>(0)] {
+            *shown = PanelShown(sight) ? *shown + 1 : 0;
+            if (*shown >= 15) return true;
+            if (++*waited % 60 == 10) player.ClickAt(320, 120, 1);
+            if (*waited > 400) player.Fail("the panel does not come up");
+            return false;
+        },
+        [] {});
+}
+
+// A new place: the area's title, a picture without grass, then the place itself, the hero in it
+// and the picture still for a moment.
+void AfterTheTitle(CPlayer& player, const CSight& sight, const std::string& name,
+                   const std::string& snapshot) {
+    player.Add(
+        name,
+        [&player, &sight, titled = std::make_shared<bool>(false), steady = std::make_shared<int>(0),
+         waited = std::make_shared<int>(0)] {
+            if (++*waited > 900) player.Fail("no new place");
+            const int grass = sight.Find(IsGrass, 0).count;
+            if (grass < 500) *titled = true;
+            *steady = *titled && grass > 20000 && sight.Find(IsHero).count > 50 ? *steady + 1 : 0;
+            return *steady >= 30;
+        },
+        [&player, snapshot] { player.Snapshot(snapshot); });
 }
 
 // The items on the panel's row, left to right, each the box of its picture's ink.
@@ -173,7 +205,7 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
         });
 
     // The map from the display's main button, which shows the ford's picture.
-    RaiseThePanel(player, "the panel for the map");
+    RaiseThePanel(player, sight, "the panel for the map");
     ClickWhenSteady(player, sight, "the map's button", IsIconSky, kButtonsTop, 480, 150, 215, 100);
     player.Add(
         "the map",
@@ -190,17 +222,19 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
         "back from the map", [&sight] { return sight.Find(IsGrass, 0).count > 20000; }, [] {});
 
     // The signpost: its tab, the lowest at the panel's left, then the doorway's picture.
-    RaiseThePanel(player, "the panel for the signpost");
+    RaiseThePanel(player, sight, "the panel for the signpost");
     player.Add(
         "the signpost's tab",
         [&sight, steady = std::make_shared<int>(0)] {
-            *steady = sight.Find(IsFrameGold, 350, 480, kTabsLeft, kTabsRight).count > 40
-                          ? *steady + 1
-                          : 0;
+            *steady =
+                sight.Find(IsFrameGold, kTabsTop, kTabsBottom, kTabsLeft, kTabsRight).count > 40
+                    ? *steady + 1
+                    : 0;
             return *steady >= 10;
         },
         [&player, &sight] {
-            const CBlob tabs = sight.Find(IsFrameGold, 350, 480, kTabsLeft, kTabsRight);
+            const CBlob tabs =
+                sight.Find(IsFrameGold, kTabsTop, kTabsBottom, kTabsLeft, kTabsRight);
             player.ClickAt(int(tabs.X()), tabs.bottom - 8);
         });
     player.Add(
@@ -218,35 +252,41 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
             player.Snapshot("chapter-07-the-signpost");
             player.ClickAt(int(way.X()), (way.top + way.bottom) / 2);
         });
-    // Before the way in, which the hero faces: forward into the hall.
-    player.Add(
-        "before the hall's way",
-        [&sight, steady = std::make_shared<int>(0)] {
-            *steady = sight.Find(IsGrass, 0).count > 20000 && sight.Find(IsHero).count > 50
-                          ? *steady + 1
-                          : 0;
-            return *steady >= 30;
-        },
-        [&player] { player.Snapshot("chapter-08-the-halls-way"); });
+    // Before the way in, which the hero faces: forward into the hall, whose title comes first.
+    AfterTheTitle(player, sight, "before the hall's way", "chapter-08-the-halls-way");
     player.Add(
         "into the hall",
         [&player, &sight, &steering, walked = std::make_shared<int>(0)] {
-            if (sight.Find(IsDoor, 0).count > 200 && sight.Find(IsGrass, 0).count < 1000)
-                return true;
+            if (sight.Find(IsGrass, 0).count < 500) return true;
             if (++*walked > 40) player.Fail("the way leads nowhere");
             steering.Step(6);
             return false;
         },
-        [&player] {
-            player.Wait(30);
-            player.Snapshot("chapter-09-the-hall");
-        });
+        [] {});
+    AfterTheTitle(player, sight, "the hall", "chapter-09-the-hall");
 
-    // The door: the hero before it, the lantern (the first of his objects) held up from the
-    // panel; the latch lifts, the door swings open and the narrator speaks.
+    // The door, ahead as the hero comes in: he walks on until it shows, then before it. The
+    // lantern held up from the panel's objects page (its top tab): the latch lifts, the door
+    // swings open and the narrator speaks.
     player.Add(
-        "before the door", [&steering] { return steering.Approach(IsDoor, 0.5f, 0.3f); }, [] {});
-    RaiseThePanel(player, "the panel for the lantern");
+        "the door in sight",
+        [&player, &sight, &steering, walked = std::make_shared<int>(0)] {
+            if (sight.Find(IsDoor, 0).count > 200) return true;
+            if (++*walked > 40) player.Fail("no door in the hall");
+            steering.Step(6);
+            return false;
+        },
+        [] {});
+    player.Add(
+        "before the door", [&steering] { return steering.Approach(IsDoor, 1.0f, 0.3f); }, [] {});
+    RaiseThePanel(player, sight, "the panel for the lantern");
+    player.Add(
+        "the objects' tab", [] { return true; },
+        [&player, &sight] {
+            const CBlob tabs =
+                sight.Find(IsFrameGold, kTabsTop, kTabsBottom, kTabsLeft, kTabsRight);
+            player.ClickAt(int(tabs.X()), tabs.top + 14);
+        });
     player.Add(
         "the lantern",
         [&sight, steady = std::make_shared<int>(0)] {
@@ -254,7 +294,13 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
             return *steady >= 10;
         },
         [&player, &sight] {
-            const CBlob lantern = PanelItems(sight).front();
+            // The lantern's picture is the narrowest of the objects'.
+            std::vector<CBlob> items = PanelItems(sight);
+            const CBlob lantern =
+                *std::min_element(items.begin(), items.end(), [](const CBlob& a, const CBlob& b) {
+                    return a.right - a.left < b.right - b.left;
+                });
+            player.Snapshot("chapter-10-the-lantern");
             player.ClickAt(int(lantern.X()), (lantern.top + lantern.bottom) / 2);
         });
     player.Add(
@@ -263,7 +309,7 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
             if (++*waited > 1200) player.Fail("the door stays shut");
             return sight.Subtitled();
         },
-        [&player] { player.Snapshot("chapter-10-the-door-open"); });
+        [&player] { player.Snapshot("chapter-11-the-door-open"); });
 
     // What the chapter holds at the end.
     struct CEnd {

@@ -428,8 +428,14 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
     button("ongletobj", 30, 20, kBagSign, 1);
     button("ongletdia", 30, 20, kSpeechSign, 1);
     button("ongletdst", 30, 20, kSignpostSign, 1);
-    button("hudparle", 40, 40, kSpeechSign, 2);
-    button("hudcombat", 40, 40, kSwordsSign, 2);
+    // The display's two choices, greyed while no fight is offered.
+    for (const auto& [name, art] :
+         {std::pair{"hudparle", &kSpeechSign}, std::pair{"hudcombat", &kSwordsSign}}) {
+        button(name, 40, 40, *art, 2);
+        ok &=
+            Write(folder / (std::string(name) + "g.spr"),
+                  Sign(40, 40, {Rgb(60, 60, 60)}, Rgb(120, 120, 120), *art, Rgb(110, 110, 110), 2));
+    }
     for (char side : {'c', 'p'}) {
         const std::string s(1, side);
         button(s + "basejn", 40, 40, kBookSign, 2);

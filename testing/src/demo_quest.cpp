@@ -176,13 +176,14 @@ void AddHallPartition(CModuleBuilder& b) {
 // way back from the door.
 CModuleBuilder HallModule() {
     CModuleBuilder b = BaseModule();
-    AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z);
+    // The entry faces east, into the hall, toward its door.
+    AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z, -1.5707963f);
     AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
     AddPlace(b, kDemoHallLatchBox, kDemoHallLatch.x, kDemoHallLatch.z);
     for (const CDemoSpot& piece : kDemoHallWallPieces) AddPlace(b, piece.box, piece.x, piece.z);
     AddHallPartition(b);
     AddZone(b, "T01", kDemoHallWayBack.x, kDemoHallWayBack.z, 1.0f);
-    AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, 1.2f);
+    AddZone(b, "T02", kDemoHallBeforeDoor.x, kDemoHallBeforeDoor.z, kDemoHallBeforeDoorHalf);
     AddPlace(b, kDemoHallMarkBox, kDemoHallMark.x, kDemoHallMark.z);
     AddZone(b, "T03", kDemoHallSavePoint.x, kDemoHallSavePoint.z, 1.2f);
     AddMapCameras(b, "chapelle");

@@ -138,7 +138,9 @@ inline constexpr std::array<CDemoSpot, 3> kDemoHallWallPieces{{
     {24, 7.3f, 1},
     {25, 1, 3},
 }};
-inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.5f};
+// The door's trigger before it, reaching from a step before the doorway to well into the hall.
+inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.0f};
+inline constexpr float kDemoHallBeforeDoorHalf = 1.6f;
 // The doorway's middle on the door's plane, and a place in the room behind the door.
 inline constexpr float kDemoHallDoorPlaneZ = 1.0f;
 inline constexpr float kDemoHallDoorwayLeft = 3.4f, kDemoHallDoorwayRight = 4.6f;
