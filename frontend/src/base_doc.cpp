@@ -179,8 +179,12 @@ void CIntBaseDoc::ShowFiche(int number, int page, bool record) {
         EnableButton(kPrevPage, page != 1 || PrevActiveTheme(fiche->m_Theme) != -1);
         EnableButton(kNextPage, page != last || NextActiveTheme(fiche->m_Theme) != -1);
     } else {
-        const CBDFicheBaseDoc* previous = GetDocFiche(PrevActiveFiche(number));
-        const CBDFicheBaseDoc* next = GetDocFiche(NextActiveFiche(number));
+        // -1 means none here, not the current fiche as it does for GetDocFiche.
+        const int previousNumber = PrevActiveFiche(number);
+        const int nextNumber = NextActiveFiche(number);
+        const CBDFicheBaseDoc* previous =
+            previousNumber == -1 ? nullptr : GetDocFiche(previousNumber);
+        const CBDFicheBaseDoc* next = nextNumber == -1 ? nullptr : GetDocFiche(nextNumber);
         EnableButton(kPrevPage, page != 1 || (previous && previous->m_Theme == fiche->m_Theme &&
                                               !previous->m_bMain));
         EnableButton(kNextPage, page != last || (next && next->m_Theme == fiche->m_Theme));

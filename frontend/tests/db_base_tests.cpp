@@ -6,7 +6,9 @@
 #include "media/sound_setup.h"
 #include "platform/headless_host.h"
 #include "shell/process_layer.h"
+#include "testing/fake_text_device.h"
 #include "testing/qms_writer.h"
+#include "testing/template_writer.h"
 #include "widgets/widget_bouton.h"
 #include "widgets/widget_statique.h"
 
@@ -252,6 +254,52 @@ TEST_F(DocBaseTest, CloseEndsTheRunOnceWithoutTransitions) {
     EXPECT_TRUE(base->m_bModalDone);
     EXPECT_EQ(base->m_ModalResult, 1);
     EXPECT_FALSE(base->IsDisabled()); // the next opening takes input
+}
+
+// The page buttons on the base's own screen, whose template holds them: previous and next stay
+// within a theme, and nothing before or after the fiche enables them. The Celtic index starts
+// with a fiche before the contents and has a theme of one fiche with three pages.
+TEST_F(DocBaseTest, PageButtonsFollowTheFicheAndItsTheme) {
+    std::vector<CTemplateBlock> blocks = {{"MAIN", {"bdc", "0", "0", "800", "600"}}};
+    for (int id : {CIntBD::kPrevPage, CIntBD::kNextPage, CIntBD::kUp, CIntBD::kBack,
+                   CIntBD::kForward, CIntBD::kClose})
+        blocks.push_back({"BOUTON", {"b", std::to_string(id), "0", "0", "20", "20"}});
+    ASSERT_TRUE(WriteScreenTemplate(HostPath("Intc8bdc.txt").string(), blocks));
+    GetWidgetToolkit().m_InterfaceDir = "";
+    GetWidgetToolkit().m_TemplateSuffix = ".txt";
+    WriteData("DB\\ind2xce.txt", BuildDbIndex({{CDbIndexKind::Fiche, 5, true, false},
+                                               {CDbIndexKind::Sommaire, 1},
+                                               {CDbIndexKind::Theme, 40},
+                                               {CDbIndexKind::Fiche, 40, true, false},
+                                               {CDbIndexKind::Fiche, 41, true, false}}));
+    WriteLayout(5, {MakeDbTextRow(50)});
+    WriteLayout(40, {MakeDbTextRow(400)});
+    WriteLayout(41, {MakeDbTextRow(410), MakeDbTextRow(411, 2), MakeDbTextRow(412, 3)});
+
+    struct Case {
+        int side, fiche, page;
+        bool previous, next;
+        const char* what;
+    };
+    const Case cases[] = {
+        {1, 31, 1, false, false, "the last active fiche: nothing after it"},
+        {1, 12, 1, true, false, "the theme's last active fiche: the next one is another theme's"},
+        {1, 11, 1, false, true, "the theme's first fiche: before it only its main fiche"},
+        {1, 11, 2, true, true, "the last page, with the theme's next fiche after it"},
+        {0, 5, 1, false, true, "the first fiche of the index: nothing before it"},
+        {0, 41, 2, true, true, "a middle page"},
+        {0, 41, 3, true, false, "the last page of the last fiche"},
+    };
+    CFakeTextDevice text; // the pages' texts
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto base = std::make_unique<CIntBaseDoc>("DB\\", c.side, "Arial", 18, false, false);
+        ASSERT_TRUE(base->Begin());
+        base->ShowFiche(c.fiche, c.page, true);
+        ASSERT_EQ(base->GetCurrentFiche(), c.fiche);
+        EXPECT_EQ(base->GetButton(CIntBD::kPrevPage)->IsEnabled(), c.previous);
+        EXPECT_EQ(base->GetButton(CIntBD::kNextPage)->IsEnabled(), c.next);
+    }
 }
 
 // The base's own music, with sound on: the program may end while the base is open, and the

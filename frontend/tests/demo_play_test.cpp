@@ -11,12 +11,16 @@
 #include "testing/adventure_fakes.h"
 #include "testing/demo_game.h"
 #include "testing/demo_play.h"
+#include "testing/demo_startup.h"
+#include "widgets/widget_bouton.h"
 #include "widgets/widget_statique_multi_hyper.h"
 
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -131,6 +135,83 @@ TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
             EXPECT_EQ(named, 8); // four objects, three clues, one destination
             hud.Hide();
         }
+    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+}
+
+// In each language of the demo, every button of the display and its panel has a tooltip that
+// says what the button does, from the message catalog as the installation writes it: the tool's
+// first texts, then each writer's; the question box's answers stay as they were.
+TEST_F(DemoPlayTest, TheDisplayAndPanelButtonsSayWhatTheyDo) {
+    struct Language {
+        const char* folder;
+        std::u16string objects, topics, places, journal, menu, map, talk, goOn, fight;
+    };
+    const Language languages[] = {
+        {"english", u"Objects", u"Topics", u"Places", u"Journal", u"Menu", u"Map", u"Talk",
+         u"Go on talking", u"Fight"},
+        {"french", u"Objets", u"Sujets", u"Lieux", u"Journal", u"Menu", u"Carte", u"Parler",
+         u"Continuer de parler", u"Combattre"},
+    };
+    const std::filesystem::path root(m_Root);
+    auto tales = [&](const char* folder) {
+        return root / "Locale" / folder / "Catalogs" / "tales.cat";
+    };
+    for (const Language& language : languages) {
+        std::filesystem::create_directories(tales(language.folder).parent_path());
+        ASSERT_TRUE(WriteCatalog(tales(language.folder).string(),
+                                 {{1, u"OK"}, {2, u"Cancel"}, {3, u"Yes"}, {4, u"No"}}, true));
+    }
+    ASSERT_TRUE(WriteDemoStartup(root));
+    ASSERT_TRUE(WriteDemoPlay(root));
+    auto load = [&](const char* folder) {
+        std::ifstream file(tales(folder), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        return GetWidgetToolkit().m_Catalog.LoadContent(bytes.str());
+    };
+    auto text = [](int id) {
+        CWString found;
+        GetWidgetText(id, found);
+        return std::u16string(found.View());
+    };
+    std::vector<std::vector<std::u16string>> answers;
+    for (const Language& language : languages) {
+        ASSERT_TRUE(load(language.folder));
+        answers.push_back({text(501), text(502), text(503), text(504)});
+    }
+    ASSERT_TRUE(WriteDemoGameTexts(root));
+
+    CFakeWorld world;
+    CAEngine engine(world, nullptr, std::make_unique<CFakeEventServer>(), "D\\", "C\\", "V\\",
+                    "S\\", false, 80);
+    for (size_t i = 0; i < std::size(languages); ++i) {
+        const Language& language = languages[i];
+        SCOPED_TRACE(language.folder);
+        ASSERT_TRUE(load(language.folder));
+        EXPECT_EQ((std::vector<std::u16string>{text(501), text(502), text(503), text(504)}),
+                  answers[i]);
+        CIntJeu hud("p8jeu", &engine, true);
+        hud.Show();
+        auto tip = [&](const CWidgetObjet* widget) -> std::u16string {
+            return widget ? text(widget->GetBulleTextId()) : u"(no widget)";
+        };
+        const CInfoPanel* panel = hud.GetInfoPanel();
+        ASSERT_NE(panel, nullptr);
+        EXPECT_EQ(tip(panel->FindWidgetByName("IDCOMMUTATEUROBJ")), language.objects);
+        EXPECT_EQ(tip(panel->FindWidgetByName("IDCOMMUTATEURINDIC")), language.topics);
+        EXPECT_EQ(tip(panel->FindWidgetByName("IDCOMMUTATEURDEST")), language.places);
+        EXPECT_EQ(tip(panel->FindWidgetByName("IDBOUTONJEU")), language.journal);
+        EXPECT_EQ(tip(panel->FindWidgetByName("IDBOUTONMENU")), language.menu);
+        EXPECT_EQ(tip(hud.GetMainButton()), language.map);  // exploring
+        hud.SetMode(3, false);                              // a conversation, its icon as it is
+        EXPECT_EQ(tip(hud.GetMainButton()), language.talk); // a conversation's topics
+        hud.SetMainButtonAlternate();
+        EXPECT_EQ(tip(hud.GetMainButton()), language.goOn); // a topic under way
+        hud.SetMode(4, false);
+        EXPECT_EQ(tip(hud.GetChoice(1)), language.goOn); // a challenge: talk or fight
+        EXPECT_EQ(tip(hud.GetChoice(2)), language.fight);
+        hud.Hide();
+    }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 

@@ -62,6 +62,8 @@ void Merge(std::vector<CCatalogWriterEntry>& entries,
 
 struct CDemoLanguage {
     const char* folder;
+    // Merged into the message catalog over what the other writers put there: the tooltips of
+    // the head-up display and its panel (1 to 8, 700), the pause and the disc request.
     std::vector<CCatalogWriterEntry> tales;
     std::vector<CCatalogWriterEntry> objects;
     std::vector<CCatalogWriterEntry> clues;
@@ -72,7 +74,18 @@ struct CDemoLanguage {
 std::vector<CDemoLanguage> Languages() {
     return {
         {"english",
-         {{301, u"PAUSE"}, {509, u"Please insert Oathvale disc #"}, {510, u"in your CD player."}},
+         {{1, u"Objects"},
+          {2, u"Topics"},
+          {3, u"Places"},
+          {4, u"Talk"},
+          {5, u"Go on talking"},
+          {6, u"Fight"},
+          {7, u"Journal"},
+          {8, u"Menu"},
+          {301, u"PAUSE"},
+          {509, u"Please insert Oathvale disc #"},
+          {510, u"in your CD player."},
+          {700, u"Map"}},
          {{0, u"Lantern"}, {1, u"Key"}, {144, u"Mistletoe"}, {145, u"Wooden cross"}},
          {{0, u"The ford"}, {87, u"The standing stones"}, {88, u"The abbey"}},
          {{0, u"The old abbey"}, {1, u"The hall's way"}, {2, u"The ford"}},
@@ -108,9 +121,18 @@ std::vector<CDemoLanguage> Languages() {
           {33, u"A training post."},
           {34, u"Well fought."}}},
         {"french",
-         {{301, u"PAUSE"},
+         {{1, u"Objets"},
+          {2, u"Sujets"},
+          {3, u"Lieux"},
+          {4, u"Parler"},
+          {5, u"Continuer de parler"},
+          {6, u"Combattre"},
+          {7, u"Journal"},
+          {8, u"Menu"},
+          {301, u"PAUSE"},
           {509, u"Veuillez insérer le CD n°"},
-          {510, u"d'Oathvale dans votre lecteur."}},
+          {510, u"d'Oathvale dans votre lecteur."},
+          {700, u"Carte"}},
          {{0, u"Lanterne"}, {1, u"Clé"}, {144, u"Gui"}, {145, u"Croix de bois"}},
          {{0, u"Le gué"}, {87, u"Les pierres levées"}, {88, u"L'abbaye"}},
          {{0, u"La vieille abbaye"}, {1, u"Le chemin de la salle"}, {2, u"Le gué"}},
