@@ -301,11 +301,24 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
                     return a.right - a.left < b.right - b.left;
                 });
             player.Snapshot("chapter-10-the-lantern");
+            {
+                const CPlace p = PlaceOf(CGame::kHero);
+                const Event* use = FindGameEvent(102);
+                fprintf(stderr, "DBG hero %.2f %.2f area %u use %d active %d\n", p.x, p.z,
+                        Game()->GetEngine()->GetArea(), use ? int(use->m_Count) : -1,
+                        use ? int(use->IsActive()) : -1);
+            }
             player.ClickAt(int(lantern.X()), (lantern.top + lantern.bottom) / 2);
         });
     player.Add(
         "the door open",
         [&player, &sight, waited = std::make_shared<int>(0)] {
+            if (*waited % 100 == 0) {
+                const CPlace p = PlaceOf(CGame::kHero);
+                const Event* use = FindGameEvent(102);
+                fprintf(stderr, "DBG later hero %.2f %.2f use %d\n", p.x, p.z,
+                        use ? int(use->m_Count) : -1);
+            }
             if (++*waited > 1200) player.Fail("the door stays shut");
             return sight.Subtitled();
         },

@@ -80,7 +80,7 @@ TEST_F(DbPictureTest, PagePicturesStandWhereTheirRowsSay) {
     // The game base's pictures come from the toolkit's sprite folder ("hudbouton" is 40 x 40).
     CDbTextRow entry = MakeDbTextRow(501);
     entry.active = false;
-    Layout("BaseJeu/800x600/fic_5.txt", {MakeDbTextRow(500), entry}, "hudbouton", "hudchoix");
+    Layout("BaseJeu/800x600/fic_5.txt", {MakeDbTextRow(500), entry}, "hudbouton", "hudparle");
     CIntBaseJeu game("BaseJeu", true, "Arial", 18, false, false);
     ASSERT_TRUE(game.SetBlocTexteActive(1, 5, true, nullptr));
     game.ShowScreen();

@@ -132,7 +132,7 @@ TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
                     hud.AddNewItem(kind, name, static_cast<int>(item), 1, CWString(u"x"));
                     ++named;
                 }
-            EXPECT_EQ(named, 8); // four objects, three clues, one destination
+            EXPECT_EQ(named, 10); // four objects, three clues, three destinations
             hud.Hide();
         }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();

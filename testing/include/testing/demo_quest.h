@@ -138,9 +138,10 @@ inline constexpr std::array<CDemoSpot, 3> kDemoHallWallPieces{{
     {24, 7.3f, 1},
     {25, 1, 3},
 }};
-// The door's trigger before it, reaching from a step before the doorway to well into the hall.
+// The door's trigger before it: from the door's plane four units into the hall, two to either
+// side of the doorway's middle.
 inline constexpr CDemoSpot kDemoHallBeforeDoor{0, 4, -1.0f};
-inline constexpr float kDemoHallBeforeDoorHalf = 1.6f;
+inline constexpr float kDemoHallBeforeDoorHalf = 2.0f;
 // The doorway's middle on the door's plane, and a place in the room behind the door.
 inline constexpr float kDemoHallDoorPlaneZ = 1.0f;
 inline constexpr float kDemoHallDoorwayLeft = 3.4f, kDemoHallDoorwayRight = 4.6f;
