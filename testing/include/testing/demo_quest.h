@@ -19,7 +19,9 @@
 //     area of the dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
 // The demo quest's decor uses the module "cave" of the world's demo decor.
 // Every module has a ground of 20 x 10 centred on the origin with collision walls on its edges, a
-// lamp L01, two waypoints and a 4 x 4 shadow map with no shadow. The modules lie in the characters'
+// lamp L01, two waypoints and a 4 x 4 shadow map with no shadow. The village's, the ford's and
+// the hall's modules have the shadow light "ombre" besides, high above the ground's north edge
+// and aimed at its middle: the shadows of their people fall south, toward the cameras. The modules lie in the characters'
 // space: the ground is the x-z plane, -Y up; the position and entry boxes stand on it and stand
 // characters upright. kDemoIntroSpots gives where the village's boxes lie on the ground.
 
@@ -139,8 +141,11 @@ inline constexpr int kDemoHallMarkBox = 21;
 inline constexpr int kDemoHallSaveTrigger = 3;
 inline constexpr CDemoSpot kDemoHallMark{kDemoHallMarkBox, -6, 3.5f};
 inline constexpr CDemoSpot kDemoHallSavePoint{0, -1, -0.7f};
-// The ford's way into the hall (exit 30 on trigger 1).
+// The ford's way into the hall (exit 30 on trigger 1), the ground's south-east corner, and the
+// porch that marks it (decor object 1, "EntitePorche"): its box 8 stands at the middle of its
+// opening, on the trigger's west side, the opening facing west, the way the ford's people come.
 inline constexpr CDemoSpot kDemoFordWayIn{0, 9, -4};
+inline constexpr CDemoSpot kDemoFordPorch{8, 8, -3.9f};
 
 // The decor scripts' texts.
 std::string DemoIntroDecorScript();
