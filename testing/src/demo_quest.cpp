@@ -148,9 +148,9 @@ CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
     AddShadowLight(b);
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
-    AddZone(b, "T01", kDemoFordWayIn.x, kDemoFordWayIn.z, 1.0f); // the way into the hall
+    AddZone(b, "T01", kDemoFordWayIn.x, kDemoFordWayIn.z, 1.0f);         // the way into the hall
     AddPlace(b, kDemoFordPorch.box, kDemoFordPorch.x, kDemoFordPorch.z); // its porch
-    AddZone(b, "T05", 2, 2, 1.5f);  // around the standing stones
+    AddZone(b, "T05", 2, 2, 1.5f); // around the standing stones
     AddMapCameras(b, "gue");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     AddFordFight(b);

@@ -21,9 +21,10 @@
 // Every module has a ground of 20 x 10 centred on the origin with collision walls on its edges, a
 // lamp L01, two waypoints and a 4 x 4 shadow map with no shadow. The village's, the ford's and
 // the hall's modules have the shadow light "ombre" besides, high above the ground's north edge
-// and aimed at its middle: the shadows of their people fall south, toward the cameras. The modules lie in the characters'
-// space: the ground is the x-z plane, -Y up; the position and entry boxes stand on it and stand
-// characters upright. kDemoIntroSpots gives where the village's boxes lie on the ground.
+// and aimed at its middle: the shadows of their people fall south, toward the cameras. The modules
+// lie in the characters' space: the ground is the x-z plane, -Y up; the position and entry boxes
+// stand on it and stand characters upright. kDemoIntroSpots gives where the village's boxes lie on
+// the ground.
 
 // The intro's boxes (the character's id, the box): the hero 425 on 11, the sage 424 on 16, the
 // two gifts 427 and 428 on 4 and 3, the altar 429 on 5, the markers 572 and 573 on 9 and
