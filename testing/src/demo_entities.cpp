@@ -631,16 +631,16 @@ void WriteHallWall(const std::filesystem::path& base) {
                     "mur_salle" + std::to_string(n + 1), pieces[n], "mur.tga", 0x8A8478);
 }
 
-// The ford's porch before the way into the hall, in the hall wall's stone (up is -Y): the two
-// posts on either side of the opening along Z, and the lintel across their tops, jutting out a
-// little on every side.
+// The ford's porch before the way into the hall, of red-painted timber that neither the ground's
+// greens nor the earth's browns and beiges hide (up is -Y): the two posts on either side of the
+// opening along Z, and the lintel across their tops, jutting out a little on every side.
 void WriteFordPorch(const std::filesystem::path& base) {
-    constexpr float h = -2.6f, lintel = -2.3f, post = 0.12f, reach = 1.1f;
+    constexpr float h = -2.6f, lintel = -2.25f, post = 0.15f, reach = 1.1f;
     WriteBlocks(base, "TypePorche", "porche",
                 {{{-post, lintel, -reach - post}, {post, 0.0f, -reach + post}},
                  {{-post, lintel, reach - post}, {post, 0.0f, reach + post}},
-                 {{-0.2f, h, -reach - 0.25f}, {0.2f, lintel, reach + 0.25f}}},
-                "mur.tga", 0x8A8478);
+                 {{-0.22f, h, -reach - 0.3f}, {0.22f, lintel, reach + 0.3f}}},
+                "porche.tga", 0xA83C24);
 }
 
 // The intro's two gifts on the ground, large and coloured apart so that the village's camera
