@@ -8,6 +8,7 @@
 #include "chapter_steps.h"
 #include "sight.h"
 
+#include "adventure/fight.h"
 #include "script/interp.h"
 #include "testing/demo_quest.h"
 
@@ -119,13 +120,29 @@ void AfterTheTitle(CPlayer& player, const CSight& sight, const std::string& name
         [&player, snapshot] { player.Snapshot(snapshot); });
 }
 
+// The lantern's picture: a ring of a handle over its body, the only one of the objects' pictures
+// with a row of ink broken by a hole.
+bool IsTheLantern(const CSight& sight, const CBlob& item) {
+    for (int y = item.top; y <= item.bottom; ++y) {
+        int runs = 0;
+        bool inside = false;
+        for (int x = item.left; x <= item.right; ++x) {
+            const bool ink = sight.Find(IsItemInk, y, y + 1, x, x + 1).count > 0;
+            if (ink && !inside) ++runs;
+            inside = ink;
+        }
+        if (runs >= 2) return true;
+    }
+    return false;
+}
+
 // The items on the panel's row, left to right, each the box of its picture's ink.
 std::vector<CBlob> PanelItems(const CSight& sight) {
     std::vector<CBlob> items;
     for (int x = kItemsLeft; x < kItemsRight; ++x) {
         const CBlob column = sight.Find(IsItemInk, 350, 480, x, x + 1);
         if (column.count == 0) continue;
-        if (items.empty() || x > items.back().right + 3) items.push_back(CBlob{});
+        if (items.empty() || x > items.back().right + 10) items.push_back(CBlob{});
         CBlob& item = items.back();
         item.count += column.count;
         item.left = std::min(item.left, x);
@@ -141,10 +158,6 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     CSight sight(m_pHost);
     CSightSteering steering(player, m_pHost, sight);
     player.SetFrameBudget(20000);
-    player.Watch([this, n = 0]() mutable {
-        if (++n % 50 == 0)
-            m_pHost->WriteSnapshot(m_Snapshots / ("dbg-" + std::to_string(100000 + n) + ".tga"));
-    });
     NewGameFromTheLogin(player);
     SkipTheOpeningWalk(player);
     EndTheIntroByItsCelticChoice(player);
@@ -294,31 +307,20 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
             return *steady >= 10;
         },
         [&player, &sight] {
-            // The lantern's picture is the narrowest of the objects'.
-            std::vector<CBlob> items = PanelItems(sight);
-            const CBlob lantern =
-                *std::min_element(items.begin(), items.end(), [](const CBlob& a, const CBlob& b) {
-                    return a.right - a.left < b.right - b.left;
-                });
-            player.Snapshot("chapter-10-the-lantern");
-            {
-                const CPlace p = PlaceOf(CGame::kHero);
-                const Event* use = FindGameEvent(102);
-                fprintf(stderr, "DBG hero %.2f %.2f area %u use %d active %d\n", p.x, p.z,
-                        Game()->GetEngine()->GetArea(), use ? int(use->m_Count) : -1,
-                        use ? int(use->IsActive()) : -1);
+            const std::vector<CBlob> items = PanelItems(sight);
+            const auto lantern =
+                std::find_if(items.begin(), items.end(),
+                             [&sight](const CBlob& item) { return IsTheLantern(sight, item); });
+            if (lantern == items.end()) {
+                player.Fail("no lantern on the panel");
+                return;
             }
-            player.ClickAt(int(lantern.X()), (lantern.top + lantern.bottom) / 2);
+            player.Snapshot("chapter-10-the-lantern");
+            player.ClickAt(int(lantern->X()), (lantern->top + lantern->bottom) / 2);
         });
     player.Add(
         "the door open",
         [&player, &sight, waited = std::make_shared<int>(0)] {
-            if (*waited % 100 == 0) {
-                const CPlace p = PlaceOf(CGame::kHero);
-                const Event* use = FindGameEvent(102);
-                fprintf(stderr, "DBG later hero %.2f %.2f use %d\n", p.x, p.z,
-                        use ? int(use->m_Count) : -1);
-            }
             if (++*waited > 1200) player.Fail("the door stays shut");
             return sight.Subtitled();
         },
@@ -326,14 +328,16 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
 
     // What the chapter holds at the end.
     struct CEnd {
-        bool guardDead = false, crossHeld = false;
+        bool foughtForTheCross = false, crossHeld = false;
         unsigned area = 0;
         uint32_t opened = 0;
     } end;
     player.Add(
         "the end", [] { return true; },
         [&end] {
-            end.guardDead = Objects()->IsDead(kDemoGuard);
+            // The guard stays in the ford; the fight for the cross is over.
+            const CCombat* bout = Game()->GetEngine()->FindCombat(303);
+            end.foughtForTheCross = bout && bout->IsDone() && bout->GetCount() == 1;
             const std::vector<int> objects = Inventory(kObjects);
             end.crossHeld = std::find(objects.begin(), objects.end(), kCross) != objects.end();
             end.area = Game()->GetEngine()->GetArea();
@@ -343,7 +347,7 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     EXPECT_EQ(Play(player), 0);
     ExpectNoError();
     EXPECT_EQ(player.GetFailure(), "");
-    EXPECT_TRUE(end.guardDead);
+    EXPECT_TRUE(end.foughtForTheCross);
     EXPECT_TRUE(end.crossHeld);
     EXPECT_EQ(end.area, unsigned(kDemoHall));
     EXPECT_EQ(end.opened, 1u);

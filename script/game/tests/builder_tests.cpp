@@ -7,6 +7,7 @@
 #include "testing/demo_scripts.h"
 
 #include <optional>
+#include <vector>
 
 namespace {
 
@@ -377,8 +378,8 @@ namespace {
 // The demo's scripts act through the real externals, as a new game loads them after the intro
 // (quest flag set): quest 5 prepares area 112 of the dialogue tests, the hero comes in with
 // control and his lantern, the sage and the cross are placed, the three events are filed; the
-// stones are answered by the narration, and the cross given to the sage brings his key and
-// the game-base entry.
+// stones are answered by the narration, and the cross shown to the sage comes back with his key
+// and the game-base entry.
 TEST_F(GameScriptTest, TheDemoScriptsPlay) {
     for (unsigned side : {0u, 1u}) {
         SCOPED_TRACE(side);
@@ -393,7 +394,9 @@ TEST_F(GameScriptTest, TheDemoScriptsPlay) {
         EXPECT_EQ(g.world.m_Player, 425);
         EXPECT_EQ(g.engine->FindPerso(425)->m_Box, 1u);
         EXPECT_EQ(g.engine->FindPerso(424)->m_Box, 2u);
-        EXPECT_EQ(g.engine->FindPerso(145)->m_Box, 3u);
+        // The cross stands in the grass as its own figure; picked up, it is object 145.
+        ASSERT_NE(g.engine->FindPerso(430), nullptr);
+        EXPECT_EQ(g.engine->FindPerso(430)->m_Box, 3u);
         EXPECT_TRUE(g.engine->OwnsItem(425, 0, 0));
         ASSERT_NE(dynamic_cast<EvtExplore*>(g.server->FindEvent(kDemoLookEvent)), nullptr);
         ASSERT_NE(dynamic_cast<EvtPick*>(g.server->FindEvent(kDemoPickEvent)), nullptr);
@@ -412,17 +415,18 @@ TEST_F(GameScriptTest, TheDemoScriptsPlay) {
         EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.server->GetMessages().begin())->m_Arg[0], 6u);
         EXPECT_TRUE(g.engine->m_ItemsGiven.IsEmpty());
         EXPECT_TRUE(g.engine->m_GameBaseEntries.IsEmpty());
-        give->m_Once = true; // the cross has been given
+        give->m_Once = true; // the cross has been shown: the sage gives it back with his key
         g.interp->Step(true);
         EXPECT_TRUE(g.engine->OwnsItem(425, 0, kDemoKeyItem));
-        ASSERT_EQ(g.engine->m_ItemsGiven.GetCount(), 1);
-        EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.engine->m_ItemsGiven.begin())->m_Arg[0],
-                  kDemoKeyItem);
+        std::vector<unsigned> given;
+        for (CNamedObject* node : g.engine->m_ItemsGiven)
+            given.push_back(static_cast<CSrvEvtMsg*>(node)->m_Arg[0]);
+        EXPECT_EQ(given, (std::vector<unsigned>{145u, kDemoKeyItem}));
         ASSERT_EQ(g.engine->m_GameBaseEntries.GetCount(), 1);
         EXPECT_EQ(static_cast<CSrvEvtMsg*>(*g.engine->m_GameBaseEntries.begin())->m_Arg[0],
                   kDemoGameBaseEntry);
         g.interp->Step(true);
-        EXPECT_EQ(g.engine->m_ItemsGiven.GetCount(), 1) << "the handler runs once";
+        EXPECT_EQ(g.engine->m_ItemsGiven.GetCount(), 2) << "the handler runs once";
     }
 }
 
