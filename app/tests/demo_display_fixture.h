@@ -1,9 +1,9 @@
 #pragma once
 
 // What a test needs to draw the demo's worlds on the displays the player can choose: the ford's
-// and the intro village's decor, panoramas and characters on a data root of the test's own,
-// warnings listed, debug output dropped, time standing still, and the OpenGL device offered
-// (OATHVALE_D3D=1) for the Direct3D kinds.
+// and the intro village's decor, panoramas and characters, and the blob shadows' pictures, on a
+// data root of the test's own, warnings listed, debug output dropped, time standing still, and
+// the OpenGL device offered (OATHVALE_D3D=1) for the Direct3D kinds.
 #include <gtest/gtest.h>
 
 #include "foundation/errors.h"
@@ -17,10 +17,12 @@
 #include "platform/gl_context.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
+#include "testing/demo_d3d.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_entities.h"
 #include "testing/demo_game.h"
 #include "testing/demo_quest.h"
+#include "testing/demo_render.h"
 #include "testing/pinned_cpu_word.h"
 #include "testing/virtual_display.h"
 #include "world/decor_manager.h"
@@ -124,6 +126,9 @@ protected:
         std::filesystem::create_directories(m_Root);
         WriteDemoDecor(m_Root.string());
         ASSERT_TRUE(WriteDemoEntities(m_Root.string()));
+        // The blob shadows' pictures, as the installation has them.
+        ASSERT_TRUE(WriteDemoRenderPictures(m_Root.string()));
+        ASSERT_TRUE(WriteDemoDirect3D(m_Root.string()));
         WriteDemoQuestDecor(m_Root.string());
         WriteDemoQuestPanoramas(m_Root.string());
         AddDemoIntroEntities(m_Root.string());
@@ -174,17 +179,21 @@ protected:
     }
 
     // Opens the display of that kind and a world on the demo's data with the decor of that quest
-    // loaded; null, with a failure, when either does not open. `device` says whether the
-    // display's meshes go through the OpenGL device.
+    // loaded, drawing shadows of that mode (the game's when the options' shadows are off, 1, or
+    // on, 2; 0 draws none); null, with a failure, when either does not open. `device` says
+    // whether the display's meshes go through the OpenGL device.
     static std::unique_ptr<CGameWorldLink> OpenDemoWorld(uint32_t kind, uint32_t width,
-                                                         uint32_t height, int quest, bool& device) {
+                                                         uint32_t height, int quest, bool& device,
+                                                         int shadowMode = 1) {
         if (!ListDisplayDevices() ||
             !SelectDisplayDevice("display", width, height, false, "Oathvale 2", 0, kind)) {
             ADD_FAILURE() << "the display of kind " << kind << " did not open";
             return nullptr;
         }
         device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
-        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(DemoWorldSetup());
+        CGameWorldSetup setup = DemoWorldSetup();
+        setup.m_ShadowMode = shadowMode;
+        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
         if (!link->Open() || !static_cast<CGameWorld&>(*link).GetWorld().LoadDecor(quest, true)) {
             ADD_FAILURE() << "the decor of quest " << quest << " did not load";
             return nullptr;

@@ -2,13 +2,15 @@
 // the displays the player can choose: the software display, and the Direct3D display on the OpenGL
 // device, with the headless host's context (EGL without a window) and with the sdl host's window
 // in a virtual X server; Mesa's llvmpipe serves without a card. Each picture taken on the device
-// agrees with the same picture taken on the software display.
+// agrees with the same picture taken on the software display. The world draws no shadows: each
+// display draws its blobs with a picture and a grey of its own.
 #include "demo_display_fixture.h"
 
 #include "gfx2d/image_convert.h"
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "renderer/scene_renderer.h"
 #include "testing/demo_game.h"
 #include "world/object_manager.h"
 #include "world/world.h"
@@ -73,7 +75,8 @@ protected:
     // listeners' calls, in the given mode), and the save's picture.
     CPictures Draw(uint32_t kind, bool softwareCaptures, bool objectsShown, bool& device) {
         CPictures pictures;
-        std::unique_ptr<CGameWorldLink> link = OpenDemoWorld(kind, kWidth, kHeight, 5, device);
+        std::unique_ptr<CGameWorldLink> link =
+            OpenDemoWorld(kind, kWidth, kHeight, 5, device, kShadowNone);
         if (!link) return pictures;
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
         ObjMan& objects = world.GetObjectManager();

@@ -2,12 +2,14 @@
 // software display, and the Direct3D display on the OpenGL device, with the context of the
 // headless host (EGL without a window) or of the window of the sdl host in a virtual X server;
 // Mesa's llvmpipe serves on a machine without a card. The same world state is drawn on each, and
-// the device's frame agrees with the software one within the tolerance below.
+// the device's frame agrees with the software one within the tolerance below. The world draws no
+// shadows: each display draws its blobs with a picture and a grey of its own.
 #include "demo_display_fixture.h"
 
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
 #include "platform/window.h"
+#include "renderer/scene_renderer.h"
 #include "testing/demo_game.h"
 #include "testing/gl_leak_check.h"
 #include "world/decor_manager.h"
@@ -70,7 +72,8 @@ protected:
             return frame;
         }
         frame.device = GetDirect3DDevice() != nullptr && !SoftwareDisplayFlag;
-        const CGameWorldSetup setup = DemoWorldSetup();
+        CGameWorldSetup setup = DemoWorldSetup();
+        setup.m_ShadowMode = kShadowNone;
         std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
         if (!link->Open() || !world.LoadDecor(scene.quest, true)) {

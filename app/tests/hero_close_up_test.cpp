@@ -1,6 +1,7 @@
-// The intro's hero seen from close by, drawn in software as the default options draw him: walking
-// up to the village's camera, and brought along its line of sight until his body crosses the near
-// plane and then stands around the camera. No pixel of his strays outside his projected box, the
+// The intro's hero seen from close by, drawn in software as the default options draw him, less his
+// shadow (his body is what is looked at here; the shadows have a test of their own): walking up to
+// the village's camera, and brought along its line of sight until his body crosses the near plane
+// and then stands around the camera. No pixel of his strays outside his projected box, the
 // picture agrees with the same frame drawn through the OpenGL device, and each shot is kept as a
 // golden picture.
 #include "demo_display_fixture.h"
@@ -8,6 +9,7 @@
 #include "engine3d/camera.h"
 #include "entities/entity.h"
 #include "platform/window.h"
+#include "renderer/scene_renderer.h"
 #include "world/object_manager.h"
 #include "world/tracker.h"
 
@@ -85,7 +87,8 @@ protected:
     CDrawn Draw(uint32_t kind, const CShot& shot, bool heroShown, bool& device,
                 const char* state = nullptr, double time = 0.0) {
         CDrawn drawn;
-        std::unique_ptr<CGameWorldLink> link = OpenDemoWorld(kind, kWidth, kHeight, 20, device);
+        std::unique_ptr<CGameWorldLink> link =
+            OpenDemoWorld(kind, kWidth, kHeight, 20, device, kShadowNone);
         if (!link) return drawn;
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
         int module = -1;

@@ -636,6 +636,18 @@ void WriteHallWall(const std::filesystem::path& base) {
                     "mur_salle" + std::to_string(n + 1), pieces[n], "mur.tga", 0x8A8478);
 }
 
+// The ford's porch before the way into the hall, of red-painted timber that neither the ground's
+// greens nor the earth's browns and beiges hide (up is -Y): the two posts on either side of the
+// opening along Z, and the lintel across their tops, jutting out a little on every side.
+void WriteFordPorch(const std::filesystem::path& base) {
+    constexpr float h = -2.6f, lintel = -2.25f, post = 0.15f, reach = 1.1f;
+    WriteBlocks(base, "TypePorche", "porche",
+                {{{-post, lintel, -reach - post}, {post, 0.0f, -reach + post}},
+                 {{-post, lintel, reach - post}, {post, 0.0f, reach + post}},
+                 {{-0.22f, h, -reach - 0.3f}, {0.22f, lintel, reach + 0.3f}}},
+                "porche.tga", 0xA83C24);
+}
+
 // The intro's two gifts on the ground, large and coloured apart so that the village's camera
 // shows them from afar: the monks' wooden cross standing 0.8 high, in a light gold, and the
 // druids' mistletoe, a pale bundle of sprigs.
@@ -651,7 +663,8 @@ void WriteGifts(const std::filesystem::path& base) {
                 "gui.tga", kMistletoeColour);
 }
 
-// The door's and the latch's families, types and objects.
+// The door's and the latch's families, types and objects, the hall wall's pieces and the ford's
+// porch.
 void AddHallDoorDefinitions(CEntityScriptWriter& w) {
     w.Section("SquelettePorte").Number("ID", 3).Text("Auto", "porte");
     w.Section("SqueletteLoquet").Number("ID", 4).Text("Auto", "loquet");
@@ -663,11 +676,19 @@ void AddHallDoorDefinitions(CEntityScriptWriter& w) {
         // A radius of a hundredth: the pieces' collision is the module's own wall.
         w.Section(type).Number("ID", 34 + n).Text("Anim", "mur_salle" + std::to_string(n));
         w.Number("Radius", 1);
+        // Scenery casts no shadow (Shade 0): a blob is a square of the thing's width under its
+        // frame, which under a wall, a door hung on its hinge or a porch darkens the ground
+        // around it rather than under it.
         w.Section(kHallWallName + std::to_string(n)).Number("ID", kHallWall + n - 1);
-        w.Text("Type", type);
+        w.Text("Type", type).Number("Shade", 0);
     }
     w.Section(kHallDoorName).Number("ID", kHallDoor).Text("Type", "TypePorte");
+    w.Number("Shade", 0);
     w.Section(kHallLatchName).Number("ID", kHallLatch).Text("Type", "TypeLoquet");
+    w.Number("Shade", 0);
+    w.Section("TypePorche").Number("ID", 38).Text("Anim", "porche").Number("Radius", 1);
+    w.Section(kFordPorchName).Number("ID", kFordPorch).Text("Type", "TypePorche");
+    w.Number("Shade", 0);
 }
 
 std::string EntityBase() {
@@ -737,8 +758,13 @@ std::string EntityBase() {
         {"EntiteVitre", kPane, "TypeVitre"},
         {"EntiteBloc", kBlock, "TypeCaisse"},
     };
-    for (const CObjectEntry& object : objects)
+    // The people cast a shadow, of their silhouette (Shade 1) or a blob of their footprint
+    // (Shadow 1), whichever the player's options draw.
+    for (const CObjectEntry& object : objects) {
         w.Section(object.name).Number("ID", object.id).Text("Type", object.type);
+        for (const CFigure& figure : kFigures)
+            if (object.type == std::string(figure.type)) w.Number("Shade", 1).Number("Shadow", 1);
+    }
     for (int marker : kMarkers)
         w.Section("EntiteRepere" + std::to_string(marker))
             .Number("ID", marker)
@@ -764,6 +790,7 @@ void WriteFiles(const std::string& root) {
     WriteWorkshopThings(base);
     WriteHallDoor(base);
     WriteHallWall(base);
+    WriteFordPorch(base);
     for (const auto& [name, bytes] : BuildDemoEffects()) Write(base / kEffectFolder / name, bytes);
     WriteGifts(base);
     WritePortraits(base, "TypeHumain");

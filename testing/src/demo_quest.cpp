@@ -11,6 +11,7 @@
 #include <tuple>
 #include <vector>
 
+#include "engine3d/matrix3.h"
 #include "testing/decor_script_writer.h"
 #include "testing/demo_decor.h"
 #include "testing/demo_panorama.h"
@@ -57,6 +58,16 @@ CModuleBuilder BaseModule() {
     b.AddWaypoint("PP_02", OnMap(4, 0), "PP_01");
     b.AddDecorMesh("Lum_mur");
     return b;
+}
+
+// The shadow light "ombre": high above the ground's north edge, a little east of its middle, and
+// aimed at the middle, so that the people's shadows fall south and a little west, on the ground
+// between them and the cameras, which stand beyond the south edge looking north.
+void AddShadowLight(CModuleBuilder& b) {
+    const CVector3 light = OnMap(2, 6, 12);
+    CMatrix3 aim;
+    aim.SetFromDirectionAndDown((OnMap(0, 0) - light).Normalize(), {0.0f, 0.0f, 1.0f});
+    b.AddLight("ombre", light, CQuat::FromMatrix(aim));
 }
 
 // A box that places characters: on the ground, its node turned so that they stand upright and,
@@ -106,6 +117,7 @@ void AddMapCameras(CModuleBuilder& b, const std::string& module) {
 
 CModuleBuilder VillageModule() {
     CModuleBuilder b = BaseModule();
+    AddShadowLight(b);
     const CDemoSpot &keeper = IntroSpot(kDemoIntroKeeperBox), &skip = IntroSpot(kDemoIntroSkipBox);
     for (const CDemoSpot& spot : kDemoIntroSpots)
         AddPlace(b, spot.box, spot.x, spot.z,
@@ -134,9 +146,11 @@ void AddFordFight(CModuleBuilder& b) {
 
 CModuleBuilder FordModule() {
     CModuleBuilder b = BaseModule();
+    AddShadowLight(b);
     for (const CDemoSpot& spot : kDemoFordSpots) AddPlace(b, spot.box, spot.x, spot.z);
-    // The way into the hall, and where the signpost's destination arrives, facing it (east).
-    AddZone(b, "T01", kDemoFordHallWay.x, kDemoFordHallWay.z, 1.0f);
+    AddZone(b, "T01", kDemoFordWayIn.x, kDemoFordWayIn.z, 1.0f);         // the way into the hall
+    AddPlace(b, kDemoFordPorch.box, kDemoFordPorch.x, kDemoFordPorch.z); // its porch
+    // Where the signpost's way to the hall arrives, facing the porch (east).
     AddPlace(b, kDemoFordHallWayArrival.box, kDemoFordHallWayArrival.x, kDemoFordHallWayArrival.z,
              -1.5707963f);
     AddZone(b, "T05", 2, 2, 1.5f); // around the standing stones
@@ -176,6 +190,7 @@ void AddHallPartition(CModuleBuilder& b) {
 // way back from the door.
 CModuleBuilder HallModule() {
     CModuleBuilder b = BaseModule();
+    AddShadowLight(b);
     // The entry faces east, into the hall, toward its door.
     AddPlace(b, 1, kDemoHallEntry.x, kDemoHallEntry.z, -1.5707963f);
     AddPlace(b, kDemoHallDoorBox, kDemoHallDoor.x, kDemoHallDoor.z);
@@ -279,6 +294,8 @@ std::string DemoQuestDecorScript() {
         .Item("TRIG", {5, 5, 1})
         .Item("PBOX", {kDemoFordHeroFightSpot.box, kDemoFordHeroFightSpot.box, 0})
         .Item("PBOX", {kDemoFordGuardSpot.box, kDemoFordGuardSpot.box, 0})
+        .Item("PBOX", {kDemoFordPorch.box, kDemoFordPorch.box, 0})
+        .Item("OBJ", {1, DemoEntities::kFordPorchName, kDemoFordPorch.box, 1})
         .Item("LIGHT", {1, 1, 0})
         .End();
     w.Section("ZINTER")

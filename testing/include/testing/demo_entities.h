@@ -99,6 +99,12 @@ inline constexpr const char* kHallLatchProgram = "loquet";
 inline constexpr int kHallWall = 922;
 inline constexpr int kHallWallPieces = 3;
 inline constexpr const char* kHallWallName = "EntiteMurSalle";
+// The porch that marks the ford's way into the hall, a decor object "EntitePorche" (925) of red
+// timber: two posts 2.2 apart and 2.6 high with a lintel over them, the opening facing west
+// (along the model's Z, on a box whose middle is the opening's middle). Its look only: its
+// collision radius is a hundredth, and it bars no one's way.
+inline constexpr int kFordPorch = 925;
+inline constexpr const char* kFordPorchName = "EntitePorche";
 // The panel's size (its width from the hinge, its height, its thickness) and the frames of a
 // swing and of the latch's lift.
 inline constexpr float kDoorWidth = 1.2f, kDoorHeight = 2.2f, kDoorThickness = 0.1f;

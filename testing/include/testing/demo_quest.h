@@ -19,9 +19,12 @@
 //     area of the dialogue tests, module "essai" with position boxes 1 to 3 and entry box 3.
 // The demo quest's decor uses the module "cave" of the world's demo decor.
 // Every module has a ground of 20 x 10 centred on the origin with collision walls on its edges, a
-// lamp L01, two waypoints and a 4 x 4 shadow map with no shadow. The modules lie in the characters'
-// space: the ground is the x-z plane, -Y up; the position and entry boxes stand on it and stand
-// characters upright. kDemoIntroSpots gives where the village's boxes lie on the ground.
+// lamp L01, two waypoints and a 4 x 4 shadow map with no shadow. The village's, the ford's and
+// the hall's modules have the shadow light "ombre" besides, high above the ground's north edge
+// and aimed at its middle: the shadows of their people fall south, toward the cameras. The modules
+// lie in the characters' space: the ground is the x-z plane, -Y up; the position and entry boxes
+// stand on it and stand characters upright. kDemoIntroSpots gives where the village's boxes lie on
+// the ground.
 
 // The intro's boxes (the character's id, the box): the hero 425 on 11, the sage 424 on 16, the
 // two gifts 427 and 428 on 4 and 3, the altar 429 on 5, the markers 572 and 573 on 9 and
@@ -105,11 +108,10 @@ inline constexpr int kDemoFordFightCamera = 2;
 inline constexpr CDemoSpot kDemoFordHeroFightSpot{6, -8.0f, 2.0f};
 inline constexpr CDemoSpot kDemoFordGuardSpot{7, -6.5f, 2.0f};
 
-// The ford's way into the hall: trigger 1 around (9, -4) in the south-east corner. The chapter's
-// destinations, the virtual triggers of the landscape that the signpost page offers: 1 leads to
-// box 8, a few steps west of the way in, facing it; 2 leads back to the hero's first place.
-inline constexpr CDemoSpot kDemoFordHallWay{1, 9.0f, -4.0f};
-inline constexpr CDemoSpot kDemoFordHallWayArrival{8, 6.5f, -3.5f};
+// The chapter's destinations, the virtual triggers of the landscape that the signpost page
+// offers: 1 leads to box 9, a few steps west of the way into the hall, facing its porch; 2 leads
+// back to the hero's first place.
+inline constexpr CDemoSpot kDemoFordHallWayArrival{9, 6.5f, -3.5f};
 inline constexpr int kDemoDestinations = 2;
 inline constexpr int kDemoToTheHallsWay = 1;
 inline constexpr int kDemoToTheFord = 2;
@@ -153,8 +155,11 @@ inline constexpr int kDemoHallMarkBox = 21;
 inline constexpr int kDemoHallSaveTrigger = 3;
 inline constexpr CDemoSpot kDemoHallMark{kDemoHallMarkBox, -6, 3.5f};
 inline constexpr CDemoSpot kDemoHallSavePoint{0, -1, -0.7f};
-// The ford's way into the hall (exit 30 on trigger 1).
+// The ford's way into the hall (exit 30 on trigger 1), the ground's south-east corner, and the
+// porch that marks it (decor object 1, "EntitePorche"): its box 8 stands at the middle of its
+// opening, on the trigger's west side, the opening facing west, the way the ford's people come.
 inline constexpr CDemoSpot kDemoFordWayIn{0, 9, -4};
+inline constexpr CDemoSpot kDemoFordPorch{8, 8, -3.9f};
 
 // The decor scripts' texts.
 std::string DemoIntroDecorScript();
