@@ -52,7 +52,9 @@ const CPlace kFord{"ford_shadows_",
                    {{kDemoHero, kDemoHeroBox, true},
                     {kDemoSage, kDemoCrossBox, true},
                     {kDemoGuard, kDemoFordGuardSpot.box, false}}};
-const CPlace kHall{nullptr, kDemoHall, {{kDemoHero, 1, true}, {kDemoSage, kDemoHallMarkBox, true}}};
+// The hero enters the hall facing east, into it, and his blob hides behind his legs.
+const CPlace kHall{
+    nullptr, kDemoHall, {{kDemoHero, 1, false}, {kDemoSage, kDemoHallMarkBox, true}}};
 
 int Luminance(uint32_t colour) {
     return int((colour >> 16 & 31) + (colour >> 8 & 31) + (colour & 31));

@@ -20,7 +20,7 @@ struct CRgb {
 using CKind = bool (*)(const CRgb&);
 
 // The hero's blue clothes, the keeper's red robe, the cross's gold, the subtitles' light green
-// and cyan, and the ink of an item's picture on the panel.
+// and cyan, the narrator's white, and the ink of an item's picture on the panel.
 inline bool IsHero(const CRgb& c) {
     return c.b >= 70 && c.b > c.r + 30 && c.b > c.g + 15;
 }
@@ -32,6 +32,12 @@ inline bool IsCross(const CRgb& c) {
 }
 inline bool IsSubtitle(const CRgb& c) {
     return c.g > 185 && c.r < 180;
+}
+// The narrator's white, greyed where the font smooths it on the dark box behind the line: a grey
+// with no tint, lighter than any of the places' walls and grounds.
+inline bool IsNarration(const CRgb& c) {
+    const int low = std::min({c.r, c.g, c.b}), high = std::max({c.r, c.g, c.b});
+    return low > 165 && high - low <= 10;
 }
 inline bool IsItemInk(const CRgb& c) {
     return c.r > 200 && c.g > 180 && c.b > 110 && c.b < 170;
@@ -70,9 +76,12 @@ public:
             }
         return blob;
     }
-    // The lines show above the panel's height, and lower while the panel is up.
+    // The lines show above the panel's height, and lower while the panel is up: the people's
+    // in their colours, the narrator's in white.
     bool Subtitled(bool panelUp = false) const {
-        return Find(IsSubtitle, 320, panelUp ? 475 : 390, 200, 640).count > 20;
+        const int bottom = panelUp ? 475 : 390;
+        return Find(IsSubtitle, 320, bottom, 200, 640).count > 20 ||
+               Find(IsNarration, 320, bottom, 200, 640).count > 40;
     }
 
 private:
