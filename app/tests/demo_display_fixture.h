@@ -6,6 +6,7 @@
 // the OpenGL device offered (OATHVALE_D3D=1) for the Direct3D kinds.
 #include <gtest/gtest.h>
 
+#include "engine3d/camera.h"
 #include "foundation/errors.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
@@ -38,6 +39,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 // The top-left width x height pixels of a 16-bit image (no more than it has) as 0x00RRGGBB colours
@@ -60,6 +62,15 @@ inline std::vector<uint32_t> FiveBitColours(CImage& image, int width, int height
     }
     image.Unlock();
     return colours;
+}
+
+// A point of the world on the camera's screen, in pixels (in front of the camera).
+inline std::pair<float, float> ScreenPoint(CCamera& camera, const CVector3& point) {
+    camera.m_Frame.UpdateWorld();
+    const CVector3 seen =
+        camera.m_Frame.GetWorldRotation().InvRotate(point.Sub(camera.m_Frame.GetWorldPosition()));
+    return {camera.m_CentreX + camera.m_FocalX * seen.x / seen.z,
+            camera.m_CentreY + camera.m_FocalY * seen.y / seen.z};
 }
 
 // The Direct3D displays the device draws on: everything through it, and its meshes over the

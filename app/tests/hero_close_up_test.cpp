@@ -144,22 +144,13 @@ protected:
                 return drawn;
             }
             drawn.bones.push_back(bone->GetPosition(RootFrame()));
-            drawn.bonePixels.push_back(Project(camera, drawn.bones.back()));
+            drawn.bonePixels.push_back(ScreenPoint(camera, drawn.bones.back()));
         }
         if (!heroShown) objects.SetVisible(kDemoHero, false);
 
         link->Draw(ScreenSurface);
         drawn.frame = FiveBitColours(ScreenSurface, kWidth, kHeight);
         return drawn;
-    }
-
-    // A point of the world on the screen, in pixels (in front of the camera).
-    static std::pair<float, float> Project(CCamera& camera, const CVector3& point) {
-        camera.m_Frame.UpdateWorld();
-        const CVector3 seen = camera.m_Frame.GetWorldRotation().InvRotate(
-            point.Sub(camera.m_Frame.GetWorldPosition()));
-        return {camera.m_CentreX + camera.m_FocalX * seen.x / seen.z,
-                camera.m_CentreY + camera.m_FocalY * seen.y / seen.z};
     }
 
     // The screen rectangle of the part of the box in front of the near plane, the depths of the

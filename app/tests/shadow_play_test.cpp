@@ -95,7 +95,6 @@ protected:
             return drawn;
         }
         CCamera& camera = tracker->m_pCurrentCamera->m_Camera;
-        camera.m_Frame.UpdateWorld();
         for (const CFigure& one : place.figures) {
             CEntite* figure = objects.FindEntity(one.id);
             if (figure == nullptr) {
@@ -103,11 +102,9 @@ protected:
                 return drawn;
             }
             EXPECT_TRUE(figure->m_ProjShadowOn) << one.id;
-            const CVector3 seen = camera.m_Frame.GetWorldRotation().InvRotate(
-                figure->m_pPositionFrame->GetPosition(RootFrame())
-                    .Sub(camera.m_Frame.GetWorldPosition()));
-            drawn.feet.push_back({int(camera.m_CentreX + camera.m_FocalX * seen.x / seen.z),
-                                  int(camera.m_CentreY + camera.m_FocalY * seen.y / seen.z)});
+            const auto [x, y] =
+                ScreenPoint(camera, figure->m_pPositionFrame->GetPosition(RootFrame()));
+            drawn.feet.push_back({int(x), int(y)});
         }
         return drawn;
     }
