@@ -1,5 +1,7 @@
 #include "platform/code_page.h"
 
+#include "foundation/wstring.h"
+
 #include <iconv.h>
 
 #include <array>
@@ -92,8 +94,12 @@ bool SetCodePage(int codePage) {
     if (codePage <= 0) return false;
     std::unique_ptr<CCodePageTable> table = BuildTable(codePage);
     if (!table) return false;
-    std::lock_guard<std::mutex> lock(TableMutex());
-    CurrentSlot() = std::move(table);
+    {
+        std::lock_guard<std::mutex> lock(TableMutex());
+        CurrentSlot() = std::move(table);
+    }
+    // The foundation's 8-bit texts (catalogs, scripts) follow the code page from here on.
+    SetAnsiToWideHook(AnsiToWideString);
     return true;
 }
 

@@ -3,6 +3,10 @@
 #include "foundation/task.h"
 #include "platform/exception.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <csetjmp>
 #include <csignal>
 #include <cstdlib>
@@ -212,6 +216,23 @@ public:
         return static_cast<uint64_t>(now.tv_sec) * 1000000000u + static_cast<uint64_t>(now.tv_nsec);
 #endif
     }
+    // On Linux a thread's nice value is its own: the priority calls take the thread's id.
+    bool ReadThreadPriority(int& priority) override {
+        errno = 0;
+        const int nice = ::getpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()));
+        if (nice == -1 && errno != 0) return false;
+        priority = nice;
+        return true;
+    }
+    bool RaiseThreadPriority() override {
+        return ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), kTimeCritical) == 0;
+    }
+    void RestoreThreadPriority(int priority) override {
+        ::setpriority(PRIO_PROCESS, static_cast<id_t>(::gettid()), priority);
+    }
+
+private:
+    static constexpr int kTimeCritical = -20;
 };
 
 } // namespace
@@ -259,6 +280,8 @@ CpuSpeed MeasureCpuSpeed(CCpuCounters& counters) {
     const uint64_t runTicks = frequency > 1000000000 ? frequency / 1000000 : 1000;
     for (int run = 1; run <= 20; ++run) {
         uint64_t start = counters.Counter();
+        int priority = 0;
+        const bool raised = counters.ReadThreadPriority(priority) && counters.RaiseThreadPriority();
         uint64_t stamp0 = 0;
         uint64_t now;
         do {
@@ -271,6 +294,7 @@ CpuSpeed MeasureCpuSpeed(CCpuCounters& counters) {
             now = counters.Counter();
             stamp1 = counters.Stamp();
         } while (now - start < runTicks);
+        if (raised) counters.RestoreThreadPriority(priority);
         const uint64_t ticks = now - start;
         uint64_t microseconds = ticks * 100000 / (frequency / 10);
         const uint64_t cycles = stamp1 - stamp0;

@@ -1,6 +1,7 @@
 #include "platform/platform.h"
 
 #include "foundation/errors.h"
+#include "foundation/platform_hooks.h"
 #include "foundation/wstring.h"
 #include "gfx2d/screen_format.h"
 #include "platform/code_page.h"
@@ -15,6 +16,8 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -29,8 +32,23 @@ void ShowWarning(const char* text) {
     WarningBox("%s", text ? text : "");
 }
 
-std::u16string AnsiToWideHook(std::string_view text) {
-    return AnsiToWideString(text);
+using CFormatLocal = bool (*)(int dayOfWeek, int day, int month, int year, int hour, int minute,
+                              int second, char* dest, uint32_t size);
+
+bool FormatUtcTime(CFormatLocal format, const CUtcTime& time, char* buffer, std::size_t size) {
+    return format(static_cast<int>(time.m_DayOfWeek), static_cast<int>(time.m_Day),
+                  static_cast<int>(time.m_Month), static_cast<int>(time.m_Year),
+                  static_cast<int>(time.m_Hour), static_cast<int>(time.m_Minute),
+                  static_cast<int>(time.m_Second), buffer,
+                  static_cast<uint32_t>(std::min<std::size_t>(size, UINT32_MAX)));
+}
+
+bool LocalDateHook(const CUtcTime& time, char* buffer, std::size_t size) {
+    return FormatUtcTime(FormatLocalDate, time, buffer, size);
+}
+
+bool LocalTimeHook(const CUtcTime& time, char* buffer, std::size_t size) {
+    return FormatUtcTime(FormatLocalTime, time, buffer, size);
 }
 
 } // namespace
@@ -47,7 +65,10 @@ bool PlatformStartup() {
     Started = true;
     CCpuInfo::Detect();
     SetWarningBoxHook(ShowWarning);
-    SetAnsiToWideHook(AnsiToWideHook);
+    SetAnsiToWideHook(AnsiToWideString);
+    // Saves show their dates in the player's own format.
+    SetFormatLocalDateHook(LocalDateHook);
+    SetFormatLocalTimeHook(LocalTimeHook);
     SetScreenPixelFormatSource(&ScreenPixelFormat);
     TextDevice = std::make_unique<CGdiTextDevice>();
     KeyTablesInit();

@@ -3,11 +3,13 @@
 #include "foundation/named_object.h"
 #include "foundation/object_list.h"
 #include "foundation/string.h"
+#include "platform/code_page.h"
 #include "platform/host.h"
 
 #include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <locale.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -19,6 +21,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <cwchar>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -117,8 +121,12 @@ bool CopyOut(const std::string& text, char* dest, uint32_t size) {
     return true;
 }
 
-bool FormatLocal(int day, int month, int year, int hour, int minute, int second, const char* format,
-                 char* dest, uint32_t size) {
+// The user's locale for dates and times alone (LC_ALL, LC_TIME or LANG, as the C library reads
+// them), in a locale object of its own: the process keeps the C locale, whose numbers the readers
+// of scripts and settings expect. A locale that the system lacks formats as C. The text goes to
+// the game in the code page, '?' for what it lacks.
+bool FormatLocal(int day, int month, int year, int hour, int minute, int second,
+                 const wchar_t* format, char* dest, uint32_t size) {
     if (!dest || size == 0) return false;
     std::tm utc = {};
     utc.tm_year = year - 1900;
@@ -131,7 +139,19 @@ bool FormatLocal(int day, int month, int year, int hour, int minute, int second,
     if (when == static_cast<time_t>(-1)) return false;
     std::tm local;
     if (!::localtime_r(&when, &local)) return false;
-    return std::strftime(dest, size, format, &local) > 0;
+    locale_t user = ::newlocale(LC_TIME_MASK, "", nullptr);
+    if (!user) user = ::newlocale(LC_TIME_MASK, "C", nullptr);
+    if (!user) return false;
+    wchar_t text[256];
+    const size_t length = ::wcsftime_l(text, std::size(text), format, &local, user);
+    ::freelocale(user);
+    if (length == 0) return false;
+    std::u16string wide;
+    for (size_t i = 0; i < length; ++i)
+        // Beyond 16 bits no code page has the character.
+        wide.push_back(static_cast<uint32_t>(text[i]) < 0x10000 ? static_cast<char16_t>(text[i])
+                                                                : u'?');
+    return CopyOut(WideToAnsiString(wide), dest, size);
 }
 
 } // namespace
@@ -359,12 +379,12 @@ void GetUtcTime(int& dayOfWeek, int& day, int& month, int& year, int& hour, int&
 
 bool FormatLocalDate(int, int day, int month, int year, int hour, int minute, int second,
                      char* dest, uint32_t size) {
-    return FormatLocal(day, month, year, hour, minute, second, "%x", dest, size);
+    return FormatLocal(day, month, year, hour, minute, second, L"%x", dest, size);
 }
 
 bool FormatLocalTime(int, int day, int month, int year, int hour, int minute, int second,
                      char* dest, uint32_t size) {
-    return FormatLocal(day, month, year, hour, minute, second, "%X", dest, size);
+    return FormatLocal(day, month, year, hour, minute, second, L"%X", dest, size);
 }
 
 bool SingleInstanceLock(const char* name) {

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -189,7 +190,9 @@ TEST(CpuSpeed, RoundingOfTheTotals) {
 }
 
 // A performance counter that moves one tick a read and a stamp counter that moves `rate` cycles
-// every 100 ticks.
+// every 100 ticks. The thread's priority reads as m_Priority, or not at all when that is
+// negative; a raise is refused unless m_bRaiseAllowed. It notes the priority changes, and which
+// counter reads were made at the raised priority.
 class CFakeCounters final : public CCpuCounters {
 public:
     CFakeCounters(uint64_t frequency, uint64_t rate, bool available = true)
@@ -198,8 +201,37 @@ public:
         ticksPerSecond = m_Frequency;
         return m_Available;
     }
-    uint64_t Counter() override { return ++m_Ticks; }
-    uint64_t Stamp() override { return m_Ticks * m_Rate / 100; }
+    uint64_t Counter() override {
+        ++(m_bRaised ? m_RaisedReads : m_NormalCounterReads);
+        return ++m_Ticks;
+    }
+    uint64_t Stamp() override {
+        ++(m_bRaised ? m_RaisedReads : m_NormalStampReads);
+        return m_Ticks * m_Rate / 100;
+    }
+    bool ReadThreadPriority(int& priority) override {
+        if (m_Priority < 0) return false;
+        priority = m_Priority;
+        return true;
+    }
+    bool RaiseThreadPriority() override {
+        m_Changes.push_back("raise");
+        if (!m_bRaiseAllowed) return false;
+        m_bRaised = true;
+        return true;
+    }
+    void RestoreThreadPriority(int priority) override {
+        m_Changes.push_back("restore " + std::to_string(priority));
+        m_bRaised = false;
+    }
+
+    int m_Priority = -1;
+    bool m_bRaiseAllowed = true;
+    bool m_bRaised = false;
+    std::vector<std::string> m_Changes;
+    int m_NormalCounterReads = 0;
+    int m_NormalStampReads = 0;
+    int m_RaisedReads = 0;
 
 private:
     uint64_t m_Frequency;
@@ -233,6 +265,55 @@ TEST(CpuSpeed, CounterFasterThanAMicrosecondPerRunStillMeasures) {
     const CpuSpeed speed = MeasureCpuSpeed(counters);
     EXPECT_GT(speed.microseconds, 0u);
     EXPECT_EQ(speed.wholeMHz, 2000u);
+}
+
+// Each run reads its start at the thread's own priority and then times the counters at
+// time-critical priority, put back before the next run; a priority that cannot be read is left
+// alone, and a refused raise leaves nothing to put back. The rate is the same in every case.
+TEST(CpuSpeed, EachRunIsTimedAtTimeCriticalPriority) {
+    struct CCase {
+        const char* name;
+        int priority;
+        bool raiseAllowed;
+        std::vector<std::string> changes;
+        int raisedRuns;
+    };
+    const std::vector<std::string> threeRuns = {"raise",     "restore 2", "raise",
+                                                "restore 2", "raise",     "restore 2"};
+    const CCase cases[] = {
+        {"priority read and raised", 2, true, threeRuns, 3},
+        {"priority unreadable", -1, true, {}, 0},
+        {"raise refused", 2, false, {"raise", "raise", "raise"}, 0},
+    };
+    for (const CCase& c : cases) {
+        CFakeCounters counters(10000000, 5006);
+        counters.m_Priority = c.priority;
+        counters.m_bRaiseAllowed = c.raiseAllowed;
+        const CpuSpeed speed = MeasureCpuSpeed(counters);
+        EXPECT_EQ(speed.wholeMHz, 500u) << c.name;
+        EXPECT_EQ(counters.m_Changes, c.changes) << c.name;
+        EXPECT_FALSE(counters.m_bRaised) << c.name;
+        if (c.raisedRuns == 0) {
+            EXPECT_EQ(counters.m_RaisedReads, 0) << c.name;
+            continue;
+        }
+        // Three runs: only each run's start was read at the thread's own priority.
+        EXPECT_EQ(counters.m_NormalCounterReads, c.raisedRuns) << c.name;
+        EXPECT_EQ(counters.m_NormalStampReads, 0) << c.name;
+        EXPECT_GT(counters.m_RaisedReads, 0) << c.name;
+    }
+}
+
+// The host's priority is put back as it was after the measurement, whether the system let it be
+// raised or not.
+TEST(CpuSpeed, HostPriorityIsPutBack) {
+    CCpuCounters& counters = GetHostCpuCounters();
+    int before = 0;
+    ASSERT_TRUE(counters.ReadThreadPriority(before));
+    MeasureCpuSpeed(counters);
+    int after = 0;
+    ASSERT_TRUE(counters.ReadThreadPriority(after));
+    EXPECT_EQ(after, before);
 }
 
 TEST(CpuSpeed, HostMeasurementGivesARate) {

@@ -1,6 +1,9 @@
 #include "platform/platform.h"
 
+#include "foundation/archive.h"
 #include "foundation/errors.h"
+#include "foundation/platform_hooks.h"
+#include "foundation/virtual_file.h"
 #include "foundation/wstring.h"
 #include "gfx2d/screen_format.h"
 #include "gfx2d/text_device.h"
@@ -8,10 +11,13 @@
 #include "platform/display.h"
 #include "platform/headless_host.h"
 #include "platform/window.h"
+#include "user_locale.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -43,6 +49,46 @@ TEST(PlatformStartup, InstallsTheHostAndTheFoundationHooks) {
     PlatformShutdown();
     EXPECT_FALSE(BackSurface);
     EXPECT_EQ(GetTextDevice(), nullptr);
+}
+
+class CNoThumbnail : public CSaveThumbnail {
+public:
+    bool WriteTga(CVirtualFile& file) const override { return file.Write("TGA!", 4); }
+};
+
+CUtcTime SaveTime() {
+    return CUtcTime{3, 16, 12, 2026, 13, 45, 7};
+}
+
+// Once the platform runs, a save's header gives the date and time of the save in the player's
+// own format, as the load list shows them.
+TEST(PlatformStartup, SavesShowTheirDateInThePlayersFormat) {
+    CUserLocale user;
+    ASSERT_TRUE(CUserLocale::Installed("de_DE.UTF-8"));
+    CUserLocale::Set("LANG", "de_DE.UTF-8");
+    CUserLocale::Set("TZ", "CET-1");
+    ::setenv("OATHVALE_HOST", "headless", 1);
+    ASSERT_TRUE(PlatformStartup());
+    const std::filesystem::path root =
+        std::filesystem::path(::testing::TempDir()) / ("saves-" + std::to_string(::getpid()));
+    std::filesystem::remove_all(root);
+    std::filesystem::create_directories(root / "Profiles" / "USER01");
+    GetDataRoots().Add((root.string() + "\\").c_str());
+    SetUtcTimeHook(SaveTime);
+    const CNoThumbnail thumbnail;
+    ASSERT_TRUE(BeginSave("Profiles\\", 1, 3, 'C', &thumbnail, false));
+    ASSERT_TRUE(CArchiveWriter::BeginSection("Int") && CArchiveWriter::WriteUInt("Side", 0) &&
+                CArchiveWriter::WriteUInt("Quest", 1) && CArchiveWriter::WriteUInt("Chapt", 1));
+    ASSERT_TRUE(CArchiveWriter::Close());
+    ASSERT_TRUE(ReadSaveHeader("Profiles\\", 1, 3, 'c', false));
+    EXPECT_STREQ(GetSaveHeader().m_Date, "16.12.2026");
+    EXPECT_STREQ(GetSaveHeader().m_Time, "14:45:07");
+
+    ReleaseSaveReader();
+    SetUtcTimeHook(nullptr);
+    ClearDataRoots();
+    std::filesystem::remove_all(root);
+    PlatformShutdown();
 }
 
 TEST(PlatformStartup, ViewportKeepsTheRectangle) {

@@ -1,12 +1,15 @@
 #include "platform/system.h"
 
 #include "foundation/object_list.h"
+#include "platform/code_page.h"
+#include "user_locale.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -166,6 +169,49 @@ TEST(SystemServices, TimeIsFormattedAsLocal) {
     EXPECT_TRUE(
         FormatLocalTime(dayOfWeek, day, month, year, hour, minute, second, text, sizeof text));
     EXPECT_FALSE(FormatLocalTime(dayOfWeek, day, month, year, hour, minute, second, text, 2));
+}
+
+// A UTC time shown as the local date and time in the format of the user's locale, whichever of
+// its variables names it, in the code page: characters that the code page lacks become '?'. The
+// process's own locale, whose numbers the readers of scripts and settings expect, stays C.
+TEST(SystemServices, DatesAndTimesInTheUsersLocale) {
+    CUserLocale user;
+    ASSERT_TRUE(CUserLocale::Installed("de_DE.UTF-8"));
+    ASSERT_TRUE(CUserLocale::Installed("el_GR.UTF-8"));
+    struct CCase {
+        const char* variable;
+        const char* locale;
+        int codePage;
+        const char* date;
+        const char* time;
+    };
+    const CCase cases[] = {
+        {"LANG", "", 1252, "12/16/26", "14:45:07"},
+        {"LANG", "de_DE.UTF-8", 1252, "16.12.2026", "14:45:07"},
+        {"LC_TIME", "de_DE.UTF-8", 1252, "16.12.2026", "14:45:07"},
+        {"LC_ALL", "de_DE.UTF-8", 1252, "16.12.2026", "14:45:07"},
+        // Greek afternoons: the code page of the Greek letters, or none.
+        {"LC_ALL", "el_GR.UTF-8", 1253, "16/12/2026", "02:45:07 \xEC\xEC"},
+        {"LC_ALL", "el_GR.UTF-8", 1252, "16/12/2026", "02:45:07 ??"},
+        // A locale that the system lacks formats as C.
+        {"LC_ALL", "xx_YY.UTF-8", 1252, "12/16/26", "14:45:07"},
+    };
+    CUserLocale::Set("TZ", "CET-1");
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.locale);
+        CUserLocale::Set(c.variable, c.locale);
+        ASSERT_TRUE(SetCodePage(c.codePage));
+        char date[64] = {};
+        char time[64] = {};
+        // 16 December 2026, 13:45:07 UTC, a Wednesday.
+        EXPECT_TRUE(FormatLocalDate(3, 16, 12, 2026, 13, 45, 7, date, sizeof date));
+        EXPECT_TRUE(FormatLocalTime(3, 16, 12, 2026, 13, 45, 7, time, sizeof time));
+        EXPECT_STREQ(date, c.date);
+        EXPECT_STREQ(time, c.time);
+        EXPECT_EQ(std::strtof("1.5", nullptr), 1.5f);
+        CUserLocale::Set(c.variable, "");
+    }
+    SetCodePage(1252);
 }
 
 TEST(SystemServices, SingleInstanceLockHeldAgainstASecondProcess) {

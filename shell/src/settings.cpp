@@ -1,5 +1,7 @@
 #include "shell/settings.h"
 
+#include "foundation/errors.h"
+#include "platform/code_page.h"
 #include "shell/install.h"
 #include "shell/locale_presets.h"
 #include "shell/shell_system.h"
@@ -9,6 +11,7 @@
 namespace {
 
 constexpr int kPathBufferSize = 512;
+constexpr int kDefaultCodePage = 1252;
 
 CShellSettings g_Settings;
 
@@ -30,6 +33,16 @@ void ReadFont(CFontSetting& font, const char* name, const char* size640, const c
     font.m_Size640 = GetSettingInt("Fonts", size640, 18, false);
     // A kind with one size uses it at both resolutions.
     font.m_Size800 = size800 ? GetSettingInt("Fonts", size800, 18, false) : font.m_Size640;
+}
+
+// The 8-bit texts of the preset (its catalogs, the letters typed) are read in its code page from
+// here on; one the system cannot convert leaves the default's.
+void ApplyPresetCodePage(int codePage) {
+    if (codePage != 0 && SetCodePage(codePage)) return;
+    if (codePage != 0)
+        DebugStream() << "LoadSettings: code page " << codePage << " unknown, " << kDefaultCodePage
+                      << " kept\n";
+    SetCodePage(kDefaultCodePage);
 }
 
 } // namespace
@@ -163,6 +176,7 @@ void LoadSettings() {
         const int first = FindFirstPreset(false);
         SetCurrentPreset(first == kNoPreset ? 0 : first);
     }
+    ApplyPresetCodePage(GetLocalePreset(GetCurrentPreset()).m_CodePage);
 
     s.m_CurrentProfile = GetSettingInt("Current profile", "user", 1, true);
 }

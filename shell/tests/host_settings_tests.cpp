@@ -1,4 +1,6 @@
+#include "foundation/errors.h"
 #include "foundation/virtual_file.h"
+#include "platform/code_page.h"
 #include "platform/headless_host.h"
 #include "platform/host.h"
 #include "platform/system.h"
@@ -13,7 +15,10 @@
 #include "testing/bigfile_writer.h"
 #include "testing/tga_writer.h"
 
+#include <SDL.h>
+
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -151,6 +156,92 @@ TEST_F(HostSettingsTest, DataFilesAndCatalogTextsComeFromTheArchives) {
     EXPECT_TRUE(GetShellSystem().GetCatalogText("Loc\\english\\Catalogs\\Install.cat", 100, text));
     EXPECT_EQ(std::u16string(text.GetText()), u"Pas d'installation");
     GetShellSystem().SetBigFileMode(false);
+}
+
+std::vector<std::string> DebugLines;
+void KeepDebugLine(const char* text) {
+    DebugLines.push_back(text);
+}
+
+// The 8-bit catalogs are read in the code page that the chosen preset names, or in Windows-1252
+// when it names none or one the system cannot convert; each start-up chooses afresh.
+TEST_F(HostSettingsTest, CatalogsAreReadInThePresetsCodePage) {
+    struct CCase {
+        const char* codePage; // the preset's [Language] CodePage, none when empty
+        const char* catalogText;
+        std::u16string shown;
+        std::vector<std::string> debugLines;
+    };
+    const CCase cases[] = {
+        {"1251",
+         "\xCF\xF0\xE8\xE2\xE5\xF2 \xB9",
+         u"\u041F\u0440\u0438\u0432\u0435\u0442 \u2116",
+         {}},
+        {"", "\x80 caf\xE9", u"\u20AC caf\u00E9", {}},
+        {"1253", "\xE1\xE2 \xE9", u"\u03B1\u03B2 \u03B9", {}},
+        {"99999",
+         "\x80 caf\xE9",
+         u"\u20AC caf\u00E9",
+         {"LoadSettings: code page 99999 unknown, 1252 kept\n"}},
+    };
+    const CDebugSink oldSink = GetDebugSink();
+    SetDebugSink(KeepDebugLine);
+    Write("System/VALEOATH.INI", "[Paths]\r\nLocale=Loc\r\n[Locale]\r\nPreset=8\r\n");
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.codePage);
+        Write("Loc/russian/locale.ini",
+              std::string("[Language]\r\n") +
+                  (*c.codePage ? std::string("CodePage=") + c.codePage + "\r\n" : ""));
+        Write("Loc/russian/Catalogs/Install.cat",
+              std::string("DRAL_CATALOG\r\n102 \"") + c.catalogText + "\"\r\n");
+        DebugLines.clear();
+        LoadSettings();
+        ASSERT_EQ(GetCurrentPreset(), 8);
+        EXPECT_EQ(GetInstallMessage(kMsgInsertDisc).View(), c.shown);
+        EXPECT_EQ(DebugLines, c.debugLines);
+    }
+    SetDebugSink(oldSink);
+    SetCodePage(1252);
+}
+
+// A letter typed in the window arrives as the text of its key under the keyboard's layout, which
+// is taken as the character of the preset's code page.
+TEST_F(HostSettingsTest, LettersTypedInTheWindowAreTakenInThePresetsCodePage) {
+    Write("System/VALEOATH.INI", "[Paths]\r\nLocale=Loc\r\n");
+    Write("Loc/russian/locale.ini", "[Language]\r\nCodePage=1251\r\n");
+    Write("Loc/russian/Catalogs/Install.cat", "DRAL_CATALOG\r\n");
+    LoadSettings();
+    ASSERT_EQ(GetCurrentPreset(), 8);
+
+    const char* oldDriver = std::getenv("SDL_VIDEODRIVER");
+    const std::string keptDriver = oldDriver ? oldDriver : "";
+    ::setenv("SDL_VIDEODRIVER", "dummy", 1);
+    std::unique_ptr<CHost> host = CreateHost("sdl");
+    ASSERT_NE(host, nullptr);
+    ASSERT_TRUE(host->OpenDisplay("Oathvale", 64, 48, false)) << SDL_GetError();
+    SDL_Event sdl = {};
+    sdl.type = SDL_KEYDOWN;
+    sdl.key.state = SDL_PRESSED;
+    sdl.key.keysym.scancode = SDL_SCANCODE_L;
+    sdl.key.keysym.sym = SDLK_l;
+    ASSERT_EQ(SDL_PushEvent(&sdl), 1);
+    sdl = {};
+    sdl.type = SDL_TEXTINPUT;
+    std::strcpy(sdl.text.text, "\xD0\xB4"); // Cyrillic small de, on the L key of a Russian layout
+    ASSERT_EQ(SDL_PushEvent(&sdl), 1);
+    // The window's own events (shown, focus) come first.
+    CHostEvent event;
+    bool key = false;
+    while (!key && host->PollEvent(event)) key = event.kind == CHostEventKind::Key;
+    ASSERT_TRUE(key);
+    EXPECT_TRUE(event.down);
+    EXPECT_EQ(event.character, 0xE4);
+    host.reset();
+    if (oldDriver)
+        ::setenv("SDL_VIDEODRIVER", keptDriver.c_str(), 1);
+    else
+        ::unsetenv("SDL_VIDEODRIVER");
+    SetCodePage(1252);
 }
 
 TEST_F(HostSettingsTest, ProfileFoldersAreMadeOnTheHost) {

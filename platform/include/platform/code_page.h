@@ -6,7 +6,8 @@
 // The system's ANSI code page: a single-byte Windows code page (1252 unless the settings or the
 // locale preset name another), converted through tables built once from the system's iconv.
 
-// Makes the code page current; false (and no change) when the system does not know it.
+// Makes the code page current, for the foundation's conversions too; false (and no change) when
+// the system does not know it.
 bool SetCodePage(int codePage);
 int GetCodePage();
 

@@ -81,12 +81,21 @@ public:
     virtual bool Frequency(uint64_t& ticksPerSecond) = 0;
     virtual uint64_t Counter() = 0;
     virtual uint64_t Stamp() = 0;
+    // The calling thread's priority, which the measurement raises to time-critical around each
+    // run so that the run is not cut by other work. False when it cannot be read; a raise the
+    // system refuses (a user who may not raise priorities) gives false too, and nothing changed.
+    virtual bool ReadThreadPriority(int& priority) = 0;
+    virtual bool RaiseThreadPriority() = 0;
+    // Puts back a priority that ReadThreadPriority gave.
+    virtual void RestoreThreadPriority(int priority) = 0;
 };
-// The host's counters: the monotonic clock as a 10 MHz counter, and the time-stamp counter.
+// The host's counters: the monotonic clock as a 10 MHz counter, and the time-stamp counter. The
+// thread's priority is its nice value; time-critical is the highest one, -20.
 CCpuCounters& GetHostCpuCounters();
 
 // Times the time-stamp counter against the performance counter: at least three runs of about
-// 1000 ticks, until three agree within 3 MHz, at most twenty. Totals are kept in 64 bits.
+// 1000 ticks, until three agree within 3 MHz, at most twenty, each at time-critical priority
+// where the thread's priority can be read and raised. Totals are kept in 64 bits.
 CpuSpeed MeasureCpuSpeed();
 CpuSpeed MeasureCpuSpeed(CCpuCounters& counters);
 // The rule that ends the runs: each of the last three, times 3, within 3 of their sum.
