@@ -5,6 +5,7 @@
 // demo of loose files, and the two plays' pictures are the same.
 #include "chapter_steps.h"
 #include "game_player.h"
+#include "installations.h"
 
 #include "foundation/platform_hooks.h"
 #include "frontend/load_screen.h"
@@ -24,50 +25,23 @@ namespace {
 
 using namespace game_play;
 
-enum class CInstallation { kLooseFiles, kArchives };
-
-const char* InstallationName(CInstallation installation) {
-    return installation == CInstallation::kArchives ? "archives" : "loose_files";
-}
-
 // The Celtic side's journal entry of the chapter.
 constexpr int kJournalEntry = 1501;
 constexpr int kHomeLoad = 100103;
 constexpr int kMenuSave = 100103, kMenuQuit = 100104, kFirstSlot = 100102, kLoadButton = 100102;
 
-// The archived demo that make_demo writes beside the demo of loose files.
-fs::path ArchivedDemo() {
-    return fs::path(std::string(OATHVALE_DEMO) + "-archives");
-}
-
-// The play on the installation of the parameter: the loose demo as every play has it, or the
-// archived one, in an installation folder of the play's own whose saves' folder is its own too,
-// and the game disc that make_demo wrote, on the drive the host takes from OATHVALE_DISC.
-class ArchivePlayTest : public GamePlayTest, public ::testing::WithParamInterface<CInstallation> {
+// The play on the installation of the parameter, and the game disc that make_demo wrote, on the
+// drive the host takes from OATHVALE_DISC.
+class ArchivePlayTest : public InstallationPlayTest {
 protected:
     void SetUp() override {
-        GamePlayTest::SetUp();
+        InstallationPlayTest::SetUp();
         // The save's time, shown on the load screen, the same in both plays.
         SetUtcTimeHook([] { return CUtcTime{2, 15, 12, 2026, 18, 30, 0}; });
-        if (GetParam() != CInstallation::kArchives) return;
-        const fs::path install = ArchivedDemo() / "install";
-        ASSERT_TRUE(fs::is_directory(install)) << install;
-        fs::create_directories(Installation() / "Archive");
-        for (const fs::directory_entry& entry : fs::directory_iterator(install))
-            if (entry.path().filename() != "Archive")
-                fs::create_symlink(entry.path(), Installation() / entry.path().filename());
-        ::setenv("OATHVALE_DISC", (ArchivedDemo() / "disc").c_str(), 1);
-        fs::current_path(Installation());
     }
     void TearDown() override {
         SetUtcTimeHook(nullptr);
-        ::unsetenv("OATHVALE_DISC");
-        ClearDrives();
-        GamePlayTest::TearDown();
-    }
-
-    fs::path Installation() const {
-        return m_Root / (GetParam() == CInstallation::kArchives ? "install" : "demo");
+        InstallationPlayTest::TearDown();
     }
 
     // After a play that went well: its pictures against the other installation's, when that play
@@ -194,8 +168,6 @@ TEST_P(ArchivePlayTest, SavesInTheChapterAndLoadsTheSaveFromTheLoadScreen) {
 
 INSTANTIATE_TEST_SUITE_P(Installations, ArchivePlayTest,
                          ::testing::Values(CInstallation::kLooseFiles, CInstallation::kArchives),
-                         [](const ::testing::TestParamInfo<CInstallation>& info) {
-                             return std::string(InstallationName(info.param));
-                         });
+                         InstallationParamName);
 
 } // namespace

@@ -1,9 +1,10 @@
 // The two databases as a person reads them, played by queued input in this process on the
 // Celtic side of the chapter, in the demo's English: the documentation base opened from the
 // in-game menu shows its contents and, from its index button, an index page that lists its
-// fiches, whose weapons' entry leads to its fiche; then, the stones asked about, the journal's
-// contents name the side's quest once. Each page is read by what the screen draws: its texts,
-// its links and the ink of its letters, and each button's caption.
+// fiches, whose weapons' entry leads to its fiche, from which Next and Previous turn the theme's
+// pages; then, the stones asked about, the journal's contents name the side's quest once. Each
+// page is read by what the screen draws: its texts, its links and the ink of its letters, and
+// each button's caption.
 #include "chapter_steps.h"
 #include "database_pages.h"
 
@@ -33,6 +34,13 @@ CIntBD* DocumentationBase() {
     return base && base->GetTemplateName() == "c6bdc" ? base : nullptr;
 }
 
+// Whether the documentation base's Previous and Next can be clicked now.
+std::pair<bool, bool> PageTurns() {
+    const CWidgetObjet* previous = DocumentationBase()->FindWidget(CIntBD::kPrevPage);
+    const CWidgetObjet* next = DocumentationBase()->FindWidget(CIntBD::kNextPage);
+    return {previous && previous->IsEnabled(), next && next->IsEnabled()};
+}
+
 TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
@@ -43,6 +51,8 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
     // The documentation base from the in-game menu's "Documents", read once its cross-fade is
     // over: its contents, then the page its index button shows.
     CPageSeen contents, index, weapons, journal;
+    // Whether Previous and Next can be clicked on the theme's pages.
+    std::pair<bool, bool> weaponsTurns, shieldsTurns, bowsTurns;
     // The base's name over its pages: its caption, and how much of it is drawn.
     std::pair<std::string, int> title;
     OpenTheMenu(player, "the documentation");
@@ -85,11 +95,34 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
         [] { return DocumentationBase() && DocumentationBase()->GetCurrentFiche() == 11; },
         [&] {
             player.Wait(4);
-            player.Later(
-                [&] { weapons = SeePage(*DocumentationBase(), m_pHost->GetFrames(), {}); });
+            player.Later([&] {
+                weapons = SeePage(*DocumentationBase(), m_pHost->GetFrames(), {});
+                weaponsTurns = PageTurns();
+            });
             player.Snapshot("42-the-weapons");
-            player.Later([&player] { player.ClickWidget(CIntBD::kClose); });
+            player.Later([&player] { player.ClickWidget(CIntBD::kNextPage); });
         });
+    // Next turns the theme's pages: the shields, then the bows, its last; Previous back.
+    player.Add(
+        "the shields' fiche",
+        [] { return DocumentationBase() && DocumentationBase()->GetCurrentFiche() == 13; },
+        [&] {
+            player.Wait(4);
+            player.Later([&] { shieldsTurns = PageTurns(); });
+            player.Later([&player] { player.ClickWidget(CIntBD::kNextPage); });
+        });
+    player.Add(
+        "the bows' fiche",
+        [] { return DocumentationBase() && DocumentationBase()->GetCurrentFiche() == 14; },
+        [&] {
+            player.Wait(4);
+            player.Later([&] { bowsTurns = PageTurns(); });
+            player.Later([&player] { player.ClickWidget(CIntBD::kPrevPage); });
+        });
+    player.Add(
+        "the shields' fiche again",
+        [] { return DocumentationBase() && DocumentationBase()->GetCurrentFiche() == 13; },
+        [&] { player.Later([&player] { player.ClickWidget(CIntBD::kClose); }); });
     player.Add(
         "the game after the documentation",
         [] { return !ModalScreen() && InTheChapter() && World()->IsStandby(-1); }, [] {});
@@ -154,12 +187,16 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
     EXPECT_EQ(index.Count("Index"), 1);
     EXPECT_EQ(index.Count("The kingdom"), 1);
     EXPECT_EQ(index.Count("Weapons"), 1);
-    EXPECT_EQ(index.links, (std::vector<int>{10, 11}));
+    EXPECT_EQ(index.links, (std::vector<int>{14, 13, 10, 11}));
     EXPECT_GT(index.inked, 100);
     // The weapons' fiche, reached from the index: its text, and its link back to the kingdom.
     EXPECT_EQ(weapons.Count("Swords and shields."), 1);
     EXPECT_EQ(weapons.links, (std::vector<int>{10}));
     EXPECT_GT(weapons.inked, 100);
+    // The theme's first page after its main one turns on only; its last only back.
+    EXPECT_EQ(weaponsTurns, std::make_pair(false, true));
+    EXPECT_EQ(shieldsTurns, std::make_pair(true, true));
+    EXPECT_EQ(bowsTurns, std::make_pair(true, false));
     for (const CPageSeen* page : {&contents, &index})
         ExpectCaptions(*page, {"Previous", "Next", "Up", "Back", "Forward", "Index", "Close"},
                        "the documentation base's buttons");

@@ -279,10 +279,16 @@ TEST_P(GamePlayOnDisplayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     // on entry.
     WalkOut(player, steering, "in the hall", kFord, kDemoFordWayIn, kDemoHall);
     CSeen hall;
+    // The hall's region and the icon the head-up display's main button shows there (a game
+    // continued in the hall reads them from the area).
+    std::string hallIcon = "none";
     player.Add(
         "the hall", [] { return true; },
         [&] {
             hall = CSeen::Read();
+            CString region, icon;
+            if (Game()->GetWorld()->GetRegionInfo(kDemoHall, region, icon))
+                hallIcon = std::string(region.c_str()) + " " + icon.c_str();
             player.Snapshot("22-the-hall");
         });
     // The closed door bars the doorway: the hero walks into it for two seconds and stays on this
@@ -371,6 +377,8 @@ TEST_P(GamePlayOnDisplayTest, OpensTheMapAndTheGameBaseAndOpensTheHallsDoor) {
     // and hills each take hundreds.
     EXPECT_GT(buttonSky, 200);
     EXPECT_GT(buttonHills, 200);
+    // The hall lies in the ford's region and shows its icon.
+    EXPECT_EQ(hallIcon, "Nord plaine");
     // The map of the landscape, the arrow at the hero's place and heading; the world paused
     // while it shows and going on after.
     EXPECT_EQ(map.name, "Map010");

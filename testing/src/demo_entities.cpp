@@ -649,8 +649,8 @@ void WriteFordPorch(const std::filesystem::path& base) {
 }
 
 // The intro's two gifts on the ground, large and coloured apart so that the village's camera
-// shows them from afar: the monks' wooden cross standing 0.8 high, in a light gold, and the
-// druids' mistletoe, a pale bundle of sprigs.
+// shows them from afar: the monks' gold cross standing 0.8 high, and the druids' mistletoe, a
+// pale bundle of sprigs.
 void WriteGifts(const std::filesystem::path& base) {
     WriteBlocks(base, "TypeCroixPosee", "croix_posee",
                 {{{-0.06f, -0.8f, -0.06f}, {0.06f, 0.0f, 0.06f}},

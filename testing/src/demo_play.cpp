@@ -322,19 +322,24 @@ std::vector<CCatalogWriterEntry> BaseCaptions(bool french) {
 }
 
 // The texts of the documentation base's blocks, in one language: the contents (fiche 1), the
-// index (2), the kingdom (10, the main fiche of its theme) and the weapons (11, with 12).
+// index (2), the kingdom (10, the main fiche of its theme), the weapons (11, with 12), the shields
+// (13) and the bows (14), the theme's pages after its main one.
 std::vector<CCatalogWriterEntry> DocumentationTexts(bool french) {
     if (french)
         return {{1, u"Sommaire||@10[Le royaume]|@2[Index]"},
-                {2, u"Index||@11[Les armes]|@10[Le royaume]"},
+                {2, u"Index||@14[Les arcs]|@11[Les armes]|@13[Les boucliers]|@10[Le royaume]"},
                 {10, u"Le royaume|Un pays de collines et de for\u00eats. Voir @11[les armes]."},
                 {11, u"Les armes|\u00c9p\u00e9es et boucliers."},
-                {12, u"@10[Retour au royaume]"}};
+                {12, u"@10[Retour au royaume]"},
+                {13, u"Les boucliers|Ronds, de tilleul peint."},
+                {14, u"Les arcs|D'if, plus hauts qu'un homme."}};
     return {{1, u"Contents||@10[The kingdom]|@2[Index]"},
-            {2, u"Index||@10[The kingdom]|@11[Weapons]"},
+            {2, u"Index||@14[Bows]|@13[Shields]|@10[The kingdom]|@11[Weapons]"},
             {10, u"The kingdom|A land of hills and forests. See @11[the weapons]."},
             {11, u"Weapons|Swords and shields."},
-            {12, u"@10[Back to the kingdom]"}};
+            {12, u"@10[Back to the kingdom]"},
+            {13, u"Shields|Round, of painted linden."},
+            {14, u"Bows|Of yew, taller than a man."}};
 }
 
 // The texts of the journal's blocks, in one language: the contents of each side (fiche 1 on the
@@ -471,15 +476,18 @@ bool WriteDemoPlay(const fs::path& root) {
         ok &= WritePictures(pictures, width);
     }
 
-    // The documentation base: contents 1, index 2, theme 10 with its main fiche 10 and 11. The
-    // kingdom's fiche counts as open while the weapons' is, so both are from the start.
+    // The documentation base: contents 1, index 2, theme 10 with its main fiche 10 and the pages
+    // 11, 13 and 14, which Previous and Next turn. The kingdom's fiche counts as open while the
+    // weapons' is, so all are from the start.
     for (const char* index : {"ind2xce.txt", "ind2xch.txt"})
         ok &=
             Write(root / "BaseDoc" / index, BuildDbIndex({{CDbIndexKind::Sommaire, 1},
                                                           {CDbIndexKind::Index, 2},
                                                           {CDbIndexKind::Theme, 10},
                                                           {CDbIndexKind::Fiche, 10, true, true},
-                                                          {CDbIndexKind::Fiche, 11, true, true}}));
+                                                          {CDbIndexKind::Fiche, 11, true, true},
+                                                          {CDbIndexKind::Fiche, 13, true, true},
+                                                          {CDbIndexKind::Fiche, 14, true, true}}));
     // The game base of each side: its contents and the fiche of quest 5, the demo quest (5 on the
     // Christian side, 15 on the Celtic one), whose entries 1 to 3 unlock blocks 501 to 503 or 1501
     // to 1503. Each side's contents (1 or 11) names its own quest only.
@@ -496,6 +504,9 @@ bool WriteDemoPlay(const fs::path& root) {
         ok &=
             Write(doc / "fic_11.txt",
                   BuildDbLayout({Block(11, 60, page, 200, true), Block(12, 280, page, 60, true)}));
+        for (const int fiche : {13, 14})
+            ok &= Write(doc / ("fic_" + std::to_string(fiche) + ".txt"),
+                        BuildDbLayout({Block(fiche, 60, page, 200, true)}));
         const fs::path game = root / "BaseJeu" / resolution;
         for (const auto& [contents, blocks] : {std::pair{1, 0}, std::pair{11, 1000}})
             ok &= Write(game / ("fic_" + std::to_string(contents) + ".txt"),

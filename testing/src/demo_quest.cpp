@@ -304,6 +304,7 @@ std::string DemoQuestDecorScript() {
         .Item("NAME", {"Salle"})
         .Item("PARENT", {10})
         .Item("REGION", {"Nord"})
+        .Item("ICON", {"plaine"})
         .Mod(1)
         .Item("FILE", {"chapelle"})
         .Item("IN", {1, 1, 0})

@@ -279,7 +279,7 @@ std::string Chapter() {
         "ORIENT \"NONE\"",
         "}",
         "}",
-        "// The wooden cross lies in the grass: the action key before it, facing it, picks it up.",
+        "// The gold cross lies in the grass: the action key before it, facing it, picks it up.",
         "PICK",
         "{",
         "ID _PICK",

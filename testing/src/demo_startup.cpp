@@ -147,9 +147,12 @@ struct CListPicture {
     const char* name;
     uint16_t width, height;
 };
+// The captions of the saved games lists' scroll buttons.
+constexpr int kScrollUp = 647, kScrollDown = 648;
+
 constexpr CListPicture kCardList{"ecliste", 400, 300};
-constexpr CListPicture kSlotList{"ecparties", 470, 320};
-constexpr CListPicture kSmallSlotList{"ecparties6", 400, 280};
+constexpr CListPicture kSlotList{"ecparties", 490, 320};
+constexpr CListPicture kSmallSlotList{"ecparties6", 608, 312};
 constexpr CListPicture kLanguageList{"eclangue", 300, 360};
 
 CTemplateBlock List(const std::string& name, int id, int x, int y, const CListPicture& picture,
@@ -217,7 +220,7 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
     };
 
     auto slots = [](const std::string& name, int id) {
-        return List(name, id, 60, 110, kSlotList, 4, {"0", "34", "278", "370"});
+        return List(name, id, 60, 110, kSlotList, 4, {"0", "34", "230", "360"});
     };
     const std::vector<CTemplateBlock> load = {
         Main("charger"),
@@ -225,10 +228,10 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"),
         Button("celte", 100105, 60, 70, 640),
         Button("paladin", 100106, 300, 70, 641),
-        Button("IDHAUTCH", 1, 560, 110, 0),
-        Button("IDBASCH", 2, 560, 400, 0),
-        Button("IDHAUTCE", 3, 560, 150, 0),
-        Button("IDBASCE", 4, 560, 360, 0),
+        Button("IDHAUTCH", 1, 560, 110, kScrollUp),
+        Button("IDBASCH", 2, 560, 400, kScrollDown),
+        Button("IDHAUTCE", 3, 560, 150, kScrollUp),
+        Button("IDBASCE", 4, 560, 360, kScrollDown),
         slots("paladins", 100112),
         slots("celtes", 100116),
         {"BITMAP", Place("vignette", 100117, 560, 200, 192, 144)},
@@ -244,8 +247,8 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Main("sauver"),
         Static("titre", 100100, 250, 30, 300, 30, 652),
         Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"),
-        Button("IDHAUT", 1, 560, 110, 0),
-        Button("IDBAS", 2, 560, 400, 0),
+        Button("IDHAUT", 1, 560, 110, kScrollUp),
+        Button("IDBAS", 2, 560, 400, kScrollDown),
         slots("parties", 100112),
         {"BITMAP", Place("vignette", 100117, 560, 200, 192, 144)},
         Button("sauver", 100102, 120, 520, 652),
@@ -257,16 +260,19 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Main("menu", 640, 480), Button("reprendre", 100101, 220, 130, 650),
         Button("base", 100102, 220, 180, 651), Button("sauver", 100103, 220, 230, 652),
         Button("quitter", 100104, 220, 280, 653)};
+    // Its list as long as the load screen's and wide enough for the longest date and time a
+    // player's locale writes ("12/16/2026", "10:43:51 PM", "16.12.2026"); the scroll buttons and
+    // the game's buttons in two rows under it, the thumbnail smaller beside them.
     const std::vector<CTemplateBlock> saveSmall = {
         Main("sauver", 640, 480),
-        Static("titre", 100100, 170, 20, 300, 30, 652),
-        Static("blason", 100101, 560, 20, 64, 80, 0, "NN020"),
-        Button("IDHAUT", 1, 440, 100, 0),
-        Button("IDBAS", 2, 440, 340, 0),
-        List("parties", 100112, 30, 100, kSmallSlotList, 4, {"0", "34", "238", "320"}),
-        {"BITMAP", Place("vignette", 100117, 440, 160, 192, 144)},
-        Button("sauver", 100102, 80, 420, 652),
-        Button("annuler", 100103, 360, 420, 642)};
+        Static("titre", 100100, 170, 16, 300, 30, 652),
+        Static("blason", 100101, 560, 8, 64, 80, 0, "NN020"),
+        List("parties", 100112, 16, 96, kSmallSlotList, 4, {"0", "40", "300", "450"}),
+        Button("IDHAUT", 1, 16, 414, kScrollUp),
+        Button("IDBAS", 2, 224, 414, kScrollDown),
+        {"BITMAP", Place("vignette", 100117, 536, 412, 88, 66)},
+        Button("sauver", 100102, 16, 448, 652),
+        Button("annuler", 100103, 224, 448, 642)};
 
     const std::vector<CTemplateBlock> credits = {
         Main("credits"),
@@ -364,6 +370,8 @@ std::vector<CCatalogWriterEntry> Texts() {
             {644, u"+"},
             {645, u"Voices"},
             {646, u"Texts"},
+            {kScrollUp, u"Up"},
+            {kScrollDown, u"Down"},
             {650, u"Resume"},
             {651, u"Documents"},
             {652, u"Save"},
