@@ -32,9 +32,7 @@ bool CGameWorld::Restore(CArchiveReader& reader) {
     return m_pWorld->Restore(reader);
 }
 void CGameWorld::SeedRandom(uint32_t seed) {
-    if (DecArea* area = m_pWorld->GetDecorManager().GetArea())
-        for (CNamedObject* node : area->GetModules())
-            static_cast<DecModule*>(node)->m_Random.Seed(seed);
+    m_pWorld->GetDecorManager().SeedRandom(seed);
 }
 void CGameWorld::SetRunFlag(bool on) {
     m_pWorld->m_RunModifier = on ? 1 : 0;

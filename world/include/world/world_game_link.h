@@ -24,7 +24,7 @@ public:
     void Resume() override;
     bool Save() override;
     bool Restore(CArchiveReader& reader) override;
-    // Seeds the presence and sound rolls of the current area's modules.
+    // Seeds the generator every module loaded from then on takes its seed from.
     void SeedRandom(uint32_t seed) override;
     // The run modifier of the forward key.
     void SetRunFlag(bool on) override;
