@@ -1,7 +1,9 @@
 #include "world/world_game_link.h"
 
 #include "adventure/world_services.h"
+#include "entities/automaton.h"
 #include "entities/entity.h"
+#include "foundation/random.h"
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -33,6 +35,9 @@ bool CGameWorld::Restore(CArchiveReader& reader) {
 }
 void CGameWorld::SeedRandom(uint32_t seed) {
     m_pWorld->GetDecorManager().SeedRandom(seed);
+}
+void CGameWorld::SeedEntities(uint32_t seed) {
+    EntityRandom().Seed(seed);
 }
 void CGameWorld::SetRunFlag(bool on) {
     m_pWorld->m_RunModifier = on ? 1 : 0;
