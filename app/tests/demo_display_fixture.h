@@ -8,6 +8,7 @@
 
 #include "engine3d/camera.h"
 #include "foundation/errors.h"
+#include "foundation/platform_hooks.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
 #include "frame_pictures.h"
@@ -148,6 +149,9 @@ protected:
         SetWarningBoxHook([](const char* text) { Warnings().push_back(text); });
         SetDebugSink(+[](const char*) {});
         SetClockSource(&m_Clock);
+        // The effects seed their random starts from the UTC clock when they read a layer: one
+        // second for every run, so that a flame shows the same picture in every run.
+        SetUtcTimeHook([] { return CUtcTime{4, 1, 1, 1970, 0, 0, 1}; });
         setenv("OATHVALE_D3D", "1", 1);
     }
     void TearDown() override {
@@ -156,6 +160,7 @@ protected:
         m_pServer.reset();
         unsetenv("OATHVALE_D3D");
         SetClockSource(nullptr);
+        SetUtcTimeHook(nullptr);
         SetWarningBoxHook(nullptr);
         SetDebugSink(nullptr);
         ClearDataRoots();

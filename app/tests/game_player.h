@@ -13,6 +13,7 @@
 #include "entities/entity.h"
 #include "entry_hooks.h"
 #include "foundation/application.h"
+#include "foundation/platform_hooks.h"
 #include "foundation/process.h"
 #include "foundation/task.h"
 #include "frame_pictures.h"
@@ -40,6 +41,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -76,11 +78,38 @@ public:
         m_Readings = 0;
     }
 
+    // Whole seconds at the start of the frame, read without moving the clock.
+    int64_t FrameSeconds() {
+        std::lock_guard<std::mutex> lock(m_Lock);
+        return m_FrameStart / 1'000'000;
+    }
+
 private:
     std::mutex m_Lock;
     int64_t m_FrameStart = 1'000'000;
     int64_t m_Readings = 0;
 };
+
+// The UTC clock of the play: a fixed day whose time moves with the play's clock, so that the
+// game's seed and the saves' times are the same on both displays and a later save is newer.
+inline CPlayClock*& UtcPlayClock() {
+    static CPlayClock* clock = nullptr;
+    return clock;
+}
+inline CUtcTime PlayUtcTime() {
+    std::tm day{};
+    day.tm_mday = 15;
+    day.tm_mon = 11;
+    day.tm_year = 126;
+    day.tm_hour = 18;
+    day.tm_min = 30;
+    std::time_t seconds = timegm(&day) + (UtcPlayClock() ? UtcPlayClock()->FrameSeconds() : 0);
+    std::tm now{};
+    gmtime_r(&seconds, &now);
+    return CUtcTime{unsigned(now.tm_wday),        unsigned(now.tm_mday), unsigned(now.tm_mon + 1),
+                    unsigned(now.tm_year + 1900), unsigned(now.tm_hour), unsigned(now.tm_min),
+                    unsigned(now.tm_sec)};
+}
 
 // The machine of the play: frames kept by a headless host, events from a queue the script fills.
 // A frame shown on the main thread moves the clock, pulls that frame's sound and runs the
@@ -826,8 +855,12 @@ protected:
         UsePlayFolders(m_Root);
         m_OldFolder = fs::current_path();
         fs::current_path(m_Root / "demo");
+        UtcPlayClock() = &m_Clock;
+        SetUtcTimeHook(&PlayUtcTime);
     }
     void TearDown() override {
+        SetUtcTimeHook(nullptr);
+        UtcPlayClock() = nullptr;
         SetClockSource(nullptr);
         fs::current_path(m_OldFolder);
         if (!HasFailure()) fs::remove_all(m_Root);

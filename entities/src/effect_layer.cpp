@@ -3,10 +3,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <strings.h>
 
 #include "entities/entity.h"
 #include "entities/model_material.h"
+#include "foundation/platform_hooks.h"
 
 namespace {
 
@@ -32,6 +34,20 @@ CMatInstance* MeshMaterial(CEntite* owner, int mesh) {
     if (!owner || mesh < 0 || static_cast<size_t>(mesh) >= owner->m_MatInstances.size())
         return nullptr;
     return static_cast<CMatInstance*>(owner->m_MatInstances[static_cast<size_t>(mesh)].get());
+}
+
+// Seconds since 1970 of the UTC clock; 0 for a time that cannot be had.
+uint32_t ClockSeconds() {
+    const CUtcTime now = GetUtcTime();
+    std::tm parts{};
+    parts.tm_mday = static_cast<int>(now.m_Day);
+    parts.tm_mon = static_cast<int>(now.m_Month) - 1;
+    parts.tm_year = static_cast<int>(now.m_Year) - 1900;
+    parts.tm_hour = static_cast<int>(now.m_Hour);
+    parts.tm_min = static_cast<int>(now.m_Minute);
+    parts.tm_sec = static_cast<int>(now.m_Second);
+    const std::time_t seconds = timegm(&parts);
+    return seconds == static_cast<std::time_t>(-1) ? 0u : static_cast<uint32_t>(seconds);
 }
 
 } // namespace
@@ -95,6 +111,9 @@ CTextureAnimLayer::CTextureAnimLayer(const std::vector<EffectKeyRecord>& keys) {
                 m_StartOffset = record.First();
         }
     }
+    // Each read restarts the draws from the clock, so that every load of an effect starts its
+    // random layers afresh.
+    EffectRandom().Seed(ClockSeconds());
     if (m_SizeTextureX != 0) m_Columns = m_SizeX / m_SizeTextureX;
     if (m_SizeTextureY != 0) m_Rows = m_SizeY / m_SizeTextureY;
     if (m_SizeX != 0) m_StepU = float(m_SizeTextureX) / float(m_SizeX);

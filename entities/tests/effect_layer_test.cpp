@@ -8,6 +8,7 @@
 #include "entities/effect_layer.h"
 #include "entities/entity.h"
 #include "entities/model_material.h"
+#include "foundation/platform_hooks.h"
 #include "testing/entity_world_fake.h"
 
 namespace {
@@ -134,18 +135,43 @@ TEST(TextureLayer, PlaysByItsClockOrByItsOwnersAnimation) {
     EXPECT_EQ(static_cast<CTextureAnimLayer&>(*follower).m_Texture, 0);
 }
 
+std::vector<EffectKeyRecord> RandomStartGrid() {
+    return {Numbers("NumberOfTextures", {4}), Numbers("SizeX", {64}),        Numbers("SizeY", {64}),
+            Numbers("SizeTextureX", {32}),    Numbers("SizeTextureY", {32}), Numbers("Duree", {4}),
+            Text("Start", "Random")};
+}
+
 TEST(TextureLayer, RandomStartsDrawFromTheEffectsGenerator) {
+    CTextureAnimLayer layer(RandomStartGrid());
     EffectRandom().Seed(7);
     CRandom expected(7);
     const int offset = expected.Next() % 4;
-    CTextureAnimLayer layer({Numbers("NumberOfTextures", {4}), Numbers("SizeX", {64}),
-                             Numbers("SizeY", {64}), Numbers("SizeTextureX", {32}),
-                             Numbers("SizeTextureY", {32}), Numbers("Duree", {4}),
-                             Text("Start", "Random")});
     layer.Update(0, 0, 0.0);
     EXPECT_FALSE(layer.m_RandomStart);
     EXPECT_EQ(layer.m_StartOffset, offset);
     EXPECT_EQ(layer.m_Texture, offset);
+}
+
+CUtcTime g_Now;
+
+// Each read of a layer's keys seeds the effects' generator from the clock, whatever it was left
+// at: read at two seconds whose first draws differ modulo the four textures, a random start
+// shows different pictures; read again at the first second, the same as the first time.
+TEST(TextureLayer, EachReadOfTheKeysSeedsFromTheClock) {
+    SetUtcTimeHook([] { return g_Now; });
+    const auto startAt = [](unsigned second) {
+        g_Now = CUtcTime{3, 16, 12, 2026, 12, 0, second};
+        EffectRandom().Seed(5);
+        const CTextureAnimLayer script(RandomStartGrid());
+        std::unique_ptr<CEffectLayer> copy = script.Copy();
+        g_Now.m_Second += 7; // the draw itself reads no clock
+        copy->Update(0, 0, 0.0);
+        return static_cast<CTextureAnimLayer&>(*copy).m_StartOffset;
+    };
+    const int first = startAt(0);
+    EXPECT_NE(startAt(1), first);
+    EXPECT_EQ(startAt(0), first);
+    SetUtcTimeHook(nullptr);
 }
 
 std::vector<EffectKeyRecord> TwoKeys(const char* variation = "LINEAR") {

@@ -182,6 +182,11 @@ std::unique_ptr<CAEngine> CGame::MakeEngine(CGameWorldLink& world) {
         CatalogsFolder().c_str(), GetVoicesDir().c_str(), sound.c_str(), true, m_VoicesLevel);
 }
 
+void CGame::SeedRolls(CGameWorldLink& world, CAEngine& engine) const {
+    world.SeedRandom(m_RandomSeed);
+    static_cast<SrvEvt&>(engine.GetServer()).GetRandom().Seed(m_RandomSeed);
+}
+
 bool CGame::CreateInterpreter(unsigned side, bool restore) {
     if (!m_pEngine || !m_pWorld) return false;
     const CGameLinks& links = GetGameLinks();
@@ -334,9 +339,9 @@ bool CGame::Begin() {
         return false;
     }
     if (!m_pWorld || !m_pEngine) return false;
-    const unsigned second = GetUtcTime().m_Second;
-    m_pWorld->SeedRandom(static_cast<uint32_t>(second));
-    static_cast<SrvEvt&>(m_pEngine->GetServer()).GetRandom().Seed(static_cast<uint32_t>(second));
+    m_RandomSeed = GetUtcTime().m_Second;
+    SeedRolls(*m_pWorld, *m_pEngine);
+    m_pWorld->SeedEntities(m_RandomSeed);
 
     if (!resuming && !RequestDisc(1)) return false;
     if (!m_pWorld->Open()) return false;

@@ -60,6 +60,7 @@ bool CGame::StartReplay(const BJInfo& situation) {
     m_pReplayWorld = links.CreateWorld(setup);
     if (!m_pReplayWorld) return false;
     m_pReplayEngine = MakeEngine(*m_pReplayWorld);
+    SeedRolls(*m_pReplayWorld, *m_pReplayEngine);
     m_pReplayHost = links.CreateScriptHost(*m_pReplayEngine, *m_pReplayWorld);
     if (!m_pReplayHost) return false;
     CString folder;

@@ -1,3 +1,6 @@
+#include "adventure/srv_evt.h"
+#include "foundation/platform_hooks.h"
+#include "foundation/random.h"
 #include "game_fixture.h"
 
 namespace {
@@ -115,6 +118,42 @@ TEST_F(GameReplayTest, FailedStartAnswersMinusOne) {
     m_Fakes.m_OnWorld = [](CFakeGameWorld& world) { world.m_bOpens = false; };
     m_Fakes.m_pGameBase->m_pSelected = &situation;
     EXPECT_EQ(m_pGame->Run(), -1);
+}
+
+CUtcTime g_Clock;
+
+// The clock the game reads for as long as the test lasts.
+struct CPinnedClock {
+    explicit CPinnedClock(unsigned second) {
+        g_Clock = CUtcTime{3, 16, 12, 2026, 12, 0, second};
+        SetUtcTimeHook([] { return g_Clock; });
+    }
+    ~CPinnedClock() { SetUtcTimeHook(nullptr); }
+};
+
+CRandom& EventRandom(CAEngine& engine) {
+    return static_cast<SrvEvt&>(engine.GetServer()).GetRandom();
+}
+
+// The game seeds its world's modules, the entities and its events with the second of the clock
+// at its start; a replay's world and events start from that same seed, whatever the clock says
+// by then, and the entities' generator, which the replay shares, goes on unseeded.
+TEST_F(GameReplayTest, ReplaysRollFromTheSeedOfTheGamesStart) {
+    CPinnedClock clock(37);
+    Open();
+    EXPECT_EQ(World().m_Seed, 37u);
+    EXPECT_EQ(World().m_EntitySeed, 37u);
+    g_Clock.m_Second = 12;
+    const std::unique_ptr<BJInfo> made = Make();
+    m_Fakes.m_OnWorld = [](CFakeGameWorld& world) {
+        world.m_Services.AddEntity(425, 0, 9).m_Name = "Hero";
+        world.m_EntityNames.insert("Hero");
+    };
+    ASSERT_TRUE(m_pGame->StartReplay(*made));
+    EXPECT_EQ(ReplayWorld()->m_Seed, 37u);
+    EXPECT_TRUE(ReplayWorld()->m_Services.Calls("SeedEntities").empty());
+    CRandom fromTheStart(37);
+    EXPECT_EQ(EventRandom(*m_pGame->GetReplayEngine()).Next(), fromTheStart.Next());
 }
 
 } // namespace

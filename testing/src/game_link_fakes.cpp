@@ -367,6 +367,10 @@ void CFakeGameWorld::SeedRandom(uint32_t seed) {
     m_Seed = seed;
     Log("SeedRandom " + std::to_string(seed));
 }
+void CFakeGameWorld::SeedEntities(uint32_t seed) {
+    m_EntitySeed = seed;
+    Log("SeedEntities " + std::to_string(seed));
+}
 void CFakeGameWorld::SetRunFlag(bool on) {
     Log("SetRunFlag " + Flag(on));
 }

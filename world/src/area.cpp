@@ -70,7 +70,7 @@ void DecArea::TakeName() {
     SetName(name ? Text(name, 0) : "");
 }
 
-DecModule* DecArea::LoadModule(uint32_t number) {
+DecModule* DecArea::LoadModule(uint32_t number, CRandom& seeds) {
     CDecorObject* object = m_pScript->FindObject(m_pScript->FindSection(m_Kind, GetId()),
                                                  CDecorScript::kMod, static_cast<int>(number));
     const CScriptLine* file = m_pScript->GetItem(object, CDecorScript::kFILE, -1);
@@ -80,6 +80,10 @@ DecModule* DecArea::LoadModule(uint32_t number) {
     }
     auto* module = new DecModule(Text(file, 0), m_DataFolder.c_str(), static_cast<int>(number),
                                  m_Kind, GetId(), m_pScript);
+    // Two draws make the seed: the first draw after a small seed (a second of the clock) is
+    // small too, and as a seed of its own it would start the module's rolls near 0.
+    const uint32_t high = static_cast<uint32_t>(seeds.Next());
+    module->m_Random.Seed(high << 15 | static_cast<uint32_t>(seeds.Next()));
     bool loaded = false;
     try {
         loaded = module->Load(m_Waypoints);
@@ -97,13 +101,13 @@ DecModule* DecArea::LoadModule(uint32_t number) {
     return module;
 }
 
-bool DecArea::Load() {
+bool DecArea::Load(CRandom& seeds) {
     if (!m_pScript) return false;
     CDecorObject* cursor = m_pScript->FirstModule(m_pScript->FindSection(m_Kind, GetId()));
     if (!cursor) return false;
     m_FirstModule = static_cast<int32_t>(cursor->GetNumber());
     while (cursor) {
-        DecModule* module = LoadModule(cursor->GetNumber());
+        DecModule* module = LoadModule(cursor->GetNumber(), seeds);
         if (!module) return false;
         m_DecorObjects.Splice(module->m_DecorObjects);
         m_FixedDecorObjects.Splice(module->m_FixedDecorObjects);

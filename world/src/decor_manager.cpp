@@ -84,7 +84,7 @@ std::unique_ptr<DecArea> CDecMan::BuildArea(int id, bool land, bool keep, bool& 
         area = std::make_unique<DecLand>(id, m_pScript.get(), m_DataFolder.c_str(), keep);
     else
         area = std::make_unique<DecArea>(id, m_pScript.get(), m_DataFolder.c_str(), keep);
-    loaded = area->Load();
+    loaded = area->Load(m_Random);
     return area;
 }
 

@@ -1,7 +1,9 @@
 #include "world/world_game_link.h"
 
 #include "adventure/world_services.h"
+#include "entities/automaton.h"
 #include "entities/entity.h"
+#include "foundation/random.h"
 #include "platform/direct3d_device.h"
 #include "platform/display.h"
 #include "platform/window.h"
@@ -32,9 +34,10 @@ bool CGameWorld::Restore(CArchiveReader& reader) {
     return m_pWorld->Restore(reader);
 }
 void CGameWorld::SeedRandom(uint32_t seed) {
-    if (DecArea* area = m_pWorld->GetDecorManager().GetArea())
-        for (CNamedObject* node : area->GetModules())
-            static_cast<DecModule*>(node)->m_Random.Seed(seed);
+    m_pWorld->GetDecorManager().SeedRandom(seed);
+}
+void CGameWorld::SeedEntities(uint32_t seed) {
+    EntityRandom().Seed(seed);
 }
 void CGameWorld::SetRunFlag(bool on) {
     m_pWorld->m_RunModifier = on ? 1 : 0;

@@ -62,13 +62,15 @@ protected:
 
     std::string m_Base;
     CDecorScript m_Script;
+    // The world's generator, from which each module takes its seed.
+    CRandom m_Seeds;
 };
 
 TEST_F(AreaTest, LoadsModulesInScriptOrder) {
     auto land = Make(10, true);
     EXPECT_STREQ(land->GetName(), "Plaine");
     EXPECT_EQ(land->GetKind(), 2);
-    ASSERT_TRUE(land->Load());
+    ASSERT_TRUE(land->Load(m_Seeds));
     EXPECT_EQ(Ids(land->GetModules()), (std::vector<int>{1, 2}));
     EXPECT_EQ(land->m_FirstModule, 1);
     // The landscape's TOLAND item: its exit record and its virtual trigger.
@@ -82,7 +84,7 @@ TEST_F(AreaTest, LoadsModulesInScriptOrder) {
     EXPECT_FALSE(land->IsVirtTrigActive(51));
     // A ZI has no virtual triggers.
     auto zone = Make(20, false);
-    ASSERT_TRUE(zone->Load());
+    ASSERT_TRUE(zone->Load(m_Seeds));
     EXPECT_STREQ(zone->GetName(), "Salle");
     EXPECT_EQ(zone->FindVirtTrig(50), nullptr);
     EXPECT_FALSE(zone->IsVirtTrigActive(50));
@@ -114,7 +116,7 @@ TEST_F(AreaTest, DefinitionsBetweenModulesAndAMissingScene) {
         w.End();
         ASSERT_TRUE(m_Script.LoadContent(w.Text()));
         DecArea area(30, &m_Script, "Modules\\", false);
-        EXPECT_EQ(area.Load(), c.loaded);
+        EXPECT_EQ(area.Load(m_Seeds), c.loaded);
         EXPECT_EQ(Ids(area.GetModules()), c.modules);
         if (!c.loaded) {
             ASSERT_FALSE(g_Debug.empty());
@@ -125,12 +127,12 @@ TEST_F(AreaTest, DefinitionsBetweenModulesAndAMissingScene) {
     ASSERT_TRUE(m_Script.LoadContent(
         CDecorScriptWriter().Section("ZINTER").Def(1).Item("ID", {31}).End().Text()));
     DecArea empty(31, &m_Script, "Modules\\", false);
-    EXPECT_FALSE(empty.Load());
+    EXPECT_FALSE(empty.Load(m_Seeds));
 }
 
 TEST_F(AreaTest, FindersAndCurrentModule) {
     auto land = Make(10, true);
-    ASSERT_TRUE(land->Load());
+    ASSERT_TRUE(land->Load(m_Seeds));
     // Entry box 1 is in both modules' P001: with -1 the first module in list order answers.
     ASSERT_NE(land->FindEntryBox(3, -1), nullptr);
     EXPECT_EQ(land->FindEntryBox(3, -1)->m_Module, 2);
@@ -203,7 +205,7 @@ TEST_F(AreaTest, FindersAndCurrentModule) {
 
 TEST_F(AreaTest, ContainingTriggersAndLinkedModules) {
     auto land = Make(10, true);
-    ASSERT_TRUE(land->Load());
+    ASSERT_TRUE(land->Load(m_Seeds));
     land->SetCurrentModule(1, false);
     CEntite player(nullptr, "perso", 1, nullptr, nullptr, 10, 1, 100, 0, 90, 30, -1, -1);
     const auto placeAt = [&](const CVector3& p, int module) {
@@ -237,7 +239,7 @@ TEST_F(AreaTest, ContainingTriggersAndLinkedModules) {
 
 TEST_F(AreaTest, MapPosition) {
     auto land = Make(10, true);
-    ASSERT_TRUE(land->Load());
+    ASSERT_TRUE(land->Load(m_Seeds));
     land->SetCurrentModule(1, false);
     const float pi = std::numbers::pi_v<float>;
     // The ground is 20 x 10 around the origin; the map 200 x 100 pixels.
@@ -288,7 +290,7 @@ TEST_F(AreaTest, MapPosition) {
                                          .End()
                                          .Text()));
     DecArea bareArea(30, &m_Script, "Modules\\", false);
-    ASSERT_TRUE(bareArea.Load());
+    ASSERT_TRUE(bareArea.Load(m_Seeds));
     bareArea.SetCurrentModule(1, false);
     for (bool whole : {false, true})
         EXPECT_FALSE(
@@ -300,7 +302,7 @@ TEST_F(AreaTest, MapPosition) {
 
 TEST_F(AreaTest, ShadowMapAndCameraSets) {
     auto zone = Make(20, false);
-    ASSERT_TRUE(zone->Load());
+    ASSERT_TRUE(zone->Load(m_Seeds));
     EXPECT_FALSE(zone->HasShadowMap(-1)); // unpacked only while active
     zone->SetCurrentModule(1, false);
     ASSERT_TRUE(zone->HasShadowMap(-1));

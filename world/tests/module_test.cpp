@@ -602,7 +602,8 @@ TEST_F(ModuleSoundTest, AnAreasSoundIdNamesItsFirstModulesVoice) {
     w.End();
     ASSERT_TRUE(m_Script.LoadContent(w.Text()));
     DecArea area(20, &m_Script, "Modules\\", false);
-    ASSERT_TRUE(area.Load());
+    CRandom seeds;
+    ASSERT_TRUE(area.Load(seeds));
     auto voice = [&](int module, int id) {
         DecModule* found = area.GetModule(module);
         CSndVoice* own = Voice(found->m_p3DBank.get(), id);

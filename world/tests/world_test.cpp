@@ -18,6 +18,7 @@
 #include "platform/key_tables.h"
 #include "shell/audio_services_media.h"
 #include "testing/adventure_fakes.h"
+#include "testing/decor_script_writer.h"
 #include "testing/demo_decor.h"
 #include "testing/wave_writer.h"
 #include "world/camera_fixed.h"
@@ -541,6 +542,55 @@ TEST_F(WorldTest, TheGameProcessLink) {
     ASSERT_TRUE(link->GetParentLandscapeID(id));
     EXPECT_EQ(id, 10u);
     EXPECT_EQ(link->GetAreaKind(), CGameWorldLink::kAreaKindZI);
+}
+
+// A room whose one module holds a guard present half the time.
+std::string HalfGuardedRoom() {
+    CDecorScriptWriter w;
+    w.Section("IN").Def(1).Item("AREA", {0, 20}).End();
+    w.Section("ZINTER")
+        .Def(1)
+        .Item("ID", {20})
+        .Mod(1)
+        .Item("FILE", {"salle"})
+        .Item("IN", {1, 1, 0})
+        .Item("ACT", {4, "Garde", 2, "ronde", 50})
+        .End();
+    return w.Text();
+}
+
+// The world's seed decides the rolls of every module it loads: the guard stays at one second of
+// the clock and not at another, the same at the same second, and each new load of the room
+// rolls again.
+TEST_F(WorldTest, ModulesRollFromTheWorldsSeed) {
+    Put("Decor\\Q002.sdc", HalfGuardedRoom());
+    CGameWorldSetup setup;
+    setup.m_DecorScripts = "Decor\\";
+    setup.m_DecorModules = "Modules\\";
+    setup.m_Objects = "Data\\";
+    setup.m_AutomatonFile = "Events.txt";
+    const auto guardsAt = [&](uint32_t second) {
+        std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
+        link->SeedRandom(second);
+        CDecMan& decor = static_cast<CGameWorld&>(*link).GetWorld().GetDecorManager();
+        EXPECT_TRUE(decor.LoadScript(2, true));
+        return decor.GetActiveLayer()->GetCount();
+    };
+    EXPECT_EQ(guardsAt(3), 1);
+    EXPECT_EQ(guardsAt(1), 0);
+    EXPECT_EQ(guardsAt(3), 1);
+
+    std::unique_ptr<CGameWorldLink> link = CreateGameWorld(setup);
+    link->SeedRandom(1);
+    CDecMan& decor = static_cast<CGameWorld&>(*link).GetWorld().GetDecorManager();
+    int kept = 0;
+    for (int load = 0; load < 40; ++load) {
+        decor.Unload();
+        ASSERT_TRUE(decor.LoadScript(2, true));
+        kept += decor.GetActiveLayer()->GetCount();
+    }
+    EXPECT_GT(kept, 10);
+    EXPECT_LT(kept, 30);
 }
 
 } // namespace

@@ -72,5 +72,5 @@ public:
 int RandomPick(int r, int n);
 
 // The generator behind the automata's random transitions and the entities' sound rolls
-// (values 0 to 32767). Tests seed it.
+// (values 0 to 32767). The game seeds it at its start.
 CRandom& EntityRandom();

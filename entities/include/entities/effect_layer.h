@@ -26,7 +26,8 @@ struct EffectKeyRecord {
     int32_t At(size_t index) const { return index < m_Numbers.size() ? m_Numbers[index] : 0; }
 };
 
-// The generator the texture layers draw their random starts and sequences from.
+// The generator the texture layers draw their random starts and sequences from, seeded with the
+// seconds of the UTC clock each time a texture layer's keys are read.
 CRandom& EffectRandom();
 
 // An animated property of the meshes an effect plays on. The script's layers are only copied;

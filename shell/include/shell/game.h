@@ -175,6 +175,8 @@ public:
     bool m_bResuming = false;
     bool m_bReplayEnded = false;
     BJInfo m_ReplaySituation;
+    // The second of the clock at the start of the game: the seed of its rolls and of a replay's.
+    uint32_t m_RandomSeed = 0;
     // HUD control.
     bool m_bMenuEnabled = true;
     bool m_bPanelLocked = false;
@@ -208,6 +210,8 @@ private:
     void CommonStart(int voicesLevel, int moviesVolume, bool epilogue);
     bool CreateWorld(int shadowMode, bool warpCache, bool softBilinear);
     std::unique_ptr<CAEngine> MakeEngine(CGameWorldLink& world);
+    // The world's and the event server's generators from the game's seed.
+    void SeedRolls(CGameWorldLink& world, CAEngine& engine) const;
     bool CreateInterpreter(unsigned side, bool restore);
     void FileHooks();
     bool CreateDatabases(bool restore);

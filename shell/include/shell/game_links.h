@@ -231,7 +231,11 @@ public:
     // Writes the section "Eng" into the open save.
     virtual bool Save() = 0;
     virtual bool Restore(CArchiveReader& reader) = 0;
+    // The modules' presence and sound rolls: every module loaded from then on takes its seed
+    // from this one.
     virtual void SeedRandom(uint32_t seed) = 0;
+    // The entities' random transitions and sounds, which every world of the game shares.
+    virtual void SeedEntities(uint32_t seed) = 0;
     virtual void SetRunFlag(bool on) = 0;
 
     // Drawing: the world of the current camera into the screen, through the viewport.

@@ -203,6 +203,7 @@ public:
     bool Save() override;
     bool Restore(CArchiveReader& reader) override;
     void SeedRandom(uint32_t seed) override;
+    void SeedEntities(uint32_t seed) override;
     void SetRunFlag(bool on) override;
     bool Draw(CImage& screen) override;
     CWorldViewport GetViewport() override { return m_Viewport; }
@@ -281,6 +282,7 @@ public:
     bool m_bMapAnswers = true;
     int m_MapPosition[3] = {0, 0, 0};
     uint32_t m_Seed = 0;
+    uint32_t m_EntitySeed = 0;
     // The colour Draw fills the screen with (16-bit pixel).
     uint16_t m_Colour = 0x1234;
     CGameAreaListener* m_pListener = nullptr;

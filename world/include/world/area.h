@@ -34,9 +34,10 @@ public:
     ~DecArea() override;
     virtual bool IsLand() const { return false; }
 
-    // Loads the modules of the area's section in script order; false when the section has no
-    // [mod] object or a module fails to load (those loaded before stay).
-    bool Load();
+    // Loads the modules of the area's section in script order, each seeded from `seeds` before
+    // it rolls; false when the section has no [mod] object or a module fails to load (those
+    // loaded before stay).
+    bool Load(CRandom& seeds);
     void SetCurrentModule(int module, bool force);
     void DeactivateCurrentModule();
     void Tick(double time);
@@ -132,7 +133,7 @@ protected:
     CObjectList m_VirtualTriggers;
 
 private:
-    DecModule* LoadModule(uint32_t number);
+    DecModule* LoadModule(uint32_t number, CRandom& seeds);
     CNamedObject* Find(CObjectList DecModule::*list, int id, int module) const;
     bool Enable(CObjectList DecModule::*list, int id, bool enable);
     bool IsActive(CObjectList DecModule::*list, int id) const;

@@ -7,6 +7,7 @@
 #include "entities/world_link.h"
 #include "foundation/named_object.h"
 #include "foundation/object_list.h"
+#include "foundation/random.h"
 #include "foundation/string.h"
 #include "renderer/scene_links.h"
 #include "world/area.h"
@@ -64,6 +65,9 @@ public:
     // the start area named by AREA of the start section. False for a missing script, start item
     // or area.
     bool LoadScript(int number, bool enterStartArea);
+    // Every module loaded from then on takes its seed from this generator, so that each load of
+    // each module rolls afresh.
+    void SeedRandom(uint32_t seed) { m_Random.Seed(seed); }
     bool SelectArea(int id, bool keepNew, bool keepPrevious);
     // The three exits raise their data errors through the error service.
     bool ExitToZI(int triggerId, int zone, int entry, int& arrival);
@@ -190,6 +194,7 @@ private:
     CObjectList m_TeleportListeners;
     uint8_t m_ClockStarted = 0;
     double m_ClockStart = 0.0;
+    CRandom m_Random;
 };
 
 // The decor manager as the scene renderer reads it.

@@ -24,8 +24,8 @@ public:
     void Resume() override;
     bool Save() override;
     bool Restore(CArchiveReader& reader) override;
-    // Seeds the presence and sound rolls of the current area's modules.
     void SeedRandom(uint32_t seed) override;
+    void SeedEntities(uint32_t seed) override;
     // The run modifier of the forward key.
     void SetRunFlag(bool on) override;
 
