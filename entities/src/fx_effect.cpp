@@ -322,8 +322,14 @@ bool CFXEffet::Start(int key) {
         instance->m_pPerso->Start();
         return true;
     }
-    for (auto& part : instance->m_Parts)
-        if (part) part->Restart();
+    // A later part that ended in the last play is still done, and a part start passes over a
+    // done part: started again, the effect plays every part again.
+    for (size_t i = 0; i < instance->m_Parts.size(); ++i) {
+        CFXAutonome* part = instance->m_Parts[i].get();
+        if (!part) continue;
+        part->Restart();
+        if (i > 0) part->m_IsDone = false;
+    }
     if (CFXAutonome* first = instance->First()) first->Start();
     return true;
 }

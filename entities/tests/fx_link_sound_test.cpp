@@ -122,6 +122,50 @@ TEST_F(FxBinding, LinkingHangsEveryPartOfTheInstanceOnTheFrame) {
     EXPECT_TRUE(manager.FindEffectOfLink(4)->GetParts(4).empty());
 }
 
+// An effect whose first part starts the second, at a box and hung on a character's frame: each
+// start plays both parts, whether the effect ended or was stopped before.
+TEST_F(FxBinding, AnEffectStartedAgainPlaysEveryPartAgain) {
+    Model("torche", {"flamme"});
+    CSesWriter writer;
+    Put("FX\\allume.ses",
+        FxLayers(writer).Main({"flamme"}, {"x_cendre", CSesWriter::Call("flip")}).Build());
+    Put("FX\\torch.eff", CEffWriter::Autonome({"torche flamme allume", "torche x_cendre feu"}));
+    CFXMan manager(&m_Decor, "FX\\");
+    manager.AddLink(2, "torch", 0, 100);
+    manager.AddLink(3, "torch", 0, 100);
+    ASSERT_TRUE(manager.LoadEffect(2, m_Box, 1));
+    ASSERT_TRUE(manager.LoadLinkedEffect(3, &Character(), "tete", true));
+    for (int link : {2, 3}) {
+        SCOPED_TRACE(link);
+        const std::vector<CFXAutonome*> parts = manager.FindEffectOfLink(link)->GetParts(link);
+        ASSERT_EQ(parts.size(), 2u);
+        CFXAutonome& second = *parts[1];
+        const auto playToTheEnd = [&] {
+            for (int step = 0; step < 400 && !(parts[0]->m_IsDone && second.m_IsDone); ++step)
+                manager.Update(1.0 / 32.0);
+            EXPECT_TRUE(manager.IsEffectDone(link));
+            EXPECT_TRUE(second.m_IsDone);
+            EXPECT_FALSE(second.m_Running);
+        };
+        for (int play = 1; play <= 3; ++play) {
+            SCOPED_TRACE(play);
+            ASSERT_TRUE(manager.StartEffect(link));
+            EXPECT_TRUE(second.m_Running);
+            EXPECT_FALSE(second.m_IsDone);
+            playToTheEnd();
+        }
+        // Stopped halfway, then started again.
+        ASSERT_TRUE(manager.StartEffect(link));
+        manager.Update(1.0 / 32.0);
+        EXPECT_TRUE(parts[0]->m_Running && second.m_Running);
+        ASSERT_TRUE(manager.StopEffect(link));
+        EXPECT_FALSE(second.m_Running);
+        ASSERT_TRUE(manager.StartEffect(link));
+        EXPECT_TRUE(second.m_Running);
+        playToTheEnd();
+    }
+}
+
 // A character effect's voice: in the effect's group, at the record's volume and the character's
 // module's distances, following the character, looping as the record says.
 TEST_F(FxBinding, ACharacterEffectsVoiceFollowsItsRecordAndTheCharacter) {

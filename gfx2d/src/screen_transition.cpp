@@ -126,25 +126,6 @@ void CrossFade(CImage& destination, CImage& from, CImage& to, int32_t level, boo
     });
 }
 
-void CopyArea(CImage& destination, CImage& source, const CRect* rect) {
-    CImageLock destinationLock(destination, kImageLockWrite);
-    CImageLock sourceLock(source, kImageLockRead);
-    CArea area;
-    if (!destinationLock.IsReady() || !sourceLock.IsReady() ||
-        !FindArea(rect, {&destination, &source}, area))
-        return;
-    for (uint32_t y = 0; y < area.height; ++y)
-        std::memmove(RowOf(destination, area, y), RowOf(source, area, y), size_t(area.width) * 2);
-}
-
-void FillArea(CImage& destination, CImage& first, uint32_t colour, const CRect* rect) {
-    CImageLock destinationLock(destination, kImageLockWrite);
-    CArea area;
-    if (!destinationLock.IsReady() || !FindArea(rect, {&destination, &first}, area)) return;
-    for (uint32_t y = 0; y < area.height; ++y)
-        std::fill_n(RowOf(destination, area, y), area.width, static_cast<uint16_t>(colour));
-}
-
 } // namespace
 
 void DrawColourFade(CImage& destination, CImage& image, uint32_t colour, int32_t level, bool fine,
@@ -202,7 +183,7 @@ bool CScreenTransition::Step(CImage& destination, CImage& first, CImage* second,
         m_Level = m_Level > max ? max + 1 : m_Level + 1;
     } else if (m_Level == -1) {
         m_StartTime = GetClockTime();
-        // A transition without length has only its final picture.
+        // A transition without length has only its final state.
         m_Level = m_Duration > 0 ? 0 : max + 1;
     } else if (m_Duration <= 0) {
         m_Level = max + 1;
@@ -210,31 +191,28 @@ bool CScreenTransition::Step(CImage& destination, CImage& first, CImage* second,
         const double level = (GetClockTime() - m_StartTime) * max * 1000.0 / m_Duration;
         m_Level = level > max ? max + 1 : std::max(TruncateToInt32(level), 0);
     }
-    if (m_Level > max) {
-        DrawFinal(destination, first, second, rect);
-        return false;
-    }
+    // Past the last level the final state is drawn at the fraction 1.0: that last level again,
+    // 31/32 of the target, not the target itself.
+    const bool running = m_Level <= max;
     if (m_Mode == 0) {
-        if (second) DrawCrossFade(destination, first, *second, m_Level, m_Fine, rect);
+        if (!second) return running;
+        if (running)
+            DrawCrossFade(destination, first, *second, m_Level, m_Fine, rect);
+        else
+            DrawCrossFadeFraction(destination, first, *second, 1.0, m_Fine, rect);
     } else if (m_Mode == 1) {
-        DrawFadeIn(destination, first, m_Colour, m_Level, m_Fine, rect);
+        if (running)
+            DrawFadeIn(destination, first, m_Colour, m_Level, m_Fine, rect);
+        else
+            DrawFadeInFraction(destination, first, m_Colour, 1.0, m_Fine, rect);
     } else {
         UseTables();
-        DrawColourFade(destination, first, m_Colour, m_Level, m_Fine, rect);
+        if (running)
+            DrawColourFade(destination, first, m_Colour, m_Level, m_Fine, rect);
+        else
+            DrawColourFadeFraction(destination, first, m_Colour, 1.0, m_Fine, rect);
     }
-    return true;
-}
-
-// The final picture exactly, not the last blend level (31/32 of it).
-void CScreenTransition::DrawFinal(CImage& destination, CImage& first, CImage* second,
-                                  const CRect* rect) {
-    if (m_Mode == 0) {
-        if (second) CopyArea(destination, *second, rect);
-    } else if (m_Mode == 1) {
-        CopyArea(destination, first, rect);
-    } else {
-        FillArea(destination, first, m_Colour, rect);
-    }
+    return running;
 }
 
 void CScreenTransition::DrawCrossFade(CImage& destination, CImage& from, CImage& to, int32_t level,

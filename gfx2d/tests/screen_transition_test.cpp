@@ -92,8 +92,9 @@ TEST_F(ScreenTransitionTest, TimedCrossFadeFromFirstToFinalStep) {
     EXPECT_EQ(transition.GetLevel(), 15);
     clock.now += 0.7;
     EXPECT_FALSE(transition.Step(out, from, &to, nullptr));
-    // The final state is the second picture itself.
-    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(8, 0x1234));
+    // The final state is the last level again: the second picture at 31/32, red 2 -> 1, green
+    // 17 -> 16, blue 20 -> 19.
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(8, 0x0A13));
 }
 
 TEST_F(ScreenTransitionTest, OneLevelPerStepAndZeroDuration) {
@@ -107,15 +108,20 @@ TEST_F(ScreenTransitionTest, OneLevelPerStepAndZeroDuration) {
         EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr)) << step;
         EXPECT_EQ(transition.GetLevel(), step - 1);
     }
+    // Both halves end at the last table level: blue 31 at 31/32.
     EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
-    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(4, 0x001F));
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(4, 0x001E));
+    // Fine, that final state is level 63, which draws only the odd half.
+    FillAll(out, 0x1111);
+    EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
+    EXPECT_EQ(Pixels(out), (std::vector<uint32_t>{0x1111, 0x001E, 0x001E, 0x1111}));
 
-    // No division by zero: a transition of no length draws its final picture at once.
+    // No division by zero: a transition of no length draws its final state at once.
     for (int32_t duration : {0, -5}) {
         FillAll(out, 0);
         transition.StartFadeIn(duration, false, 0);
         EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr)) << duration;
-        EXPECT_EQ(Pixels(out), std::vector<uint32_t>(4, 0xFFFF));
+        EXPECT_EQ(Pixels(out), std::vector<uint32_t>(4, 0xF7BE));
         EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr)) << duration;
     }
     // A clock that jumps far ahead or back never indexes outside the tables.
@@ -143,9 +149,11 @@ TEST_F(ScreenTransitionTest, FadeInRunsFromTheColourToThePicture) {
     clock.now += 0.5;
     EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr));
     EXPECT_EQ(Pixels(out)[0], 0xF7BEu);
+    // The final state is the last level again, not the picture itself.
     clock.now += 0.1;
+    FillAll(out, 0);
     EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
-    EXPECT_EQ(Pixels(out)[0], 0xFFFFu);
+    EXPECT_EQ(Pixels(out), std::vector<uint32_t>(2, 0xF7BE));
 }
 
 TEST_F(ScreenTransitionTest, RectangleEntersEachImageAtItsOwnPitch) {

@@ -94,19 +94,23 @@ TEST_F(PictureScreenTest, FadesInWaitsForAClickAndFadesOut) {
     m_System.m_DataFileBytes["screens\\map.tgp"] = Tgp(kTgpColour);
     CPictureScreen picture("Screens\\", "Map", true, true, true);
     ASSERT_TRUE(picture.Begin());
+    constexpr int kUnchecked = -1, kMixed = -2;
+    // A fade's last frame is its last level again: the target at 31/32 of each channel.
+    constexpr uint16_t kPictureAtLastLevel = 0x07A0; // green 63 -> 61
+    constexpr uint16_t kScreenAtLastLevel = 0x001E;  // blue 31 -> 30
     const struct {
         double at;
         bool click;
         int state;
-        const char* screen; // "old", "new", "mixed" or unchecked
+        int screen; // a pixel value, kMixed or kUnchecked
     } steps[] = {
         // The first level of a fade already scales the picture: no exact colour there.
-        {100.0, false, CPictureScreen::kFadingIn, ""},
-        {100.5, true, CPictureScreen::kFadingIn, "mixed"}, // a click while fading in waits
-        {101.1, false, CPictureScreen::kShown, "new"},
-        {101.2, false, CPictureScreen::kFadingOut, ""}, // then the fade-out starts at once
-        {101.7, false, CPictureScreen::kFadingOut, "mixed"},
-        {102.3, false, CPictureScreen::kFadedOut, "old"},
+        {100.0, false, CPictureScreen::kFadingIn, kUnchecked},
+        {100.5, true, CPictureScreen::kFadingIn, kMixed}, // a click while fading in waits
+        {101.1, false, CPictureScreen::kShown, kPictureAtLastLevel},
+        {101.2, false, CPictureScreen::kFadingOut, kUnchecked}, // then the fade-out starts at once
+        {101.7, false, CPictureScreen::kFadingOut, kMixed},
+        {102.3, false, CPictureScreen::kFadedOut, kScreenAtLastLevel},
     };
     for (const auto& step : steps) {
         m_Clock.m_Now = step.at;
@@ -115,13 +119,10 @@ TEST_F(PictureScreenTest, FadesInWaitsForAClickAndFadesOut) {
         picture.Draw();
         EXPECT_EQ(picture.m_FadeState, step.state) << step.at;
         const uint16_t pixel = Pixel(2, 2);
-        if (std::strcmp(step.screen, "old") == 0) {
-            EXPECT_EQ(pixel, kScreenColour) << step.at;
+        if (step.screen >= 0) {
+            EXPECT_EQ(pixel, step.screen) << step.at;
         }
-        if (std::strcmp(step.screen, "new") == 0) {
-            EXPECT_EQ(pixel, kTgpColour) << step.at;
-        }
-        if (std::strcmp(step.screen, "mixed") == 0) {
+        if (step.screen == kMixed) {
             EXPECT_NE(pixel, kScreenColour) << step.at;
             EXPECT_NE(pixel, kTgpColour) << step.at;
         }
@@ -130,6 +131,19 @@ TEST_F(PictureScreenTest, FadesInWaitsForAClickAndFadesOut) {
     picture.Run();
     EXPECT_TRUE(picture.m_bModalDone);
     EXPECT_EQ(picture.m_ModalResult, 1);
+}
+
+TEST_F(PictureScreenTest, TheFrameAfterTheFadeInShowsThePictureItself) {
+    m_System.m_DataFileBytes["screens\\map.tgp"] = Tgp(kTgpColour);
+    CPictureScreen picture("Screens\\", "Map", true, true, true);
+    ASSERT_TRUE(picture.Begin());
+    for (double at : {100.0, 101.1, 101.2}) {
+        m_Clock.m_Now = at;
+        picture.Run();
+        picture.Draw();
+    }
+    EXPECT_EQ(picture.m_FadeState, CPictureScreen::kShown);
+    EXPECT_EQ(Pixel(2, 2), kTgpColour);
 }
 
 TEST_F(PictureScreenTest, ClicksEndOnlyWhatShouldEnd) {

@@ -19,9 +19,9 @@ public:
     void StartFadeIn(int32_t duration, bool fine, uint32_t colour);
     void StartFadeOut(int32_t duration, bool fine, uint32_t colour);
 
-    // Draws the level the clock has reached: true while running, false once the final picture
-    // (the second image, the first one, or the colour) has been drawn. The rectangle, or the
-    // common size of the images, is cut to every image.
+    // Draws the level the clock has reached: true while running, false once the final state (the
+    // second image, the first one, or the colour, each at the last level: 31/32 of it) has been
+    // drawn. The rectangle, or the common size of the images, is cut to every image.
     bool Step(CImage& destination, CImage& first, CImage* second, const CRect* rect);
 
     void DrawCrossFade(CImage& destination, CImage& from, CImage& to, int32_t level, bool fine,
@@ -37,7 +37,6 @@ public:
 
 private:
     void UseTables() const;
-    void DrawFinal(CImage& destination, CImage& first, CImage* second, const CRect* rect);
 
     int32_t m_Mode = 0;
     double m_StartTime = 0;
