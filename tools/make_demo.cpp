@@ -113,7 +113,6 @@ struct CLanguage {
     const char* folder;
     std::vector<std::string> ini;
     std::vector<CCatalogWriterEntry> install;
-    std::vector<CCatalogWriterEntry> tales;
 };
 
 std::vector<CLanguage> Languages() {
@@ -123,16 +122,14 @@ std::vector<CLanguage> Languages() {
          {{100, u"Could not locate game installation:|Application aborted..."},
           {101, u"Could not find CD-ROM drive:|Application aborted..."},
           {102, u"Please insert|Oathvale CD #1|in your CD player"},
-          {103, u"DVD install type not yet supported:|Application aborted..."}},
-         {{1, u"OK"}, {2, u"Cancel"}, {3, u"Yes"}, {4, u"No"}}},
+          {103, u"DVD install type not yet supported:|Application aborted..."}}},
         {"french",
          {"[Language]", "Type=half", "VoicesLang=english", "", "[Fonts]", "InterfName=DejaVu Sans",
           "InterfSize=15"},
          {{100, u"Installation du jeu introuvable :|Application interrompue..."},
           {101, u"Lecteur de CD-ROM introuvable :|Application interrompue..."},
           {102, u"Veuillez insérer|le CD n°1 d'Oathvale|dans votre lecteur"},
-          {103, u"Installation DVD non prise en charge :|Application interrompue..."}},
-         {{1, u"OK"}, {2, u"Annuler"}, {3, u"Oui"}, {4, u"Non"}}},
+          {103, u"Installation DVD non prise en charge :|Application interrompue..."}}},
     };
 }
 
@@ -310,7 +307,8 @@ int main(int argc, char** argv) {
         const fs::path folder = root / "Locale" / language.folder;
         ok &= WriteFile(folder / "locale.ini", Lines(language.ini));
         ok &= WriteFile(folder / "Catalogs" / "Install.cat", BuildCatalog(language.install, true));
-        ok &= WriteFile(folder / "Catalogs" / "tales.cat", BuildCatalog(language.tales, true));
+        // Empty here: each writer below adds its own texts.
+        ok &= WriteFile(folder / "Catalogs" / "tales.cat", BuildCatalog({}, true));
     }
     std::error_code error;
     fs::create_directories(root / "Locale" / "english" / "Voices", error);

@@ -1,9 +1,7 @@
 #include "game_links_install.h"
 
 #include "frontend/hud_links.h"
-#include "frontend/menu_screen.h"
-#include "frontend/save_thumbnail.h"
-#include "frontend/startup_controller.h"
+#include "frontend/startup_links.h"
 #include "script_game/game_host.h"
 #include "shell/game_links.h"
 #include "shell/home_screen.h"
@@ -26,14 +24,8 @@ void InstallGameLinks() {
         CAudioServices* audio = installed.GetAudioServices ? installed.GetAudioServices() : nullptr;
         return std::make_unique<CGameScriptHost>(engine, world.GetServices(), audio);
     };
-    links.CreateGameMenu = [](int profile, bool christian) -> std::unique_ptr<CGameMenuLink> {
-        return std::make_unique<CMenuJeu>(profile, christian ? 1 : 0);
-    };
-    links.CreateHomeScreen = [](const CHomeScreenSetup& setup) -> std::unique_ptr<CHomeScreenLink> {
-        return std::make_unique<CAccueil>(setup);
-    };
-    // The load and save screens show each save's picture through it.
-    InstallSaveThumbnailLoader();
+    // The home-screen controller, the in-game menu and the saves' pictures.
+    InstallStartupLinks();
     GetShellServices().SetWidgetResolution = &SetWidgetResolution;
     InstallGameServices();
 }

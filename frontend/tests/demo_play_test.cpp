@@ -140,7 +140,7 @@ TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
 
 // In each language of the demo, every button of the display and its panel has a tooltip that
 // says what the button does, from the message catalog as the installation writes it: the tool's
-// first texts, then each writer's; the question box's answers stay as they were.
+// empty catalog, then each writer's texts; the question box's answers stay as they were.
 TEST_F(DemoPlayTest, TheDisplayAndPanelButtonsSayWhatTheyDo) {
     struct Language {
         const char* folder;
@@ -158,8 +158,7 @@ TEST_F(DemoPlayTest, TheDisplayAndPanelButtonsSayWhatTheyDo) {
     };
     for (const Language& language : languages) {
         std::filesystem::create_directories(tales(language.folder).parent_path());
-        ASSERT_TRUE(WriteCatalog(tales(language.folder).string(),
-                                 {{1, u"OK"}, {2, u"Cancel"}, {3, u"Yes"}, {4, u"No"}}, true));
+        ASSERT_TRUE(WriteCatalog(tales(language.folder).string(), {}, true));
     }
     ASSERT_TRUE(WriteDemoStartup(root));
     ASSERT_TRUE(WriteDemoPlay(root));

@@ -1,3 +1,4 @@
+#include "foundation/catalog.h"
 #include "frontend/credits_screen.h"
 #include "frontend/device_dialogs.h"
 #include "frontend/home_screen.h"
@@ -108,6 +109,55 @@ TEST_F(DemoStartupTest, TheDemoBuildsEveryStartupScreen) {
         EXPECT_EQ(std::make_pair(r.right - r.left + 1, r.bottom - r.top + 1),
                   std::make_pair(800, 600))
             << screen->GetTemplateName().c_str();
+    }
+}
+
+// Each locale folder gets the screens' and boxes' texts in its own language, every one of them:
+// the French installation's login, home and options screens and its quit box speak French.
+TEST_F(DemoStartupTest, EachLocaleGetsTheTextsInItsOwnLanguage) {
+    const std::filesystem::path root = std::filesystem::path(m_Root) / "two";
+    auto tales = [&](const char* folder) {
+        return root / "Locale" / folder / "Catalogs" / "tales.cat";
+    };
+    for (const char* folder : {"english", "french"}) {
+        std::filesystem::create_directories(tales(folder).parent_path());
+        ASSERT_TRUE(WriteCatalog(tales(folder).string(), {}, true));
+    }
+    ASSERT_TRUE(WriteDemoStartup(root));
+    CCatalog english, french;
+    for (auto [folder, catalog] : {std::pair{"english", &english}, std::pair{"french", &french}}) {
+        std::ifstream file(tales(folder), std::ios::binary);
+        std::stringstream bytes;
+        bytes << file.rdbuf();
+        ASSERT_TRUE(catalog->LoadContent(bytes.str())) << folder;
+    }
+    auto text = [](const CCatalog& catalog, int id) {
+        CWString found;
+        catalog.GetText(id, found);
+        return std::u16string(found.View());
+    };
+    const struct {
+        int id;
+        std::u16string english, french;
+    } cases[] = {
+        {603, u"Who is playing?", u"Qui joue ?"},         // the login screen's title
+        {610, u"Player 1", u"Joueur 1"},                  // and its first player
+        {620, u"New game", u"Nouvelle partie"},           // the home screen
+        {605, u"Quit", u"Quitter"},                       // both screens' way out
+        {630, u"Display", u"Affichage"},                  // the options screen
+        {500, u"Leave Oathvale?", u"Quitter Oathvale ?"}, // the quit box's question
+        {503, u"Yes", u"Oui"},                            // and its two answers
+        {504, u"No", u"Non"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(text(english, c.id), c.english) << c.id;
+        EXPECT_EQ(text(french, c.id), c.french) << c.id;
+    }
+    // Nothing is left in one language only.
+    EXPECT_EQ(english.GetCount(), french.GetCount());
+    for (int id = 0; id <= english.GetHighest(); ++id) {
+        CWString found;
+        EXPECT_EQ(english.GetText(id, found), french.GetText(id, found)) << id;
     }
 }
 

@@ -35,7 +35,7 @@ struct CWordCase {
 TEST(CpuFeatures, WordOfEachIdentity) {
     const uint32_t intelP3 = 0x0387F9FF; // MMX, SSE, extended MMX among others
     // A current Intel processor (family 6, model 167, stepping 1): leaf 1's EAX, and its feature
-    // bits, in which bit 22 is clear.
+    // bits, in which bit 22 (read as extended MMX) is set.
     const uint32_t recentIntel = 0x000A0671;
     const uint32_t recentIntelEdx = 0xBFEBFBFF;
     const CWordCase cases[] = {
@@ -53,7 +53,7 @@ TEST(CpuFeatures, WordOfEachIdentity) {
          {true, 0, recentIntel, recentIntelEdx, 0, ProbeKeeps},
          recentIntelEdx & 0x3FFFFFFF,
          1},
-        {"the same processor on a system without SSE loses SSE and SSE2",
+        {"the same processor on a system without SSE loses SSE, SSE2 and extended MMX",
          {true, 0, recentIntel, recentIntelEdx, 0, ProbeFaults},
          recentIntelEdx & 0x39BFFFFF,
          1},

@@ -324,7 +324,61 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
             {"Lang8", language},  {"c8msb", box}};
 }
 
-std::vector<CCatalogWriterEntry> Texts() {
+// The screens' and boxes' texts in the locale's own language: French in the French folder,
+// English in the others.
+std::vector<CCatalogWriterEntry> Texts(bool french) {
+    if (french)
+        return {{142, u"Pas de son"},
+                {149, u"Aucun périphérique d'affichage"},
+                {150, u"Quête"},
+                {151, u"Chapitre"},
+                {152, u"Vide"},
+                {500, u"Quitter Oathvale ?"},
+                {501, u"Oui"},
+                {502, u"Non"},
+                {503, u"Oui"},
+                {504, u"Non"},
+                {505, u"Remplacer cette partie sauvegardée ?"},
+                {600, u"aucune partie sauvegardée"},
+                {601, u"parties sauvegardées"},
+                {602, u"Joueur actuel"},
+                {603, u"Qui joue ?"},
+                {604, u"Oathvale"},
+                {605, u"Quitter"},
+                {610, u"Joueur 1"},
+                {611, u"Joueur 2"},
+                {612, u"Joueur 3"},
+                {613, u"Joueur 4"},
+                {614, u"Joueur 5"},
+                {620, u"Nouvelle partie"},
+                {621, u"Continuer"},
+                {622, u"Charger"},
+                {623, u"Options"},
+                {624, u"Crédits"},
+                {625, u"Joueurs"},
+                {630, u"Affichage"},
+                {631, u"Carte son"},
+                {632, u"Accélération 3D"},
+                {633, u"Inverser les haut-parleurs"},
+                {634, u"Ombres"},
+                {635, u"Cache des panoramas"},
+                {636, u"640 x 480"},
+                {637, u"800 x 600"},
+                {638, u"Volume des voix"},
+                {639, u"OK"},
+                {640, u"Côté celte"},
+                {641, u"Côté chrétien"},
+                {642, u"Annuler"},
+                {643, u"-"},
+                {644, u"+"},
+                {645, u"Voix"},
+                {646, u"Textes"},
+                {650, u"Reprendre"},
+                {651, u"Documents"},
+                {652, u"Sauvegarder"},
+                {653, u"Quitter la partie"},
+                {660, u"Oathvale||Une installation de démonstration|faite par nos propres "
+                      u"outils||Merci d'avoir joué"}};
     return {{142, u"No sound"},
             {149, u"No display device"},
             {150, u"Quest"},
@@ -428,10 +482,10 @@ bool WriteDemoStartup(const fs::path& root) {
     ok &= Write(interface / "640X480" / "ecfond.spr", Box(640, 480, {0}, 0));
 
     std::error_code error;
-    const std::string lines = BuildCatalogLines(Texts(), true);
     for (const fs::directory_entry& locale : fs::directory_iterator(root / "Locale", error)) {
         const fs::path tales = locale.path() / "Catalogs" / "tales.cat";
-        if (fs::exists(tales)) ok &= Write(tales, lines, true);
+        const bool french = locale.path().filename() == "french";
+        if (fs::exists(tales)) ok &= Write(tales, BuildCatalogLines(Texts(french), true), true);
     }
     return ok && !error;
 }

@@ -213,6 +213,11 @@ Trigger* CFakeObjManDecor::FindGameTrigger(int id, int module) {
     return nullptr;
 }
 
+bool CFakeObjManDecor::IsInGameTrigger(CEntite& entity, int id) {
+    Trigger* trigger = FindGameTrigger(id, -1);
+    return trigger && trigger->m_Module == entity.m_Module && trigger->Contains(entity.GetFrame());
+}
+
 ExitTrig* CFakeObjManDecor::FindVirtTrig(int id) {
     if (m_AreaKind == 3) return nullptr;
     return static_cast<ExitTrig*>(m_VirtualTriggers.FindById(id));

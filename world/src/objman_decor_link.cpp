@@ -104,6 +104,9 @@ DecBox* CObjManDecorLink::FirstEntryBox(int module) {
 Trigger* CObjManDecorLink::FindGameTrigger(int id, int module) {
     return m_Decor.FindGameTrigger(id, module);
 }
+bool CObjManDecorLink::IsInGameTrigger(CEntite& entity, int id) {
+    return m_Decor.IsInGameTrigger(entity, id);
+}
 ExitTrig* CObjManDecorLink::FindVirtTrig(int id) {
     return m_Decor.FindVirtTrig(id);
 }

@@ -139,10 +139,7 @@ bool ObjMan::IsVisible(int id) {
 
 bool ObjMan::IsInTrigger(int id, int triggerId) {
     CEntite* entity = FindEntity(id);
-    if (!entity || !m_pDecMan) return false;
-    Trigger* trigger = m_pDecMan->FindGameTrigger(triggerId, -1);
-    return trigger && trigger->m_Module == entity->m_Module &&
-           trigger->Contains(entity->GetFrame());
+    return entity && m_pDecMan && m_pDecMan->IsInGameTrigger(*entity, triggerId);
 }
 
 bool ObjMan::Lock(int id, bool lock) {

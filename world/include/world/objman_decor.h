@@ -47,6 +47,9 @@ public:
     virtual DecBox* FirstPositionBox(int module) = 0;
     virtual DecBox* FirstEntryBox(int module) = 0;
     virtual Trigger* FindGameTrigger(int id, int module) = 0;
+    // Whether the game trigger with that id (any module) is in the entity's module and contains
+    // the entity.
+    virtual bool IsInGameTrigger(CEntite& entity, int id) = 0;
     // A landscape's virtual trigger; null in a ZI.
     virtual ExitTrig* FindVirtTrig(int id) = 0;
     // The module's DOORANGLE; false when it has none.

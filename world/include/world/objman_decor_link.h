@@ -40,6 +40,7 @@ public:
     DecBox* FirstPositionBox(int module) override;
     DecBox* FirstEntryBox(int module) override;
     Trigger* FindGameTrigger(int id, int module) override;
+    bool IsInGameTrigger(CEntite& entity, int id) override;
     ExitTrig* FindVirtTrig(int id) override;
     bool GetDoorAngle(int module, int& angle) override;
     const CObjectList* GetFixedDecorObjects() override;
