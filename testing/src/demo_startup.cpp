@@ -373,6 +373,8 @@ std::vector<CCatalogWriterEntry> Texts(bool french) {
                 {644, u"+"},
                 {645, u"Voix"},
                 {646, u"Textes"},
+                {kScrollUp, u"Haut"},
+                {kScrollDown, u"Bas"},
                 {650, u"Reprendre"},
                 {651, u"Documents"},
                 {652, u"Sauvegarder"},
