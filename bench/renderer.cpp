@@ -1,8 +1,10 @@
 // The scene renderer's software frame at 800 x 600 over the generated room: 10 and 40 entities of
-// 1,000 textured, lit faces, in shadow modes 0 (none), 1 (blobs) and 2 (projected), against a copy
-// of the frame's bytes. The share of the frame each kind of shadow darkens and the lighting and
-// drawing totals of the mesh drawer are printed at the end.
+// 1,000 textured, lit faces, in shadow modes 0 (none), 1 (blobs) and 2 (projected), drawn by the
+// rasterisers with the portable routines and with the processor's own, against a copy of the
+// frame's bytes. The share of the frame each kind of shadow darkens and the lighting and drawing
+// totals of the mesh drawer are printed at the end.
 #include "panorama/warp_scene.h"
+#include "platform/cpu_info.h"
 #include "renderer/scene_renderer.h"
 #include "testing/renderer_fakes.h"
 
@@ -95,6 +97,15 @@ struct CWorld {
         objects.m_Entities.clear();
         for (size_t i = 0; i < count; ++i) objects.m_Entities.push_back(entities[i].get());
     }
+    // The routines of every rasteriser of the frame, the renderer's and the projected shadows'
+    // (made at the first frame that draws them), from that feature word; the geometry keeps the
+    // processor's own.
+    void UseRasterClass(CSceneRenderer& renderer, uint32_t featureWord) {
+        renderer.DrawSoftware(&camera, &target);
+        renderer.Rasterizer.SetCpuFlags(featureWord);
+        for (const auto& e : entities)
+            if (e->m_OwnShadow) e->m_OwnShadow->m_Rasterizer.SetCpuFlags(featureWord);
+    }
 };
 
 CWorld& World() {
@@ -106,6 +117,7 @@ void DrawSoftware(benchmark::State& state) {
     CWorld& w = World();
     w.Use(size_t(state.range(0)));
     CSceneRenderer& renderer = *w.renderers[state.range(1)];
+    w.UseRasterClass(renderer, state.range(2) != 0 ? CCpuInfo::Features : 0u);
     renderer.DrawSoftware(&w.camera, &w.target); // shows the panorama
     for (auto _ : state) renderer.DrawSoftware(&w.camera, &w.target);
     int32_t drawn = 0;
@@ -113,14 +125,10 @@ void DrawSoftware(benchmark::State& state) {
     state.counters["visible"] = double(drawn);
     state.SetItemsProcessed(state.iterations());
 }
+// own: 0 the portable routines, 1 the processor's.
 BENCHMARK(DrawSoftware)
-    ->ArgNames({"entities", "shadow"})
-    ->Args({10, 0})
-    ->Args({10, 1})
-    ->Args({10, 2})
-    ->Args({40, 0})
-    ->Args({40, 1})
-    ->Args({40, 2})
+    ->ArgNames({"entities", "shadow", "own"})
+    ->ArgsProduct({{10, 40}, {0, 1, 2}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
 
 // The memory limit: copying the frame's bytes once.
@@ -138,15 +146,19 @@ BENCHMARK(CopyFrame)->Unit(benchmark::kMillisecond);
 int main(int argc, char** argv) {
     CRatioReporter reporter;
     RunBenchmarks(argc, argv, reporter);
+    std::printf("feature word 0x%08X\n", CCpuInfo::Features);
     for (int entities : {10, 40})
         for (int shadow : {0, 1, 2})
-            reporter.PrintRatio("DrawSoftware/entities:" + std::to_string(entities) +
-                                    "/shadow:" + std::to_string(shadow),
-                                "CopyFrame");
+            for (int own : {0, 1})
+                reporter.PrintRatio("DrawSoftware/entities:" + std::to_string(entities) +
+                                        "/shadow:" + std::to_string(shadow) +
+                                        "/own:" + std::to_string(own),
+                                    "CopyFrame");
     // How much of the 40-entity frame each kind of shadow darkens: the shadows are drawn, not
     // only paid for.
     CWorld& w = World();
     w.Use(40);
+    for (int mode = 0; mode < 3; ++mode) w.UseRasterClass(*w.renderers[mode], CCpuInfo::Features);
     w.renderers[0]->DrawSoftware(&w.camera, &w.copy);
     for (int mode = 1; mode < 3; ++mode) {
         w.renderers[mode]->DrawSoftware(&w.camera, &w.target);

@@ -13,6 +13,7 @@
 #include "gfx2d/pixel_format.h"
 #include "raster/raster_state.h"
 #include "test_helpers.h"
+#include "testing/pinned_cpu_word.h"
 
 namespace {
 
@@ -37,6 +38,9 @@ CBox Cube(const CVector3& centre, float half) {
 // A 64 x 48 view from (0, 6, -6) looking at the origin; a projector above the box at (0, 1, 0);
 // the ground is the plane y = 0.
 struct CShadowScene {
+    // The shadow's rasteriser takes its routines from the processor word: the same on every
+    // machine.
+    CPinnedCpuWord word;
     CCamera view, projector;
     CProjShadow shadow{128, 128};
     CMemoryImage target, depth;

@@ -5,14 +5,13 @@
 #include "foundation/errors.h"
 #include "foundation/numeric.h"
 #include "gfx2d/image.h"
+#include "platform/cpu_info.h"
 
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 
 namespace {
-
-uint32_t g_ProcessorFeatures = 0;
 
 // The row whose routines are published; the selection cache (CurrentMode, CurrentKind) is shared
 // by every rasteriser, so a cache hit takes the row from here, not from the object.
@@ -93,11 +92,7 @@ bool IsReadableDepthMap(const CImage& image) {
 
 CRasterState RasterState = MakeInitialState();
 
-void SetRasterProcessorFeatures(uint32_t featureWord) {
-    g_ProcessorFeatures = featureWord;
-}
-
-CRasterizer::CRasterizer() : CRasterizer(g_ProcessorFeatures) {}
+CRasterizer::CRasterizer() : CRasterizer(CCpuInfo::Features) {}
 
 CRasterizer::CRasterizer(uint32_t featureWord) {
     RasterState.CurrentMode = 0xFFFFFFFF;

@@ -1,11 +1,13 @@
 #include "raster_fixture.h"
 
 #include "foundation/errors.h"
+#include "testing/pinned_cpu_word.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace {
@@ -33,13 +35,30 @@ TEST(Rasterizer, SetCpuFlagsPicksTheProcessorClass) {
     }
 }
 
-TEST(Rasterizer, DefaultConstructionReadsTheInstalledFeatureWord) {
-    SetRasterProcessorFeatures(kMmxWord);
+// The word is read when each rasteriser is made, so a word put in place later reaches the
+// rasterisers made after it and leaves those made before as they were.
+TEST(Rasterizer, DefaultConstructionReadsTheProcessorWordOfItsTime) {
+    CPinnedCpuWord mmxWord(kMmxWord);
     CRasterizer mmx;
-    SetRasterProcessorFeatures(kPortableWord);
-    CRasterizer portable;
+    std::unique_ptr<CRasterizer> portable, pentiumIII;
+    {
+        CPinnedCpuWord portableWord(kPortableWord);
+        portable = std::make_unique<CRasterizer>();
+        CPinnedCpuWord pentiumIIIWord(kPentiumIIIWord);
+        pentiumIII = std::make_unique<CRasterizer>();
+    }
+    CRasterizer mmxAgain;
     EXPECT_EQ(mmx.Kind & 0xFF, 4u);
-    EXPECT_EQ(portable.Kind & 0xFF, 1u);
+    EXPECT_EQ(portable->Kind & 0xFF, 1u);
+    EXPECT_EQ(pentiumIII->Kind & 0xFF, 32u);
+    EXPECT_EQ(mmxAgain.Kind & 0xFF, 4u);
+}
+
+// The word the pictures are drawn with picks the Pentium III set.
+TEST(Rasterizer, TheTestsWordPicksThePentiumIIIClass) {
+    CPinnedCpuWord word;
+    CRasterizer rasterizer;
+    EXPECT_EQ(rasterizer.Kind & 0xFF, 32u);
 }
 
 TEST(Rasterizer, SetTargetSetsTheTargetClassAndFormatMasks) {

@@ -8,6 +8,7 @@
 #include "engine3d/camera.h"
 #include "raster/rasterizer.h"
 #include "renderer/mesh_drawer.h"
+#include "testing/pinned_cpu_word.h"
 
 // Polygons handed to the published set-up routine, captured before any set-up rewrites them.
 inline std::vector<std::vector<CRasterVertex>>& CapturedPolygons() {
@@ -30,6 +31,8 @@ inline void InstallCapture() {
 // flagged against the near and far planes as the pipeline does), faces, colours and coordinates.
 struct CDrawerFixture : ::testing::Test {
     CCamera Camera;
+    // The rasteriser and the pipelines take their routines from it: the same on every machine.
+    CPinnedCpuWord CpuWord;
     CMeshDrawer Drawer{64, 64, 4};
     CRasterizer Rasterizer;
     CBatchSettings Settings;

@@ -4,6 +4,7 @@
 #include "engine3d/light.h"
 #include "raster/rasterizer.h"
 #include "renderer/mesh_drawer.h"
+#include "testing/pinned_cpu_word.h"
 #include "testing/renderer_fakes.h"
 
 namespace {
@@ -24,6 +25,8 @@ TEST(FaceLoopKey, TwelveKeysHaveTheirOwnLoopAndEveryOtherValueTakesKeyZero) {
 // DrawMesh on a real pipeline with a translucent material: every drawn face is queued, and the
 // queued faces' attribute code shows the key the render flags reached.
 struct CDrawMeshTest : ::testing::Test {
+    // The pipeline and the rasteriser take their routines from it: the same on every machine.
+    CPinnedCpuWord CpuWord;
     CMeshDrawer Drawer{64, 64, 4};
     CRasterizer Rasterizer;
     CBatchSettings Settings;

@@ -2,6 +2,7 @@
 
 #include "raster/rasterizer.h"
 #include "renderer/mesh_drawer.h"
+#include "testing/pinned_cpu_word.h"
 #include "testing/renderer_fakes.h"
 
 namespace {
@@ -21,6 +22,8 @@ void MakeTexture(CRenderTexture& texture, bool paletted, uint32_t levels = 1) {
 }
 
 struct CBatchFixture : ::testing::Test {
+    // The rows the rasteriser picks follow the processor word: the same on every machine.
+    CPinnedCpuWord CpuWord;
     CMeshDrawer Drawer{64, 64, 4};
     CRasterizer Rasterizer;
     CBatchSettings Settings;

@@ -18,15 +18,12 @@ inline constexpr uint32_t DepthTexture32 = 0x2000;
 inline constexpr uint32_t Palette = 0x8000;
 } // namespace RasterCap
 
-// The processor feature word that every new CRasterizer reads: the platform layer sets it once
-// at start-up. Until then it is 0, the portable class.
-void SetRasterProcessorFeatures(uint32_t featureWord);
-
 // The front end of the software rasteriser: turns the images, colours and levels a drawer hands
 // it into the ready-to-use values of RasterState, and selects the routines of a render mode.
 // Drawing goes through the published routines (DrawPolygon, DrawAdaptive, or SetupRoutine).
 class CRasterizer {
 public:
+    // Takes its processor class from the processor's feature word as it stands when it is made.
     CRasterizer();
     // The same with an explicit processor feature word.
     explicit CRasterizer(uint32_t featureWord);
