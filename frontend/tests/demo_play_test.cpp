@@ -50,7 +50,8 @@ TEST_F(DemoPlayTest, HudPanelAndDatabasesBuild) {
                 hud.Hide();
             }
             CIntBaseDoc doc("BaseDoc", christian, "Arial", 18, false, false);
-            EXPECT_EQ(doc.GetFiches().GetCount(), 4);
+            // The kingdom's theme has two pages after its main one, so the base holds six.
+            EXPECT_EQ(doc.GetFiches().GetCount(), 6);
             EXPECT_TRUE(doc.IsFicheActive(11)); // the weapons, open from the start
             doc.ShowScreen();
             EXPECT_EQ(doc.GetCurrentFiche(), 1);
@@ -88,7 +89,7 @@ TEST_F(DemoPlayTest, TheGameProcessMakesThemThroughItsLinks) {
     hud->HideScreen();
     std::unique_ptr<CDocBaseLink> doc =
         GetGameLinks().CreateDocBase("BaseDoc", true, "Arial", 18, true, false);
-    EXPECT_EQ(dynamic_cast<CIntBaseDoc&>(*doc).GetFiches().GetCount(), 4);
+    EXPECT_EQ(dynamic_cast<CIntBaseDoc&>(*doc).GetFiches().GetCount(), 6);
     std::unique_ptr<CGameBaseLink> game =
         GetGameLinks().CreateGameBase("BaseJeu", true, "Arial", 18, true, false);
     EXPECT_TRUE(game->SetBlocTexteActive(1u, 5u, true, nullptr));
