@@ -38,16 +38,8 @@ CMatInstance* MeshMaterial(CEntite* owner, int mesh) {
 
 // Seconds since 1970 of the UTC clock; 0 for a time that cannot be had.
 uint32_t ClockSeconds() {
-    const CUtcTime now = GetUtcTime();
-    std::tm parts{};
-    parts.tm_mday = static_cast<int>(now.m_Day);
-    parts.tm_mon = static_cast<int>(now.m_Month) - 1;
-    parts.tm_year = static_cast<int>(now.m_Year) - 1900;
-    parts.tm_hour = static_cast<int>(now.m_Hour);
-    parts.tm_min = static_cast<int>(now.m_Minute);
-    parts.tm_sec = static_cast<int>(now.m_Second);
-    const std::time_t seconds = timegm(&parts);
-    return seconds == static_cast<std::time_t>(-1) ? 0u : static_cast<uint32_t>(seconds);
+    std::time_t seconds = 0;
+    return UtcTimeToSeconds(GetUtcTime(), seconds) ? static_cast<uint32_t>(seconds) : 0u;
 }
 
 } // namespace

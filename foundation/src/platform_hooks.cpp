@@ -26,16 +26,8 @@ CUtcTime DefaultUtcTime() {
 }
 
 bool ToLocal(const CUtcTime& time, std::tm& local) {
-    std::tm utc{};
-    utc.tm_mday = static_cast<int>(time.m_Day);
-    utc.tm_mon = static_cast<int>(time.m_Month) - 1;
-    utc.tm_year = static_cast<int>(time.m_Year) - 1900;
-    utc.tm_hour = static_cast<int>(time.m_Hour);
-    utc.tm_min = static_cast<int>(time.m_Minute);
-    utc.tm_sec = static_cast<int>(time.m_Second);
-    std::time_t seconds = timegm(&utc);
-    if (seconds == static_cast<std::time_t>(-1)) return false;
-    return localtime_r(&seconds, &local) != nullptr;
+    std::time_t seconds = 0;
+    return UtcTimeToSeconds(time, seconds) && localtime_r(&seconds, &local) != nullptr;
 }
 
 bool FormatWith(const char* format, const CUtcTime& time, char* buffer, std::size_t size) {
@@ -84,4 +76,16 @@ bool FormatLocalDate(const CUtcTime& time, char* buffer, std::size_t size) {
 }
 bool FormatLocalTime(const CUtcTime& time, char* buffer, std::size_t size) {
     return g_LocalTime(time, buffer, size);
+}
+
+bool UtcTimeToSeconds(const CUtcTime& time, std::time_t& seconds) {
+    std::tm utc{};
+    utc.tm_mday = static_cast<int>(time.m_Day);
+    utc.tm_mon = static_cast<int>(time.m_Month) - 1;
+    utc.tm_year = static_cast<int>(time.m_Year) - 1900;
+    utc.tm_hour = static_cast<int>(time.m_Hour);
+    utc.tm_min = static_cast<int>(time.m_Minute);
+    utc.tm_sec = static_cast<int>(time.m_Second);
+    seconds = timegm(&utc);
+    return seconds != static_cast<std::time_t>(-1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <ctime>
 
 // System services that the foundation needs and the platform layer provides. Until the platform
 // installs its own, plain host services stand in: message boxes go to the standard error stream,
@@ -24,6 +25,8 @@ struct CUtcTime {
 using CUtcTimeHook = CUtcTime (*)();
 void SetUtcTimeHook(CUtcTimeHook hook);
 CUtcTime GetUtcTime();
+// The seconds since 1970 of a UTC time; false for a time that has none.
+bool UtcTimeToSeconds(const CUtcTime& time, std::time_t& seconds);
 
 // Converts a UTC time to local time and writes its date, or its time of day, in the user's
 // format; false when the text cannot be made.
