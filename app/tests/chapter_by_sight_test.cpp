@@ -156,7 +156,7 @@ std::vector<CBlob> PanelItems(const CSight& sight) {
 TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     CPlayer player(m_Snapshots);
     CSight sight(m_pHost);
-    CSightSteering steering(player, m_pHost, sight);
+    CSightSteering steering(player, sight);
     player.SetFrameBudget(20000);
     NewGameFromTheLogin(player);
     SkipTheOpeningWalk(player);

@@ -354,17 +354,15 @@ public:
         ClickAt(x, y);
     }
     void Key(uint32_t scanCode) {
-        Later([this, scanCode] {
-            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
-            key.scanCode = scanCode;
-            key.down = true;
-            m_pHost->Push(key);
-        });
-        Later([this, scanCode] {
-            CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
-            key.scanCode = scanCode;
-            m_pHost->Push(key);
-        });
+        Later([this, scanCode] { Press(scanCode, true); });
+        Later([this, scanCode] { Press(scanCode, false); });
+    }
+    // A key pressed or let go now.
+    void Press(uint32_t scanCode, bool down) {
+        CHostEvent key = CPlayHost::Event(CHostEventKind::Key);
+        key.scanCode = scanCode;
+        key.down = down;
+        m_pHost->Push(key);
     }
     void Snapshot(const std::string& name) {
         Later([this, name] {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -80,8 +81,11 @@ public:
     // in their colours, the narrator's in white.
     bool Subtitled(bool panelUp = false) const {
         const int bottom = panelUp ? 475 : 390;
-        return Find(IsSubtitle, 320, bottom, 200, 640).count > 20 ||
-               Find(IsNarration, 320, bottom, 200, 640).count > 40;
+        return Spoken(panelUp) || Find(IsNarration, 320, bottom, 200, 640).count > 40;
+    }
+    // A line of the people's, not the narrator's.
+    bool Spoken(bool panelUp = false) const {
+        return Find(IsSubtitle, 320, panelUp ? 475 : 390, 200, 640).count > 20;
     }
 
 private:
@@ -90,15 +94,32 @@ private:
 
 // The arrow keys steered by what the picture shows: a step forward, the hero's move against the
 // aim seen, a turn toward the aim by the angle between the two, and so on until the hero's feet are
-// near the aim's foot (within `near` of the hero's height on the screen).
+// near the aim's foot (within `near` of the hero's height on the screen). The aim's foot is
+// `below` the hero's height under the foot of what the aim shows, and `beside` it to the right
+// (to the left when negative).
 class CSightSteering {
 public:
-    CSightSteering(CPlayer& player, CPlayHost*& host, const CSight& sight)
-        : m_Player(player), m_pHost(host), m_Sight(sight) {}
+    CSightSteering(CPlayer& player, const CSight& sight) : m_Player(player), m_Sight(sight) {}
 
-    // Called once a frame while no input is queued; true once there.
-    bool Approach(CKind aim, float below, float near) {
+    // How else than by coming within `near` of it an approach reaches its aim: the hero stands
+    // against what he walks to (two steps move him nothing); the hero hides the aim once he
+    // stands within half his height of it (he stands before it, between it and the camera).
+    enum EArrival : unsigned { kAgainst = 1, kHiding = 2 };
+
+    // Called once a frame while no input is queued; true once there. The hero turns when his
+    // move is more than `tolerance` degrees off the way to the aim.
+    bool Approach(CKind aim, float below, float near, float beside = 0.0f,
+                  unsigned arrivals = kAgainst, float tolerance = 20.0f, int stepFrames = 2) {
+        // A move measured toward another aim says nothing of this one.
+        if (aim != m_Aim || below != m_Below || beside != m_Beside) {
+            m_Aim = aim;
+            m_Below = below;
+            m_Beside = beside;
+            m_Measuring = false;
+            m_Blocked = 0;
+        }
         const CBlob hero = m_Sight.Find(IsHero), target = m_Sight.Find(aim);
+        if ((arrivals & kHiding) && hero.count >= 20 && target.count < 4 && m_Close) return true;
         if (hero.count < 20 || target.count < 4) {
             // Out of the picture: the camera, which turns to follow the hero, has turned away
             // from the aim, or another camera has taken over. The hero turns round toward the
@@ -114,20 +135,25 @@ public:
         m_Lost = 0;
         const float height = float(hero.bottom - hero.top);
         const float fx = hero.X(), fy = float(hero.bottom);
-        const float tx = target.X(), ty = float(target.bottom) + below * height;
+        const float tx = target.X() + beside * height, ty = float(target.bottom) + below * height;
         const float dx = tx - fx, dy = ty - fy;
         m_LastSide = dx > 0.0f ? 1 : -1;
+        m_Close = std::hypot(dx, dy) < 0.5f * height;
         if (m_Measuring) {
             m_Measuring = false;
             // The hero's move seen against the aim: the camera turns to follow him, which moves
             // the whole picture but not the way between the two.
             const float mx = m_FromX - dx, my = m_FromY - dy;
-            // A step that moved nothing: the hero stands against what he walks to.
-            if (std::hypot(mx, my) < 2.0f && std::hypot(dx, dy) < 2.0f * height) return true;
+            // Two steps that moved nothing: the hero stands against what he walks to.
+            m_Blocked = std::hypot(mx, my) < 2.0f ? m_Blocked + 1 : 0;
+            if ((arrivals & kAgainst) && m_Blocked >= 2 && std::hypot(dx, dy) < 2.0f * height) {
+                m_Blocked = 0;
+                return true;
+            }
             if (std::hypot(mx, my) >= 2.0f) {
                 // The angle from the hero's move to the aim, clockwise on the screen.
                 const float angle = std::atan2(mx * dy - my * dx, mx * dx + my * dy) * 57.29578f;
-                if (std::fabs(angle) > 20.0f) {
+                if (std::fabs(angle) > tolerance) {
                     const int frames = std::clamp(int(std::fabs(angle) / 12.0f), 1, 6);
                     Hold(angle > 0 ? kRightKey : kLeftKey, frames);
                     return false;
@@ -138,32 +164,32 @@ public:
         m_FromX = dx;
         m_FromY = dy;
         m_Measuring = true;
-        Hold(kUpKey, 2);
+        Hold(kUpKey, stepFrames);
         return false;
     }
     // One step forward, toward what it aims at; or the up key held that many frames.
     void Step(int frames = 1) { Hold(kUpKey, frames); }
+    // One step back, the hero still facing the way he faced.
+    void StepBack() {
+        m_Measuring = false;
+        Hold(kDownKey, 2);
+    }
 
 private:
     void Hold(uint32_t key, int frames) {
-        m_Player.Later([this, key] { Push(key, true); });
+        m_Player.Later([this, key] { m_Player.Press(key, true); });
         m_Player.Wait(frames);
-        m_Player.Later([this, key] { Push(key, false); });
+        m_Player.Later([this, key] { m_Player.Press(key, false); });
         m_Player.Wait(3);
-    }
-    void Push(uint32_t key, bool down) {
-        CHostEvent event = CPlayHost::Event(CHostEventKind::Key);
-        event.scanCode = key;
-        event.down = down;
-        m_pHost->Push(event);
     }
 
     CPlayer& m_Player;
-    CPlayHost*& m_pHost;
     const CSight& m_Sight;
-    bool m_Measuring = false;
-    int m_Lost = 0, m_LastSide = 1;
+    bool m_Measuring = false, m_Close = false;
+    int m_Lost = 0, m_LastSide = 1, m_Blocked = 0;
     float m_FromX = 0.0f, m_FromY = 0.0f;
+    CKind m_Aim = nullptr;
+    float m_Below = 0.0f, m_Beside = 0.0f;
 };
 
 // The lines gone through: Enter while a subtitle shows, until none has shown for a while.
@@ -182,6 +208,159 @@ inline void HearTheLines(CPlayer& player, const CSight& sight, const std::string
             return *heard > 0 && ++*quiet > 30;
         },
         [] {});
+}
+
+// Two looks at the same thing that show it in the same place, within `slack` pixels: a figure
+// standing still, but for the idle sway of his head.
+inline bool Unmoved(const CBlob& a, const CBlob& b, int slack = 2) {
+    return a.count > 0 && std::abs(a.left - b.left) <= slack &&
+           std::abs(a.right - b.right) <= slack && std::abs(a.top - b.top) <= slack &&
+           std::abs(a.bottom - b.bottom) <= slack;
+}
+
+// Where a person stands to talk to a character, in hero's heights on the screen from the foot of
+// what the character shows: `farBelow`, `farBeside`, a place beyond his conversation's reach on
+// the side chosen, from which the hero walks in toward the character's own foot, `footBelow`
+// under the foot of what he shows, until within `reach` of it.
+struct CTalkSide {
+    float farBelow, farBeside, footBelow, reach;
+};
+
+// Talks to the character of that colour as the README tells a person to: from a place on the side
+// chosen out of his reach, in to within a step of him, which turns the hero to face him; the hero
+// stopped, he lets the character finish his greeting and his turn toward the hero (the picture of
+// both stands still a while), then presses Space. While no line comes (a line in the people's
+// colours: the narrator's white tells of something else), a step back and in to him again, the
+// picture still again, and Space again. `tries` counts the presses.
+inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind who,
+                   const std::string& name, std::shared_ptr<int> tries, const CTalkSide& side) {
+    player.Add(
+        "out of reach of " + name,
+        [&steering, who, side] {
+            return steering.Approach(who, side.farBelow, 0.15f, side.farBeside, 0);
+        },
+        [] {});
+    const auto walkIn = [&steering, who, side] {
+        return steering.Approach(who, side.footBelow, side.reach, 0.0f,
+                                 CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f, 1);
+    };
+    player.Add("within a step of " + name, walkIn, [] {});
+    struct CLook {
+        CBlob hero, him;
+        int still = 0, waited = 0;
+        bool pressed = false, back = false;
+    };
+    auto look = std::make_shared<CLook>();
+    player.Add(
+        name + " answers",
+        [&player, &steering, &sight, who, look, tries, walkIn] {
+            if (sight.Spoken()) return true;
+            if (look->back) {
+                look->back = !walkIn();
+                return false;
+            }
+            const CBlob hero = sight.Find(IsHero), him = sight.Find(who);
+            // The character hidden behind the hero stands as still as the hero; the edge of him
+            // that shows beside the hero sways with his head.
+            const bool himStill =
+                Unmoved(him, look->him, 4) || (him.count == 0 && look->him.count == 0);
+            look->still = Unmoved(hero, look->hero) && himStill ? look->still + 1 : 0;
+            look->hero = hero;
+            look->him = him;
+            if (look->pressed) {
+                if (++look->waited < 15) return false;
+                look->pressed = false;
+                look->waited = 0;
+                if (*tries >= 20) player.Fail("no answer after " + std::to_string(*tries));
+                steering.StepBack();
+                look->back = true;
+                look->still = 0;
+                return false;
+            }
+            if (look->still < 8) return false;
+            ++*tries;
+            player.Key(kSpaceKey);
+            look->pressed = true;
+            return false;
+        },
+        [] {});
+}
+
+// A new game from the login screen to the village with the keeper in sight: a click anywhere
+// ends the opening walk.
+inline void NewGameToTheKeeper(CPlayer& player, const CSight& sight, const std::string& snapshot) {
+    NewGameFromTheLogin(player);
+    player.Add(
+        "the village",
+        [&sight] { return sight.Find(IsHero).count > 50 && sight.Find(IsKeeper, 0).count == 0; },
+        [&player] {
+            player.Wait(20);
+            player.ClickAt(320, 240);
+        });
+    player.Add(
+        "the keeper in sight", [&sight] { return sight.Find(IsKeeper).count > 8; },
+        [&player, snapshot] { player.Snapshot(snapshot); });
+}
+
+// How the intro ended: the quest, the chapter and the side that the first chapter began with.
+struct CIntroEnd {
+    unsigned quest = 0, chapter = 0;
+    int side = -1;
+};
+inline void KeepTheFirstChapter(CPlayer& player, CIntroEnd& end) {
+    player.Add(
+        "the first chapter",
+        [] {
+            return Game() && Game()->GetState() == CGame::kPlay &&
+                   Game()->GetEngine()->GetChapter() == 1;
+        },
+        [&end] {
+            end.quest = Game()->GetEngine()->GetQuest();
+            end.chapter = Game()->GetEngine()->GetChapter();
+            end.side = Game()->GetSide();
+        });
+}
+
+// What the hero stands before picked up: the action key, and again a step nearer while the
+// picture still shows it on the ground.
+inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind item,
+                   const std::string& name, const std::string& snapshot) {
+    player.Add(
+        name,
+        [&player, &steering, &sight, item, tries = std::make_shared<int>(0),
+         waited = std::make_shared<int>(0)] {
+            if (sight.Find(item).count == 0) return true;
+            if (++*waited < 25) return false;
+            *waited = 0;
+            if (++*tries > 12) player.Fail("it stays on the ground");
+            if (*tries > 1) steering.Approach(item, 0.0f, 0.05f);
+            player.Key(kSpaceKey);
+            return false;
+        },
+        [&player, snapshot] { player.Snapshot(snapshot); });
+}
+
+// The panel slid up by a right click, and the first item's picture on it clicked. The items' row
+// begins right of the tabs, whose chosen one is lit in about the items' ink.
+inline void ClickTheItemOnThePanel(CPlayer& player, const CSight& sight,
+                                   const std::string& snapshot) {
+    constexpr int kItemsLeft = 48, kItemsRight = 220;
+    player.Add(
+        "the panel", [] { return true; }, [&player] { player.ClickAt(320, 240, 1); });
+    player.Add(
+        "the item on the panel",
+        [&sight, steady = std::make_shared<int>(0), top = std::make_shared<int>(-1)] {
+            // Clicked once the panel has stopped sliding: the picture in one place for a while.
+            const CBlob ink = sight.Find(IsItemInk, 350, 480, kItemsLeft, kItemsRight);
+            *steady = ink.count > 30 && ink.top == *top ? *steady + 1 : 0;
+            *top = ink.top;
+            return *steady >= 8;
+        },
+        [&player, &sight, snapshot] {
+            const CBlob ink = sight.Find(IsItemInk, 350, 480, kItemsLeft, kItemsRight);
+            player.Snapshot(snapshot);
+            player.ClickAt(int(ink.X()), (ink.top + ink.bottom) / 2);
+        });
 }
 
 // Greets the character of that colour where the hero stands: the action key, and again a step
