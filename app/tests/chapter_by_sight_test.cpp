@@ -23,21 +23,11 @@ namespace {
 
 using namespace game_play;
 
-// The ford's guard in his leather jerkin, the cross's gold, the hall's brown door, the light ink
-// of the display's signs, the blue river of the map, the grass, and the gold frames of the
-// panel's tabs and of the display's main button.
-bool IsGuard(const CRgb& c) {
-    return c.r >= 130 && c.r - c.g >= 35 && c.g - c.b >= 35 && c.b < 100 && c.r - c.b < 140;
-}
-bool IsGold(const CRgb& c) {
-    return c.r > 200 && c.g > 130 && c.b < 100 && c.r - c.b > 140;
-}
+// The hall's brown door, the blue river of the map, the grass, and the gold
+// frames of the panel's tabs and of the display's main button.
 bool IsDoor(const CRgb& c) {
     return c.r >= 70 && c.r < 150 && c.g >= 35 && c.g < 90 && c.b < 50 && c.r - c.g > 30 &&
            c.g - c.b > 15;
-}
-bool IsSignInk(const CRgb& c) {
-    return c.r > 215 && c.g > 205 && c.b > 160 && c.b < 215;
 }
 bool IsRiver(const CRgb& c) {
     return c.b > 220 && c.r < 90 && c.g < 110;

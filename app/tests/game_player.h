@@ -502,6 +502,15 @@ inline bool GroundOf(int id, float& x, float& z) {
     return true;
 }
 
+// How far round a character standing at (x, z) and facing (frontX, frontZ) a point (px, pz)
+// lies from his front, in degrees: 0 before him, 180 behind him.
+inline float DegreesRound(float x, float z, float frontX, float frontZ, float px, float pz) {
+    const float hx = px - x, hz = pz - z;
+    const float cosine =
+        (frontX * hx + frontZ * hz) / (std::hypot(frontX, frontZ) * std::hypot(hx, hz));
+    return std::acos(std::clamp(cosine, -1.0f, 1.0f)) * 57.29578f;
+}
+
 // The running game's event of that id, or null.
 inline const Event* FindGameEvent(unsigned id) {
     CGame* game = Game();

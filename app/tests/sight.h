@@ -20,16 +20,25 @@ struct CRgb {
 // A kind of colour the eye looks for.
 using CKind = bool (*)(const CRgb&);
 
-// The hero's blue clothes, the keeper's red robe, the cross's gold, the subtitles' light green
-// and cyan, the narrator's white, and the ink of an item's picture on the panel.
+// The hero's blue clothes, the keeper's red robe (the chapter's sage wears it), the ford's guard
+// in his leather jerkin, the cross's gold, the subtitles' light green and cyan, the narrator's
+// white, the ink of an item's picture on the panel and the light ink of the display's signs.
 inline bool IsHero(const CRgb& c) {
     return c.b >= 70 && c.b > c.r + 30 && c.b > c.g + 15;
 }
 inline bool IsKeeper(const CRgb& c) {
     return c.r >= 100 && c.g < 70 && c.b < 80 && c.r > c.g + 50;
 }
+inline bool IsGuard(const CRgb& c) {
+    return c.r >= 130 && c.r - c.g >= 35 && c.g - c.b >= 35 && c.b < 100 && c.r - c.b < 140;
+}
 inline bool IsCross(const CRgb& c) {
     return c.r > 140 && c.b < 80 && c.r > c.b + 90 && c.g * 2 > c.r;
+}
+// The cross's gold in the ford's grass, told from the guard's leather, which the village's
+// kind takes too.
+inline bool IsGold(const CRgb& c) {
+    return c.r > 200 && c.g > 130 && c.b < 100 && c.r - c.b > 140;
 }
 inline bool IsSubtitle(const CRgb& c) {
     return c.g > 185 && c.r < 180;
@@ -42,6 +51,9 @@ inline bool IsNarration(const CRgb& c) {
 }
 inline bool IsItemInk(const CRgb& c) {
     return c.r > 200 && c.g > 180 && c.b > 110 && c.b < 170;
+}
+inline bool IsSignInk(const CRgb& c) {
+    return c.r > 215 && c.g > 205 && c.b > 160 && c.b < 215;
 }
 
 // What the frame shows of one kind of colour inside a band of rows: how many pixels, and the box
@@ -247,7 +259,7 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
     player.Add("within a step of " + name, walkIn, [] {});
     struct CLook {
         CBlob hero, him;
-        int still = 0, waited = 0;
+        int still = 0, heroStill = 0, waited = 0;
         bool pressed = false, back = false;
     };
     auto look = std::make_shared<CLook>();
@@ -264,7 +276,8 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
             // that shows beside the hero sways with his head.
             const bool himStill =
                 Unmoved(him, look->him, 4) || (him.count == 0 && look->him.count == 0);
-            look->still = Unmoved(hero, look->hero) && himStill ? look->still + 1 : 0;
+            look->heroStill = Unmoved(hero, look->hero) ? look->heroStill + 1 : 0;
+            look->still = look->heroStill > 0 && himStill ? look->still + 1 : 0;
             look->hero = hero;
             look->him = him;
             if (look->pressed) {
@@ -274,10 +287,12 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
                 if (*tries >= 20) player.Fail("no answer after " + std::to_string(*tries));
                 steering.StepBack();
                 look->back = true;
-                look->still = 0;
+                look->still = look->heroStill = 0;
                 return false;
             }
-            if (look->still < 8) return false;
+            // A sliver of him beside the hero may never stand still: the hero, still a while,
+            // is enough then.
+            if (look->still < 8 && look->heroStill < 40) return false;
             ++*tries;
             player.Key(kSpaceKey);
             look->pressed = true;

@@ -43,9 +43,7 @@ float HeroRoundTheKeeper() {
         if (spot.box == 16) keeper = spot;
         if (spot.box == 17) aim = spot;
     }
-    const float ax = aim.x - keeper.x, az = aim.z - keeper.z, hx = x - keeper.x, hz = z - keeper.z;
-    const float cosine = (ax * hx + az * hz) / (std::hypot(ax, az) * std::hypot(hx, hz));
-    return std::acos(std::max(-1.0f, std::min(1.0f, cosine))) * 180.0f / 3.14159265f;
+    return DegreesRound(keeper.x, keeper.z, aim.x - keeper.x, aim.z - keeper.z, x, z);
 }
 
 // The talk's answer kept: where the hero stood and which topic the keeper began.
