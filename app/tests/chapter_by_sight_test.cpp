@@ -23,8 +23,8 @@ namespace {
 
 using namespace game_play;
 
-// The hall's brown door, the blue river of the map, the grass, and the gold
-// frames of the panel's tabs and of the display's main button.
+// The hall's brown door, the blue river of the map, the grass, and the gold frames of the
+// panel's tabs and of the display's main button.
 bool IsDoor(const CRgb& c) {
     return c.r >= 70 && c.r < 150 && c.g >= 35 && c.g < 90 && c.b < 50 && c.r - c.g > 30 &&
            c.g - c.b > 15;
@@ -160,19 +160,7 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     player.Add(
         "to the cross", [&steering] { return steering.Approach(IsGold, 0.0f, 0.25f); },
         [&player] { player.Snapshot("chapter-02-before-the-cross"); });
-    player.Add(
-        "the cross picked",
-        [&player, &steering, &sight, tries = std::make_shared<int>(0),
-         waited = std::make_shared<int>(0)] {
-            if (sight.Find(IsGold).count == 0) return true;
-            if (++*waited < 25) return false;
-            *waited = 0;
-            if (++*tries > 12) player.Fail("the cross stays in the grass");
-            if (*tries > 1) steering.Approach(IsGold, 0.0f, 0.05f);
-            player.Key(kSpaceKey);
-            return false;
-        },
-        [] {});
+    PickUp(player, steering, sight, IsGold, "the cross picked", "");
 
     // The guard: his word, and the answer that offers the fight, shown by the display's two
     // choices; the crossed swords take it.

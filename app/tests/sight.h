@@ -337,7 +337,7 @@ inline void KeepTheFirstChapter(CPlayer& player, CIntroEnd& end) {
 }
 
 // What the hero stands before picked up: the action key, and again a step nearer while the
-// picture still shows it on the ground.
+// picture still shows it on the ground. The picture is kept under `snapshot` unless it is empty.
 inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind item,
                    const std::string& name, const std::string& snapshot) {
     player.Add(
@@ -352,7 +352,9 @@ inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sigh
             player.Key(kSpaceKey);
             return false;
         },
-        [&player, snapshot] { player.Snapshot(snapshot); });
+        [&player, snapshot] {
+            if (!snapshot.empty()) player.Snapshot(snapshot);
+        });
 }
 
 // The panel slid up by a right click, and the first item's picture on it clicked. The items' row
