@@ -127,7 +127,7 @@ public:
             m_Aim = aim;
             m_Below = below;
             m_Beside = beside;
-            m_Measuring = false;
+            m_Measuring = m_Backing = false;
             m_Blocked = 0;
         }
         const CBlob hero = m_Sight.Find(IsHero), target = m_Sight.Find(aim);
@@ -137,7 +137,7 @@ public:
             // from the aim, or another camera has taken over. The hero turns round toward the
             // side where the aim was last seen and walks on, then by smaller turns, until the
             // aim shows again.
-            m_Measuring = false;
+            m_Measuring = m_Backing = false;
             if (m_Lost++ % 2 == 0)
                 Hold(m_LastSide > 0 ? kRightKey : kLeftKey, m_Lost == 1 ? 15 : 6);
             else
@@ -155,12 +155,35 @@ public:
             m_Measuring = false;
             // The hero's move seen against the aim: the camera turns to follow him, which moves
             // the whole picture but not the way between the two.
-            const float mx = m_FromX - dx, my = m_FromY - dy;
-            // Two steps that moved nothing: the hero stands against what he walks to.
+            float mx = m_FromX - dx, my = m_FromY - dy;
+            // A step back shows the way the hero faces, backwards.
+            const bool backed = m_Backing;
+            m_Backing = false;
+            if (backed) {
+                mx = -mx;
+                my = -my;
+            }
+            // Two steps that moved nothing: the hero stands against what he walks to, or against
+            // a wall or someone on the way.
             m_Blocked = std::hypot(mx, my) < 2.0f ? m_Blocked + 1 : 0;
             if ((arrivals & kAgainst) && m_Blocked >= 2 && std::hypot(dx, dy) < 2.0f * height) {
                 m_Blocked = 0;
                 return true;
+            }
+            // Stuck, not sliding along what stops him. Which way he faces is not seen while he
+            // stands: a step back shows it, and when that moves nothing either, a quarter turn.
+            if (backed && m_Blocked > 0) {
+                m_Blocked = 0;
+                Hold(kRightKey, 8);
+                return false;
+            }
+            if (m_Blocked >= 6) {
+                m_Blocked = 0;
+                m_FromX = dx;
+                m_FromY = dy;
+                m_Measuring = m_Backing = true;
+                Hold(kDownKey, 2);
+                return false;
             }
             if (std::hypot(mx, my) >= 2.0f) {
                 // The angle from the hero's move to the aim, clockwise on the screen.
@@ -183,7 +206,7 @@ public:
     void Step(int frames = 1) { Hold(kUpKey, frames); }
     // One step back, the hero still facing the way he faced.
     void StepBack() {
-        m_Measuring = false;
+        m_Measuring = m_Backing = false;
         Hold(kDownKey, 2);
     }
 
@@ -197,7 +220,7 @@ private:
 
     CPlayer& m_Player;
     const CSight& m_Sight;
-    bool m_Measuring = false, m_Close = false;
+    bool m_Measuring = false, m_Backing = false, m_Close = false;
     int m_Lost = 0, m_LastSide = 1, m_Blocked = 0;
     float m_FromX = 0.0f, m_FromY = 0.0f;
     CKind m_Aim = nullptr;
@@ -229,6 +252,12 @@ inline bool Unmoved(const CBlob& a, const CBlob& b, int slack = 2) {
            std::abs(a.right - b.right) <= slack && std::abs(a.top - b.top) <= slack &&
            std::abs(a.bottom - b.bottom) <= slack;
 }
+
+// Where a route's two answers of a character must have come from, in degrees round from his
+// front: the first from beyond `first`, the second from between `secondLow` and `secondHigh`.
+struct CAnswerSides {
+    float first, secondLow, secondHigh;
+};
 
 // Where a person stands to talk to a character, in hero's heights on the screen from the foot of
 // what the character shows: `farBelow`, `farBeside`, a place beyond his conversation's reach on
@@ -337,18 +366,35 @@ inline void KeepTheFirstChapter(CPlayer& player, CIntroEnd& end) {
 }
 
 // What the hero stands before picked up: the action key, and again a step nearer while the
-// picture still shows it on the ground. The picture is kept under `snapshot` unless it is empty.
+// picture still shows it on the ground; after a few such tries, from two steps back and a walk in
+// to it again, which turns him to face it (he may stand over it, or past it, facing away). The
+// picture is kept under `snapshot` unless it is empty.
 inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind item,
                    const std::string& name, const std::string& snapshot) {
+    struct CTries {
+        int tries = 0, waited = 0;
+        bool back = false;
+    };
     player.Add(
         name,
-        [&player, &steering, &sight, item, tries = std::make_shared<int>(0),
-         waited = std::make_shared<int>(0)] {
+        [&player, &steering, &sight, item, pick = std::make_shared<CTries>()] {
             if (sight.Find(item).count == 0) return true;
-            if (++*waited < 25) return false;
-            *waited = 0;
-            if (++*tries > 12) player.Fail("it stays on the ground");
-            if (*tries > 1) steering.Approach(item, 0.0f, 0.05f);
+            if (pick->back) {
+                if (!steering.Approach(item, 0.0f, 0.25f)) return false;
+                pick->back = false;
+                player.Key(kSpaceKey);
+                return false;
+            }
+            if (++pick->waited < 25) return false;
+            pick->waited = 0;
+            if (++pick->tries > 12) player.Fail("it stays on the ground");
+            if (pick->tries > 4) {
+                steering.StepBack();
+                steering.StepBack();
+                pick->back = true;
+                return false;
+            }
+            if (pick->tries > 1) steering.Approach(item, 0.0f, 0.05f);
             player.Key(kSpaceKey);
             return false;
         },

@@ -15,6 +15,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -180,9 +181,11 @@ inline int RunInChild(const std::function<void()>& route) {
 // with `look` in place of the moment, before the person looks. The game reads the mouse and the
 // keys once a turn of its world, which may take a few frames, and a press let go within one turn
 // is not seen: a press is held for that wait. A key is let go at once, as the player steers.
+// With `every`, the person looks no oftener than that: the steps' waits and holds, counted in
+// looks, then last as long as in the queued play, whose frames are that long.
 struct CHandsPace {
     int frames = 0;
-    std::chrono::milliseconds moment{0}, look{0};
+    std::chrono::milliseconds moment{0}, look{0}, every{0};
 };
 
 // A person's route through the program on its window host, in this process, which it ends: the
@@ -190,11 +193,15 @@ struct CHandsPace {
 // send it to the window after each frame the program shows; a picture is kept at each step
 // reached. Once every step is reached, a last picture ("the end") and the process's exit code is
 // what `finish` answers; 3 when the program ended before. While the logo movie plays, Escape.
+// With `look`, the window's picture is read before the steps look, as the frame of the holding
+// host (`GetFrames`), for steps that steer by sight. The program runs in `install`, the folder's
+// demo when it is empty.
 [[noreturn]] inline void PlayTheRouteInTheWindow(
     const CProgramFolder& folder, const std::string& server, CRouteAlbum& album,
     const CHandsPace& pace,
-    const std::function<void(game_play::CPlayer&, game_play::CSteering&)>& addSteps,
-    const std::function<int()>& finish) {
+    const std::function<void(game_play::CPlayer&, game_play::CSteering&, game_play::CPlayHost*&)>&
+        addSteps,
+    const std::function<int()>& finish, bool look = false, const fs::path& install = {}) {
     using namespace game_play;
     const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errors >= 0) ::dup2(errors, 2);
@@ -207,7 +214,7 @@ struct CHandsPace {
         ::setenv(name.c_str(), value.c_str(), 1);
     // A route that stands still fails here, before the test run's own limit of 600 s.
     ::alarm(560);
-    fs::current_path(folder.Demo());
+    fs::current_path(install.empty() ? folder.Demo() : install);
     Display* display = XOpenDisplay(server.c_str());
     if (!display) ::_exit(5);
     CWindowHands hands(display);
@@ -219,14 +226,15 @@ struct CHandsPace {
     player.SetHost(queue);
     player.SetFrameBudget(4 * kFrameLimit);
     CSteering steering(queue);
-    addSteps(player, steering);
+    addSteps(player, steering, queue);
+    if (look) held.OpenDisplay("", 640, 480, false);
 
     RegisterEntryHooks();
     if (!PlatformStartup()) ::_exit(4);
     const auto started = std::chrono::steady_clock::now();
     auto escape = started;
     long frames = 0, readyFrame = 0;
-    auto next = escape;
+    auto next = escape, nextLook = escape;
     bool answered = true;
     size_t kept = 0;
     const auto pause = [&](std::chrono::steady_clock::time_point now,
@@ -258,6 +266,17 @@ struct CHandsPace {
                 std::fflush(stdout);
                 std::fflush(stderr);
                 ::_exit(code);
+            }
+            // The looks keep to their times, a slow frame made up by the next.
+            if (now < nextLook) return;
+            nextLook = std::max(nextLook + pace.every, now - pace.every);
+            if (look) {
+                CCapture capture;
+                for (const Window window : BigWindows(display))
+                    if ((capture = Capture(display, window)).width > 0) break;
+                if (capture.width > 0)
+                    held.Present(capture.pixels.data(), capture.width, capture.height,
+                                 capture.width, true);
             }
             player.OnFrame();
             if (player.GetReached().size() != kept) {

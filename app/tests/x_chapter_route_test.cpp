@@ -329,7 +329,7 @@ TEST_F(ProgramTest, APersonPlaysTheChapterInAWindowSavesQuitsContinuesAndLoads) 
                   std::unique_ptr<CChapterRoute> route;
                   PlayTheRouteInTheWindow(
                       folder, ServerName(), album, kChapterPace,
-                      [&](CPlayer& player, CSteering& steering) {
+                      [&](CPlayer& player, CSteering& steering, CPlayHost*&) {
                           route = std::make_unique<CChapterRoute>(player, steering,
                                                                   folder.Demo() / "Archive");
                           route->Add();

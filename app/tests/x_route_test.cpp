@@ -109,7 +109,8 @@ TEST_F(ProgramTest, APersonWalksTheFrontEndToANewGame) {
 // eyes are the game's state read after each frame the program shows (where the hero and the
 // others stand, which screen is up, where the game draws its pointer), his hands the X server's
 // test extension.
-void AddTheIntroRoute(game_play::CPlayer& player, game_play::CSteering& steering) {
+void AddTheIntroRoute(game_play::CPlayer& player, game_play::CSteering& steering,
+                      game_play::CPlayHost*&) {
     using namespace game_play;
     NewGamePlayedToTheChapter(player, steering);
     // The intro over: the first chapter, on the Christian side the cross chose.

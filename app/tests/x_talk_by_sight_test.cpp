@@ -1,0 +1,106 @@
+// The keeper, and the chapter's guard, talked to by a person at a window of a virtual X server,
+// by sight: the routes by sight of the queued plays, steered by the window's picture read after
+// each frame the program shows, with the arrows, the action and confirm keys sent through the X
+// server. In real time a walk ends a little short of or past where the queued play's does, so
+// the talks are asked only to come from the character's side or back, not from his front.
+// The play's steering first: the X headers that the window tests use define names it has.
+#include "chapter_talks.h"
+#include "installations.h"
+#include "keeper_talks.h"
+
+// clang-format off
+#include "demo_screens.h"
+// clang-format on
+
+#include "window_route.h"
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace {
+
+using namespace program_test;
+using namespace game_play;
+
+// The person looks as often as the queued play's frames come, so that the route's holds and waits
+// last as long as there; the hands send a key with the next frame the program shows.
+constexpr CHandsPace kTalkPace{1, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                               std::chrono::milliseconds(kFrameMs)};
+
+// Both answers from the character's side or back.
+constexpr CAnswerSides kNotFromHisFront{45.0f, 45.0f, 180.1f};
+
+// A route by sight in the window, in a child process of its own: the steps that `addSteps` adds
+// steer by the window's picture; its exit code, 0 once every step is reached and what `expect`
+// checks holds, 6 when a check failed.
+int PlayBySight(const CProgramFolder& folder, const std::string& server,
+                const std::function<void(CPlayer&, CSightSteering&, const CSight&)>& addSteps,
+                const std::function<void()>& expect, const fs::path& install = {}) {
+    CRouteAlbum album;
+    return RunInChild([&] {
+        std::unique_ptr<CSight> sight;
+        std::unique_ptr<CSightSteering> steering;
+        PlayTheRouteInTheWindow(
+            folder, server, album, kTalkPace,
+            [&](CPlayer& player, CSteering&, CPlayHost*& frames) {
+                sight = std::make_unique<CSight>(frames);
+                steering = std::make_unique<CSightSteering>(player, *sight);
+                addSteps(player, *steering, *sight);
+            },
+            [&] {
+                expect();
+                return ::testing::Test::HasFailure() ? 6 : 0;
+            },
+            true, install);
+    });
+}
+
+// The keeper's route on the installation as the game ships it, from the login screen.
+TEST_F(ProgramTest, APersonTalksToTheKeeperInAWindowBySight) {
+    CProgramFolder& folder = *m_pFolder;
+    const fs::path install = folder.Root() / "install";
+    ASSERT_TRUE(LinkArchivedInstallation(install)) << ArchivedDemo();
+    CTalkRouteSeen seen;
+    EXPECT_EQ(PlayBySight(
+                  folder, ServerName(),
+                  [&seen](CPlayer& player, CSightSteering& steering, const CSight& sight) {
+                      AddTalkRoute(player, steering, sight, seen);
+                  },
+                  [&seen] { ExpectTheKeepersTalks(seen, kNotFromHisFront); }, install),
+              0)
+        << ReadText(folder.Errors());
+    ForgetTheDisc();
+}
+
+// The guard's route on the loose files, continued from the autosave after the intro.
+TEST_F(ProgramTest, APersonTalksToTheGuardInAWindowBySight) {
+    CProgramFolder& folder = *m_pFolder;
+    ASSERT_EQ(MakeAutosave(folder), 0) << "the demo could not be played past its intro";
+    CChapterTalksSeen seen;
+    EXPECT_EQ(PlayBySight(
+                  folder, ServerName(),
+                  [&seen](CPlayer& player, CSightSteering& steering, const CSight& sight) {
+                      player.Add(
+                          "the login screen", [] { return ScreenIs("Log28"); },
+                          [&player] { player.ClickWidget(100101); });
+                      player.Add(
+                          "the home screen", [] { return ScreenIs("Acc28"); },
+                          [&player] { player.ClickWidget(100102); });
+                      PickTheCross(player, steering, sight);
+                      player.Add(
+                          "the guard in sight", [&sight] { return sight.Find(IsGuard).count > 8; },
+                          [] {});
+                      TalkToTheGuard(player, steering, sight, seen);
+                  },
+                  [&seen] {
+                      ExpectTheAnswers("guard", seen.guard, kNotFromHisFront);
+                      EXPECT_EQ(seen.guardAway, kDialogClosed);
+                      EXPECT_EQ(seen.offers, 2);
+                  }),
+              0)
+        << ReadText(folder.Errors());
+}
+
+} // namespace
