@@ -204,6 +204,12 @@ public:
     }
     // One step forward, toward what it aims at; or the up key held that many frames.
     void Step(int frames = 1) { Hold(kUpKey, frames); }
+    // The hero turned where he stands, by holding the right arrow that many frames (the left
+    // when negative).
+    void Turn(int frames) {
+        m_Measuring = m_Backing = false;
+        Hold(frames > 0 ? kRightKey : kLeftKey, std::abs(frames));
+    }
     // One step back, the hero still facing the way he faced.
     void StepBack() {
         m_Measuring = m_Backing = false;
@@ -281,11 +287,12 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
             return steering.Approach(who, side.farBelow, 0.15f, side.farBeside, 0);
         },
         [] {});
-    const auto walkIn = [&steering, who, side] {
-        return steering.Approach(who, side.footBelow, side.reach, 0.0f,
+    const auto walkIn = [&steering, who, side](float reach) {
+        return steering.Approach(who, side.footBelow, reach, 0.0f,
                                  CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f, 1);
     };
-    player.Add("within a step of " + name, walkIn, [] {});
+    player.Add(
+        "within a step of " + name, [walkIn, side] { return walkIn(side.reach); }, [] {});
     struct CLook {
         CBlob hero, him;
         int still = 0, heroStill = 0, waited = 0;
@@ -294,10 +301,10 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
     auto look = std::make_shared<CLook>();
     player.Add(
         name + " answers",
-        [&player, &steering, &sight, who, look, tries, walkIn] {
+        [&player, &steering, &sight, who, look, tries, walkIn, side] {
             if (sight.Spoken()) return true;
             if (look->back) {
-                look->back = !walkIn();
+                look->back = !walkIn(side.reach / float(1 << std::min(*tries / 4, 3)));
                 return false;
             }
             const CBlob hero = sight.Find(IsHero), him = sight.Find(who);
@@ -314,9 +321,18 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
                 look->pressed = false;
                 look->waited = 0;
                 if (*tries >= 20) player.Fail("no answer after " + std::to_string(*tries));
+                look->still = look->heroStill = 0;
+                // The hero may not face him quite, or stand too far from him in depth, and the
+                // picture shows little of either: a turn to one side where he stands, then
+                // farther to the other, then farther to the first, and after those a step back
+                // and in to him again, nearer than before.
+                static constexpr int kSweep[] = {2, -4, 6};
+                if (const int turn = (*tries - 1) % 4; turn < 3) {
+                    steering.Turn(kSweep[turn]);
+                    return false;
+                }
                 steering.StepBack();
                 look->back = true;
-                look->still = look->heroStill = 0;
                 return false;
             }
             // A sliver of him beside the hero may never stand still: the hero, still a while,

@@ -233,7 +233,7 @@ struct CHandsPace {
     if (!PlatformStartup()) ::_exit(4);
     const auto started = std::chrono::steady_clock::now();
     auto escape = started;
-    long frames = 0, readyFrame = 0;
+    long frames = 0, readyFrame = 0, looks = 0;
     auto next = escape, nextLook = escape;
     bool answered = true;
     size_t kept = 0;
@@ -278,13 +278,14 @@ struct CHandsPace {
                     held.Present(capture.pixels.data(), capture.width, capture.height,
                                  capture.width, true);
             }
+            ++looks;
             player.OnFrame();
             if (player.GetReached().size() != kept) {
                 kept = player.GetReached().size();
                 album.Keep(display, player.GetReached().back());
                 std::fprintf(
-                    stderr, "reached: %s at frame %ld, %.1f s\n",
-                    player.GetReached().back().c_str(), frames,
+                    stderr, "reached: %s at frame %ld, look %ld, %.1f s\n",
+                    player.GetReached().back().c_str(), frames, looks,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
                         .count());
             }
