@@ -295,7 +295,7 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
         "within a step of " + name, [walkIn, side] { return walkIn(side.reach); }, [] {});
     struct CLook {
         CBlob hero, him;
-        int still = 0, heroStill = 0, waited = 0;
+        int still = 0, heroStill = 0, waited = 0, restless = 0;
         bool pressed = false, back = false;
     };
     auto look = std::make_shared<CLook>();
@@ -312,7 +312,9 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
             // that shows beside the hero sways with his head.
             const bool himStill =
                 Unmoved(him, look->him, 4) || (him.count == 0 && look->him.count == 0);
-            look->heroStill = Unmoved(hero, look->hero) ? look->heroStill + 1 : 0;
+            // The hero hidden behind him stands as still as he does.
+            const bool heroHidden = hero.count < 20 && look->hero.count < 20 && him.count > 0;
+            look->heroStill = Unmoved(hero, look->hero) || heroHidden ? look->heroStill + 1 : 0;
             look->still = look->heroStill > 0 && himStill ? look->still + 1 : 0;
             look->hero = hero;
             look->him = him;
@@ -337,7 +339,11 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
             }
             // A sliver of him beside the hero may never stand still: the hero, still a while,
             // is enough then.
-            if (look->still < 8 && look->heroStill < 40) return false;
+            if (look->still < 8 && look->heroStill < 40) {
+                if (++look->restless > 400) player.Fail("the picture never stands still");
+                return false;
+            }
+            look->restless = 0;
             ++*tries;
             player.Key(kSpaceKey);
             look->pressed = true;

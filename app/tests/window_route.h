@@ -182,7 +182,8 @@ inline int RunInChild(const std::function<void()>& route) {
 // keys once a turn of its world, which may take a few frames, and a press let go within one turn
 // is not seen: a press is held for that wait. A key is let go at once, as the player steers.
 // With `every`, the person looks no oftener than that: the steps' waits and holds, counted in
-// looks, then last as long as in the queued play, whose frames are that long.
+// looks, then last as long as in the queued play, whose frames are that long; the looks' times
+// pace the hands, which send what a look asks with the next frame and wait for nothing more.
 struct CHandsPace {
     int frames = 0;
     std::chrono::milliseconds moment{0}, look{0}, every{0};
@@ -250,7 +251,8 @@ struct CHandsPace {
             CHostEvent event;
             while (held.PollEvent(event)) {
                 hands.Send(event);
-                if (event.kind == CHostEventKind::Key && !event.down) continue;
+                if (pace.every.count() > 0 || (event.kind == CHostEventKind::Key && !event.down))
+                    continue;
                 pause(now, pace.moment);
                 answered = false;
                 return;

@@ -26,7 +26,7 @@ using namespace game_play;
 
 // The person looks as often as the queued play's frames come, so that the route's holds and waits
 // last as long as there; the hands send a key with the next frame the program shows.
-constexpr CHandsPace kTalkPace{1, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+constexpr CHandsPace kTalkPace{0, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                                std::chrono::milliseconds(kFrameMs)};
 
 // Both answers from the character's side or back.
