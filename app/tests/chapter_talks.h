@@ -75,16 +75,26 @@ inline void KeepTheAnswer(CPlayer& player, std::vector<CAnswer>& answers, const 
     player.Add(
         snapshot, [] { return true; },
         [&player, &answers, &who, presses, snapshot] {
+            player.Watch(nullptr);
             const EvtDial* dialog = Dialog(who);
             answers.push_back({HeroRound(who), dialog ? dialog->m_Mode : ~0u, *presses});
             player.Snapshot(snapshot);
         });
 }
 
+// The conversation's status once the hero is away from him, and closed if it closes before the
+// next talk's answer: the character's turn back to his aim and his pause end it a moment after
+// the hero has left, in a window sometimes once the hero is on his way back.
 inline void KeepTheStatus(CPlayer& player, unsigned& status, const CCharacter& who) {
     player.Add(
         "away", [] { return true; },
-        [&status, &who] { status = Dialog(who) ? Dialog(who)->m_Status : ~0u; });
+        [&player, &status, &who] {
+            const auto now = [&who] { return Dialog(who) ? Dialog(who)->m_Status : ~0u; };
+            status = now();
+            player.Watch([&status, now] {
+                if (now() == kDialogClosed) status = kDialogClosed;
+            });
+        });
 }
 
 // The display's second choice, the crossed swords of the guard's offer.
