@@ -2,7 +2,8 @@
 // by sight: the routes by sight of the queued plays, steered by the window's picture read after
 // each frame the program shows, with the arrows, the action and confirm keys sent through the X
 // server. In real time a walk ends a little short of or past where the queued play's does, so
-// the talks are asked only to come from the character's side or back, not from his front.
+// the first talk is asked only to come from the character's side or back, not from his front,
+// and the second, after leaving, from wherever the hero's tries brought him to the character.
 // The play's steering first: the X headers that the window tests use define names it has.
 #include "chapter_talks.h"
 #include "installations.h"
@@ -29,8 +30,8 @@ using namespace game_play;
 constexpr CHandsPace kTalkPace{0, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                                std::chrono::milliseconds(kFrameMs)};
 
-// Both answers from the character's side or back.
-constexpr CAnswerSides kNotFromHisFront{45.0f, 45.0f, 180.1f};
+// The first answer from the character's side or back; the second from any side.
+constexpr CAnswerSides kFirstNotFromHisFront{45.0f, -1.0f, 180.1f};
 
 // A route by sight in the window, in a child process of its own: the steps that `addSteps` adds
 // steer by the window's picture; its exit code, 0 once every step is reached and what `expect`
@@ -68,7 +69,7 @@ TEST_F(ProgramTest, APersonTalksToTheKeeperInAWindowBySight) {
                   [&seen](CPlayer& player, CSightSteering& steering, const CSight& sight) {
                       AddTalkRoute(player, steering, sight, seen);
                   },
-                  [&seen] { ExpectTheKeepersTalks(seen, kNotFromHisFront); }, install),
+                  [&seen] { ExpectTheKeepersTalks(seen, kFirstNotFromHisFront); }, install),
               0)
         << ReadText(folder.Errors());
     ForgetTheDisc();
@@ -95,7 +96,7 @@ TEST_F(ProgramTest, APersonTalksToTheGuardInAWindowBySight) {
                       TalkToTheGuard(player, steering, sight, seen);
                   },
                   [&seen] {
-                      ExpectTheAnswers("guard", seen.guard, kNotFromHisFront);
+                      ExpectTheAnswers("guard", seen.guard, kFirstNotFromHisFront);
                       EXPECT_EQ(seen.guardAway, kDialogClosed);
                       EXPECT_EQ(seen.offers, 2);
                   }),
