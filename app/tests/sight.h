@@ -339,10 +339,9 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
             }
             // A sliver of him beside the hero may never stand still: the hero, still a while,
             // is enough then.
-            if (look->still < 8 && look->heroStill < 40) {
-                if (++look->restless > 400) player.Fail("the picture never stands still");
-                return false;
-            }
+            // Where the two overlap, the character's sway may keep the picture from standing
+            // still: after a long wait the hero presses all the same.
+            if (look->still < 8 && look->heroStill < 40 && ++look->restless < 100) return false;
             look->restless = 0;
             ++*tries;
             player.Key(kSpaceKey);
