@@ -338,9 +338,8 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
                 return false;
             }
             // A sliver of him beside the hero may never stand still: the hero, still a while,
-            // is enough then.
-            // Where the two overlap, the character's sway may keep the picture from standing
-            // still: after a long wait the hero presses all the same.
+            // is enough then. Where the two overlap, his sway may keep the hero's part in sight
+            // from standing still: after a long wait the hero presses all the same.
             if (look->still < 8 && look->heroStill < 40 && ++look->restless < 100) return false;
             look->restless = 0;
             ++*tries;
