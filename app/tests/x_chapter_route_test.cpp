@@ -174,10 +174,10 @@ private:
                 });
                 m_Player.Key(kSpaceKey);
             });
+        // The hero looks at the stones as he stands still within their reach, which may be on
+        // the way, a turn and more before he faces them: the look is watched from the cross on.
         m_Player.Add(
-            "the cross picked", [this] { return !m_Picked.empty(); }, [] {});
-        m_Player.Add(
-            "by the stones", [this] { return m_Steering.Toward(kStones.x, kStones.z, 1.2f); },
+            "the cross picked", [this] { return !m_Picked.empty(); },
             [this] {
                 m_Player.Watch([this] {
                     if (FindGameEvent(kLookEvent)->m_Count > 0 && !Inventory(kClues).empty() &&
@@ -187,8 +187,10 @@ private:
                         m_LookedRows = ItemBarRows();
                     }
                 });
-                m_Player.Key(kSpaceKey);
             });
+        m_Player.Add(
+            "by the stones", [this] { return m_Steering.Toward(kStones.x, kStones.z, 1.2f); },
+            [this] { m_Player.Key(kSpaceKey); });
         m_Player.Add(
             "the stones looked at", [this] { return m_LookedCount > 0; },
             [this] { m_Player.Watch(nullptr); });
