@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -277,8 +278,8 @@ struct CTalkSide {
 // chosen out of his reach, in to within a step of him, which turns the hero to face him; the hero
 // stopped, he lets the character finish his greeting and his turn toward the hero (the picture of
 // both stands still a while), then presses Space. While no line comes (a line in the people's
-// colours: the narrator's white tells of something else), a step back and in to him again, the
-// picture still again, and Space again. `tries` counts the presses.
+// colours: the narrator's white tells of something else), a turn or a step back and in to him
+// again, or away and back, the picture still again, and Space again. `tries` counts the presses.
 inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind who,
                    const std::string& name, std::shared_ptr<int> tries, const CTalkSide& side) {
     player.Add(
@@ -296,15 +297,20 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
     struct CLook {
         CBlob hero, him;
         int still = 0, heroStill = 0, waited = 0, restless = 0;
-        bool pressed = false, back = false;
+        bool pressed = false, back = false, away = false;
     };
     auto look = std::make_shared<CLook>();
     player.Add(
         name + " answers",
-        [&player, &steering, &sight, who, look, tries, walkIn, side] {
+        [&player, &steering, &sight, who, look, tries, walkIn, side, name] {
             if (sight.Spoken()) return true;
+            if (look->away) {
+                look->away = !steering.Approach(who, side.farBelow, 0.15f, side.farBeside, 0);
+                look->back = !look->away;
+                return false;
+            }
             if (look->back) {
-                look->back = !walkIn(side.reach / float(1 << std::min(*tries / 4, 3)));
+                look->back = !walkIn(*tries % 8 == 0 ? side.reach : side.reach / 2);
                 return false;
             }
             const CBlob hero = sight.Find(IsHero), him = sight.Find(who);
@@ -327,10 +333,16 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
                 // The hero may not face him quite, or stand too far from him in depth, and the
                 // picture shows little of either: a turn to one side where he stands, then
                 // farther to the other, then farther to the first, and after those a step back
-                // and in to him again, nearer than before.
+                // and in to him again, nearer than before. Where that fails too, he goes away
+                // out of the character's reach and comes back to a step from him, as at first:
+                // the conversation begins again, and the character turns to him anew.
                 static constexpr int kSweep[] = {2, -4, 6};
                 if (const int turn = (*tries - 1) % 4; turn < 3) {
                     steering.Turn(kSweep[turn]);
+                    return false;
+                }
+                if (*tries % 8 == 0) {
+                    look->away = true;
                     return false;
                 }
                 steering.StepBack();
@@ -341,6 +353,11 @@ inline void TalkTo(CPlayer& player, CSightSteering& steering, const CSight& sigh
             // is enough then. Where the two overlap, his sway may keep the hero's part in sight
             // from standing still: after a long wait the hero presses all the same.
             if (look->still < 8 && look->heroStill < 40 && ++look->restless < 100) return false;
+            // Told with the route's steps, for a run that fails.
+            std::fprintf(stderr,
+                         "press %d for %s at look %ld: still %d, hero still %d, waited %d\n",
+                         *tries + 1, name.c_str(), player.GetFrames(), look->still, look->heroStill,
+                         look->restless);
             look->restless = 0;
             ++*tries;
             player.Key(kSpaceKey);
