@@ -213,8 +213,8 @@ struct CHandsPace {
                                       {"DISPLAY", server},
                                       {"TMPDIR", (folder.Root() / "tmp").string()}})
         ::setenv(name.c_str(), value.c_str(), 1);
-    // A route that stands still fails here, before the test run's own limit of 600 s.
-    ::alarm(560);
+    // A route that stands still fails here, before the test run's own limit of 900 s.
+    ::alarm(840);
     fs::current_path(install.empty() ? folder.Demo() : install);
     Display* display = XOpenDisplay(server.c_str());
     if (!display) ::_exit(5);

@@ -16,6 +16,7 @@
 #include "window_route.h"
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -35,12 +36,13 @@ constexpr CAnswerSides kAnySide{-1.0f, -1.0f, 180.1f};
 
 // A route by sight in the window, in a child process of its own: the steps that `addSteps` adds
 // steer by the window's picture; its exit code, 0 once every step is reached and what `expect`
-// checks holds, 6 when a check failed.
+// checks holds, 6 when a check failed. The steps it reached and the presses it made, each with its
+// look and time, are printed whether it passes or not: a long run shows where its time went.
 int PlayBySight(const CProgramFolder& folder, const std::string& server,
                 const std::function<void(CPlayer&, CSightSteering&, const CSight&)>& addSteps,
                 const std::function<void()>& expect, const fs::path& install = {}) {
     CRouteAlbum album;
-    return RunInChild([&] {
+    const int code = RunInChild([&] {
         std::unique_ptr<CSight> sight;
         std::unique_ptr<CSightSteering> steering;
         PlayTheRouteInTheWindow(
@@ -56,6 +58,8 @@ int PlayBySight(const CProgramFolder& folder, const std::string& server,
             },
             true, install);
     });
+    std::printf("%s", ReadText(folder.Errors()).c_str());
+    return code;
 }
 
 // The keeper's route on the installation as the game ships it, from the login screen.
@@ -70,8 +74,7 @@ TEST_F(ProgramTest, APersonTalksToTheKeeperInAWindowBySight) {
                       AddTalkRoute(player, steering, sight, seen);
                   },
                   [&seen] { ExpectTheKeepersTalks(seen, kAnySide); }, install),
-              0)
-        << ReadText(folder.Errors());
+              0);
     ForgetTheDisc();
 }
 
@@ -100,8 +103,7 @@ TEST_F(ProgramTest, APersonTalksToTheGuardInAWindowBySight) {
                       EXPECT_EQ(seen.guardAway, kDialogClosed);
                       EXPECT_EQ(seen.offers, 2);
                   }),
-              0)
-        << ReadText(folder.Errors());
+              0);
 }
 
 } // namespace
