@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -45,39 +46,28 @@ protected:
     }
 
     // After a play that went well: its pictures against the other installation's, when that play
-    // has been run by this very test program (whichever of the two ends second compares).
+    // has ended in this very run of the tests (whichever of the two ends second compares).
     void CompareWithTheOtherInstallation() {
         if (HasFailure()) return;
-        std::ofstream(m_Snapshots / "played") << InstallationName(GetParam()) << "\n";
-        const fs::path other =
-            m_Snapshots.parent_path() / InstallationName(GetParam() == CInstallation::kArchives
-                                                             ? CInstallation::kLooseFiles
-                                                             : CInstallation::kArchives);
-        std::error_code error;
-        const fs::file_time_type program = fs::last_write_time("/proc/self/exe", error);
-        if (error || !fs::exists(other / "played") ||
-            fs::last_write_time(other / "played") < program) {
-            std::printf("[ NOTE     ] no play of this program on the other installation\n");
+        std::ofstream(m_Snapshots / "played") << PlayedMarker(InstallationName(GetParam()));
+        const char* other =
+            InstallationName(GetParam() == CInstallation::kArchives ? CInstallation::kLooseFiles
+                                                                    : CInstallation::kArchives);
+        std::map<std::string, CPlayPicture> theirs;
+        if (ReadTheOtherPlay(m_Snapshots.parent_path() / other, PlayedMarker(other), theirs) !=
+            COtherPlay::kEnded)
             return;
-        }
-        const auto pictures = [](const fs::path& folder) {
-            std::vector<std::string> names;
-            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-                if (entry.path().extension() == ".tga")
-                    names.push_back(entry.path().filename().string());
-            std::sort(names.begin(), names.end());
-            return names;
-        };
-        const std::vector<std::string> mine = pictures(m_Snapshots);
-        EXPECT_EQ(mine, pictures(other)) << "the two plays kept other pictures";
+        const std::vector<std::string> mine = PictureNames(m_Snapshots);
+        EXPECT_EQ(mine, PictureNames(theirs)) << "the two plays kept other pictures";
         for (const std::string& name : mine) {
-            std::vector<uint32_t> a, b;
-            int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
+            std::vector<uint32_t> a;
+            int width = 0, height = 0;
             ASSERT_TRUE(ReadPicture(m_Snapshots / name, a, width, height)) << name;
-            ASSERT_TRUE(ReadPicture(other / name, b, otherWidth, otherHeight)) << name;
-            EXPECT_EQ(otherWidth, width) << name;
-            EXPECT_EQ(otherHeight, height) << name;
-            const size_t off = PixelsOff(a, b, 0);
+            const auto found = theirs.find(name);
+            ASSERT_TRUE(found != theirs.end() && found->second.read) << name;
+            EXPECT_EQ(found->second.width, width) << name;
+            EXPECT_EQ(found->second.height, height) << name;
+            const size_t off = PixelsOff(a, found->second.colours, 0);
             std::printf("%s: %zu pixels differ\n", name.c_str(), off);
             EXPECT_EQ(off, 0u) << name;
         }

@@ -249,9 +249,7 @@ inline void ExpectTheAnswers(const char* name, const std::vector<CAnswer>& answe
     std::printf("the %s answered %.0f and %.0f degrees round from his front, after %d and %d "
                 "presses of Space\n",
                 name, answers[0].side, answers[1].side, answers[0].presses, answers[1].presses);
-    EXPECT_GT(answers[0].side, sides.first) << name;
-    EXPECT_GT(answers[1].side, sides.secondLow) << name;
-    EXPECT_LT(answers[1].side, sides.secondHigh) << name;
+    ExpectTheSides(name, answers[0].side, answers[1].side, sides);
     EXPECT_EQ(answers[0].topic, unsigned(SubDial::kStand)) << name;
     EXPECT_EQ(answers[1].topic, unsigned(SubDial::kRetour)) << name;
 }

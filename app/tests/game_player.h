@@ -45,8 +45,11 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
+#include <map>
 #include <memory>
 #include <mutex>
+#include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -926,6 +929,146 @@ constexpr int kDisplaysChannelSteps = 3;
 constexpr double kDisplaysAgreeing = 0.995;
 constexpr int kDisplaysSquare = 20;
 
+// A file's whole text; empty when it cannot be read.
+inline std::string ReadWhole(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// This run of the tests: the process that started the test program (the test runner, or the shell
+// that ran it), by its id and its start time, which no later process of that id shares.
+inline std::string TestRun() {
+    // The fields after the command's closing parenthesis: the state, the parent's id, and so on;
+    // the start time is the 20th of them.
+    auto fieldsOf = [](const std::string& pid) {
+        const std::string stat = ReadWhole("/proc/" + pid + "/stat");
+        std::vector<std::string> fields;
+        const size_t close = stat.rfind(')');
+        if (close == std::string::npos) return fields;
+        std::istringstream in(stat.substr(close + 1));
+        for (std::string field; in >> field;) fields.push_back(field);
+        return fields;
+    };
+    const std::vector<std::string> self = fieldsOf("self");
+    if (self.size() < 2) return {};
+    const std::vector<std::string> parent = fieldsOf(self[1]);
+    return parent.size() < 20 ? std::string() : self[1] + " " + parent[19];
+}
+
+// The "played" marker of a play, written when the play ends: the play's variant (a display, an
+// installation) and the run.
+inline std::string PlayedMarker(const char* variant) {
+    return std::string(variant) + "\n" + TestRun() + "\n";
+}
+
+// A picture a play kept, read back.
+struct CPlayPicture {
+    std::vector<uint32_t> colours;
+    int width = 0, height = 0;
+    bool read = false;
+};
+
+// Whether the other variant's play of a test could be compared with.
+enum class COtherPlay { kNone, kStartedAgain, kEnded };
+
+// The pictures of the other variant's play in `other`, read whole, when that play has ended in
+// this very run: its "played" marker is `otherMarker` and no older than the test program. A
+// play's folder is emptied when it starts, so a marker of an earlier run, or one gone or rewritten
+// while the pictures are read (the other play started again), is no play to compare with: said
+// in a note.
+inline COtherPlay ReadTheOtherPlay(const fs::path& other, const std::string& otherMarker,
+                                   std::map<std::string, CPlayPicture>& pictures) {
+    const std::string otherName = other.filename().string();
+    std::error_code error;
+    const fs::file_time_type program = fs::last_write_time("/proc/self/exe", error);
+    auto markerNow = [&other] {
+        std::error_code missing;
+        const fs::file_time_type written = fs::last_write_time(other / "played", missing);
+        return std::pair{missing ? std::string() : ReadWhole(other / "played"), written};
+    };
+    const auto ended = markerNow();
+    if (error || ended.first != otherMarker || ended.second < program) {
+        std::printf("[ NOTE     ] no play of this run in the %s folder to compare with\n",
+                    otherName.c_str());
+        return COtherPlay::kNone;
+    }
+    pictures.clear();
+    std::error_code listing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(other, listing)) {
+        if (entry.path().extension() != ".tga") continue;
+        CPlayPicture& picture = pictures[entry.path().filename().string()];
+        picture.read = ReadPicture(entry.path(), picture.colours, picture.width, picture.height);
+    }
+    if (markerNow() != ended) {
+        std::printf("[ NOTE     ] the play in the %s folder started again while its pictures were "
+                    "read: not compared\n",
+                    otherName.c_str());
+        return COtherPlay::kStartedAgain;
+    }
+    return COtherPlay::kEnded;
+}
+
+// The names of a play's pictures, in order.
+inline std::vector<std::string> PictureNames(const fs::path& folder) {
+    std::vector<std::string> names;
+    std::error_code listing;
+    for (const fs::directory_entry& entry : fs::directory_iterator(folder, listing))
+        if (entry.path().extension() == ".tga") names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+inline std::vector<std::string> PictureNames(const std::map<std::string, CPlayPicture>& pictures) {
+    std::vector<std::string> names;
+    for (const auto& [name, picture] : pictures) names.push_back(name);
+    return names;
+}
+
+// One play's pictures in `mine` against the other display's in `other`, when that play has ended
+// in this very run (`ReadTheOtherPlay`). Each picture's figures are printed; those named in
+// `showingTheChoice` are not compared.
+inline COtherPlay CompareDisplayPictures(const fs::path& mine, const fs::path& other,
+                                         const std::string& otherMarker,
+                                         const std::vector<std::string>& showingTheChoice) {
+    std::map<std::string, CPlayPicture> theirs;
+    const COtherPlay play = ReadTheOtherPlay(other, otherMarker, theirs);
+    if (play != COtherPlay::kEnded) return play;
+    const std::vector<std::string> names = PictureNames(mine);
+    EXPECT_EQ(names, PictureNames(theirs)) << "the two plays kept other pictures";
+    for (const std::string& name : names) {
+        if (std::find(showingTheChoice.begin(), showingTheChoice.end(), name) !=
+            showingTheChoice.end())
+            continue;
+        std::vector<uint32_t> a;
+        int width = 0, height = 0;
+        const auto found = theirs.find(name);
+        if (!ReadPicture(mine / name, a, width, height) || found == theirs.end() ||
+            !found->second.read) {
+            ADD_FAILURE() << name << " does not read on both displays";
+            continue;
+        }
+        const std::vector<uint32_t>& b = found->second.colours;
+        const int otherWidth = found->second.width, otherHeight = found->second.height;
+        if (width != otherWidth || height != otherHeight) {
+            ADD_FAILURE() << name << " is " << width << " x " << height << " here and "
+                          << otherWidth << " x " << otherHeight << " on the other display";
+            continue;
+        }
+        // Each way: a pixel of either picture that the other does not show nearby counts.
+        CFrameAgreement agreement = CompareFrames(a, b, width, height, kDisplaysChannelSteps);
+        const CFrameAgreement back = CompareFrames(b, a, width, height, kDisplaysChannelSteps);
+        agreement.nearby = std::min(agreement.nearby, back.nearby);
+        agreement.largestSquare = std::max(agreement.largestSquare, back.largestSquare);
+        std::printf("%s: %.2f%% of the picture agrees, %.3f%% within a pixel, the largest "
+                    "square apart %d\n",
+                    name.c_str(), 100 * agreement.exact, 100 * agreement.nearby,
+                    agreement.largestSquare);
+        EXPECT_GE(agreement.nearby, kDisplaysAgreeing) << name;
+        EXPECT_LT(agreement.largestSquare, kDisplaysSquare) << name;
+    }
+    return COtherPlay::kEnded;
+}
+
 // A play run once on each display: the player's option is in the registry of the play's home
 // before the program starts, as the options screen leaves it, and the play's snapshots go into a
 // folder of each display's name, beside the other display's. The fixture is instantiated once,
@@ -947,61 +1090,17 @@ protected:
     }
 
     // After a play that went well: its pictures (the steps' and the named snapshots) against the
-    // other display's of the same name, when that display's play has been run by this very test
-    // program (whichever of the two ends second compares); each picture's figures are printed.
+    // other display's of the same name, when that display's play has ended in this very run of
+    // the tests (whichever of the two ends second compares).
     // The pictures named in `showingTheChoice` (the options screen) show the option itself.
     void CompareWithTheOtherDisplay(const std::vector<std::string>& showingTheChoice = {}) {
         if (HasFailure()) return;
-        const fs::path played = m_Snapshots / "played";
-        std::ofstream(played) << DisplayName(GetParam()) << "\n";
-        const CDisplayChoice otherChoice = GetParam() == CDisplayChoice::kDevice
-                                               ? CDisplayChoice::kSoftware
-                                               : CDisplayChoice::kDevice;
-        const fs::path other = m_Snapshots.parent_path() / DisplayName(otherChoice);
-        std::error_code error;
-        const fs::file_time_type program = fs::last_write_time("/proc/self/exe", error);
-        if (error || !fs::exists(other / "played") ||
-            fs::last_write_time(other / "played") < program) {
-            std::printf("[ NOTE     ] no play of this program on the %s display to compare with\n",
-                        DisplayName(otherChoice));
-            return;
-        }
-        std::vector<std::string> mine, theirs;
-        for (const auto& [folder, names] : {std::pair{m_Snapshots, &mine}, {other, &theirs}}) {
-            for (const fs::directory_entry& entry : fs::directory_iterator(folder))
-                if (entry.path().extension() == ".tga")
-                    names->push_back(entry.path().filename().string());
-            std::sort(names->begin(), names->end());
-        }
-        EXPECT_EQ(mine, theirs) << "the two plays kept other pictures";
-        for (const std::string& name : mine) {
-            if (std::find(showingTheChoice.begin(), showingTheChoice.end(), name) !=
-                showingTheChoice.end())
-                continue;
-            std::vector<uint32_t> a, b;
-            int width = 0, height = 0, otherWidth = 0, otherHeight = 0;
-            if (!ReadPicture(m_Snapshots / name, a, width, height) ||
-                !ReadPicture(other / name, b, otherWidth, otherHeight)) {
-                ADD_FAILURE() << name << " does not read on both displays";
-                continue;
-            }
-            if (width != otherWidth || height != otherHeight) {
-                ADD_FAILURE() << name << " is " << width << " x " << height << " here and "
-                              << otherWidth << " x " << otherHeight << " on the other display";
-                continue;
-            }
-            // Each way: a pixel of either picture that the other does not show nearby counts.
-            CFrameAgreement agreement = CompareFrames(a, b, width, height, kDisplaysChannelSteps);
-            const CFrameAgreement back = CompareFrames(b, a, width, height, kDisplaysChannelSteps);
-            agreement.nearby = std::min(agreement.nearby, back.nearby);
-            agreement.largestSquare = std::max(agreement.largestSquare, back.largestSquare);
-            std::printf("%s: %.2f%% of the picture agrees, %.3f%% within a pixel, the largest "
-                        "square apart %d\n",
-                        name.c_str(), 100 * agreement.exact, 100 * agreement.nearby,
-                        agreement.largestSquare);
-            EXPECT_GE(agreement.nearby, kDisplaysAgreeing) << name;
-            EXPECT_LT(agreement.largestSquare, kDisplaysSquare) << name;
-        }
+        std::ofstream(m_Snapshots / "played") << PlayedMarker(DisplayName(GetParam()));
+        const char* other =
+            DisplayName(GetParam() == CDisplayChoice::kDevice ? CDisplayChoice::kSoftware
+                                                              : CDisplayChoice::kDevice);
+        CompareDisplayPictures(m_Snapshots, m_Snapshots.parent_path() / other, PlayedMarker(other),
+                               showingTheChoice);
     }
 };
 

@@ -114,9 +114,7 @@ inline void ExpectTheKeepersTalks(const CTalkRouteSeen& seen,
     std::printf("the keeper answered %.0f and %.0f degrees round from his front, after %d and %d "
                 "presses of Space\n",
                 seen.sides[0], seen.sides[1], seen.presses[0], seen.presses[1]);
-    EXPECT_GT(seen.sides[0], sides.first);
-    EXPECT_GT(seen.sides[1], sides.secondLow);
-    EXPECT_LT(seen.sides[1], sides.secondHigh);
+    ExpectTheSides("keeper", seen.sides[0], seen.sides[1], sides);
     EXPECT_EQ(seen.topics, (std::vector<unsigned>{0, 1}));
     EXPECT_EQ(seen.end.quest, 5u);
     EXPECT_EQ(seen.end.chapter, 1u);

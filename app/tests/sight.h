@@ -266,6 +266,20 @@ struct CAnswerSides {
     float first, secondLow, secondHigh;
 };
 
+// The sides of a character's two answers against those asked. A side is found only where the
+// hero was (-1 where he could not be found, no number where he stood on the character's point):
+// that is checked first, with the sides, whatever the bounds; found sides are held to the bounds.
+inline void ExpectTheSides(const char* name, float first, float second, const CAnswerSides& sides) {
+    EXPECT_GE(first, 0.0f) << "the hero was not found when the " << name << " first answered ("
+                           << first << ")";
+    EXPECT_GE(second, 0.0f) << "the hero was not found when the " << name << " answered again ("
+                            << second << ")";
+    if (!(first >= 0.0f && second >= 0.0f)) return;
+    EXPECT_GT(first, sides.first) << name;
+    EXPECT_GT(second, sides.secondLow) << name;
+    EXPECT_LT(second, sides.secondHigh) << name;
+}
+
 // Where a person stands to talk to a character, in hero's heights on the screen from the foot of
 // what the character shows: `farBelow`, `farBeside`, a place beyond his conversation's reach on
 // the side chosen, from which the hero walks in toward the character's own foot, `footBelow`

@@ -199,11 +199,28 @@ private:
         Offer(m_Player, "the stones", "IDCOMMUTATEURINDIC", kStonesSubject);
         m_Player.Add("the answer about the stones", Talked(m_Player), [] {});
         Offer(m_Player, "the cross", "IDCOMMUTATEUROBJ", kCross);
+        // The key given back and the game base's entry may come a frame or more after the topic
+        // ends under load: they are watched from there, for half a minute at most.
         m_Player.Add("the cross given", Talked(m_Player), [this] {
-            m_GivenObjects = Inventory(kObjects);
-            auto* journal = dynamic_cast<CIntBaseJeu*>(Game()->GetGameBase());
-            m_bGivenJournal = journal && journal->GetBlocTexteBJInfo(kJournalEntry) != nullptr;
+            m_GivenAt = std::chrono::steady_clock::now();
+            m_Player.Watch([this] {
+                if (!Game()) return;
+                m_GivenObjects = Inventory(kObjects);
+                auto* journal = dynamic_cast<CIntBaseJeu*>(Game()->GetGameBase());
+                if (journal && journal->GetBlocTexteBJInfo(kJournalEntry) != nullptr)
+                    m_bGivenJournal = true;
+            });
         });
+        m_Player.Add(
+            "the key and the journal's entry",
+            [this] {
+                const bool given = m_bGivenJournal &&
+                                   std::find(m_GivenObjects.begin(), m_GivenObjects.end(), kKey) !=
+                                       m_GivenObjects.end();
+                return given ||
+                       std::chrono::steady_clock::now() - m_GivenAt > std::chrono::seconds(30);
+            },
+            [this] { m_Player.Watch(nullptr); });
     }
 
     void Documentation() {
@@ -308,6 +325,7 @@ private:
     std::vector<int> m_LookedClues, m_LookedRows;
     std::vector<int> m_GivenObjects;
     bool m_bGivenJournal = false;
+    std::chrono::steady_clock::time_point m_GivenAt;
     bool m_bDocumentationShown = false;
     CGameState m_BeforeDocumentation, m_AfterDocumentation;
     CGameState m_Saved, m_Continued, m_Loaded;

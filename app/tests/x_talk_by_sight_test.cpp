@@ -15,7 +15,10 @@
 
 #include "window_route.h"
 
+#include <gtest/gtest-spi.h>
+
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -31,8 +34,26 @@ using namespace game_play;
 constexpr CHandsPace kTalkPace{0, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
                                std::chrono::milliseconds(kFrameMs)};
 
-// The answers from any side.
-constexpr CAnswerSides kAnySide{-1.0f, -1.0f, 180.1f};
+// The answers from any side the hero was found at, 0 to 180 degrees round from the front: these
+// bounds fail where he was not found.
+constexpr CAnswerSides kAnySide{-0.5f, -0.5f, 180.5f};
+
+// Any side takes every side round the character, and fails where the hero was not found, or
+// stood on the character's point, saying so with the side.
+TEST(TalkSides, AnySideIsASideTheHeroWasFoundAt) {
+    ExpectTheSides("keeper", 0.0f, 180.0f, kAnySide);
+    ExpectTheSides("keeper", 180.0f, 0.0f, kAnySide);
+    for (const float lost : {-1.0f, std::nanf("")}) {
+        EXPECT_NONFATAL_FAILURE(ExpectTheSides("keeper", lost, 90.0f, kAnySide),
+                                "the hero was not found when the keeper first answered");
+        EXPECT_NONFATAL_FAILURE(ExpectTheSides("keeper", 90.0f, lost, kAnySide),
+                                "the hero was not found when the keeper answered again");
+    }
+    // Bounds that ask a side hold a found side to them.
+    constexpr CAnswerSides kBehindThenASide{110.0f, 45.0f, 135.0f};
+    EXPECT_NONFATAL_FAILURE(ExpectTheSides("sage", 100.0f, 90.0f, kBehindThenASide), "sage");
+    EXPECT_NONFATAL_FAILURE(ExpectTheSides("sage", 150.0f, 140.0f, kBehindThenASide), "sage");
+}
 
 // A route by sight in the window, in a child process of its own: the steps that `addSteps` adds
 // steer by the window's picture; its exit code, 0 once every step is reached and what `expect`

@@ -188,8 +188,10 @@ bool CScreenTransition::Step(CImage& destination, CImage& first, CImage* second,
     } else if (m_Duration <= 0) {
         m_Level = max + 1;
     } else {
+        // Truncated: a level short of max + 1 is the last one, drawn and reported running. Far
+        // ahead or behind (a clock jump) stays inside the tables.
         const double level = (GetClockTime() - m_StartTime) * max * 1000.0 / m_Duration;
-        m_Level = level > max ? max + 1 : std::max(TruncateToInt32(level), 0);
+        m_Level = level >= max + 1 ? max + 1 : std::max(TruncateToInt32(level), 0);
     }
     // Past the last level the final state is drawn at the fraction 1.0: that last level again,
     // 31/32 of the target, not the target itself.

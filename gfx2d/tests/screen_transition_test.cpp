@@ -134,6 +134,40 @@ TEST_F(ScreenTransitionTest, OneLevelPerStepAndZeroDuration) {
     EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr));
 }
 
+// The level is truncated: a clock between the last level and the one after it still draws the
+// last level and reports the transition running, as often as the clock stays there.
+TEST_F(ScreenTransitionTest, ALevelPastTheLastIsTheLastUntilTheNextBegins) {
+    struct CCase {
+        bool fine;
+        int32_t max;
+    };
+    for (const CCase c : {CCase{false, 31}, CCase{true, 63}}) {
+        CScreenTransition transition(true);
+        CMemoryImage image, out;
+        Picture(image, 2, 2, 0);
+        Picture(out, 2, 2, 0);
+        FillAll(image, 0xFFFF);
+        transition.StartFadeOut(1000, c.fine, 0x001F);
+        const double start = clock.now;
+        EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr)) << c.fine;
+        // Half a level past the last.
+        clock.now = start + (c.max + 0.5) / c.max;
+        for (int step = 0; step < 2; ++step) {
+            FillAll(out, 0x1111);
+            EXPECT_TRUE(transition.Step(out, image, nullptr, nullptr)) << c.fine << " " << step;
+            EXPECT_EQ(transition.GetLevel(), c.max) << c.fine << " " << step;
+            // The last level: blue 31 at 31/32, on the odd half only when fine.
+            const std::vector<uint32_t> last =
+                c.fine ? std::vector<uint32_t>{0x1111, 0x001E, 0x001E, 0x1111}
+                       : std::vector<uint32_t>(4, 0x001E);
+            EXPECT_EQ(Pixels(out), last) << c.fine << " " << step;
+        }
+        clock.now = start + (c.max + 1.25) / c.max;
+        EXPECT_FALSE(transition.Step(out, image, nullptr, nullptr)) << c.fine;
+        EXPECT_EQ(transition.GetLevel(), c.max + 1) << c.fine;
+    }
+}
+
 TEST_F(ScreenTransitionTest, FadeInRunsFromTheColourToThePicture) {
     CScreenTransition transition(true);
     CMemoryImage image, out;

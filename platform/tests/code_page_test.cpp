@@ -1,5 +1,8 @@
 #include "platform/code_page.h"
 
+#include "foundation/catalog.h"
+#include "testing/catalog_writer.h"
+
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -24,6 +27,14 @@ TEST_F(CodePages, RoundTripsThroughEachCodePage) {
         {1251, "\xC0\xFF", u"\u0410\u044F"},
         {1255, "\xE0\xFA", u"\u05D0\u05EA"},
         {1256, "\xC7", u"\u0627"},
+        // Two bytes a character, even where the trail byte alone would be '|', '\\' or a letter.
+        {936, "\xC4\xE3\xBA\xC3", u"\u4F60\u597D"},
+        {936, "a\x96|b", u"a\u6771b"},
+        {936, "\x80 \xD6\xD0\xCE\xC4", u"\u20AC \u4E2D\u6587"},
+        {932, "\x95\x5C\xB1", u"\u8868\uFF71"},
+        {932, "\x92\x86", u"\u4E2D"},
+        {949, "\xC7\xD1Z", u"\uD55CZ"},
+        {950, "\xA4\xA4\xA3\x67", u"\u4E2D\u03BC"},
     };
     for (const CCase& c : cases) {
         ASSERT_TRUE(SetCodePage(c.codePage)) << c.codePage;
@@ -38,6 +49,57 @@ TEST_F(CodePages, RoundTripsThroughEachCodePage) {
         EXPECT_STREQ(narrow, c.narrow);
         EXPECT_EQ(AnsiToWideString(c.narrow), c.wide);
         EXPECT_EQ(WideToAnsiString(c.wide), c.narrow);
+    }
+}
+
+// The East Asian code pages take two bytes for most characters (the cases of 932 to 950 above):
+// sizes count bytes on the 8-bit side, two for each such character; a lead byte without its
+// trail is one character; a typed letter is one byte.
+TEST_F(CodePages, ALeadByteAndItsTrailAreOneCharacter) {
+    ASSERT_TRUE(SetCodePage(936));
+    char narrow[8];
+    EXPECT_EQ(WideToNarrow(narrow, u"\u4F60\u597D", 5), 5);
+    EXPECT_STREQ(narrow, "\xC4\xE3\xBA\xC3");
+    EXPECT_EQ(WideToNarrow(narrow, u"\u4F60\u597D", 4), 0);
+    EXPECT_EQ(WideToNarrow(narrow, u"\u4F60\u597D", 3), 0);
+    char16_t wide[4];
+    EXPECT_EQ(NarrowToWide(wide, "\xC4\xE3\xBA\xC3", 3), 3);
+    EXPECT_EQ(NarrowToWide(wide, "\xC4\xE3\xBA\xC3", 2), 0);
+    // A lead byte without a trail that makes a character is '?', and what follows it is read on.
+    EXPECT_EQ(AnsiToWideString("a\xC4"), u"a?");
+    EXPECT_EQ(AnsiToWideString("\xC4\"b"), u"?\"b");
+    EXPECT_EQ(NarrowToWide(wide, "a\xC4", 4), 3);
+    EXPECT_EQ(std::u16string(wide), u"a?");
+    // A typed letter is one byte: the code page's single bytes only.
+    EXPECT_EQ(Utf8ToAnsiCharacter("\xE4\xB8\xAD"), -1);
+    EXPECT_EQ(Utf8ToAnsiCharacter("\xE2\x82\xAC"), 0x80);
+    EXPECT_EQ(Utf8ToAnsiCharacter("a"), 'a');
+    // A code page of one byte a character keeps its table.
+    ASSERT_TRUE(SetCodePage(1252));
+    EXPECT_EQ(AnsiToWideString("\xC4\xE3"), u"\u00C4\u00E3");
+}
+
+// A catalog written in the Chinese preset's code page reads as its Chinese texts, a trail byte of
+// '|' staying inside its character rather than breaking the line.
+TEST_F(CodePages, ACatalogInACodePageOfTwoBytesACharacter) {
+    const std::vector<CCatalogWriterEntry> entries = {
+        {1, u"\u4F60\u597D"},
+        {2, u"\u4FDD\u5B58\u6E38\u620F"},
+        {3, u"\u6771\u4EAC|\u4E2D\u6587"},
+    };
+    const std::string bytes = BuildCatalogInCodePage(entries, 936);
+    ASSERT_FALSE(bytes.empty());
+    ASSERT_NE(bytes.find("\xC4\xE3\xBA\xC3"), std::string::npos);
+    ASSERT_TRUE(SetCodePage(936));
+    CCatalog catalog;
+    ASSERT_TRUE(catalog.LoadContent(bytes));
+    EXPECT_EQ(catalog.GetCount(), 3);
+    const std::u16string expected[] = {u"\u4F60\u597D", u"\u4FDD\u5B58\u6E38\u620F",
+                                       u"\u6771\u4EAC\n\u4E2D\u6587"};
+    for (int number = 1; number <= 3; ++number) {
+        CWString text;
+        ASSERT_TRUE(catalog.GetText(number, text)) << number;
+        EXPECT_EQ(std::u16string(text.GetText()), expected[number - 1]) << number;
     }
 }
 

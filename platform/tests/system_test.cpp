@@ -193,6 +193,8 @@ TEST(SystemServices, DatesAndTimesInTheUsersLocale) {
         // Greek afternoons: the code page of the Greek letters, or none.
         {"LC_ALL", "el_GR.UTF-8", 1253, "16/12/2026", "02:45:07 \xEC\xEC"},
         {"LC_ALL", "el_GR.UTF-8", 1252, "16/12/2026", "02:45:07 ??"},
+        // The Chinese preset's code page has them, two bytes each.
+        {"LC_ALL", "el_GR.UTF-8", 936, "16/12/2026", "02:45:07 \xA6\xCC\xA6\xCC"},
         // A locale that the system lacks formats as C.
         {"LC_ALL", "xx_YY.UTF-8", 1252, "12/16/26", "14:45:07"},
     };
@@ -211,6 +213,15 @@ TEST(SystemServices, DatesAndTimesInTheUsersLocale) {
         EXPECT_EQ(std::strtof("1.5", nullptr), 1.5f);
         CUserLocale::Set(c.variable, "");
     }
+    // The header's buffer counts bytes, so two-byte characters need room for both; the text reads
+    // back whole.
+    CUserLocale::Set("LC_ALL", "el_GR.UTF-8");
+    ASSERT_TRUE(SetCodePage(936));
+    char time[64] = {};
+    EXPECT_FALSE(FormatLocalTime(3, 16, 12, 2026, 13, 45, 7, time, 13));
+    ASSERT_TRUE(FormatLocalTime(3, 16, 12, 2026, 13, 45, 7, time, 14));
+    EXPECT_EQ(AnsiToWideString(time), u"02:45:07 \u03BC\u03BC");
+    CUserLocale::Set("LC_ALL", "");
     SetCodePage(1252);
 }
 
