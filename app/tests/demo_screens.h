@@ -23,13 +23,14 @@ inline bool Near(uint16_t pixel, int r, int g, int b, int tolerance = 8) {
 inline bool IsButton(uint16_t pixel) {
     return Near(pixel, 82, 65, 41);
 }
+// The buttons are looked at left of their captions, which the font may cover at their middle.
 // The login screen: the first player's button at 150 to 179, nothing where home has its first.
 inline bool IsLogin(const CCapture& c) {
-    return c.width >= 800 && IsButton(c.At(400, 165)) && !IsButton(c.At(400, 135));
+    return c.width >= 800 && IsButton(c.At(310, 165)) && !IsButton(c.At(310, 135));
 }
 // The home screen: "new game" at 120 to 149; "continue" below it is greyed without a save.
 inline bool IsHome(const CCapture& c) {
-    return c.width >= 800 && IsButton(c.At(400, 135)) && !IsButton(c.At(400, 165));
+    return c.width >= 800 && IsButton(c.At(310, 135)) && !IsButton(c.At(310, 165));
 }
 // The logo movie: its colour bars, where the screens are black.
 inline bool IsMovie(const CCapture& c) {
@@ -38,7 +39,7 @@ inline bool IsMovie(const CCapture& c) {
 
 // The game at its default 640 x 480: the panorama drawn above, where the screens are black.
 inline bool IsGame(const CCapture& c) {
-    return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(320, 145));
+    return c.width == 640 && c.height == 480 && c.At(320, 60) != 0 && !IsButton(c.At(230, 145));
 }
 // The Celtic side's panel (the demo's "Cinvent" picture: one green, a gold frame, a see-through
 // window over the subtitle's place) along the frame's bottom: on its way up when the green of its
@@ -60,7 +61,7 @@ inline bool IsPanelUp(const CCapture& c) {
 }
 // The in-game menu: "resume" at 130 to 159 over a black screen.
 inline bool IsMenu(const CCapture& c) {
-    return c.width == 640 && IsButton(c.At(320, 145)) && c.At(10, 10) == 0;
+    return c.width == 640 && IsButton(c.At(230, 145)) && c.At(10, 10) == 0;
 }
 
 // Clicks at a point until the screen shows what the click leads to (`after`). The game reads the

@@ -29,12 +29,12 @@ bool IsHalfWay(const CCapture& c) {
     if (c.width != 640) return false;
     const uint16_t corner = c.At(10, 10);
     const int red = Red(corner);
-    return red > 16 && red < kPaperRed - 16 && !IsButton(c.At(320, 145)) &&
+    return red > 16 && red < kPaperRed - 16 && !IsButton(c.At(230, 145)) &&
            std::abs(red * kPaperGreen / kPaperRed - Green(corner)) <= 12;
 }
 // The home screen with a game to continue: "continue" at 170 to 199 is a button, not greyed.
 bool IsHomeWithAGame(const CCapture& c) {
-    return IsHome(c) && IsButton(c.At(400, 185));
+    return IsHome(c) && IsButton(c.At(310, 185));
 }
 
 // Clicks at a point watching the screen from the press on, for a picture that `test` accepts

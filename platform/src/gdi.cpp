@@ -8,9 +8,11 @@
 #include "platform/system.h"
 #include "platform/window.h"
 
+#include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
 #include FT_OUTLINE_H
+#include FT_TRUETYPE_TABLES_H
 
 #include <dirent.h>
 #include <sys/stat.h>
@@ -18,7 +20,11 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 struct CFont {
@@ -47,9 +53,11 @@ namespace {
 struct CFontFile {
     std::string name; // as added
     std::string path;
+    int index = 0; // of the face in its file
     std::string family;
     bool bold = false;
     bool italic = false;
+    int weight = 400; // 100 to 900, as the font's own table gives it
 };
 
 FT_Library Library() {
@@ -68,13 +76,16 @@ std::vector<CFontFile>& AddedFonts() {
 
 int FontChanges = 0;
 
-bool Describe(const std::string& path, CFontFile& file) {
+bool Describe(const std::string& path, CFontFile& file, int index = 0) {
     FT_Face face = nullptr;
-    if (!Library() || FT_New_Face(Library(), path.c_str(), 0, &face) != 0) return false;
+    if (!Library() || FT_New_Face(Library(), path.c_str(), index, &face) != 0) return false;
     file.path = path;
+    file.index = index;
     file.family = face->family_name ? face->family_name : "";
     file.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
     file.italic = (face->style_flags & FT_STYLE_FLAG_ITALIC) != 0;
+    const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+    file.weight = os2 && os2->usWeightClass ? os2->usWeightClass : file.bold ? 700 : 400;
     FT_Done_Face(face);
     return true;
 }
@@ -112,7 +123,8 @@ void ScanFolder(const std::string& folder, std::vector<CFontFile>& out, int dept
     }
 }
 
-// The system's fonts, read once.
+// The system's fonts, read once: the stand-in for the system's font mapper when fontconfig is
+// not there.
 const std::vector<CFontFile>& SystemFonts() {
     static const std::vector<CFontFile> fonts = [] {
         std::vector<CFontFile> found;
@@ -132,35 +144,129 @@ std::string StemOf(const std::string& name) {
     return stem;
 }
 
-// The best file of a family: the wanted style first, then the plain face.
+// The best file of a family: the wanted style first, then the plain face; of several, the one
+// nearest the weight asked for (a family's extra-light face is not its plain one).
 const CFontFile* PickStyle(const std::vector<const CFontFile*>& candidates, bool bold,
                            bool italic) {
-    for (const CFontFile* file : candidates)
-        if (file->bold == bold && file->italic == italic) return file;
-    for (const CFontFile* file : candidates)
-        if (!file->bold && !file->italic) return file;
+    const int weight = bold ? 700 : 400;
+    const auto nearest = [&](auto fits) {
+        const CFontFile* best = nullptr;
+        for (const CFontFile* file : candidates)
+            if (fits(*file) &&
+                (!best || std::abs(file->weight - weight) < std::abs(best->weight - weight)))
+                best = file;
+        return best;
+    };
+    if (const CFontFile* file =
+            nearest([&](const CFontFile& f) { return f.bold == bold && f.italic == italic; }))
+        return file;
+    if (const CFontFile* file = nearest([](const CFontFile& f) { return !f.bold && !f.italic; }))
+        return file;
     return candidates.empty() ? nullptr : candidates.front();
 }
 
-const CFontFile* FindFace(const char* name, bool bold, bool italic) {
-    const std::string wanted = name ? name : "";
-    const std::string stem = StemOf(wanted);
+} // namespace
+
+// The leak checker's switch, there only in a sanitized build.
+extern "C" {
+__attribute__((weak)) void __lsan_disable();
+__attribute__((weak)) void __lsan_enable();
+}
+
+namespace {
+
+// The system's font configuration, the user's own included, loaded once; null when fontconfig
+// cannot start. Fonts of the folder OATHVALE_FONT_DIR join the system's. Reading the
+// configuration loses a few blocks inside fontconfig (2.14), once a process: the leak checker
+// leaves out what that one call allocates, and still sees every other.
+FcConfig* FontConfig() {
+    static FcConfig* const config = [] {
+        if (__lsan_disable) __lsan_disable();
+        FcConfig* loaded = FcInitLoadConfigAndFonts();
+        if (__lsan_enable) __lsan_enable();
+        const char* extra = std::getenv("OATHVALE_FONT_DIR");
+        if (loaded && extra) FcConfigAppFontAddDir(loaded, reinterpret_cast<const FcChar8*>(extra));
+        return loaded;
+    }();
+    return config;
+}
+
+// The face fontconfig gives a name in a style, as a desktop's programs find it: its aliases give
+// the Windows names their metric twins, and a name it does not know takes its own substitute.
+// Only outline faces, which draw at any size. None when its match has no file.
+std::optional<CFontFile> MatchFace(FcConfig* config, const std::string& name, bool bold,
+                                   bool italic) {
+    FcPattern* pattern = FcPatternCreate();
+    if (!pattern) return std::nullopt;
+    if (!name.empty())
+        FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str()));
+    FcPatternAddInteger(pattern, FC_WEIGHT, bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+    FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+    FcConfigSubstitute(config, pattern, FcMatchPattern);
+    FcDefaultSubstitute(pattern);
+    FcResult result = FcResultNoMatch;
+    FcPattern* match = FcFontMatch(config, pattern, &result);
+    FcPatternDestroy(pattern);
+    if (!match) return std::nullopt;
+    std::optional<CFontFile> found;
+    FcChar8* path = nullptr;
+    int index = 0;
+    if (FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path) {
+        if (FcPatternGetInteger(match, FC_INDEX, 0, &index) != FcResultMatch) index = 0;
+        CFontFile file;
+        if (Describe(reinterpret_cast<const char*>(path), file, index)) found = file;
+    }
+    FcPatternDestroy(match);
+    return found;
+}
+
+// What fontconfig gave each name and style so far: a name is looked up once, as the widgets make
+// a font for every text they show.
+std::optional<CFontFile> MatchFaceOnce(FcConfig* config, const std::string& name, bool bold,
+                                       bool italic) {
+    static std::mutex lock;
+    static std::map<std::tuple<std::string, bool, bool>, std::optional<CFontFile>> matches;
+    std::string key = name;
+    for (char& c : key) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::lock_guard<std::mutex> guard(lock);
+    const auto [entry, added] = matches.try_emplace({key, bold, italic});
+    if (added) entry->second = MatchFace(config, name, bold, italic);
+    return entry->second;
+}
+
+// The folder scan: a family or file stem of that name, else DejaVu Sans, else any font.
+std::optional<CFontFile> ScanForFace(const std::string& wanted, const std::string& stem, bool bold,
+                                     bool italic) {
     std::vector<const CFontFile*> candidates;
-    for (const CFontFile& file : AddedFonts())
-        if (EqualNoCase(file.name, wanted)) return &file;
-    for (const CFontFile& file : AddedFonts())
+    for (const CFontFile& file : SystemFonts())
         if (EqualNoCase(file.family, wanted) || EqualNoCase(file.family, stem))
             candidates.push_back(&file);
-    if (candidates.empty())
-        for (const CFontFile& file : SystemFonts())
-            if (EqualNoCase(file.family, wanted) || EqualNoCase(file.family, stem))
-                candidates.push_back(&file);
     if (candidates.empty())
         for (const CFontFile& file : SystemFonts())
             if (EqualNoCase(file.family, "DejaVu Sans")) candidates.push_back(&file);
     if (candidates.empty())
         for (const CFontFile& file : SystemFonts()) candidates.push_back(&file);
-    return PickStyle(candidates, bold, italic);
+    const CFontFile* file = PickStyle(candidates, bold, italic);
+    return file ? std::optional<CFontFile>(*file) : std::nullopt;
+}
+
+// The face for a name: a font file added under that name, or the family of an added file; else
+// the face the system gives the name.
+std::optional<CFontFile> FindFace(const char* name, bool bold, bool italic) {
+    const std::string wanted = name ? name : "";
+    const std::string stem = StemOf(wanted);
+    std::vector<const CFontFile*> candidates;
+    for (const CFontFile& file : AddedFonts())
+        if (EqualNoCase(file.name, wanted)) return file;
+    for (const CFontFile& file : AddedFonts())
+        if (EqualNoCase(file.family, wanted) || EqualNoCase(file.family, stem))
+            candidates.push_back(&file);
+    if (const CFontFile* file = PickStyle(candidates, bold, italic)) return *file;
+    if (FcConfig* config = FontConfig())
+        if (std::optional<CFontFile> file = MatchFaceOnce(config, wanted, bold, italic))
+            return file;
+    return ScanForFace(wanted, stem, bold, italic);
 }
 
 int32_t Round26(FT_Pos value) {
@@ -357,9 +463,10 @@ HFONT LoadFont(const char* name, uint32_t height, bool fromFile, bool bold, bool
         if (added == 0 && !quiet)
             WarningMessage("Unable to load font '%s %u'...", name ? name : "", height);
     }
-    const CFontFile* file = height > 0 && Library() ? FindFace(name, bold, italic) : nullptr;
+    const std::optional<CFontFile> file =
+        height > 0 && Library() ? FindFace(name, bold, italic) : std::nullopt;
     FT_Face face = nullptr;
-    if (!file || FT_New_Face(Library(), file->path.c_str(), 0, &face) != 0) {
+    if (!file || FT_New_Face(Library(), file->path.c_str(), file->index, &face) != 0) {
         if (added) RemoveFontResource(name);
         return nullptr;
     }
@@ -397,6 +504,12 @@ int32_t GetFontCellHeight(HFONT font) {
 }
 int32_t GetFontAscent(HFONT font) {
     return font ? font->ascent : 0;
+}
+const char* GetFontFamilyName(HFONT font) {
+    return font && font->face && font->face->family_name ? font->face->family_name : "";
+}
+const char* GetFontStyleName(HFONT font) {
+    return font && font->face && font->face->style_name ? font->face->style_name : "";
 }
 
 HDC GdiCreateDisplayIC() {

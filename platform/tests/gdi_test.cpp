@@ -2,9 +2,16 @@
 
 #include "gfx2d/memory_image.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -52,6 +59,88 @@ TEST(GdiFonts, FontFromFile) {
     UnloadFont(font, file, true);
     EXPECT_EQ(GetFontChangeCount(), changes + 2);
     EXPECT_EQ(AddFontResource("/nonexistent/font.ttf"), 0);
+}
+
+// What a face name gives, as the system finds it: the Windows names the data uses take their
+// metric twins, so that a text is as wide as its layout was made for ("12/17/26" fills 56 of a
+// save row's 60 pixels at size 16 in Arial's widths, 64 in a wider face); the styles asked for
+// come from the family's own faces; an unknown name takes the system's substitute; a file added
+// by path gives its own face.
+TEST(GdiFonts, NamesTakeTheFacesTheSystemGivesThem) {
+    const std::vector<std::string> arial = {"Liberation Sans", "Arial", "Arimo"};
+    const std::vector<std::string> times = {"Liberation Serif", "Times New Roman", "Tinos"};
+    const char* added = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+    struct CCase {
+        const char* name;
+        bool fromFile, bold, italic;
+        std::vector<std::string> families; // any face when empty
+        const char* style;
+        // Widths of a date and a time at sizes 16 and 20 (0: not checked).
+        int date16, time16, date20, time20;
+    };
+    const CCase cases[] = {
+        {"arial", false, false, false, arial, "Regular", 56, 56, 70, 70},
+        {"Arial", false, false, false, arial, "Regular", 56, 56, 70, 70},
+        {"arial", false, true, false, arial, "Bold", 0, 0, 0, 0},
+        {"Times", false, false, false, times, "Regular", 50, 48, 64, 62},
+        {"Times New Roman", false, false, false, times, "Regular", 50, 48, 64, 62},
+        {"Times New Roman", false, false, true, times, "Italic", 0, 0, 0, 0},
+        {"Zqx No Such Face", false, false, false, {}, nullptr, 0, 0, 0, 0},
+        {added, true, false, false, {"DejaVu Sans Mono"}, "Book", 0, 0, 0, 0},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (c.bold ? " bold" : "") + (c.italic ? " italic" : ""));
+        const auto widths = [&](uint32_t size) {
+            HFONT font =
+                LoadFont(c.name, size, c.fromFile, c.bold, c.italic, false, false, false, false);
+            std::pair<int32_t, int32_t> found = {-1, -1};
+            if (!font) return found;
+            HDC dc = GdiCreateDisplayIC();
+            GdiSelectObject(dc, font);
+            SIZE date, time;
+            if (GdiGetTextExtentW(dc, u"12/17/26", &date) &&
+                GdiGetTextExtentW(dc, u"01:47:24", &time))
+                found = {date.cx, time.cx};
+            GdiDeleteDC(dc);
+            UnloadFont(font, c.name, c.fromFile);
+            return found;
+        };
+        HFONT font = LoadFont(c.name, 16, c.fromFile, c.bold, c.italic, false, false, false, false);
+        ASSERT_NE(font, nullptr) << "no face";
+        const std::string family = GetFontFamilyName(font);
+        const std::string style = GetFontStyleName(font);
+        UnloadFont(font, c.name, c.fromFile);
+        EXPECT_FALSE(family.empty());
+        if (!c.families.empty())
+            EXPECT_THAT(c.families, ::testing::Contains(family)) << "the face " << style;
+        if (c.style) EXPECT_EQ(style, c.style) << family;
+        if (c.date16) {
+            EXPECT_EQ(widths(16), std::make_pair(c.date16, c.time16)) << family;
+            EXPECT_EQ(widths(20), std::make_pair(c.date20, c.time20)) << family;
+        }
+    }
+}
+
+// A system whose font configuration knows no fonts: the names are looked for in the font folder,
+// by family, and an unknown one takes DejaVu Sans, its plain face of regular weight. A fresh
+// process, as the configuration is read once a process.
+TEST(GdiFontsDeathTest, WithoutTheSystemsFontsTheFontFolderIsSearched) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const std::string config = ::testing::TempDir() + "gdi_no_fonts.conf";
+    std::ofstream(config) << "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n";
+    const auto found = [&](const char* name) {
+        ::setenv("FONTCONFIG_FILE", config.c_str(), 1);
+        HFONT font = LoadFont(name, 16, false, false, false, false, false, false, true);
+        const std::string face =
+            GetFontFamilyName(font) + std::string(" ") + GetFontStyleName(font);
+        if (font) UnloadFont(font, name, false);
+        std::fprintf(stderr, "%s: %s\n", name, face.c_str());
+        std::exit(0);
+    };
+    EXPECT_EXIT(found("Liberation Serif"), ::testing::ExitedWithCode(0),
+                "Liberation Serif: Liberation Serif Regular\n");
+    EXPECT_EXIT(found("Zqx No Such Face"), ::testing::ExitedWithCode(0),
+                "Zqx No Such Face: DejaVu Sans Book\n");
 }
 
 class GdiText : public ::testing::Test {

@@ -152,7 +152,7 @@ constexpr int kScrollUp = 647, kScrollDown = 648;
 
 constexpr CListPicture kCardList{"ecliste", 400, 300};
 constexpr CListPicture kSlotList{"ecparties", 490, 320};
-constexpr CListPicture kSmallSlotList{"ecparties6", 608, 312};
+constexpr CListPicture kSmallSlotList{"ecparties6", 400, 312};
 constexpr CListPicture kLanguageList{"eclangue", 300, 360};
 
 CTemplateBlock List(const std::string& name, int id, int x, int y, const CListPicture& picture,
@@ -260,17 +260,19 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Main("menu", 640, 480), Button("reprendre", 100101, 220, 130, 650),
         Button("base", 100102, 220, 180, 651), Button("sauver", 100103, 220, 230, 652),
         Button("quitter", 100104, 220, 280, 653)};
-    // Its list as long as the load screen's and wide enough for the longest date and time a
-    // player's locale writes ("12/16/2026", "10:43:51 PM", "16.12.2026"); the scroll buttons and
-    // the game's buttons in two rows under it, the thumbnail smaller beside them.
+    // Its list as long as the load screen's, its columns side by side, the thumbnail as large as
+    // at 800 x 600 beside it; the scroll buttons and the game's buttons in two rows under the list.
+    // The screen gives the date and the time cells of 60 pixels at size 16: in the C locale
+    // "12/17/26" and "01:47:24" fit them in Arial's widths (56 pixels and a margin of 2 each side);
+    // a four-digit year ("12/17/2026", 72) does not.
     const std::vector<CTemplateBlock> saveSmall = {
         Main("sauver", 640, 480),
         Static("titre", 100100, 170, 16, 300, 30, 652),
         Static("blason", 100101, 560, 8, 64, 80, 0, "NN020"),
-        List("parties", 100112, 16, 96, kSmallSlotList, 4, {"0", "40", "300", "450"}),
+        List("parties", 100112, 16, 96, kSmallSlotList, 4, {"0", "40", "256", "328"}),
         Button("IDHAUT", 1, 16, 414, kScrollUp),
         Button("IDBAS", 2, 224, 414, kScrollDown),
-        {"BITMAP", Place("vignette", 100117, 536, 412, 88, 66)},
+        {"BITMAP", Place("vignette", 100117, 432, 96, 192, 144)},
         Button("sauver", 100102, 16, 448, 652),
         Button("annuler", 100103, 224, 448, 642)};
 

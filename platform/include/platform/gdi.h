@@ -22,9 +22,11 @@ struct SIZE {
 };
 
 // Fonts come from FreeType: a name is looked up among the font files added with fromFile (by the
-// name they were added with or their family), then among the system's fonts by family; a face
-// that is not found is replaced by a standard one, as the original system substitutes.
-// height is the character cell height in pixels.
+// name they were added with or their family), then as the system finds it through fontconfig,
+// whose aliases give the Windows names their metric twins ("arial" Liberation Sans, "Times"
+// Liberation Serif) and whose substitute stands for a face it does not know; the styles asked
+// for come from the family's own faces where it has them. Without fontconfig, the system's font
+// folder is searched by family and file name. height is the character cell height in pixels.
 HFONT LoadFont(const char* name, uint32_t height, bool fromFile, bool bold, bool italic,
                bool underline, bool strikeOut, bool smooth, bool quiet);
 void UnloadFont(HFONT font, const char* name, bool fromFile);
@@ -67,3 +69,6 @@ int GdiGetBkMode(HDC dc); // 1 transparent, 2 opaque
 // The cell height and ascent of a font in pixels.
 int32_t GetFontCellHeight(HFONT font);
 int32_t GetFontAscent(HFONT font);
+// The family and style of the face a font was made from ("" without a font).
+const char* GetFontFamilyName(HFONT font);
+const char* GetFontStyleName(HFONT font);

@@ -1,0 +1,179 @@
+// The saved games' rows as a player reads them, in the C locale: a save written at 640 x 480,
+// then the save screen at 640 x 480 with that save listed, the load screen, and the save screen at
+// 800 x 600 in the loaded game. Each row's date and time show whole in their cells, inside the
+// cells' margins, in the widths of the font the settings name ("arial").
+#include "chapter_steps.h"
+#include "game_player.h"
+
+#include "widgets/widget_interface.h"
+#include "widgets/widget_list_box.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+using namespace game_play;
+
+constexpr int kMenuResume = 100101, kMenuSave = 100103, kMenuQuit = 100104, kSaveButton = 100102,
+              kCancel = 100103;
+constexpr int kHomeLoad = 100103, kHomeOptions = 100104, kLoadButton = 100102;
+constexpr int kLargeSwitch = 100118, kOptionsClose = 100111;
+// The slots' lists: the save screen's, and the load screen's of each side.
+constexpr int kSaveList = 100112, kChristianList = 100112, kCelticList = 100116;
+// The cells' text margin, on either side.
+constexpr int kCellMargin = 2;
+
+// The dates and times of a screen's visible list, each with its width and its cell's: "12/15/26
+// 56/60". A text wider than its cell less the margins is marked "cut".
+std::vector<std::string> DatesAndTimes(const CWidgetInterface& screen, std::vector<int> lists,
+                                       std::vector<std::string>& cut) {
+    std::vector<std::string> seen;
+    for (int id : lists) {
+        const auto* list = dynamic_cast<const CWidgetListBox*>(screen.FindWidget(id));
+        if (!list || !list->IsVisible()) continue;
+        for (int row = 0; row < list->GetRowCount(); ++row) {
+            int column = 0;
+            for (CNamedObject* node : list->GetRow(row)->GetChildren()) {
+                const auto* cell = static_cast<const CWidgetObjet*>(node);
+                if (column++ < 2) continue;
+                const int width = cell->GetTextSize().x;
+                std::string text;
+                for (const char16_t c : cell->GetText().View())
+                    text += c < 0x80 ? static_cast<char>(c) : '?';
+                text += " " + std::to_string(width) + "/" + std::to_string(cell->GetWidth());
+                seen.push_back(text);
+                if (width + 2 * kCellMargin > cell->GetWidth()) cut.push_back(text);
+            }
+        }
+    }
+    return seen;
+}
+
+class SaveRowsTest : public GamePlayTest {
+protected:
+    void SetUp() override {
+        GamePlayTest::SetUp();
+        // The dates and times as the C locale writes them: "12/15/26", "18:31:07".
+        if (const char* all = std::getenv("LC_ALL")) m_OldLocale = all;
+        ::setenv("LC_ALL", "C", 1);
+    }
+    void TearDown() override {
+        if (m_OldLocale.empty())
+            ::unsetenv("LC_ALL");
+        else
+            ::setenv("LC_ALL", m_OldLocale.c_str(), 1);
+        GamePlayTest::TearDown();
+    }
+    std::string m_OldLocale;
+};
+
+TEST_F(SaveRowsTest, DatesAndTimesShowWholeOnTheSaveAndLoadScreensAtBothSizes) {
+    CPlayer player(m_Snapshots);
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
+    EndTheIntroByItsCelticChoice(player);
+
+    const fs::path profile = m_Root / "demo" / "Archive" / "USER01";
+    OpenTheMenu(player, "the first save");
+    player.Add(
+        "the in-game menu", [] { return ScreenIs("MJe26"); },
+        [&] { player.ClickWidget(kMenuSave); });
+    player.Add(
+        "the save screen without a save", [] { return ScreenIs("Sav26"); },
+        [&] { player.ClickWidget(kSaveButton); });
+    player.Add(
+        "the game saved",
+        [&] {
+            return !ModalScreen() && InTheChapter() && !Game()->m_bSaveRequest &&
+                   fs::exists(profile / "G01C.SAV");
+        },
+        [] {});
+
+    // Each screen's rows read after it has drawn, and its picture kept.
+    struct CScreenRows {
+        std::vector<std::string> seen, cut;
+    };
+    CScreenRows small, load, large;
+    const auto read = [&](CScreenRows& rows, std::vector<int> lists, const std::string& name) {
+        player.Wait(2);
+        player.Later([&rows, lists] {
+            if (const CWidgetInterface* screen = ModalScreen())
+                rows.seen = DatesAndTimes(*screen, lists, rows.cut);
+        });
+        player.Snapshot(name);
+    };
+
+    OpenTheMenu(player, "the save screen with a save");
+    player.Add(
+        "the in-game menu again", [] { return ScreenIs("MJe26"); },
+        [&] { player.ClickWidget(kMenuSave); });
+    player.Add(
+        "the save screen at 640 x 480 with a save", [] { return ScreenIs("Sav26"); },
+        [&] {
+            read(small, {kSaveList}, "01-the-save-screen-640");
+            player.ClickWidget(kCancel);
+        });
+    player.Add(
+        "the in-game menu after the save screen", [] { return ScreenIs("MJe26"); },
+        [&] { player.ClickWidget(kMenuQuit); });
+
+    // The large screen chosen on the home screen's options, and the save loaded at that size.
+    player.Add(
+        "home after the quit", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeOptions); });
+    player.Add(
+        "the options for 800 x 600", [] { return ScreenIs("Opt28"); },
+        [&] {
+            player.ClickWidget(kLargeSwitch);
+            player.Wait(2);
+            player.ClickWidget(kOptionsClose);
+        });
+    player.Add(
+        "home with the large screen", [] { return !Game() && ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeLoad); });
+    player.Add(
+        "the load screen", [] { return ScreenIs("Loa28"); },
+        [&] {
+            read(load, {kChristianList, kCelticList}, "02-the-load-screen");
+            player.ClickWidget(kLoadButton);
+        });
+    player.Add("the loaded game", InTheChapter, [] {});
+    OpenTheMenu(player, "the save screen at 800 x 600");
+    player.Add(
+        "the in-game menu at 800 x 600", [] { return ScreenIs("MJe28"); },
+        [&] { player.ClickWidget(kMenuSave); });
+    player.Add(
+        "the save screen at 800 x 600 with a save", [] { return ScreenIs("Sav28"); },
+        [&] {
+            read(large, {kSaveList}, "03-the-save-screen-800");
+            player.ClickWidget(kCancel);
+        });
+    // Back in the game, where the play ends.
+    player.Add(
+        "the in-game menu at 800 x 600 again", [] { return ScreenIs("MJe28"); },
+        [&] { player.ClickWidget(kMenuResume); });
+    player.Add(
+        "the game resumed", [] { return !ModalScreen() && InTheChapter(); }, [] {});
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    for (const auto& [name, rows] :
+         {std::pair{"the save screen at 640 x 480", &small}, std::pair{"the load screen", &load},
+          std::pair{"the save screen at 800 x 600", &large}}) {
+        std::string seen;
+        for (const std::string& text : rows->seen) seen += " [" + text + "]";
+        std::printf("%s:%s\n", name, seen.c_str());
+        // One save: its date and its time.
+        EXPECT_EQ(rows->seen.size(), 2u) << name << ":" << seen;
+        EXPECT_TRUE(rows->cut.empty()) << name << ": cut at the cell's edge:" << seen;
+    }
+}
+
+} // namespace
