@@ -88,6 +88,9 @@ struct CPress {
     // back.
     unsigned reached = 0, statusAtTurn = 0;
     int taps = 0;
+    // Frames from the last key let go until a press would be answered from then on (-1: not at
+    // the press), and from the keys let go at the reach until the press.
+    int readyAfter = -1, pressAfter = 0;
 };
 
 struct CRunResult {
@@ -147,7 +150,30 @@ private:
     void Watch() {
         if (m_Released >= 0 && m_StandbyAfter < 0 && World()->IsStandby(-1))
             m_StandbyAfter = m_Frame - m_Released;
+        // From the keys let go at the reach to the press: since when a press would be answered.
+        if (m_Phase == kTurn || m_Phase == kWait) {
+            if (!WouldAnswer())
+                m_ReadySince = -1;
+            else if (m_ReadySince < 0)
+                m_ReadySince = m_Frame;
+        }
         if (m_Target.IsTalk() && StateName(m_Target.entity) == "accueil") m_Greeted = true;
+    }
+
+    // What the game asks of a press now: the hero standing, the event's tests, and for a talk
+    // the conversation open.
+    bool WouldAnswer() const {
+        const Event* event = TheEvent();
+        if (!event || !event->IsActive() || !World()->IsStandby(-1) || World()->IsLocked(-1))
+            return false;
+        CWorldServices& world = *World();
+        const int player = world.GetPlayerID();
+        const EventTrigger* start = event->GetTrigger();
+        if (!start || !start->Test(world, player)) return false;
+        if (!m_Target.IsTalk()) return event->m_Status == 0;
+        const auto* dialog = dynamic_cast<const EvtDial*>(event);
+        return event->m_Status == kDialogOpen && dialog && dialog->GetTalkTrigger() &&
+               dialog->GetTalkTrigger()->Test(world, player);
     }
 
     void Hold(uint32_t key) {
@@ -229,6 +255,8 @@ private:
         if (m_PhaseFrames < 2) return;
         if (Hundredths(player, m_Target.entity) < kReach) {
             LetGo();
+            m_AtReach = m_Frame;
+            m_ReadySince = -1;
             To(kTurn);
             return;
         }
@@ -263,6 +291,8 @@ private:
         press.status = Status();
         press.otherState = StateName(m_Target.entity);
         press.greeted = m_Greeted;
+        press.readyAfter = m_ReadySince < 0 ? -1 : std::max(0, m_ReadySince - m_Released);
+        press.pressAfter = m_Frame - m_AtReach;
         if (const Event* event = TheEvent()) {
             CWorldServices& world = *World();
             press.startTest = event->GetTrigger() && event->GetTrigger()->Test(world, player);
@@ -300,7 +330,7 @@ private:
                 Next();
                 return;
             }
-            if (m_PhaseFrames % 6 == 0) {
+            if (m_PhaseFrames % 3 == 0) {
                 m_Player.Press(kEnterKey, true);
                 m_Up = kEnterKey;
             }
@@ -376,7 +406,7 @@ private:
     int m_Run = 0, m_Phase = kSetUp, m_PhaseFrames = 0, m_Frame = 0;
     bool m_Second = false, m_Greeted = false, m_PutOut = false;
     uint32_t m_Held = 0, m_Up = 0;
-    int m_Released = -1, m_StandbyAfter = -1;
+    int m_Released = -1, m_StandbyAfter = -1, m_AtReach = 0, m_ReadySince = -1;
     unsigned m_Count = 0;
     int m_Leaving = 0, m_LongestSetUp = 0;
     float m_AwayX = 0.0f, m_AwayZ = 0.0f;
@@ -408,7 +438,18 @@ void Report(const CTarget& target, const std::vector<CRunResult>& results) {
                 }
             std::printf("  %s %d/%d", kSides[side], answered, runs);
         }
-        std::printf("\n");
+        // How long a person had to wait: the longest time from the last key let go until a
+        // press would be answered, and until the hero stood.
+        int ready = 0, standby = 0, greeted = 0;
+        for (const CRunResult& r : results) {
+            const CPress& p = talk ? r.second : r.first;
+            ready = std::max(ready, p.readyAfter);
+            standby = std::max(standby, p.standbyAfter);
+            greeted += p.greeted;
+        }
+        std::printf("  (answerable at most %d ms and standing at most %d ms after the last key, "
+                    "greeted %d times)\n",
+                    ready * kFrameMs, standby * kFrameMs, greeted);
     }
     for (const CRunResult& r : results) {
         for (int talk = 0; talk < (r.hasSecond ? 2 : 1); ++talk) {
