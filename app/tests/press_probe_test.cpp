@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -480,6 +481,11 @@ struct CProbeCase {
     bool intro;
     std::vector<CTarget> targets;
 };
+
+// The case as test listings show it.
+void PrintTo(const CProbeCase& probe, std::ostream* out) {
+    *out << probe.name;
+}
 
 class PressProbeTest : public GamePlayTest, public ::testing::WithParamInterface<CProbeCase> {};
 
