@@ -5,6 +5,7 @@
 // one camera. An action key pressed right after a tap of a turn key, while the hero still turns,
 // is not taken: only a standing hero acts, as the README tells a player.
 #include "game_player.h"
+#include "hero_place.h"
 
 #include "testing/demo_entities.h"
 
@@ -39,19 +40,6 @@ float AngleOff(CEntite& a, CEntite& b) {
 float GroundDistance(CEntite& a, CEntite& b) {
     const CVector3 p = Where(a), q = Where(b);
     return std::hypot(q.x - p.x, q.z - p.z);
-}
-
-// The hero put down at (x, z), turned toward (tx, tz) and then `turn` degrees further.
-void PlaceHero(float x, float z, float tx, float tz, float turn) {
-    CEntite* hero = Entity(CGame::kHero);
-    const CQuat now = hero->m_pPositionFrame->GetOrientation(RootFrame());
-    const CVector3 forward = now.Rotate(CVector3(0.0f, 0.0f, -1.0f));
-    // A turn by `a` about the vertical takes the front (0, 0, -1) to (-sin a, 0, -cos a).
-    const float have = std::atan2(-forward.x, -forward.z);
-    const float want = std::atan2(x - tx, z - tz) + turn * kDegree;
-    const CQuat turned = CQuat::FromAxisAngle({0.0f, 1.0f, 0.0f}, want - have) * now;
-    Objects()->SetEntityFrame(CGame::kHero, {x, Where(*hero).y, z}, turned);
-    Objects()->SyncEntityFrame(CGame::kHero);
 }
 
 // The keeper's first greeting, once the walk is over (skipped or played to its end): where the
