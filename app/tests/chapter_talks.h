@@ -82,21 +82,6 @@ inline void KeepTheAnswer(CPlayer& player, std::vector<CAnswer>& answers, const 
         });
 }
 
-// The conversation's status once the hero is away from him, and closed if it closes before the
-// next talk's answer: the character's turn back to his aim and his pause end it a moment after
-// the hero has left, in a window sometimes once the hero is on his way back.
-inline void KeepTheStatus(CPlayer& player, unsigned& status, const CCharacter& who) {
-    player.Add(
-        "away", [] { return true; },
-        [&player, &status, &who] {
-            const auto now = [&who] { return Dialog(who) ? Dialog(who)->m_Status : ~0u; };
-            status = now();
-            player.Watch([&status, now] {
-                if (now() == kDialogClosed) status = kDialogClosed;
-            });
-        });
-}
-
 // The display's second choice, the crossed swords of the guard's offer.
 inline bool Offered(const CSight& sight) {
     return sight.Find(IsSignInk, 430, 480, 125, 165).count > 30;
@@ -201,7 +186,7 @@ inline void TalkToTheGuard(CPlayer& player, CSightSteering& steering, const CSig
             return false;
         },
         [] {});
-    KeepTheStatus(player, seen.guardAway, kTheGuard);
+    KeepTheStatus(player, seen.guardAway, kTheGuard.dialog);
     auto second = std::make_shared<int>(0);
     TalkTo(player, steering, sight, IsGuard, "the guard at his side", second,
            {0.9f, -0.55f, 0.45f, 0.45f});
@@ -229,7 +214,7 @@ inline void AddChapterTalkRoute(CPlayer& player, CSightSteering& steering, const
     // The guard stands to the west, out of the picture: the hero walks left, well left of the
     // sage, until the guard shows.
     WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage, -6.0f);
-    KeepTheStatus(player, seen.sageAway, kTheSage);
+    KeepTheStatus(player, seen.sageAway, kTheSage.dialog);
     TalkToTheGuard(player, steering, sight, seen);
     // Back east until the sage shows, and to his side that faces the guard: in the picture, on
     // his left and nearer the camera.
