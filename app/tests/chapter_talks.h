@@ -69,7 +69,9 @@ inline float HeroRound(const CCharacter& who) {
     return DegreesRound(who.x, who.z, who.frontX, who.frontZ, x, z);
 }
 
-// The answer kept once the character's line shows.
+// The answer kept once the character's line shows. Read once, in the frame the step comes to:
+// the topic is chosen before its first line shows and stays until its lines are gone through,
+// and the hero, held still while a topic runs, stands where he was when the character answered.
 inline void KeepTheAnswer(CPlayer& player, std::vector<CAnswer>& answers, const CCharacter& who,
                           const std::shared_ptr<int>& presses, const std::string& snapshot) {
     player.Add(

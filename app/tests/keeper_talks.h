@@ -43,8 +43,9 @@ inline float HeroRoundTheKeeper() {
     return DegreesRound(keeper.x, keeper.z, aim.x - keeper.x, aim.z - keeper.z, x, z);
 }
 
-// The talk's answer kept: where the hero stood and which topic the keeper began. The answer
-// ends the watch on the conversation's status.
+// The talk's answer kept: where the hero stood and which topic the keeper began, read once as
+// the chapter's answers are (KeepTheAnswer). The answer ends the watch on the conversation's
+// status.
 inline void KeepTheKeepersAnswer(CPlayer& player, CTalkRouteSeen& seen,
                                  const std::shared_ptr<int>& presses) {
     player.Watch(nullptr);

@@ -416,7 +416,9 @@ inline void NewGameToTheKeeper(CPlayer& player, const CSight& sight, const std::
         [&player, snapshot] { player.Snapshot(snapshot); });
 }
 
-// How the intro ended: the quest, the chapter and the side that the first chapter began with.
+// How the intro ended: the quest, the chapter and the side that the first chapter began with,
+// read once in the frame the chapter shows: the game sets the side and opens the quest and its
+// first chapter in the one turn that starts the play.
 struct CIntroEnd {
     unsigned quest = 0, chapter = 0;
     int side = -1;
