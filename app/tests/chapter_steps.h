@@ -25,10 +25,6 @@ constexpr unsigned kPickEvent = 101;
 constexpr unsigned kTalkEvent = 200;
 // The standing stones' box, in the middle of the trigger zone where the hero looks at them.
 constexpr CDemoSpot kStones = kDemoFordSpots[3];
-// The dialog's states: closed, open and waiting for the player, a topic running.
-constexpr unsigned kDialogClosed = 0;
-constexpr unsigned kDialogOpen = 1;
-constexpr unsigned kTopicRunning = 5;
 // The hero's things, by kind.
 constexpr unsigned kObjects = 0;
 constexpr unsigned kClues = 1;

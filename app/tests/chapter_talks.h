@@ -69,7 +69,9 @@ inline float HeroRound(const CCharacter& who) {
     return DegreesRound(who.x, who.z, who.frontX, who.frontZ, x, z);
 }
 
-// The answer kept once the character's line shows.
+// The answer kept once the character's line shows. Read once, in the frame the step comes to:
+// the topic is chosen before its first line shows and stays until its lines are gone through,
+// and the hero, held still while a topic runs, stands where he was when the character answered.
 inline void KeepTheAnswer(CPlayer& player, std::vector<CAnswer>& answers, const CCharacter& who,
                           const std::shared_ptr<int>& presses, const std::string& snapshot) {
     player.Add(
@@ -79,21 +81,6 @@ inline void KeepTheAnswer(CPlayer& player, std::vector<CAnswer>& answers, const 
             const EvtDial* dialog = Dialog(who);
             answers.push_back({HeroRound(who), dialog ? dialog->m_Mode : ~0u, *presses});
             player.Snapshot(snapshot);
-        });
-}
-
-// The conversation's status once the hero is away from him, and closed if it closes before the
-// next talk's answer: the character's turn back to his aim and his pause end it a moment after
-// the hero has left, in a window sometimes once the hero is on his way back.
-inline void KeepTheStatus(CPlayer& player, unsigned& status, const CCharacter& who) {
-    player.Add(
-        "away", [] { return true; },
-        [&player, &status, &who] {
-            const auto now = [&who] { return Dialog(who) ? Dialog(who)->m_Status : ~0u; };
-            status = now();
-            player.Watch([&status, now] {
-                if (now() == kDialogClosed) status = kDialogClosed;
-            });
         });
 }
 
@@ -201,7 +188,7 @@ inline void TalkToTheGuard(CPlayer& player, CSightSteering& steering, const CSig
             return false;
         },
         [] {});
-    KeepTheStatus(player, seen.guardAway, kTheGuard);
+    KeepTheStatus(player, seen.guardAway, kTheGuard.dialog);
     auto second = std::make_shared<int>(0);
     TalkTo(player, steering, sight, IsGuard, "the guard at his side", second,
            {0.9f, -0.55f, 0.45f, 0.45f});
@@ -229,7 +216,7 @@ inline void AddChapterTalkRoute(CPlayer& player, CSightSteering& steering, const
     // The guard stands to the west, out of the picture: the hero walks left, well left of the
     // sage, until the guard shows.
     WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage, -6.0f);
-    KeepTheStatus(player, seen.sageAway, kTheSage);
+    KeepTheStatus(player, seen.sageAway, kTheSage.dialog);
     TalkToTheGuard(player, steering, sight, seen);
     // Back east until the sage shows, and to his side that faces the guard: in the picture, on
     // his left and nearer the camera.

@@ -523,9 +523,15 @@ inline const Event* FindGameEvent(unsigned id) {
     return server ? server->FindEvent(id) : nullptr;
 }
 
+// A dialog's states: closed, open and waiting for the player, a topic running.
+constexpr unsigned kDialogClosed = 0;
+constexpr unsigned kDialogOpen = 1;
+constexpr unsigned kTopicRunning = 5;
+
 // The dialog event of the intro's keeper, or null.
+constexpr unsigned kKeeperDialog = 14;
 inline const Event* KeeperDialog() {
-    return FindGameEvent(14);
+    return FindGameEvent(kKeeperDialog);
 }
 
 // Where the current camera shows an entity of the running game, a unit above its feet (up is

@@ -21,7 +21,8 @@ namespace game_play {
 // What the route found: for each talk, how far round from the keeper's front the hero stood
 // when the keeper answered (degrees; his front is the way to his aim, box 17), the topic list
 // the answer came from, and how often the hero pressed Space for it; the conversation's status
-// when the hero picked up the cross, far from the keeper; and how the intro ended.
+// once the hero had picked up the cross, far from the keeper, closed if it closed before the
+// keeper's next answer; and how the intro ended.
 struct CTalkRouteSeen {
     std::vector<float> sides;
     std::vector<unsigned> topics;
@@ -42,8 +43,12 @@ inline float HeroRoundTheKeeper() {
     return DegreesRound(keeper.x, keeper.z, aim.x - keeper.x, aim.z - keeper.z, x, z);
 }
 
-// The talk's answer kept: where the hero stood and which topic the keeper began.
-inline void KeepTheKeepersAnswer(CTalkRouteSeen& seen, const std::shared_ptr<int>& presses) {
+// The talk's answer kept: where the hero stood and which topic the keeper began, read once as
+// the chapter's answers are (KeepTheAnswer). The answer ends the watch on the conversation's
+// status.
+inline void KeepTheKeepersAnswer(CPlayer& player, CTalkRouteSeen& seen,
+                                 const std::shared_ptr<int>& presses) {
+    player.Watch(nullptr);
     seen.sides.push_back(HeroRoundTheKeeper());
     const auto* dialog = dynamic_cast<const EvtDial*>(KeeperDialog());
     seen.topics.push_back(dialog ? dialog->m_Mode : ~0u);
@@ -70,7 +75,7 @@ inline void AddTalkRoute(CPlayer& player, CSightSteering& steering, const CSight
     player.Add(
         "the keeper's greeting", [] { return true; },
         [&player, &seen, first] {
-            KeepTheKeepersAnswer(seen, first);
+            KeepTheKeepersAnswer(player, seen, first);
             player.Snapshot("talk-02-the-keeper-answers-from-behind");
         });
     HearTheLines(player, sight, "the keeper's lines");
@@ -79,9 +84,7 @@ inline void AddTalkRoute(CPlayer& player, CSightSteering& steering, const CSight
         "to the cross", [&steering] { return steering.Approach(IsCross, 0.0f, 0.25f); },
         [&player] { player.Snapshot("talk-03-before-the-cross"); });
     PickUp(player, steering, sight, IsCross, "the cross picked", "talk-04-the-cross-picked");
-    player.Add(
-        "away from the keeper", [] { return true; },
-        [&seen] { seen.statusAway = KeeperDialog() ? KeeperDialog()->m_Status : ~0u; });
+    KeepTheStatus(player, seen.statusAway, kKeeperDialog);
     // Back to the keeper, to the side the camera sees: wide of him, well below him in the
     // picture, out of his conversation's reach, then from below him on his right, in to him.
     player.Add(
@@ -93,7 +96,7 @@ inline void AddTalkRoute(CPlayer& player, CSightSteering& steering, const CSight
     player.Add(
         "the keeper's welcome", [] { return true; },
         [&player, &seen, second] {
-            KeepTheKeepersAnswer(seen, second);
+            KeepTheKeepersAnswer(player, seen, second);
             player.Snapshot("talk-06-the-keeper-answers-at-his-side");
         });
     HearTheLines(player, sight, "the keeper's welcome lines");
@@ -109,7 +112,7 @@ inline void AddTalkRoute(CPlayer& player, CSightSteering& steering, const CSight
 // first chapter.
 inline void ExpectTheKeepersTalks(const CTalkRouteSeen& seen,
                                   const CAnswerSides& sides = {120.0f, 50.0f, 130.0f}) {
-    EXPECT_EQ(seen.statusAway, 0u);
+    EXPECT_EQ(seen.statusAway, kDialogClosed);
     ASSERT_EQ(seen.sides.size(), 2u);
     std::printf("the keeper answered %.0f and %.0f degrees round from his front, after %d and %d "
                 "presses of Space\n",

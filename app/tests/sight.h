@@ -260,6 +260,25 @@ inline bool Unmoved(const CBlob& a, const CBlob& b, int slack = 2) {
            std::abs(a.bottom - b.bottom) <= slack;
 }
 
+// The status of a character's conversation (the dialog event of that id) once the hero is away
+// from him, and closed if it closes before the next talk's answer, which ends the watch: the
+// character's turn back to his aim and his pause end it a moment after the hero has left, in a
+// window sometimes once the hero is on his way back.
+inline void KeepTheStatus(CPlayer& player, unsigned& status, unsigned dialog) {
+    player.Add(
+        "away", [] { return true; },
+        [&player, &status, dialog] {
+            const auto now = [dialog] {
+                const Event* event = FindGameEvent(dialog);
+                return event ? event->m_Status : ~0u;
+            };
+            status = now();
+            player.Watch([&status, now] {
+                if (now() == kDialogClosed) status = kDialogClosed;
+            });
+        });
+}
+
 // Where a route's two answers of a character must have come from, in degrees round from his
 // front: the first from beyond `first`, the second from between `secondLow` and `secondHigh`.
 struct CAnswerSides {
@@ -397,7 +416,9 @@ inline void NewGameToTheKeeper(CPlayer& player, const CSight& sight, const std::
         [&player, snapshot] { player.Snapshot(snapshot); });
 }
 
-// How the intro ended: the quest, the chapter and the side that the first chapter began with.
+// How the intro ended: the quest, the chapter and the side that the first chapter began with,
+// read once in the frame the chapter shows: the game sets the side and opens the quest and its
+// first chapter in the one turn that starts the play.
 struct CIntroEnd {
     unsigned quest = 0, chapter = 0;
     int side = -1;

@@ -113,7 +113,9 @@ void AddTheIntroRoute(game_play::CPlayer& player, game_play::CSteering& steering
                       game_play::CPlayHost*&) {
     using namespace game_play;
     NewGamePlayedToTheChapter(player, steering);
-    // The intro over: the first chapter, on the Christian side the cross chose.
+    // The intro over: the first chapter, on the Christian side the cross chose. Read once in the
+    // frame the chapter shows: the game sets the side and opens the quest and its first chapter
+    // in the one turn that starts the play, and the cross went with the gift, seconds before.
     player.Add(
         "the first chapter",
         [] {
