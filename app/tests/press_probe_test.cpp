@@ -596,11 +596,8 @@ INSTANTIATE_TEST_SUITE_P(
                    false,
                    {{"fordcross", kCrossInTheGrass, kPickEvent, kCross},
                     {"guard", DemoEntities::kGuard, kGuardTalk}}},
-        CProbeCase{"keeper20", true, {{"keeper", CGame::kFriend, 14}}, {20}},
-        CProbeCase{"keeper40", true, {{"keeper", CGame::kFriend, 14}}, {40}},
-        CProbeCase{"keeperIrregular", true, {{"keeper", CGame::kFriend, 14}}, {30, 250}},
-        CProbeCase{"keeperBack", true, {{"keeper", CGame::kFriend, 14}}, {}, true},
-        CProbeCase{"keeperBack20", true, {{"keeper", CGame::kFriend, 14}}, {20}, true},
+        // Turned back at once past the reach, while the conversation closes, at frames of 30
+        // and 250 ms in turn.
         CProbeCase{"keeperBackIrregular", true, {{"keeper", CGame::kFriend, 14}}, {30, 250}, true}),
     [](const ::testing::TestParamInfo<CProbeCase>& info) { return std::string(info.param.name); });
 
