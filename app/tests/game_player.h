@@ -139,10 +139,11 @@ public:
             m_bMovieFrame = true;
             return shown;
         }
-        m_Clock.Advance(kFrameMs);
+        m_FrameMs = m_Lengths[m_NextLength++ % m_Lengths.size()];
+        m_Clock.Advance(m_FrameMs);
         if (m_AudioRate > 0) {
-            std::vector<int16_t> samples(size_t(m_AudioRate * kFrameMs / 1000 * m_AudioChannels));
-            m_Frames.PullAudio(samples.data(), m_AudioRate * kFrameMs / 1000);
+            std::vector<int16_t> samples(size_t(m_AudioRate * m_FrameMs / 1000 * m_AudioChannels));
+            m_Frames.PullAudio(samples.data(), m_AudioRate * m_FrameMs / 1000);
         }
         m_OnFrame();
         return shown;
@@ -196,6 +197,12 @@ public:
         return m_Frames.WriteSnapshot(path.string().c_str());
     }
     const CHeadlessHost& GetFrames() const { return m_Frames; }
+    // The frames' lengths from the next frame on, in turn (a probe of the game at another pace).
+    void SetFrameLengths(std::vector<int> milliseconds) {
+        m_Lengths = std::move(milliseconds);
+        m_NextLength = 0;
+    }
+    int GetFrameMs() const { return m_FrameMs; }
     // The frames after which the play's host posts a quit and writes OATHVALE_SNAPSHOT's file.
     void SetFrameLimit(long frames) { m_Frames.SetFrameLimit(frames); }
     std::vector<std::string> GetMessages() {
@@ -214,6 +221,9 @@ private:
     std::atomic<bool> m_bMovieFrame{false};
     int m_AudioRate = 0;
     int m_AudioChannels = 0;
+    std::vector<int> m_Lengths{kFrameMs};
+    size_t m_NextLength = 0;
+    int m_FrameMs = kFrameMs;
 };
 
 // The innermost screen running modally, or null.
@@ -420,6 +430,11 @@ public:
     const std::string& GetFailure() const { return m_Failure; }
     size_t GetStepCount() const { return m_Steps.size(); }
     long GetFrames() const { return m_Frames; }
+    // The lengths of the play's frames from the next one on, in turn, and the last one's.
+    void SetFrameLengths(std::vector<int> milliseconds) {
+        m_pHost->SetFrameLengths(std::move(milliseconds));
+    }
+    int GetFrameMs() const { return m_pHost ? m_pHost->GetFrameMs() : kFrameMs; }
 
 private:
     void Move(int dx, int dy) {

@@ -29,16 +29,16 @@ using namespace game_play;
 
 constexpr float kDegree = 0.017453293f;
 constexpr int kRuns = 10;
-// A second of the play's frames, the wait before the press.
-constexpr int kSecond = (1000 + kFrameMs - 1) / kFrameMs;
+// The wait before the press.
+constexpr int kSecondMs = 1000;
 // The reach of every press: truncate(distance x 100) below 130.
 constexpr unsigned kReach = 130;
 // The conversations open within 2.00 units of the character.
 constexpr unsigned kStartReach = 200;
 // The hero faces what he presses for within this, by taps of the turn keys.
 constexpr float kFacing = 20.0f;
-// A person tells the hero's facing and taps again after a look of this many frames.
-constexpr int kTapLook = 3;
+// A person tells the hero's facing and taps again after a look this long.
+constexpr int kTapLookMs = 3 * kFrameMs;
 // The ford's guard's conversation.
 constexpr unsigned kGuardTalk = 105;
 
@@ -79,7 +79,8 @@ struct CPress {
     unsigned distance = 0;
     float heroOff = 0.0f, otherOff = 0.0f;
     bool heroStandby = false;
-    // Frames from the last key let go until the hero stood in a standby state (-1: not yet).
+    // Milliseconds from the last key let go until the hero stood in a standby state (-1: not
+    // yet).
     int standbyAfter = -1;
     bool startTest = false, talkTest = false;
     unsigned status = 0;
@@ -89,8 +90,8 @@ struct CPress {
     // back.
     unsigned reached = 0, statusAtTurn = 0;
     int taps = 0;
-    // Frames from the last key let go until a press would be answered from then on (-1: not at
-    // the press), and from the keys let go at the reach until the press.
+    // Milliseconds from the last key let go until a press would be answered from then on (-1:
+    // not at the press), and from the keys let go at the reach until the press.
     int readyAfter = -1, pressAfter = 0;
 };
 
@@ -102,17 +103,21 @@ struct CRunResult {
 
 class CProbe {
 public:
-    CProbe(CPlayer& player, const CTarget& target, std::vector<CRunResult>& results)
-        : m_Player(player), m_Target(target), m_Results(results) {}
+    CProbe(CPlayer& player, const CTarget& target, std::vector<CRunResult>& results,
+           bool backAtOnce)
+        : m_Player(player), m_Target(target), m_Results(results), m_BackAtOnce(backAtOnce) {}
 
-    // Called once a frame; true when every run is over.
+    // Called once a frame; true when every run is over. The probe's times are the play's, in
+    // milliseconds, whatever the frames' lengths.
     bool Frame() {
-        ++m_Frame;
+        const int ms = m_Player.GetFrameMs();
+        m_Frame += ms;
+        m_PhaseMs += ms;
         if (m_Run == 4 * kRuns) {
             Hold(0);
             return true;
         }
-        if (++m_PhaseFrames > 600) {
+        if (m_PhaseMs > 600 * kFrameMs) {
             m_Player.Fail(std::string(m_Target.name) + ": phase " + std::to_string(m_Phase) +
                           " does not end; status " + std::to_string(Status()) + ", state \"" +
                           StateName(m_Target.entity) + "\", standby " +
@@ -133,7 +138,7 @@ public:
         return false;
     }
 
-    // The most frames a run waited for the conversations to close and the people to rest.
+    // The most milliseconds a run waited for the conversations to close and the people to rest.
     int GetLongestSetUp() const { return m_LongestSetUp; }
 
 private:
@@ -141,7 +146,7 @@ private:
 
     void To(int phase) {
         m_Phase = phase;
-        m_PhaseFrames = 0;
+        m_PhaseMs = 0;
     }
     CPress& Current() { return m_Second ? m_Result.second : m_Result.first; }
     const Event* TheEvent() const { return FindGameEvent(m_Target.event); }
@@ -186,7 +191,7 @@ private:
     void Tap(uint32_t key) {
         m_Player.Press(key, true);
         m_Up = key;
-        m_Released = m_Frame + 1;
+        m_Released = m_Frame + m_Player.GetFrameMs();
         m_StandbyAfter = -1;
     }
     void LetGo() {
@@ -217,7 +222,7 @@ private:
             m_PutOut = m_PutOut || idle;
             return;
         }
-        if (m_Run == 0 || m_PhaseFrames > m_LongestSetUp) m_LongestSetUp = m_PhaseFrames;
+        if (m_Run == 0 || m_PhaseMs > m_LongestSetUp) m_LongestSetUp = m_PhaseMs;
         PutAtStart();
         m_Greeted = false;
         m_PutOut = false;
@@ -253,7 +258,7 @@ private:
 
     void WalkIn() {
         const int player = World()->GetPlayerID();
-        if (m_PhaseFrames < 2) return;
+        if (m_PhaseMs < 2 * kFrameMs) return;
         if (Hundredths(player, m_Target.entity) < kReach) {
             LetGo();
             m_AtReach = m_Frame;
@@ -266,10 +271,12 @@ private:
     }
 
     void Turn() {
-        if (m_PhaseFrames % kTapLook != 0) return;
+        if (m_PhaseMs < m_NextLook) return;
+        m_NextLook = m_PhaseMs + kTapLookMs;
         const float off = SignedOff(CGame::kHero, m_Target.entity);
         if (std::fabs(off) <= kFacing) {
             To(kWait);
+            m_NextLook = 0;
             return;
         }
         ++Current().taps;
@@ -278,7 +285,7 @@ private:
 
     // A second's wait, then the press.
     void Wait() {
-        if (m_PhaseFrames >= kSecond) PressSpace();
+        if (m_PhaseMs >= kSecondMs) PressSpace();
     }
 
     void PressSpace() {
@@ -318,7 +325,7 @@ private:
             return;
         }
         // Half a second for the game to take the press.
-        if (m_PhaseFrames < 5) return;
+        if (m_PhaseMs < 5 * kFrameMs) return;
         Next();
     }
 
@@ -331,7 +338,8 @@ private:
                 Next();
                 return;
             }
-            if (m_PhaseFrames % 3 == 0) {
+            if (m_PhaseMs >= m_NextLook) {
+                m_NextLook = m_PhaseMs + 3 * kFrameMs;
                 m_Player.Press(kEnterKey, true);
                 m_Up = kEnterKey;
             }
@@ -346,6 +354,7 @@ private:
     // After a press: a talk's first press is followed by the walk away and back; otherwise the
     // run is kept.
     void Next() {
+        m_NextLook = 0;
         if (m_Target.IsTalk() && !m_Second) {
             m_Second = true;
             m_Result.hasSecond = true;
@@ -384,6 +393,8 @@ private:
             m_Leaving = 0;
             Current().reached = 0;
             To(kStop);
+            // At once back, while the conversation still closes.
+            if (m_BackAtOnce) Stop();
             return;
         }
         Steer(m_AwayX, m_AwayZ);
@@ -393,18 +404,20 @@ private:
     void Stop() {
         const int player = World()->GetPlayerID();
         Current().reached = std::max(Current().reached, Hundredths(player, m_Target.entity));
-        if (!World()->IsStandby(-1)) return;
+        if (!m_BackAtOnce && !World()->IsStandby(-1)) return;
         Current().statusAtTurn = Status();
         m_Greeted = false;
         To(kWalkIn);
-        m_PhaseFrames = 2;
+        m_PhaseMs = 2 * kFrameMs;
     }
 
     CPlayer& m_Player;
     const CTarget& m_Target;
     std::vector<CRunResult>& m_Results;
     CRunResult m_Result;
-    int m_Run = 0, m_Phase = kSetUp, m_PhaseFrames = 0, m_Frame = 0;
+    int m_Run = 0, m_Phase = kSetUp, m_Frame = 0;
+    const bool m_BackAtOnce;
+    int m_PhaseMs = 0, m_NextLook = 0;
     bool m_Second = false, m_Greeted = false, m_PutOut = false;
     uint32_t m_Held = 0, m_Up = 0;
     int m_Released = -1, m_StandbyAfter = -1, m_AtReach = 0, m_ReadySince = -1;
@@ -417,7 +430,7 @@ std::string Told(const CTarget& target, const CPress& p) {
     char text[320];
     std::snprintf(text, sizeof text,
                   "distance %u, hero %.0f deg off, %s %.0f deg off, start test %d, talk test %d, "
-                  "hero standby %d (%d frames after the keys), status %u, %s state \"%s\"%s, "
+                  "hero standby %d (%d ms after the keys), status %u, %s state \"%s\"%s, "
                   "%d taps",
                   p.distance, p.heroOff, target.name, p.otherOff, p.startTest, p.talkTest,
                   p.heroStandby, p.standbyAfter, p.status, target.name, p.otherState.c_str(),
@@ -450,7 +463,7 @@ void Report(const CTarget& target, const std::vector<CRunResult>& results) {
         }
         std::printf("  (answerable at most %d ms and standing at most %d ms after the last key, "
                     "greeted %d times)\n",
-                    ready * kFrameMs, standby * kFrameMs, greeted);
+                    ready, standby, greeted);
     }
     for (const CRunResult& r : results) {
         for (int talk = 0; talk < (r.hasSecond ? 2 : 1); ++talk) {
@@ -480,6 +493,11 @@ struct CProbeCase {
     // In the intro's village, else at the chapter's ford.
     bool intro;
     std::vector<CTarget> targets;
+    // The frames' lengths in turn while the probe runs (none: the play's own).
+    std::vector<int> frameMs = {};
+    // The hero turns back toward the character as soon as he is past its reach, without
+    // stopping.
+    bool backAtOnce = false;
 };
 
 // The case as test listings show it.
@@ -493,7 +511,11 @@ TEST_P(PressProbeTest, APlainApproachIsAnsweredFromEverySide) {
     const auto began = std::chrono::steady_clock::now();
     const CProbeCase& probe = GetParam();
     CPlayer player(m_Snapshots);
-    player.SetFrameBudget(60000);
+    // As many frames as the play's own pace needs, at the probe's shortest frame.
+    const int shortest = probe.frameMs.empty()
+                             ? kFrameMs
+                             : *std::min_element(probe.frameMs.begin(), probe.frameMs.end());
+    player.SetFrameBudget(60000L * kFrameMs / shortest);
     NewGameFromTheLogin(player);
     SkipTheOpeningWalk(player);
     if (probe.intro) {
@@ -524,10 +546,15 @@ TEST_P(PressProbeTest, APlainApproachIsAnsweredFromEverySide) {
             },
             [] {});
     }
+    if (!probe.frameMs.empty())
+        player.Add(
+            "the probe's pace", [] { return true; },
+            [&player, &probe] { player.SetFrameLengths(probe.frameMs); });
     std::vector<std::vector<CRunResult>> results(probe.targets.size());
     std::vector<std::unique_ptr<CProbe>> probes;
     for (size_t i = 0; i < probe.targets.size(); ++i) {
-        probes.push_back(std::make_unique<CProbe>(player, probe.targets[i], results[i]));
+        probes.push_back(
+            std::make_unique<CProbe>(player, probe.targets[i], results[i], probe.backAtOnce));
         CProbe& one = *probes.back();
         player.Add(
             std::string("every press at the ") + probe.targets[i].name,
@@ -538,8 +565,8 @@ TEST_P(PressProbeTest, APlainApproachIsAnsweredFromEverySide) {
     EXPECT_EQ(player.GetFailure(), "");
     for (size_t i = 0; i < probe.targets.size(); ++i) {
         Report(probe.targets[i], results[i]);
-        std::printf("[ PROBE    ] %s: a run waited at most %d frames to start\n",
-                    probe.targets[i].name, probes[i]->GetLongestSetUp());
+        std::printf("[ PROBE    ] %s: a run waited at most %d ms to start\n", probe.targets[i].name,
+                    probes[i]->GetLongestSetUp());
     }
     std::printf("[ PROBE    ] %ld frames in %.1f s\n", player.GetFrames(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
@@ -558,16 +585,20 @@ TEST_P(PressProbeTest, APlainApproachIsAnsweredFromEverySide) {
 
 INSTANTIATE_TEST_SUITE_P(
     Characters, PressProbeTest,
-    ::testing::Values(CProbeCase{"keeper", true, {{"keeper", CGame::kFriend, 14}}},
-                      CProbeCase{"gifts",
-                                 true,
-                                 {{"cross", DemoEntities::kCrossOnGround, 1, 145},
-                                  {"mistletoe", DemoEntities::kMistletoeOnGround, 2, 144}}},
-                      CProbeCase{"sage", false, {{"sage", kSage, kTalkEvent}}},
-                      CProbeCase{"guard",
-                                 false,
-                                 {{"fordcross", kCrossInTheGrass, kPickEvent, kCross},
-                                  {"guard", DemoEntities::kGuard, kGuardTalk}}}),
+    ::testing::Values(
+        CProbeCase{"keeper", true, {{"keeper", CGame::kFriend, 14}}},
+        CProbeCase{"gifts",
+                   true,
+                   {{"cross", DemoEntities::kCrossOnGround, 1, 145},
+                    {"mistletoe", DemoEntities::kMistletoeOnGround, 2, 144}}},
+        CProbeCase{"sage", false, {{"sage", kSage, kTalkEvent}}},
+        CProbeCase{"guard",
+                   false,
+                   {{"fordcross", kCrossInTheGrass, kPickEvent, kCross},
+                    {"guard", DemoEntities::kGuard, kGuardTalk}}},
+        // Turned back at once past the reach, while the conversation closes, at frames of 30
+        // and 250 ms in turn.
+        CProbeCase{"keeperBackIrregular", true, {{"keeper", CGame::kFriend, 14}}, {30, 250}, true}),
     [](const ::testing::TestParamInfo<CProbeCase>& info) { return std::string(info.param.name); });
 
 } // namespace

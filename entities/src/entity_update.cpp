@@ -133,10 +133,12 @@ bool CEntite::Update(double seconds) {
         m_AnimLoaded && !m_Dead && m_pDecMan && m_pDecMan->GetAreaID(area) && area == m_Area;
     if (!here) {
         m_Events.DeleteAll();
+        m_TurnLimit[0] = m_TurnLimit[1] = kUnboundedTurn;
     } else {
         if (m_Pulse) FirePulseWatches();
         if (!GetAutomaton()) {
             m_Events.DeleteAll();
+            m_TurnLimit[0] = m_TurnLimit[1] = kUnboundedTurn;
             StepSceneAnimation(seconds);
         } else {
             FollowPath();
@@ -160,10 +162,11 @@ bool CEntite::Update(double seconds) {
                 const float rate = m_TurnRate[m_pState->m_Rotation == 2 ? 1 : 0];
                 const float angle = static_cast<float>(seconds) * rate;
                 if (turnRight)
-                    TurnAboutReference(-angle);
+                    TurnAboutReference(-std::min(angle, m_TurnLimit[0]));
                 else if (turnLeft)
-                    TurnAboutReference(angle);
+                    TurnAboutReference(std::min(angle, m_TurnLimit[1]));
             }
+            m_TurnLimit[0] = m_TurnLimit[1] = kUnboundedTurn;
             if (!m_ColBox && m_ColDec) {
                 // Resolved against the decor later; the object manager's collision pass
                 // updates their sounds.

@@ -151,6 +151,8 @@ bool CEntite::TurnToward(const CVector3& point, int32_t tolerance, bool instant)
         return true;
     }
     PostEvent(sign > 0.0f ? 3 : 4);
+    float& limit = m_TurnLimit[sign > 0.0f ? 0 : 1];
+    limit = std::min(limit, angle);
     return false;
 }
 

@@ -286,6 +286,11 @@ public:
     uint8_t m_TurnPending = 0;
     CVector3 m_TurnPoint;
     int32_t m_TurnTolerance = 0;
+    // The angle (radians) left to a point that a posted turning event aims at, by event (3, 4):
+    // a long frame's turn stops there instead of stepping over the facing it aims for and back
+    // again for ever. Unbounded for the turns of the keys, which aim at nothing.
+    float m_TurnLimit[2] = {kUnboundedTurn, kUnboundedTurn};
+    static constexpr float kUnboundedTurn = 1e9f;
     uint8_t m_Settled = 0;
     uint8_t m_InShadow = 0;
     uint8_t m_CollisionResult = 0;
