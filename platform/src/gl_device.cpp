@@ -203,6 +203,12 @@ struct CGLDirect3DDevice::CImpl {
     bool colourDrawn = false;
     bool depthDrawn = false;
 
+    // The rows each way last converted, for the surfaces taken and for the frame written back.
+    CGLRowMemo colourTaken;
+    CGLRowMemo depthTaken;
+    CGLRowMemo colourWritten;
+    CGLRowMemo depthWritten;
+
     std::map<const CSurfaceObject*, CCachedTexture> textureCache;
     std::vector<uint8_t> scratch;
     std::vector<float> depthScratch;
@@ -380,9 +386,14 @@ void CGLDirect3DDevice::CImpl::TakeSurfaces() {
         const CGLPixelLayout layout(screen.m_Format);
         const size_t rowBytes = size_t(width) * screen.BytesPerPixel();
         scratch.resize(size_t(width) * height * 4);
-        for (uint32_t y = 0; y < height; ++y)
-            layout.RowToRGBA(colourSnapshot.data() + rowBytes * y, width,
-                             scratch.data() + size_t(width) * 4 * y);
+        colourTaken.Size(rowBytes, size_t(width) * 4, height);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* row = colourSnapshot.data() + rowBytes * y;
+            uint8_t* rgba = scratch.data() + size_t(width) * 4 * y;
+            if (colourTaken.Recall(y, row, rgba)) continue;
+            layout.RowToRGBA(row, width, rgba);
+            colourTaken.Keep(y, row, rgba);
+        }
         glBindTexture(GL_TEXTURE_2D, colourTexture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
                         static_cast<GLsizei>(height), GL_RGBA, GL_UNSIGNED_BYTE, scratch.data());
@@ -393,9 +404,14 @@ void CGLDirect3DDevice::CImpl::TakeSurfaces() {
         const CGLPixelLayout layout(memory.m_Format);
         const size_t rowBytes = size_t(width) * memory.BytesPerPixel();
         depthScratch.resize(size_t(width) * height);
-        for (uint32_t y = 0; y < height; ++y)
-            layout.RowToDepth(depthSnapshot.data() + rowBytes * y, width,
-                              depthScratch.data() + size_t(width) * y);
+        depthTaken.Size(rowBytes, sizeof(float) * width, height);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* row = depthSnapshot.data() + rowBytes * y;
+            float* depths = depthScratch.data() + size_t(width) * y;
+            if (depthTaken.Recall(y, row, depths)) continue;
+            layout.RowToDepth(row, width, depths);
+            depthTaken.Keep(y, row, depths);
+        }
         glBindTexture(GL_TEXTURE_2D, depthTexture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
                         static_cast<GLsizei>(height), GL_DEPTH_COMPONENT, GL_FLOAT,
@@ -413,9 +429,14 @@ void CGLDirect3DDevice::CImpl::WriteBack() {
         glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGBA,
                      GL_UNSIGNED_BYTE, scratch.data());
         const CGLPixelLayout layout(screen.m_Format);
-        for (uint32_t y = 0; y < height; ++y)
-            layout.RGBAToRow(scratch.data() + size_t(width) * 4 * y, width,
-                             screen.Row(static_cast<int32_t>(y)));
+        colourWritten.Size(size_t(width) * 4, size_t(width) * screen.BytesPerPixel(), height);
+        for (uint32_t y = 0; y < height; ++y) {
+            const uint8_t* rgba = scratch.data() + size_t(width) * 4 * y;
+            uint8_t* row = screen.Row(static_cast<int32_t>(y));
+            if (colourWritten.Recall(y, rgba, row)) continue;
+            layout.RGBAToRow(rgba, width, row);
+            colourWritten.Keep(y, rgba, row);
+        }
         CopyRows(screen, colourSnapshot);
         ++colour->generation;
     }
@@ -425,9 +446,14 @@ void CGLDirect3DDevice::CImpl::WriteBack() {
         glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
                      GL_DEPTH_COMPONENT, GL_FLOAT, depthScratch.data());
         const CGLPixelLayout layout(memory.m_Format);
-        for (uint32_t y = 0; y < height; ++y)
-            layout.DepthToRow(depthScratch.data() + size_t(width) * y, width,
-                              memory.Row(static_cast<int32_t>(y)));
+        depthWritten.Size(sizeof(float) * width, size_t(width) * memory.BytesPerPixel(), height);
+        for (uint32_t y = 0; y < height; ++y) {
+            const float* depths = depthScratch.data() + size_t(width) * y;
+            uint8_t* row = memory.Row(static_cast<int32_t>(y));
+            if (depthWritten.Recall(y, depths, row)) continue;
+            layout.DepthToRow(depths, width, row);
+            depthWritten.Keep(y, depths, row);
+        }
         CopyRows(memory, depthSnapshot);
         ++depth->generation;
     }

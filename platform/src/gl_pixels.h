@@ -3,11 +3,14 @@
 #include "gfx2d/image.h"
 #include "gfx2d/pixel_format.h"
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // Moves pixels between the surfaces' formats and the 8-bit RGBA (bytes R, G, B, A) and float
-// depth that OpenGL takes and gives back.
+// depth that OpenGL takes and gives back. Every scene moves the whole frame both ways, so each
+// channel's conversion is a table made once per layout.
 class CGLPixelLayout {
 public:
     explicit CGLPixelLayout(const CPixelFormat& format);
@@ -31,6 +34,9 @@ public:
     float DepthSteps() const;
 
 private:
+    template <typename Pixel> void ToRGBA(const uint8_t* row, uint32_t width, uint8_t* rgba) const;
+    template <typename Pixel>
+    void FromRGBA(const uint8_t* rgba, uint32_t width, uint8_t* row) const;
     uint32_t ReadPixel(const uint8_t* p) const;
     void WritePixel(uint8_t* p, uint32_t value) const;
 
@@ -38,9 +44,37 @@ private:
         uint32_t mask = 0;
         uint32_t shift = 0;
         uint32_t bits = 0;
+        // The channel's bits in a pixel for each byte of RGBA.
+        uint32_t fromByte[256] = {};
+        // The byte each value of the channel widens to, where its values fit (see m_bByteTables).
+        uint8_t toByte[256] = {};
     };
-    CChannel m_Channels[4];
+    std::array<CChannel, 4> m_Channels;
     uint32_t m_Bytes = 0;
+    // Whether every channel's values fit its toByte table (no channel of more than 8 bits).
+    bool m_bByteTables = true;
     bool m_bColour = false;
     bool m_bDepth = false;
+};
+
+// Remembers, for each row of a frame, the last row a conversion above was given and the row it
+// gave. The conversions depend on their row alone, so a row given again is copied from what it
+// gave before rather than converted again: every scene moves the whole frame both ways, and a
+// scene changes few of its rows.
+class CGLRowMemo {
+public:
+    // Rows of `inBytes` bytes converted to rows of `outBytes`, `rows` of them; what was kept for
+    // other sizes is forgotten.
+    void Size(size_t inBytes, size_t outBytes, uint32_t rows);
+    // Whether row y was last given `input`; if so `output` receives what it gave.
+    bool Recall(uint32_t y, const void* input, void* output) const;
+    // Keeps what row y was given and what it gave.
+    void Keep(uint32_t y, const void* input, const void* output);
+
+private:
+    size_t m_InBytes = 0;
+    size_t m_OutBytes = 0;
+    std::vector<uint8_t> m_Inputs;
+    std::vector<uint8_t> m_Outputs;
+    std::vector<uint8_t> m_Kept;
 };
