@@ -173,17 +173,37 @@ template <class Segment> void StepSegments(const CSpanInput& in, ESegments rule,
     segment(x, last, e.iu, e.iv, e.k, uint32_t(su), uint32_t(sv), uint32_t(sk), false);
 }
 
-// Clamped texel addressing: column and row inside the texture.
+// Clamped texel addressing: column and row inside the texture. Every pixel of a warped span
+// reads here, so the clamps are written out rather than called.
 struct CTexels {
     const uint8_t* pixels;
     int32_t pitch, width, height;
     template <class T> T At(int32_t column, int32_t row) const {
-        column = std::clamp(column, 0, width - 1);
-        row = std::clamp(row, 0, height - 1);
+        column = column < 0 ? 0 : (width - 1 < column ? width - 1 : column);
+        row = row < 0 ? 0 : (height - 1 < row ? height - 1 : row);
+        return Read<T>(pixels + (std::ptrdiff_t(row) * pitch + column) * std::ptrdiff_t(sizeof(T)));
+    }
+    // The four texels a bilinear sample at (column, row) blends: (column, row), the one to its
+    // right, the one below and the one below right, each clamped as At clamps.
+    template <class T> void Quad(int32_t column, int32_t row, uint32_t texels[4]) const {
+        if (column < 0 || row < 0 || column >= width - 1 || row >= height - 1) {
+            texels[0] = At<T>(column, row);
+            texels[1] = At<T>(column + 1, row);
+            texels[2] = At<T>(column, row + 1);
+            texels[3] = At<T>(column + 1, row + 1);
+            return;
+        }
+        const std::ptrdiff_t size = sizeof(T);
+        const uint8_t* above = pixels + (std::ptrdiff_t(row) * pitch + column) * size;
+        const uint8_t* below = above + std::ptrdiff_t(pitch) * size;
+        texels[0] = Read<T>(above);
+        texels[1] = Read<T>(above + size);
+        texels[2] = Read<T>(below);
+        texels[3] = Read<T>(below + size);
+    }
+    template <class T> static T Read(const uint8_t* at) {
         T value;
-        std::memcpy(&value,
-                    pixels + (std::ptrdiff_t(row) * pitch + column) * std::ptrdiff_t(sizeof(T)),
-                    sizeof(T));
+        std::memcpy(&value, at, sizeof(T));
         return value;
     }
 };
@@ -215,8 +235,9 @@ void Store32(uint8_t* row, int32_t x, uint32_t value) {
 uint32_t BilinearC(const CTexels& tex, int32_t iu, int32_t iv) {
     const int32_t c = iu >> 8, r = iv >> 8;
     const uint32_t fu = uint32_t(iu) & 0xFF, fv = uint32_t(iv) & 0xFF;
-    const uint32_t t00 = tex.At<uint16_t>(c, r), t01 = tex.At<uint16_t>(c + 1, r);
-    const uint32_t t10 = tex.At<uint16_t>(c, r + 1), t11 = tex.At<uint16_t>(c + 1, r + 1);
+    uint32_t t[4];
+    tex.Quad<uint16_t>(c, r, t);
+    const uint32_t t00 = t[0], t01 = t[1], t10 = t[2], t11 = t[3];
     const uint32_t w00 = (256 - fu) * (256 - fv), w01 = fu * (256 - fv);
     const uint32_t w10 = (256 - fu) * fv, w11 = fu * fv;
     const uint32_t red = (((t00 >> 11) & 0x1E) * w00 + ((t01 >> 11) & 0x1E) * w01 +
@@ -360,8 +381,8 @@ void WarpSpanBilinearMMX() {
     StepLanes(ESegments::P5, nullptr, [&](int32_t x, uint16_t ul, uint16_t vl, int32_t) {
         const int32_t c = int32_t(ul >> shift), r = int32_t(vl >> shift);
         const uint32_t fu = ul & fraction, fv = vl & fraction, one = fraction + 1;
-        const uint32_t t[4] = {tex.At<uint16_t>(c, r), tex.At<uint16_t>(c + 1, r),
-                               tex.At<uint16_t>(c, r + 1), tex.At<uint16_t>(c + 1, r + 1)};
+        uint32_t t[4];
+        tex.Quad<uint16_t>(c, r, t);
         const uint32_t weights[4] = {(one - fu) * (one - fv), fu * (one - fv), (one - fu) * fv,
                                      fu * fv};
         uint32_t sumBlue = 0, sumGreen = 0, sumRed = 0;
