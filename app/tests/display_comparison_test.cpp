@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace display_comparison_test {
+
 using namespace game_play;
 
 TEST(DisplayComparison, TakesOnlyAPlayThatEndedInThisRun) {
@@ -49,4 +51,5 @@ TEST(DisplayComparison, TakesOnlyAPlayThatEndedInThisRun) {
     fs::remove_all(root);
 }
 
+} // namespace display_comparison_test
 } // namespace

@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
 struct CShadowMode {
     int mode;
     const char* name;
