@@ -43,8 +43,9 @@ TEST(DisplayComparison, TakesOnlyAPlayThatEndedInThisRun) {
         fs::create_directories(mine);
         fs::create_directories(other);
         ASSERT_TRUE(WritePicture(mine / "step-01-the-login-screen.tga", picture, 2, 2));
-        if (c.otherPictures)
+        if (c.otherPictures) {
             ASSERT_TRUE(WritePicture(other / "step-01-the-login-screen.tga", picture, 2, 2));
+        }
         if (!c.marker.empty()) std::ofstream(other / "played") << c.marker;
         EXPECT_EQ(CompareDisplayPictures(mine, other, PlayedMarker("device"), {}), c.result);
     }
