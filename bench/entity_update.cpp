@@ -114,7 +114,7 @@ void BM_KeyTracksOnly(benchmark::State& state) {
             for (int i = 0; i < kBones; ++i)
                 ApplyKeyTracks(*walk->m_TrackOrder[static_cast<size_t>(i)], time,
                                skeleton.GetBone(i).m_Frame,
-                               kKeyRotation | kKeyPosition | kKeyScale);
+                               kTrackRotation | kTrackPosition | kTrackScale);
         }
         benchmark::ClobberMemory();
     }

@@ -2,15 +2,12 @@
 
 #include "adventure/audio_services.h"
 #include "adventure/world_services.h"
+#include "as_id.h"
 
 #include <cstring>
 #include <string>
 
 namespace {
-
-int AsId(unsigned id) {
-    return static_cast<int>(id);
-}
 
 bool IsRunning(unsigned status) {
     return status != 0 && status != 15;

@@ -1,16 +1,13 @@
 #include "adventure/audio_services.h"
 #include "adventure/fight.h"
 #include "adventure/world_services.h"
+#include "as_id.h"
 #include "foundation/archive.h"
 #include "foundation/errors.h"
 
 #include <cstdio>
 
 namespace {
-
-int AsId(unsigned id) {
-    return static_cast<int>(id);
-}
 
 // Loads the objects in order and hides them; the first refusal stops there and nothing counts
 // as loaded.

@@ -6,14 +6,11 @@
 #include "adventure/perso.h"
 #include "adventure/world_services.h"
 #include "archive_util.h"
+#include "as_id.h"
 
 #include <cstring>
 
 namespace {
-
-int AsId(unsigned id) {
-    return static_cast<int>(id);
-}
 
 bool Owned(Perso* player, unsigned kind, unsigned item) {
     if (!player) return false;

@@ -5,14 +5,11 @@
 #include "adventure/message.h"
 #include "adventure/world_services.h"
 #include "archive_util.h"
+#include "as_id.h"
 
 #include <string>
 
 namespace {
-
-int AsId(unsigned id) {
-    return static_cast<int>(id);
-}
 
 const char* OrEmpty(const char* text) {
     return text ? text : "";

@@ -7,6 +7,7 @@
 #include "adventure/message.h"
 #include "adventure/perso.h"
 #include "adventure/sound.h"
+#include "as_id.h"
 #include "foundation/task.h"
 
 namespace {
@@ -14,10 +15,6 @@ namespace {
 constexpr int kVoiceSlot = 0;
 constexpr double kLineSeconds = 5.0;
 constexpr unsigned kWhite = 0x00ffffff;
-
-int AsId(unsigned value) {
-    return static_cast<int>(value);
-}
 
 template <class T> T* FindInAll(const CObjectList& list, unsigned id) {
     for (CNamedObject* area : list) {

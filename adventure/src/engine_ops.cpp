@@ -6,14 +6,7 @@
 #include "adventure/message.h"
 #include "adventure/perso.h"
 #include "adventure/sound.h"
-
-namespace {
-
-int AsId(unsigned value) {
-    return static_cast<int>(value);
-}
-
-} // namespace
+#include "as_id.h"
 
 bool CAEngine::AddPerso(unsigned scope, unsigned id, unsigned box, unsigned area, unsigned accessG,
                         unsigned accessD, bool active, bool visible, bool colliD) {

@@ -7,14 +7,11 @@
 #include "adventure/perso.h"
 #include "adventure/world_services.h"
 #include "archive_util.h"
+#include "as_id.h"
 
 #include <cmath>
 
 namespace {
-
-int AsId(unsigned id) {
-    return static_cast<int>(id);
-}
 
 // 1/32767 rounded to a float lies just below it, so the draw runs from 0 to 99.
 constexpr float kDrawScale = 3.0518509e-05f;

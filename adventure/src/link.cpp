@@ -1,12 +1,6 @@
 #include "adventure/link.h"
 
-namespace {
-
-int AsId(unsigned value) {
-    return static_cast<int>(value);
-}
-
-} // namespace
+#include "as_id.h"
 
 AdvLink::AdvLink(unsigned scope, unsigned id, unsigned area, const char* name)
     : CNamedObject(name, AsId(id), AsId(scope)), m_Area(area) {}

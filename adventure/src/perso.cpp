@@ -2,14 +2,11 @@
 
 #include "adventure/world_services.h"
 #include "archive_util.h"
+#include "as_id.h"
 
 #include <map>
 
 namespace {
-
-int AsId(unsigned value) {
-    return static_cast<int>(value);
-}
 
 CNamedObject* MakeEffectRecord(unsigned fx, unsigned scope, const char* frame, bool started) {
     auto* record = new CNamedObject(frame, AsId(fx), AsId(scope));

@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr uint32_t N = kAdvNone;
 constexpr uint32_t kP = SubDial::kPlayerColour;
 constexpr uint32_t kA = SubDial::kAnswerColour;
 

@@ -7,7 +7,6 @@
 namespace {
 
 using Msgs = std::vector<std::vector<uint32_t>>;
-constexpr uint32_t N = kAdvNone;
 
 TEST(EventDrawTest, PercentageAgainstTheDraw) {
     struct Case {

@@ -24,6 +24,8 @@
 
 namespace {
 
+namespace archive_play_test {
+
 using namespace game_play;
 
 // The Celtic side's journal entry of the chapter.
@@ -160,4 +162,5 @@ INSTANTIATE_TEST_SUITE_P(Installations, ArchivePlayTest,
                          ::testing::Values(CInstallation::kLooseFiles, CInstallation::kArchives),
                          InstallationParamName);
 
+} // namespace archive_play_test
 } // namespace

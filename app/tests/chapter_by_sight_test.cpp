@@ -21,6 +21,8 @@
 
 namespace {
 
+namespace chapter_by_sight_test {
+
 using namespace game_play;
 
 // The hall's brown door, the blue river of the map, the grass, and the gold frames of the
@@ -331,4 +333,5 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     EXPECT_EQ(end.opened, 1u);
 }
 
+} // namespace chapter_by_sight_test
 } // namespace

@@ -20,6 +20,8 @@
 
 namespace {
 
+namespace chapter_play_test {
+
 using namespace game_play;
 
 // The journal's entry that the sage's gift unlocks on the Christian side: block 501.
@@ -248,4 +250,5 @@ INSTANTIATE_TEST_SUITE_P(Displays, GamePlayOnDisplayTest,
                          ::testing::Values(CDisplayChoice::kSoftware, CDisplayChoice::kDevice),
                          DisplayParamName);
 
+} // namespace chapter_play_test
 } // namespace

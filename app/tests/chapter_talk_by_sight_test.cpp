@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace chapter_talk_by_sight_test {
+
 using namespace game_play;
 
 using ChapterTalkBySightTest = InstallationPlayTest;
@@ -31,4 +33,5 @@ INSTANTIATE_TEST_SUITE_P(Installations, ChapterTalkBySightTest,
                          ::testing::Values(CInstallation::kLooseFiles, CInstallation::kArchives),
                          InstallationParamName);
 
+} // namespace chapter_talk_by_sight_test
 } // namespace

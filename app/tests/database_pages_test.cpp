@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace database_pages_test {
+
 using namespace game_play;
 
 // The button of a link to that fiche among a screen's text blocks, or null.
@@ -211,4 +213,5 @@ TEST_F(GamePlayTest, TheBasesReadInEnglishWithTheirIndexAndOneQuestTitle) {
     ExpectCaptions(journal, kJournalCaptions, "the journal's buttons");
 }
 
+} // namespace database_pages_test
 } // namespace

@@ -43,6 +43,10 @@
 #include <utility>
 #include <vector>
 
+// The size of the frames the tests draw.
+inline constexpr int kWidth = 640;
+inline constexpr int kHeight = 480;
+
 // The top-left width x height pixels of a 16-bit image (no more than it has) as 0x00RRGGBB colours
 // of 5 bits a channel, row after row: the software and the device frames compared alike.
 inline std::vector<uint32_t> FiveBitColours(CImage& image, int width, int height) {

@@ -33,6 +33,8 @@
 
 namespace {
 
+namespace dialog_play_test {
+
 using namespace game_play;
 
 // The journal's block of the stones' entry (entry 2 of quest 5 on the Christian side).
@@ -589,4 +591,5 @@ TEST_F(GamePlayTest, TheSageHeardAgainReplayedFromTheJournalAndBrokenOff) {
     EXPECT_EQ(farewellAfter, 2u);
 }
 
+} // namespace dialog_play_test
 } // namespace

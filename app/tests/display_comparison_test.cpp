@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace display_comparison_test {
+
 using namespace game_play;
 
 TEST(DisplayComparison, TakesOnlyAPlayThatEndedInThisRun) {
@@ -41,12 +43,14 @@ TEST(DisplayComparison, TakesOnlyAPlayThatEndedInThisRun) {
         fs::create_directories(mine);
         fs::create_directories(other);
         ASSERT_TRUE(WritePicture(mine / "step-01-the-login-screen.tga", picture, 2, 2));
-        if (c.otherPictures)
+        if (c.otherPictures) {
             ASSERT_TRUE(WritePicture(other / "step-01-the-login-screen.tga", picture, 2, 2));
+        }
         if (!c.marker.empty()) std::ofstream(other / "played") << c.marker;
         EXPECT_EQ(CompareDisplayPictures(mine, other, PlayedMarker("device"), {}), c.result);
     }
     fs::remove_all(root);
 }
 
+} // namespace display_comparison_test
 } // namespace

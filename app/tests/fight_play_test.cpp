@@ -26,6 +26,8 @@
 
 namespace {
 
+namespace fight_play_test {
+
 using namespace game_play;
 
 // The chapter's duel (the demo's quest 5 script).
@@ -841,4 +843,5 @@ TEST_F(GamePlayTest, TheIntrosFightBeginsAtTheAltar) {
     EXPECT_FALSE(over.lookActive);
 }
 
+} // namespace fight_play_test
 } // namespace

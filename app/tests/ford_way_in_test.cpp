@@ -16,9 +16,6 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
 class FordWayInTest : public CDemoDisplayTest {
 protected:
     // The ford with the hero standing at (x, z) of the ground, the camera following him, and the

@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace frame_limit_test {
+
 using namespace game_play;
 
 // A snapshot (24-bit TGA, first row at the top) brought back to R5G6B5; empty when unreadable.
@@ -99,4 +101,5 @@ TEST_F(GamePlayTest, AFrameLimitReachedOnTheHomeScreenEndsTheProgramWithItsSnaps
     EXPECT_TRUE(program_test::IsHome(shot));
 }
 
+} // namespace frame_limit_test
 } // namespace

@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace french_screens_test {
+
 using namespace game_play;
 
 // The words of a widget of the screen running modally now.
@@ -96,4 +98,5 @@ TEST_F(GamePlayTest, TheFrenchInstallationShowsItsScreensInFrench) {
                          u"Quitter Oathvale ?", u"Oui", u"Non"}));       // the question
 }
 
+} // namespace french_screens_test
 } // namespace

@@ -18,6 +18,8 @@
 
 namespace {
 
+namespace front_screens_test {
+
 using namespace game_play;
 
 // The demo's pointer, its top-left pixel at the pointer: an arrow whose black outline holds white
@@ -250,4 +252,5 @@ TEST_F(GamePlayTest, EveryFrontEndScreenShowsItsWordsAndThePointer) {
     EXPECT_EQ(savedLevel, 90);
 }
 
+} // namespace front_screens_test
 } // namespace

@@ -25,7 +25,7 @@ namespace {
 // A processor with 3DNow! and conditional moves and without SSE.
 constexpr uint32_t k3DNowWord = (kX86_64Features & ~(kCpuSse | kCpuSse2)) | kCpu3DNow;
 // The software goldens' own step, and the side of the largest patch a depth tie turns.
-constexpr int kChannelSteps = 1;
+constexpr int k3DNowChannelSteps = 1;
 constexpr int kLargestTie = 4;
 
 class GameFrame3DNowTest : public CDemoDisplayTest {
@@ -77,8 +77,8 @@ TEST_F(GameFrame3DNowTest, TheVillageAndTheFordDrawnWithThe3DNowSetKeepTheirPict
             ASSERT_EQ(goldenWidth, width);
             ASSERT_EQ(goldenHeight, height);
             const CFrameAgreement agreement =
-                CompareFrames(frame, expected, width, height, kChannelSteps);
-            const size_t moved = PixelsOff(frame, expected, kChannelSteps);
+                CompareFrames(frame, expected, width, height, k3DNowChannelSteps);
+            const size_t moved = PixelsOff(frame, expected, k3DNowChannelSteps);
             std::printf(
                 "%s %s with the 3DNow! set: %zu pixels off their golden's place, %.4f%% of the "
                 "frame with no match a pixel around, in patches of at most %d x %d\n",

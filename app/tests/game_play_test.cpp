@@ -12,6 +12,8 @@
 
 namespace {
 
+namespace game_play_test {
+
 using namespace game_play;
 
 // The intro on the large screen (800 x 600), where the panorama and the meshes cover more pixels
@@ -187,4 +189,5 @@ TEST_F(GamePlayTest, PlaysTheIntroToTheFirstChapter) {
                                         "09-the-choice", "10-the-first-chapter"}));
 }
 
+} // namespace game_play_test
 } // namespace

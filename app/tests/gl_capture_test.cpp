@@ -35,15 +35,13 @@ namespace {
 // the screen-sized pictures' and 88.6% of the save picture's agree, the figures' faces, chests and
 // legs being edges of their own; 85% is asked (a model drawn flat in white agrees on none of
 // them).
-constexpr int kChannelSteps = 3;
-constexpr double kAgreeing = 0.95;
-constexpr double kSaveAgreeing = 0.92;
-constexpr double kObjectsAgreeing = 0.85;
+constexpr int kCaptureChannelSteps = 3;
+constexpr double kCaptureAgreeing = 0.95;
+constexpr double kCaptureSaveAgreeing = 0.92;
+constexpr double kCaptureObjectsAgreeing = 0.85;
 // The ford's checkered panorama shows a handful of colours; an empty capture shows one.
 constexpr size_t kLeastColours = 4;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 // The save's picture: the top-left corner of the screen, drawn with the world's viewport there.
 constexpr int kSaveWidth = 192;
 constexpr int kSaveHeight = 144;
@@ -141,7 +139,7 @@ protected:
                 size_t agreeing = 0, objects = 0, objectsAgreeing = 0;
                 for (size_t i = 0; i < expected.colours.size(); ++i) {
                     const bool near =
-                        ColoursNear(expected.colours[i], picture.colours[i], kChannelSteps);
+                        ColoursNear(expected.colours[i], picture.colours[i], kCaptureChannelSteps);
                     agreeing += near;
                     if (expected.colours[i] != alone.colours[i]) {
                         ++objects;
@@ -154,10 +152,10 @@ protected:
                             "objects\n",
                             kind.name, softwareCaptures ? "software" : "normal", name.c_str(),
                             100 * share, 100 * objectsShare, objects);
-                EXPECT_GE(share, name == "save picture" ? kSaveAgreeing : kAgreeing);
+                EXPECT_GE(share, name == "save picture" ? kCaptureSaveAgreeing : kCaptureAgreeing);
                 // The hero stands in sight in every picture.
                 EXPECT_GT(objects, 0u);
-                EXPECT_GE(objectsShare, kObjectsAgreeing);
+                EXPECT_GE(objectsShare, kCaptureObjectsAgreeing);
             }
         }
         EXPECT_TRUE(Warnings().empty()) << Warnings().front();

@@ -33,12 +33,12 @@ namespace {
 // of display, the rest along triangle edges and the edges between the figures' faces, chests,
 // clothes and legs. A model drawn white, or a character the scenery hides drawn in front of it,
 // agrees on none.
-constexpr int kChannelSteps = 3;
-constexpr double kAgreeing = 0.95;
-constexpr double kObjectsAgreeing = 0.92;
+constexpr int kGameChannelSteps = 3;
+constexpr double kGameAgreeing = 0.95;
+constexpr double kGameObjectsAgreeing = 0.92;
 
-constexpr uint32_t kWidth = 640;
-constexpr uint32_t kHeight = 480;
+constexpr uint32_t kFrameWidth = 640;
+constexpr uint32_t kFrameHeight = 480;
 
 struct CFrame {
     std::vector<uint16_t> pixels; // r5g5b5
@@ -55,7 +55,7 @@ struct CScene {
 
 bool Near(uint16_t a, uint16_t b) {
     for (int shift : {10, 5, 0})
-        if (std::abs(((a >> shift) & 31) - ((b >> shift) & 31)) > kChannelSteps) return false;
+        if (std::abs(((a >> shift) & 31) - ((b >> shift) & 31)) > kGameChannelSteps) return false;
     return true;
 }
 
@@ -66,8 +66,8 @@ protected:
     // the game's draw call: the first draw shows the new panorama, the second the scene.
     CFrame Draw(uint32_t kind, const CScene& scene, bool objects) {
         CFrame frame;
-        if (!ListDisplayDevices() ||
-            !SelectDisplayDevice("display", kWidth, kHeight, false, "Oathvale 2", 0, kind)) {
+        if (!ListDisplayDevices() || !SelectDisplayDevice("display", kFrameWidth, kFrameHeight,
+                                                          false, "Oathvale 2", 0, kind)) {
             ADD_FAILURE() << "the display of kind " << kind << " did not open";
             return frame;
         }
@@ -83,16 +83,16 @@ protected:
         for (int id : scene.bring(world))
             if (!objects) world.GetObjectManager().SetVisible(id, false);
         world.Step();
-        link->SetViewport({0, 0, int(kWidth), int(kHeight)});
-        link->SetViewRect({0, 0, int(kWidth), int(kHeight)});
+        link->SetViewport({0, 0, int(kFrameWidth), int(kFrameHeight)});
+        link->SetViewRect({0, 0, int(kFrameWidth), int(kFrameHeight)});
         for (int draw = 0; draw < 2; ++draw) link->Draw(ScreenSurface);
         link.reset();
 
         ScreenSurface.Lock(0);
-        frame.pixels.resize(size_t(kWidth) * kHeight);
-        for (uint32_t y = 0; y < kHeight; ++y) {
+        frame.pixels.resize(size_t(kFrameWidth) * kFrameHeight);
+        for (uint32_t y = 0; y < kFrameHeight; ++y) {
             const auto* row = reinterpret_cast<const uint16_t*>(ScreenSurface.Row(int32_t(y)));
-            std::copy(row, row + kWidth, frame.pixels.begin() + ptrdiff_t(y) * kWidth);
+            std::copy(row, row + kFrameWidth, frame.pixels.begin() + ptrdiff_t(y) * kFrameWidth);
         }
         ScreenSurface.Unlock();
         return frame;
@@ -110,7 +110,7 @@ protected:
             const CFrame software = Draw(kDisplay2D, scene, true);
             const CFrame panorama = Draw(kDisplay2D, scene, false);
             ASSERT_FALSE(software.device);
-            ASSERT_EQ(software.pixels.size(), size_t(kWidth) * kHeight);
+            ASSERT_EQ(software.pixels.size(), size_t(kFrameWidth) * kFrameHeight);
             ASSERT_EQ(panorama.pixels.size(), software.pixels.size());
             for (const CDeviceDisplay& kind : kDeviceDisplays) {
                 SCOPED_TRACE(kind.name);
@@ -135,8 +135,8 @@ protected:
                 std::printf("%s, %s: %.2f%% of the frame agrees, %.2f%% of the %zu pixels of its "
                             "objects\n",
                             scene.name, kind.name, 100 * share, 100 * objectsShare, objects);
-                EXPECT_GE(share, kAgreeing);
-                EXPECT_GE(objectsShare, kObjectsAgreeing);
+                EXPECT_GE(share, kGameAgreeing);
+                EXPECT_GE(objectsShare, kGameObjectsAgreeing);
                 // The scene's objects in sight, or none where the scenery hides them all.
                 EXPECT_GE(objects, scene.inSight);
                 if (scene.inSight == 0) {

@@ -2,6 +2,8 @@
 
 namespace {
 
+namespace gl_program_test {
+
 using namespace program_test;
 
 // The demo in a window of a virtual X server, with the acceleration option and the device's offer
@@ -46,4 +48,5 @@ TEST_F(ProgramTest, WithAccelerationTheGameIsDrawnThroughOpenGL) {
         << ReadText(folder.Errors());
 }
 
+} // namespace gl_program_test
 } // namespace

@@ -23,12 +23,10 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 // A pixel agrees when none of its channels, taken to 5 bits, is more than 3 steps off; the device
 // filters and rasterises edges a little differently from the software path. Over the hero's
 // pixels 96.8% (far off, where his pixels are mostly edges) to 98.3% agree; 90% is asked.
-constexpr int kChannelSteps = 3;
+constexpr int kCloseUpChannelSteps = 3;
 constexpr double kHeroAgreeing = 0.90;
 // The hero's pixels may reach past his box's rectangle by its own one-pixel growth and one more.
 constexpr float kBoxMargin = 2.0f;
@@ -238,7 +236,7 @@ TEST_F(HeroCloseUpTest, SoftwareCloseUpsStayInTheHerosBoxAgreeWithTheDeviceAndKe
             if (software.frame[i] == alone.frame[i] && drawn.frame[i] == drawnAlone.frame[i])
                 continue;
             ++hero;
-            agreeing += ColoursNear(software.frame[i], drawn.frame[i], kChannelSteps);
+            agreeing += ColoursNear(software.frame[i], drawn.frame[i], kCloseUpChannelSteps);
         }
         const double share = hero ? double(agreeing) / double(hero) : 1.0;
         std::printf("%s: %.2f%% of the %zu pixels of the hero agree with the device\n", shot.name,

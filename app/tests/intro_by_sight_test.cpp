@@ -13,6 +13,8 @@
 
 namespace {
 
+namespace intro_by_sight_test {
+
 using namespace game_play;
 
 TEST_F(GamePlayTest, APersonFinishesTheIntroBySight) {
@@ -44,4 +46,5 @@ TEST_F(GamePlayTest, APersonFinishesTheIntroBySight) {
     EXPECT_EQ(end.side, 1);
 }
 
+} // namespace intro_by_sight_test
 } // namespace

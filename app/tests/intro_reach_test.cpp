@@ -17,6 +17,8 @@
 
 namespace {
 
+namespace intro_reach_test {
+
 using namespace game_play;
 
 constexpr float kDegree = 0.017453293f;
@@ -226,4 +228,5 @@ TEST_F(GamePlayTest, EachGiftIsPickedByOneActionKeyFromEverySide) {
                 kFrameMs);
 }
 
+} // namespace intro_reach_test
 } // namespace

@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace logo_movie_test {
+
 using namespace program_test;
 
 // Where the logo's picture lies in the capture: its white band is the first run of exactly 640
@@ -69,4 +71,5 @@ TEST_F(ProgramTest, PlaysTheLogoMovieInAWindowWithItsSound) {
     program.Stop();
 }
 
+} // namespace logo_movie_test
 } // namespace

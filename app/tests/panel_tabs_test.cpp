@@ -15,6 +15,8 @@
 
 namespace {
 
+namespace panel_tabs_test {
+
 using namespace game_play;
 
 constexpr std::array<const char*, CInfoPanel::kPages> kTabs = {
@@ -144,4 +146,5 @@ TEST_F(GamePlayTest, ThePanelsTabsShowTheirPages) {
     for (int step = 0; step < 4; ++step) ExpectPage(seen[size_t(step)], order[step], names[step]);
 }
 
+} // namespace panel_tabs_test
 } // namespace

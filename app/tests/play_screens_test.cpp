@@ -2,6 +2,8 @@
 
 namespace {
 
+namespace play_screens_test {
+
 using namespace program_test;
 
 // The demo game in a window of a virtual X server: a right click slides the panel up, the
@@ -32,4 +34,5 @@ TEST_F(ProgramTest, TheRightClickSlidesThePanelUpAndItsMenuButtonOpensTheMenu) {
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
 }
 
+} // namespace play_screens_test
 } // namespace

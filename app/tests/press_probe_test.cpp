@@ -25,6 +25,8 @@
 
 namespace {
 
+namespace press_probe_test {
+
 using namespace game_play;
 
 constexpr float kDegree = 0.017453293f;
@@ -601,4 +603,5 @@ INSTANTIATE_TEST_SUITE_P(
         CProbeCase{"keeperBackIrregular", true, {{"keeper", CGame::kFriend, 14}}, {30, 250}, true}),
     [](const ::testing::TestParamInfo<CProbeCase>& info) { return std::string(info.param.name); });
 
+} // namespace press_probe_test
 } // namespace

@@ -31,6 +31,8 @@
 
 namespace {
 
+namespace quest_ways_test {
+
 using namespace game_play;
 
 constexpr int kLargeSwitch = 100118, kSmallSwitch = 100116, kOptionsClose = 100111;
@@ -644,4 +646,5 @@ TEST_P(GamePlayOnDisplayTest, TheDoorsSequenceWaitsInTheWorldAndItsAutosaveResum
     CompareWithTheOtherDisplay();
 }
 
+} // namespace quest_ways_test
 } // namespace

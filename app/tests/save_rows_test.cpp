@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace save_rows_test {
+
 using namespace game_play;
 
 constexpr int kMenuResume = 100101, kMenuSave = 100103, kMenuQuit = 100104, kSaveButton = 100102,
@@ -176,4 +178,5 @@ TEST_F(SaveRowsTest, DatesAndTimesShowWholeOnTheSaveAndLoadScreensAtBothSizes) {
     }
 }
 
+} // namespace save_rows_test
 } // namespace

@@ -22,9 +22,6 @@
 
 namespace {
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
-
 struct CShadowMode {
     int mode;
     const char* name;
@@ -78,7 +75,9 @@ protected:
         if (!link) return drawn;
         EXPECT_EQ(device, kind != kDisplay2D);
         CWorld& world = static_cast<CGameWorld&>(*link).GetWorld();
-        if (place.area != 10) EXPECT_TRUE(world.EnterArea(place.area, false, false));
+        if (place.area != 10) {
+            EXPECT_TRUE(world.EnterArea(place.area, false, false));
+        }
         ObjMan& objects = world.GetObjectManager();
         for (const CFigure& figure : place.figures)
             EXPECT_TRUE(objects.LoadPerso(figure.id, figure.box, place.area, -1)) << figure.id;

@@ -2,6 +2,8 @@
 
 namespace {
 
+namespace start_screens_test {
+
 using namespace program_test;
 
 // The quit question in its frame over the home screen: its first button, "yes".
@@ -64,4 +66,5 @@ TEST_F(ProgramTest, ClicksLeadFromLoginToANewGameAndAConfirmedQuitEndsTheProgram
     }
 }
 
+} // namespace start_screens_test
 } // namespace

@@ -6,6 +6,8 @@
 
 namespace {
 
+namespace talk_by_sight_test {
+
 using namespace game_play;
 
 using TalkBySightTest = InstallationPlayTest;
@@ -26,4 +28,5 @@ INSTANTIATE_TEST_SUITE_P(Installations, TalkBySightTest,
                          ::testing::Values(CInstallation::kLooseFiles, CInstallation::kArchives),
                          InstallationParamName);
 
+} // namespace talk_by_sight_test
 } // namespace

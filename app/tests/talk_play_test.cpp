@@ -20,6 +20,8 @@
 
 namespace {
 
+namespace talk_play_test {
+
 using namespace game_play;
 
 // The keeper's conversation: it opens within 2.00 of him; he is talked to within 1.30.
@@ -239,4 +241,5 @@ INSTANTIATE_TEST_SUITE_P(Installations, TalkPlayTest,
                          ::testing::Values(CInstallation::kLooseFiles, CInstallation::kArchives),
                          InstallationParamName);
 
+} // namespace talk_play_test
 } // namespace

@@ -38,10 +38,10 @@
 
 namespace {
 
+namespace workshop_play_test {
+
 using namespace DemoEntities;
 
-constexpr int kWidth = 640;
-constexpr int kHeight = 480;
 constexpr int kFramesPerSecond = 30;
 // Output frames the sound device mixes per world frame.
 constexpr int kMixPerFrame = 1470;
@@ -512,4 +512,5 @@ TEST_F(WorkshopPlayTest, PlaysThroughTheOpenGLDevice) {
     }
 }
 
+} // namespace workshop_play_test
 } // namespace

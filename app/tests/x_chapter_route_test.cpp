@@ -30,6 +30,8 @@
 
 namespace {
 
+namespace x_chapter_route_test {
+
 using namespace program_test;
 using namespace game_play;
 
@@ -363,4 +365,5 @@ TEST_F(ProgramTest, APersonPlaysTheChapterInAWindowSavesQuitsContinuesAndLoads) 
         << ReadText(folder.Errors());
 }
 
+} // namespace x_chapter_route_test
 } // namespace

@@ -8,6 +8,8 @@
 
 namespace {
 
+namespace x_database_test {
+
 using namespace program_test;
 
 // The database screens' parchment ("bdfond").
@@ -91,4 +93,5 @@ TEST_F(ProgramTest, TheDocumentationBaseOpensAndClosesThroughItsCrossFade) {
     EXPECT_EQ(program.Wait(std::chrono::milliseconds(500)), -1) << ReadText(folder.Errors());
 }
 
+} // namespace x_database_test
 } // namespace

@@ -15,6 +15,8 @@
 
 namespace {
 
+namespace x_route_test {
+
 using namespace program_test;
 
 // The front end's screens at 800 x 600, each by the buttons its template places: a button is
@@ -147,4 +149,5 @@ TEST_F(ProgramTest, APersonPlaysTheIntroInAWindowToItsEnd) {
         << ReadText(m_pFolder->Errors());
 }
 
+} // namespace x_route_test
 } // namespace

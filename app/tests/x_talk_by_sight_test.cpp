@@ -26,6 +26,8 @@
 
 namespace {
 
+namespace x_talk_by_sight_test {
+
 using namespace program_test;
 using namespace game_play;
 
@@ -127,4 +129,5 @@ TEST_F(ProgramTest, APersonTalksToTheGuardInAWindowBySight) {
               0);
 }
 
+} // namespace x_talk_by_sight_test
 } // namespace

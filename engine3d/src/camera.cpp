@@ -3,12 +3,9 @@
 #include <cmath>
 
 #include "engine3d/transform.h"
+#include "space_helpers.h"
 
 namespace {
-
-float ZeroToOne(float value) {
-    return value == 0.0f ? 1.0f : value;
-}
 
 // The side planes in the order left, right, top, bottom: a centre farther outside a plane than
 // the object's extent along its normal is outside; one that reaches the plane gets its bit.

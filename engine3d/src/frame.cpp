@@ -2,11 +2,9 @@
 
 #include <new>
 
-namespace {
+#include "space_helpers.h"
 
-float ZeroToOne(float value) {
-    return value == 0.0f ? 1.0f : value;
-}
+namespace {
 
 // A parent whose world scale is 0 is taken as scale 1 instead of dividing by zero.
 float Reciprocal(float scale) {

@@ -10,12 +10,9 @@
 #include "engine3d/light.h"
 #include "foundation/numeric.h"
 #include "foundation/task.h"
+#include "space_helpers.h"
 
 namespace {
-
-float ZeroToOne(float value) {
-    return value == 0.0f ? 1.0f : value;
-}
 
 CQuat Mul(const CQuat& a, const CQuat& b) {
     return {a.x * b.x, a.y * b.y, a.z * b.z, a.w * b.w};
@@ -47,12 +44,6 @@ uint32_t EmissiveChannel(float value) {
 CQuat Unpack(uint32_t word) {
     return {float((word >> 16) & 0xFF), float((word >> 8) & 0xFF), float(word & 0xFF),
             float(word >> 24)};
-}
-
-CVector3 IntoFrame(const CFrame& frame, const CVector3& world) {
-    return frame.GetWorldRotation()
-        .InvRotate(world.Sub(frame.GetWorldPosition()))
-        .Scale(1.0f / ZeroToOne(frame.GetWorldScale()));
 }
 
 // The light's base record: kind, colours x 255, spot terms.

@@ -9,14 +9,11 @@
 #include "engine3d/frame.h"
 #include "engine3d/geom_pipeline.h"
 #include "foundation/task.h"
+#include "space_helpers.h"
 
 namespace {
 
 constexpr uint32_t kAllBits = 0xFFFFFFFFu;
-
-float ZeroToOne(float value) {
-    return value == 0.0f ? 1.0f : value;
-}
 
 // Clip code of a camera-space point; false for a camera kind that codes nothing.
 bool CodePoint(const CCamera& camera, const CVector3& p, uint32_t& code) {
@@ -29,17 +26,6 @@ bool CodePoint(const CCamera& camera, const CVector3& p, uint32_t& code) {
     default:
         return false;
     }
-}
-
-// A point of the world in the space of a frame (whose world transform is current).
-CVector3 IntoFrame(const CFrame& frame, const CVector3& world) {
-    return frame.GetWorldRotation()
-        .InvRotate(world.Sub(frame.GetWorldPosition()))
-        .Scale(1.0f / ZeroToOne(frame.GetWorldScale()));
-}
-
-CVector3 NormalOf(const CDbPlane& plane) {
-    return {plane.x, plane.y, plane.z};
 }
 
 CVector3 Xyz(const CVector4f& v) {

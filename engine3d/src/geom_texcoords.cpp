@@ -10,12 +10,9 @@
 #include "engine3d/light.h"
 #include "foundation/numeric.h"
 #include "foundation/task.h"
+#include "space_helpers.h"
 
 namespace {
-
-CVector3 NormalOf(const CDbPlane& plane) {
-    return {plane.x, plane.y, plane.z};
-}
 
 CDbUv EnvironmentUv(float x, float y) {
     return {(x + 1.0f) * 0.5f, (y + 1.0f) * 0.5f};

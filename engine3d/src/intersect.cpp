@@ -4,12 +4,9 @@
 
 #include "engine3d/bounds.h"
 #include "engine3d/mesh.h"
+#include "space_helpers.h"
 
 namespace {
-
-CVector3 NormalOf(const CDbPlane& plane) {
-    return {plane.x, plane.y, plane.z};
-}
 
 float Distance(const CDbPlane& plane, const CVector3& p) {
     return NormalOf(plane).Dot(p) - plane.d;

@@ -4,12 +4,9 @@
 
 #include "engine3d/db_file.h"
 #include "engine3d/frame.h"
+#include "space_helpers.h"
 
 namespace {
-
-float ZeroToOne(float value) {
-    return value == 0.0f ? 1.0f : value;
-}
 
 float Fraction(float a, float b, float time) {
     return (time - a) / (b - a);
@@ -69,13 +66,13 @@ void BuildKeyTracks(const CDbAnimation& animation, CKeyTracks& tracks) {
 }
 
 void ApplyKeyTracks(const CKeyTracks& tracks, float time, CFrame& frame, uint32_t parts) {
-    if (parts == 0) parts = kKeyRotation | kKeyPosition | kKeyScale;
+    if (parts == 0) parts = kTrackRotation | kTrackPosition | kTrackScale;
     CFrame* parent = frame.GetParent();
     if (!parent) return;
-    if ((parts & kKeyRotation) && !tracks.rotationKeys.empty())
+    if ((parts & kTrackRotation) && !tracks.rotationKeys.empty())
         frame.SetOrientation(*parent, Evaluate(tracks.rotationKeys, time, SlerpRotKey));
-    if ((parts & kKeyPosition) && !tracks.positionKeys.empty())
+    if ((parts & kTrackPosition) && !tracks.positionKeys.empty())
         frame.SetPosition(*parent, Evaluate(tracks.positionKeys, time, LerpPosKey));
-    if ((parts & kKeyScale) && !tracks.scaleKeys.empty())
+    if ((parts & kTrackScale) && !tracks.scaleKeys.empty())
         frame.SetScale(*parent, Evaluate(tracks.scaleKeys, time, LerpScaleKey));
 }

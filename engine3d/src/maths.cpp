@@ -5,12 +5,7 @@
 #include "engine3d/fast_sqrt.h"
 #include "engine3d/matrix3.h"
 #include "engine3d/quat.h"
-
-namespace {
-
-constexpr float kEpsilon = 1.1920929e-7f;
-
-} // namespace
+#include "space_helpers.h"
 
 CQuat CQuat::FromAxisAngle(const CVector3& axis, float angle) {
     const float length = std::sqrt(axis.LengthSq());

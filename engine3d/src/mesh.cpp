@@ -8,10 +8,10 @@
 
 #include "engine3d/frame.h"
 #include "foundation/errors.h"
+#include "space_helpers.h"
 
 namespace {
 
-constexpr float kEpsilon = 1.1920929e-7f;
 constexpr float kNormalGrouping = 0.001f;
 
 [[noreturn]] void Refuse(const CDbMesh& record, const char* what) {
@@ -20,10 +20,6 @@ constexpr float kNormalGrouping = 0.001f;
 
 size_t Sum(const std::vector<uint16_t>& counts) {
     return std::accumulate(counts.begin(), counts.end(), size_t(0));
-}
-
-CVector3 NormalOf(const CDbPlane& plane) {
-    return {plane.x, plane.y, plane.z};
 }
 
 CDbPlane PlaneThrough(const CVector3& n, const CVector3& point) {

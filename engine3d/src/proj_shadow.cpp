@@ -11,15 +11,12 @@
 #include "foundation/numeric.h"
 #include "gfx2d/pixel_format.h"
 #include "raster/raster_state.h"
+#include "space_helpers.h"
 
 namespace {
 
 constexpr float kFieldOfView = 3.14159265f * 0.11111111f; // 20 degrees
 constexpr uint32_t kShadowMode = 0x10117;
-
-float ZeroToOne(float value) {
-    return value == 0.0f ? 1.0f : value;
-}
 
 CVector3 IntoCamera(CCamera& camera, const CVector3& world) {
     CFrame& f = camera.m_Frame;

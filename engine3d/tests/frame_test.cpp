@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 CQuat Turn(const CVector3& axis, float angle) {
     return CQuat::FromAxisAngle(axis, angle);
 }

@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr uint32_t kX87 = 0x8000;
-constexpr uint32_t kSse = 0x2000000;
-constexpr uint32_t k3DNow = 0x80000000;
-
 // Relative error of the 3DNow! reciprocal and reciprocal square root estimates.
 const float kReciprocalError = std::ldexp(1.0f, -GeomKernels::kReciprocalBits3DNow);
 const float kInvSqrtError = std::ldexp(1.0f, -GeomKernels::kInvSqrtBits3DNow);
@@ -100,12 +96,12 @@ struct CScene {
     }
 };
 
-struct CRun {
+struct CSceneRun {
     CGeomPipeline pipeline{256, 256, 0};
     uint32_t flags = 0;
     const uint8_t* faces = nullptr;
 
-    CRun(CScene& scene, EShape shape, uint32_t features) {
+    CSceneRun(CScene& scene, EShape shape, uint32_t features) {
         pipeline.SetCpuFeatures(features);
         // The fused path must leave these alone.
         for (CVector4f& v : pipeline.m_CameraVertices) v = {7, 7, 7, 7};
@@ -130,7 +126,8 @@ void RebuildOnTheSet(CGeomPipeline& p, uint32_t features, const CMesh& mesh) {
     }
 }
 
-void Compare(CScene& scene, const CRun& ref, const CRun& set, EShape shape, CAllowance allow) {
+void Compare(CScene& scene, const CSceneRun& ref, const CSceneRun& set, EShape shape,
+             CAllowance allow) {
     const CGeomPipeline &a = ref.pipeline, &b = set.pipeline;
     const CCamera& camera = scene.camera;
     const CMesh& mesh = scene.grid;
@@ -178,7 +175,7 @@ void Compare(CScene& scene, const CRun& ref, const CRun& set, EShape shape, CAll
 
 // The normals the reference marks agree within both estimates (the reference's table and the
 // set's); the 3DNow! set's are unit vectors to its 15 bits.
-void CompareNormals(CRun& ref, CRun& set, uint32_t features, const CMesh& mesh) {
+void CompareNormals(CSceneRun& ref, CSceneRun& set, uint32_t features, const CMesh& mesh) {
     ref.pipeline.RebuildVertexNormals(mesh);
     RebuildOnTheSet(set.pipeline, features, mesh);
     constexpr float kTableError = 5e-4f;
@@ -216,14 +213,14 @@ TEST(KernelSets, EverySetAgreesWithTheReferenceOverEveryShape) {
     for (const CCase& c : cases)
         for (float cameraScale : {1.0f, 2.5f}) {
             CScene scene(c.position.Scale(cameraScale), cameraScale, c.shape);
-            const CRun ref(scene, c.shape, 0);
+            const CSceneRun ref(scene, c.shape, 0);
             for (uint32_t features : {kX87, k3DNow, kSse}) {
                 SCOPED_TRACE(std::string(c.what) + " at camera scale " +
                              std::to_string(cameraScale) + " on set " + std::to_string(features));
-                CRun set(scene, c.shape, features);
+                CSceneRun set(scene, c.shape, features);
                 Compare(scene, ref, set, c.shape, AllowanceOf(features, cameraScale));
                 if (!IsRigid(c.shape)) {
-                    CRun again(scene, c.shape, 0);
+                    CSceneRun again(scene, c.shape, 0);
                     CompareNormals(again, set, features, scene.grid);
                 }
             }

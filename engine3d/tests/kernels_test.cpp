@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr uint32_t kX87 = 0x8000;
-constexpr uint32_t kSse = 0x2000000;
-constexpr uint32_t k3DNow = 0x80000000;
-
 struct CRun {
     CGeomPipeline pipeline{64, 256, 0};
     uint32_t flags = 0;

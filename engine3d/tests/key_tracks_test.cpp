@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 CQuat AboutZ(float angle) {
     return CQuat::FromAxisAngle({0, 0, 1}, angle);
 }
@@ -120,11 +118,11 @@ TEST(KeyTracks, PartsSelectWhatIsWritten) {
     const CQuat start = AboutZ(-1.0f);
     bone.SetOrientation(RootFrame(), start);
     bone.SetScale(RootFrame(), 7.0f);
-    ApplyKeyTracks(tracks, 5, bone, kKeyPosition);
+    ApplyKeyTracks(tracks, 5, bone, kTrackPosition);
     EXPECT_EQ(bone.GetLocalRotation(), start);
     EXPECT_EQ(bone.GetLocalScale(), 7.0f);
     ExpectNear(bone.GetLocalPosition(), {5, 10, -5});
-    ApplyKeyTracks(tracks, 10, bone, kKeyRotation | kKeyScale);
+    ApplyKeyTracks(tracks, 10, bone, kTrackRotation | kTrackScale);
     ExpectNear(bone.GetLocalPosition(), {5, 10, -5});
     EXPECT_EQ(bone.GetLocalScale(), 3.0f);
     // The subtree below the bone is invalidated.
@@ -144,9 +142,9 @@ TEST(KeyTracks, InterpolatedScaleOfZeroIsOne) {
     CKeyTracks tracks;
     tracks.positionKeys = {{0, {0, 0, 0}}, {4, {1, 1, 1}}, {4, {2, 2, 2}}, {8, {3, 3, 3}}};
     CFrame f;
-    ApplyKeyTracks(tracks, 4, f, kKeyPosition);
+    ApplyKeyTracks(tracks, 4, f, kTrackPosition);
     EXPECT_EQ(f.GetLocalPosition(), CVector3(1, 1, 1));
-    ApplyKeyTracks(tracks, 6, f, kKeyPosition);
+    ApplyKeyTracks(tracks, 6, f, kTrackPosition);
     ExpectNear(f.GetLocalPosition(), {2.5f, 2.5f, 2.5f});
 }
 

@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr float kPi = std::numbers::pi_v<float>;
-
 void ExpectMatrix(const CMatrix3& m, const float (&expected)[9], float tolerance = 1e-6f) {
     for (int r = 0; r < 3; ++r)
         for (int c = 0; c < 3; ++c)

@@ -9,6 +9,11 @@
 #include "engine3d/mesh.h"
 #include "testing/db_writer.h"
 
+// The processor feature bits that choose the pipeline's kernel sets.
+inline constexpr uint32_t kX87 = 0x8000;
+inline constexpr uint32_t kSse = 0x2000000;
+inline constexpr uint32_t k3DNow = 0x80000000;
+
 // A 640 x 480 view from the origin along +z.
 inline void ScreenView(CCamera& camera) {
     camera.SetCentre(320, 240);

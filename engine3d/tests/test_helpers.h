@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <numbers>
+
 #include "engine3d/quat.h"
 #include "engine3d/vector3.h"
+
+inline constexpr float kPi = std::numbers::pi_v<float>;
 
 inline void ExpectNear(const CVector3& actual, const CVector3& expected, float tolerance = 1e-5f) {
     EXPECT_NEAR(actual.x, expected.x, tolerance);

@@ -5,10 +5,9 @@
 #include "entities/model.h"
 #include "entities/world_link.h"
 #include "foundation/anim_marker_callback.h"
+#include "half_turn.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 // A quarter turn back about the frame's own X axis: carried entities and the body frame stand
 // this way on their anchors.

@@ -1,12 +1,7 @@
 #include "entities/entity.h"
 #include "entities/model.h"
 #include "entities/world_link.h"
-
-namespace {
-
-constexpr float kPi = 3.14159265358979f;
-
-} // namespace
+#include "half_turn.h"
 
 float CEntite::GetRadiusInUse() const {
     if (m_Radius > 0.0f) return m_Radius;

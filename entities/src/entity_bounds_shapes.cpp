@@ -11,10 +11,9 @@
 #include "entities/entity.h"
 #include "entities/model.h"
 #include "entities/world_link.h"
+#include "half_turn.h"
 
 namespace {
-
-constexpr float kPi = 3.14159265358979f;
 
 bool IsReferenceName(const CString& name) {
     const char* text = name.c_str();

@@ -70,7 +70,7 @@ void CEntite::ApplyAnimationAtKey(float keyTime) {
             tracks->scaleKeys.empty())
             continue;
         ApplyKeyTracks(*tracks, keyTime, skeleton.GetBone(static_cast<int>(i)).m_Frame,
-                       kKeyRotation | kKeyPosition | kKeyScale);
+                       kTrackRotation | kTrackPosition | kTrackScale);
     }
 }
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr int kLineSize = 12288;
+constexpr int kArchiveLineSize = 12288;
 constexpr const char* kNewLine = "\r\n";
 
 struct CWriterState {
@@ -324,8 +324,8 @@ CArchiveReader::CArchiveReader(const char* path) : CTextReader(path) {}
 CArchiveReader::~CArchiveReader() = default;
 
 bool CArchiveReader::NextLine(CString& line) {
-    if (m_Line.empty()) m_Line.resize(kLineSize);
-    if (!ReadLine(m_Line.data(), kLineSize)) return false;
+    if (m_Line.empty()) m_Line.resize(kArchiveLineSize);
+    if (!ReadLine(m_Line.data(), kArchiveLineSize)) return false;
     line = m_Line.data();
     return true;
 }

@@ -5,7 +5,7 @@
 
 namespace {
 
-constexpr int kLineSize = 12288;
+constexpr int kCatalogLineSize = 12288;
 constexpr char16_t kHeader[] = u"DRAL_CATALOG";
 
 bool IsDigit(char16_t c) {
@@ -36,16 +36,16 @@ bool CCatalog::LoadContent(std::string_view bytes) {
 }
 
 bool CCatalog::CheckHeader() {
-    std::vector<char16_t> line(kLineSize);
-    if (!ReadLineW(line.data(), kLineSize)) return false;
+    std::vector<char16_t> line(kCatalogLineSize);
+    if (!ReadLineW(line.data(), kCatalogLineSize)) return false;
     return std::u16string_view(line.data()).starts_with(kHeader);
 }
 
 bool CCatalog::ReadEntries() {
     if (!CheckHeader()) return false;
-    std::vector<char16_t> buffer(kLineSize);
+    std::vector<char16_t> buffer(kCatalogLineSize);
     std::string title = std::string("Catalog ") + GetPath();
-    while (ReadLineW(buffer.data(), kLineSize)) {
+    while (ReadLineW(buffer.data(), kCatalogLineSize)) {
         std::u16string_view line(buffer.data());
         if (!IsDigit(line.front())) continue;
         long long number = 0;

@@ -44,7 +44,7 @@ TEST(CommandLineSplitLimits, ArgumentsPastTheTableAreDropped) {
 }
 
 int g_Calls;
-int Count(int) {
+int CountCall(int) {
     return ++g_Calls;
 }
 int Twice(int value) {
@@ -58,7 +58,7 @@ TEST(CallbackSlot, AssignmentClonesAndSelfAssignmentKeepsTheCallback) {
     EXPECT_EQ(a.Get(), before);
     EXPECT_EQ(a.Call(4), 8);
 
-    CCallbackSlot<int, int> b(Count);
+    CCallbackSlot<int, int> b(CountCall);
     a = b;
     EXPECT_NE(a.Get(), b.Get()); // a clone, not a shared pointer
     g_Calls = 0;

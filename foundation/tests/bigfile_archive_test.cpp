@@ -451,11 +451,11 @@ TEST_F(BigFileArchiveTest, HandlesOnSeveralThreadsReadTheirOwnBytes) {
     EXPECT_EQ(results, members);
 }
 
-int g_Boxes = 0;
+int g_BoxCount = 0;
 std::string g_BoxTitle;
 std::string g_BoxText;
 int RecordBox(const char* title, const char* text) {
-    ++g_Boxes;
+    ++g_BoxCount;
     g_BoxTitle = title;
     g_BoxText = text;
     return 1;
@@ -465,10 +465,10 @@ TEST_F(BigFileArchiveTest, OtherVersionWarnsAndGoesOn) {
     SetMessageBoxHook(RecordBox);
     CBigFileArchive archive;
     EXPECT_EQ(archive.Init(2052), 1);
-    EXPECT_EQ(g_Boxes, 0);
+    EXPECT_EQ(g_BoxCount, 0);
     EXPECT_EQ(archive.Init(2051), 1);
     SetMessageBoxHook(nullptr);
-    EXPECT_EQ(g_Boxes, 1);
+    EXPECT_EQ(g_BoxCount, 1);
     EXPECT_EQ(g_BoxTitle, "WARNING...");
     EXPECT_EQ(g_BoxText, "DRALBF.H reports to be at version 2052\nand LIBRARY indicates version "
                          "2051.\nCheck out for updated library\nat technical direction offices.");

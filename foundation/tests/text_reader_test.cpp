@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/script_line.h"
 #include "foundation/text_reader.h"
+#include "recorded_warnings.h"
 #include "testing/catalog_writer.h"
 
 #include <cstring>
@@ -11,11 +12,6 @@
 #include <vector>
 
 namespace {
-
-std::vector<std::string> g_Warnings;
-void RecordWarning(const char* text) {
-    g_Warnings.emplace_back(text);
-}
 
 class TextReaderTest : public DataRootsTest {
 protected:

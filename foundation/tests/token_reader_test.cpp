@@ -2,16 +2,12 @@
 
 #include "foundation/errors.h"
 #include "foundation/token_reader.h"
+#include "recorded_warnings.h"
 
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::string> g_Warnings;
-void RecordWarning(const char* text) {
-    g_Warnings.emplace_back(text);
-}
 
 class TokenReaderTest : public DataRootsTest {
 protected:

@@ -6,14 +6,13 @@
 #include "frontend/info_bar.h"
 #include "frontend/info_panel.h"
 #include "hud_tooltip.h"
+#include "pointer_codes.h"
 #include "shell/process_layer.h"
 #include "widgets/toolkit.h"
 #include "widgets/widget_bouton.h"
 
 namespace {
 
-constexpr int kPlainPointer = 103;
-constexpr int kActivePointer = 104;
 constexpr int kNormalPointer = 102;
 constexpr int kAlternatePointer = 105;
 constexpr int kFightPointer = 107;

@@ -4,6 +4,7 @@
 #include "foundation/task.h"
 #include "frontend/hud.h"
 #include "hud_tooltip.h"
+#include "pointer_codes.h"
 #include "shell/process_layer.h"
 #include "widgets/toolkit.h"
 #include "widgets/widget_bouton.h"
@@ -16,8 +17,6 @@ namespace {
 
 constexpr int kPagePointers[CInfoPanel::kPages] = {108, 102, 109};
 constexpr int kCombatPointer = 107;
-constexpr int kPlainPointer = 103;
-constexpr int kActivePointer = 104;
 constexpr int kMenuCode = 5;
 constexpr int kBaseJeuCode = 6;
 constexpr double kFlashSeconds = 10.0;

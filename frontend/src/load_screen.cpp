@@ -13,14 +13,14 @@
 namespace {
 
 enum : int {
-    kCrest = 100101,
+    kLoadCrest = 100101,
     kLoadButton = 100102,
-    kCancel = 100103,
+    kLoadCancel = 100103,
     kCelticButton = 100105,
     kChristianButton = 100106,
     kChristianList = 100112,
     kCelticList = 100116,
-    kThumbnail = 100117,
+    kLoadThumbnail = 100117,
 };
 constexpr int kCeltic = 0;
 constexpr int kChristian = 1;
@@ -43,21 +43,21 @@ bool CIntChargement::IsNewerOrSame(const unsigned* a, const unsigned* b) {
 }
 
 void CIntChargement::OnCreate() {
-    m_pCrest = NeedWidget<CWidgetStatique>(*this, kCrest);
+    m_pCrest = NeedWidget<CWidgetStatique>(*this, kLoadCrest);
     m_pChristianList = NeedWidget<CWidgetListBox>(*this, kChristianList);
     m_pCelticList = NeedWidget<CWidgetListBox>(*this, kCelticList);
     m_pChristianButton = NeedWidget<CWidgetBouton>(*this, kChristianButton);
     m_pCelticButton = NeedWidget<CWidgetBouton>(*this, kCelticButton);
-    m_pThumbnail = NeedWidget<CWidgetBitmap>(*this, kThumbnail);
+    m_pThumbnail = NeedWidget<CWidgetBitmap>(*this, kLoadThumbnail);
     NeedWidget<CWidgetBouton>(*this, kLoadButton);
-    NeedWidget<CWidgetBouton>(*this, kCancel);
+    NeedWidget<CWidgetBouton>(*this, kLoadCancel);
     for (int id :
-         {kChristianButton, kCelticButton, kLoadButton, kCancel, kChristianList, kCelticList})
+         {kChristianButton, kCelticButton, kLoadButton, kLoadCancel, kChristianList, kCelticList})
         SetActivePointer(*this, id);
     for (const char* name : {"IDHAUTCH", "IDBASCH", "IDHAUTCE", "IDBASCE"})
         SetActivePointer(*this, name);
     FindWidget(kLoadButton)->ForceFocus();
-    ShowCrest(*this, kCrest, m_Profile);
+    ShowCrest(*this, kLoadCrest, m_Profile);
     unsigned celtic[7] = {};
     unsigned christian[7] = {};
     SelectSlot(kCeltic, std::max(FillList(kCeltic, celtic), 1));
@@ -144,7 +144,7 @@ bool CIntChargement::OnEvent(CWidgetObjet* sender, int type, int a, int b) {
     case 1:
         if (id == kLoadButton)
             Load();
-        else if (id == kCancel)
+        else if (id == kLoadCancel)
             Cancel();
         else if (id == kCelticButton)
             SetSide(kCeltic);

@@ -13,8 +13,8 @@ namespace {
 enum : int {
     kResumeButton = 100101,
     kBaseButton = 100102,
-    kSaveButton = 100103,
-    kQuitButton = 100104
+    kMenuSaveButton = 100103,
+    kMenuQuitButton = 100104
 };
 
 } // namespace
@@ -27,8 +27,8 @@ CIntMenuJeu::CIntMenuJeu(const char* templateName, bool resumeEnabled, bool base
 void CIntMenuJeu::OnCreate() {
     const std::pair<int, bool> buttons[] = {{kResumeButton, m_bResumeEnabled},
                                             {kBaseButton, m_bBaseEnabled},
-                                            {kSaveButton, m_bSaveEnabled},
-                                            {kQuitButton, m_bQuitEnabled}};
+                                            {kMenuSaveButton, m_bSaveEnabled},
+                                            {kMenuQuitButton, m_bQuitEnabled}};
     for (const auto& [id, enabled] : buttons) {
         CWidgetBouton* button = NeedWidget<CWidgetBouton>(*this, id);
         button->SetRollover(true, kPointerActive);
@@ -41,10 +41,10 @@ bool CIntMenuJeu::OnEvent(CWidgetObjet* sender, int type, int a, int b) {
         OnRolloverEvent(a, b);
     } else if (type == 1 && sender) {
         const int id = sender->GetId();
-        if (id >= kResumeButton && id <= kSaveButton) {
+        if (id >= kResumeButton && id <= kMenuSaveButton) {
             m_Result = id - kResumeButton + 1;
             EndModal(false);
-        } else if (id == kQuitButton) {
+        } else if (id == kMenuQuitButton) {
             EndModal(true);
         }
     }

@@ -15,11 +15,11 @@
 namespace {
 
 enum : int {
-    kCrest = 100101,
+    kSaveCrest = 100101,
     kSaveButton = 100102,
-    kCancel = 100103,
-    kList = 100112,
-    kThumbnail = 100117
+    kSaveCancel = 100103,
+    kSaveList = 100112,
+    kSaveThumbnail = 100117
 };
 
 char SideLetter(unsigned char side) {
@@ -33,16 +33,16 @@ CIntSauvegarde::CIntSauvegarde(const char* templateName, int profile, unsigned c
       m_SavesDir(GetSavedGamesDir()) {}
 
 void CIntSauvegarde::OnCreate() {
-    m_pCrest = NeedWidget<CWidgetStatique>(*this, kCrest);
-    m_pThumbnail = NeedWidget<CWidgetBitmap>(*this, kThumbnail);
-    m_pList = NeedWidget<CWidgetListBox>(*this, kList);
+    m_pCrest = NeedWidget<CWidgetStatique>(*this, kSaveCrest);
+    m_pThumbnail = NeedWidget<CWidgetBitmap>(*this, kSaveThumbnail);
+    m_pList = NeedWidget<CWidgetListBox>(*this, kSaveList);
     NeedWidget<CWidgetBouton>(*this, kSaveButton);
-    NeedWidget<CWidgetBouton>(*this, kCancel);
-    for (int id : {kList, kSaveButton, kCancel}) SetActivePointer(*this, id);
+    NeedWidget<CWidgetBouton>(*this, kSaveCancel);
+    for (int id : {kSaveList, kSaveButton, kSaveCancel}) SetActivePointer(*this, id);
     SetActivePointer(*this, "IDHAUT");
     SetActivePointer(*this, "IDBAS");
     FindWidget(kSaveButton)->ForceFocus();
-    ShowCrest(*this, kCrest, m_Profile);
+    ShowCrest(*this, kSaveCrest, m_Profile);
     const CSlotTexts texts = CSlotTexts::Read();
     const int width = GetWidgetToolkit().m_Width;
     if (width != 640 && width != 800) ThrowError("Résolution inconnue !");
@@ -92,7 +92,7 @@ bool CIntSauvegarde::OnEvent(CWidgetObjet* sender, int type, int a, int b) {
     case 1:
         if (id == kSaveButton)
             Save();
-        else if (id == kCancel)
+        else if (id == kSaveCancel)
             Cancel();
         break;
     case 2:

@@ -45,13 +45,14 @@ inline uint32_t Scaled(uint32_t level, uint32_t pixel) {
 // Which pixels a kernel writes: all, those where x + y is even, or those where it is odd.
 enum class EHalf { All, Even, Odd };
 
-struct CArea {
+struct CTransitionArea {
     int32_t left = 0, top = 0;
     uint32_t width = 0, height = 0;
 };
 
 // The area every image can supply: the rectangle (or the first image's size) cut to each image.
-bool FindArea(const CRect* rect, std::initializer_list<const CImage*> images, CArea& area) {
+bool FindArea(const CRect* rect, std::initializer_list<const CImage*> images,
+              CTransitionArea& area) {
     const CImage& first = **images.begin();
     CRect bounds = rect ? *rect : first.Bounds();
     if (bounds.left > bounds.right || bounds.top > bounds.bottom) return false;
@@ -66,14 +67,14 @@ bool FindArea(const CRect* rect, std::initializer_list<const CImage*> images, CA
     return true;
 }
 
-uint16_t* RowOf(const CImage& image, const CArea& area, uint32_t y) {
+uint16_t* RowOf(const CImage& image, const CTransitionArea& area, uint32_t y) {
     return reinterpret_cast<uint16_t*>(image.PixelAddress(area.left, area.top + int32_t(y)));
 }
 
 // Runs over the area row by row: `row(y)` makes the row's pixel function, which gives the scaled
 // sum (in the upper half) for column x. Two pixels go out per 32-bit store where the half allows.
 template <typename R>
-void ForArea(const CImage& destination, const CArea& area, EHalf half, R&& row) {
+void ForArea(const CImage& destination, const CTransitionArea& area, EHalf half, R&& row) {
     for (uint32_t y = 0; y < area.height; ++y) {
         uint16_t* out = RowOf(destination, area, y);
         auto pixel = row(y);
@@ -114,7 +115,7 @@ void CrossFade(CImage& destination, CImage& from, CImage& to, int32_t level, boo
     CImageLock destinationLock(destination, kImageLockWrite);
     CImageLock fromLock(from, kImageLockRead);
     CImageLock toLock(to, kImageLockRead);
-    CArea area;
+    CTransitionArea area;
     if (!destinationLock.IsReady() || !fromLock.IsReady() || !toLock.IsReady() ||
         !FindArea(rect, {&destination, &from, &to}, area))
         return;
@@ -132,7 +133,7 @@ void DrawColourFade(CImage& destination, CImage& image, uint32_t colour, int32_t
                     const CRect* rect) {
     CImageLock destinationLock(destination, kImageLockWrite);
     CImageLock imageLock(image, kImageLockRead);
-    CArea area;
+    CTransitionArea area;
     if (!g_Tables.built || !destinationLock.IsReady() || !imageLock.IsReady() ||
         !FindArea(rect, {&destination, &image}, area))
         return;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "gfx2d/image_convert.h"
+#include "read_failure.h"
 
 namespace {
 
@@ -17,11 +18,6 @@ uint16_t Word(const uint8_t* bytes) {
 void PutWord(uint8_t* bytes, uint32_t value) {
     bytes[0] = static_cast<uint8_t>(value);
     bytes[1] = static_cast<uint8_t>(value >> 8);
-}
-
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
 }
 
 // Bytes left in the stream from its position, or -1 when it cannot tell.

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "gfx2d/tga.h"
+#include "read_failure.h"
 
 namespace {
 
@@ -35,11 +36,6 @@ private:
 uint32_t Dword(const uint8_t* bytes) {
     return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
            uint32_t(bytes[3]) << 24;
-}
-
-bool Fail(std::string* error, const std::string& text) {
-    if (error) *error = text;
-    return false;
 }
 
 } // namespace

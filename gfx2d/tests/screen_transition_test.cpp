@@ -1,16 +1,11 @@
 #include <gtest/gtest.h>
 
+#include "fake_clock.h"
 #include "foundation/task.h"
 #include "gfx2d/screen_transition.h"
 #include "test_images.h"
 
 namespace {
-
-class CFakeClock : public CClockSource {
-public:
-    double Now() override { return now; }
-    double now = 100.0;
-};
 
 class ScreenTransitionTest : public ::testing::Test {
 protected:

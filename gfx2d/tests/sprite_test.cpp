@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_clock.h"
 #include "foundation/string_list.h"
 #include "foundation/task.h"
 #include "foundation/virtual_file.h"
@@ -14,12 +15,6 @@
 #include "testing/spr_writer.h"
 
 namespace {
-
-class CFakeClock : public CClockSource {
-public:
-    double Now() override { return now; }
-    double now = 100.0;
-};
 
 // A data root in a fresh folder, with sprite files written into its "sprites" folder.
 class SpriteTest : public ::testing::Test {

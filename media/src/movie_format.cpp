@@ -2,13 +2,12 @@
 
 #include <cstring>
 
+#include "read_bytes.h"
+
 namespace Tarrok {
 
 namespace {
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-int16_t Get16(const uint8_t* p) {
+int16_t GetSigned16(const uint8_t* p) {
     return int16_t(p[0] | (p[1] << 8));
 }
 } // namespace
@@ -18,8 +17,8 @@ CMovieHeaderFields ReadMovieHeader(const uint8_t* header) {
     std::memcpy(fields.tag, header, 4);
     fields.sound = header[6];
     fields.bitsPerPixel = header[7];
-    fields.width = Get16(header + 8);
-    fields.height = Get16(header + 10);
+    fields.width = GetSigned16(header + 8);
+    fields.height = GetSigned16(header + 10);
     fields.totalSize = Get32(header + 12);
     fields.frameCount = Get32(header + 16);
     fields.word28 = Get32(header + 28);

@@ -2,18 +2,13 @@
 
 #include "media/movie_options.h"
 #include "platform/system.h"
+#include "read_bytes.h"
 
 #include <algorithm>
 #include <cstring>
 #include <new>
 
 namespace Tarrok {
-
-namespace {
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-} // namespace
 
 void CMovieChunk::Create(CMovieSync& sync) {
     m_Empty.Create(sync, true);

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "media/sound_setup.h"
 #include "media/wave_header.h"
+#include "open_manager.h"
 
 namespace {
 
@@ -23,12 +24,6 @@ public:
 private:
     CVirtualFile& m_File;
 };
-
-// The manager while a device is open, else none.
-SoundManager* OpenManager() {
-    SoundManager* manager = GetSoundManager();
-    return manager && manager->IsDeviceOpen() ? manager : nullptr;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "foundation/errors.h"
 #include "foundation/task.h"
 #include "media/sound_setup.h"
+#include "open_manager.h"
 
 #include <algorithm>
 #include <cstring>
@@ -17,11 +18,6 @@ struct CStreamSlots {
 };
 
 CStreamSlots g_Streams;
-
-SoundManager* OpenManager() {
-    SoundManager* manager = GetSoundManager();
-    return manager && manager->IsDeviceOpen() ? manager : nullptr;
-}
 
 } // namespace
 

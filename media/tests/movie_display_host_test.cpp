@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace movie_display_host_test {
+
 using namespace Tarrok;
 
 namespace {
@@ -144,3 +146,5 @@ TEST_F(HostMovieDisplay, AWindowedPictureIsShownAtTheWindowsPlace) {
 }
 
 } // namespace
+
+} // namespace movie_display_host_test

@@ -11,6 +11,8 @@
 #include "media/movie_reader.h"
 #include "testing/zqv_movie_writer.h"
 
+namespace movie_format_test {
+
 using namespace Tarrok;
 
 namespace {
@@ -227,3 +229,5 @@ TEST(MovieReaderTest, CloseNeverWaitsForAThreadThatDidNotStart) {
 }
 
 } // namespace
+
+} // namespace movie_format_test

@@ -18,6 +18,8 @@
 #include "platform/window.h"
 #include "testing/qms_writer.h"
 
+namespace movie_player_test {
+
 using namespace Tarrok;
 
 namespace {
@@ -956,3 +958,5 @@ TEST_F(MoviePlayerTest, APictureWhoseSurfaceCannotBeLockedIsSkipped) {
 }
 
 } // namespace
+
+} // namespace movie_player_test

@@ -6,20 +6,12 @@
 #include <vector>
 
 #include "foundation/numeric.h"
+#include "read_bytes.h"
 
 namespace {
 
 uint16_t Get16(const uint8_t* p) {
     return uint16_t(p[0] | (p[1] << 8));
-}
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float GetFloat(const uint8_t* p) {
-    const uint32_t bits = Get32(p);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
 }
 
 // Largest side either form accepts: a face is 512.

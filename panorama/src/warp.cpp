@@ -10,18 +10,9 @@
 #include "gfx2d/tga.h"
 #include "gfx2d/tgp.h"
 #include "panorama/warp_depth.h"
+#include "read_bytes.h"
 
 namespace {
-
-uint32_t Get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-float GetFloat(const uint8_t* p) {
-    const uint32_t bits = Get32(p);
-    float value;
-    std::memcpy(&value, &bits, 4);
-    return value;
-}
 
 CTgaHeader ParseTgaHeader(const uint8_t* b) {
     CTgaHeader h;

@@ -156,16 +156,16 @@ GLuint CompileShader(GLenum kind, const char* source, std::string& why) {
     return 0;
 }
 
-// A texture as the device last took it from its surface.
-struct CCachedTexture {
-    std::weak_ptr<CSurfaceObject> surface;
-    GLuint name = 0;
-    uint32_t generation = 0;
-};
-
 } // namespace
 
 struct CGLDirect3DDevice::CImpl {
+    // A texture as the device last took it from its surface.
+    struct CCachedTexture {
+        std::weak_ptr<CSurfaceObject> surface;
+        GLuint name = 0;
+        uint32_t generation = 0;
+    };
+
     std::unique_ptr<CGLContext> context;
     CSurfacePointer colour;
     CSurfacePointer depth;

@@ -18,6 +18,8 @@
 
 namespace {
 
+namespace processor_sets_tests {
+
 using namespace RasterMode;
 using ProcessorKernels::CLevels;
 using ProcessorKernels::Combine;
@@ -375,14 +377,6 @@ TEST(ProcessorLanes, EightLanesGiveWhatTheOnePixelKernelsGive) {
 }
 #endif
 
-// A 256 x 1 texture whose texel is its own column, so that a pixel shows the u it was drawn with.
-struct CColumnTexture {
-    std::unique_ptr<CMemoryImage> image = MakeImage(256, 1, CPixelFormat::CodeR5G6B5);
-    CColumnTexture() {
-        for (int i = 0; i < 256; ++i) At<uint16_t>(*image, i, 0) = uint16_t(i);
-    }
-};
-
 // Draws one perspective span of n pixels directly: 1/w falls from 1 to 1/4 over 128 pixels.
 std::vector<int> PerspectiveColumns(uint32_t word, int n) {
     CColumnTexture texture;
@@ -607,4 +601,5 @@ TEST(ProcessorSets, ShadowRowsRejectPointsBehindTheProjectorAndEmptyTexels) {
     }
 }
 
+} // namespace processor_sets_tests
 } // namespace

@@ -33,6 +33,14 @@ template <typename T> T& At(CImage& image, int32_t x, int32_t y) {
     return *reinterpret_cast<T*>(image.PixelAddress(x, y));
 }
 
+// A 256 x 1 texture whose texel is its own column, so that a pixel shows the u it was drawn with.
+struct CColumnTexture {
+    std::unique_ptr<CMemoryImage> image = MakeImage(256, 1, CPixelFormat::CodeR5G6B5);
+    CColumnTexture() {
+        for (int i = 0; i < 256; ++i) At<uint16_t>(*image, i, 0) = uint16_t(i);
+    }
+};
+
 // Queues a polygon of (x, y) points with the given 1/w, texture coordinates and intensity.
 struct CTestVertex {
     float X, Y, Q = 0.5f, U = 0.0f, V = 0.0f, B = 1.0f;

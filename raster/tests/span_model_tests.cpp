@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace span_model_tests {
+
 using namespace RasterMode;
 
 struct CChannels {
@@ -344,4 +346,5 @@ TEST(SpanModel, EveryReferenceSpanDrawsWhatTheModelSays) {
     }
 }
 
+} // namespace span_model_tests
 } // namespace

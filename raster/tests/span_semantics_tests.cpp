@@ -7,15 +7,9 @@
 
 namespace {
 
-using namespace RasterMode;
+namespace span_semantics_tests {
 
-// A 256 x 1 texture whose texels hold their column: a drawn pixel shows the column it sampled.
-struct CColumnTexture {
-    std::unique_ptr<CMemoryImage> Image = MakeImage(256, 1, CPixelFormat::CodeR5G6B5);
-    CColumnTexture() {
-        for (int c = 0; c < 256; ++c) At<uint16_t>(*Image, c, 0) = uint16_t(c);
-    }
-};
+using namespace RasterMode;
 
 TEST(SpanSemantics, FastPerspectiveSpansRunIn32PixelRunsAndATail) {
     // u/w grows by 8 texels a pixel and 1/w by 1/8: exact columns are floor(64k / (8 + k)).
@@ -39,7 +33,7 @@ TEST(SpanSemantics, FastPerspectiveSpansRunIn32PixelRunsAndATail) {
         SCOPED_TRACE(c.length);
         CTestScene scene(80, 1);
         CColumnTexture texture;
-        scene.Rasterizer.SetTexture(texture.Image.get());
+        scene.Rasterizer.SetTexture(texture.image.get());
         CRasterEdge left{};
         left.X = 1.0f; // the first pixel's centre: s = 0
         left.Q = 1.0f;
@@ -396,4 +390,5 @@ TEST(SpanSemantics, TranslucentPixelsDoNotHideWhatLiesBehind) {
     EXPECT_EQ(scene.Pixel(2, 2), 0x0802);
 }
 
+} // namespace span_semantics_tests
 } // namespace

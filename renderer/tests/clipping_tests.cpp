@@ -21,15 +21,10 @@ CRasterVertex Crossing(const CCamera& camera, const CVector4f& a, const CVector4
             0};
 }
 
-struct CExpected {
-    char kind; // 'n' near crossing, 'f' far crossing, 'c' corner
-    int from, to;
-};
-
 struct CClipCase {
     const char* name;
     float z[3];
-    std::vector<CExpected> records;
+    std::vector<CExpectedClipVertex> records;
 };
 
 TEST_F(CClipTest, EachMixOfNearFarAndInsideCornersGivesItsRecordsInOrder) {
@@ -61,7 +56,7 @@ TEST_F(CClipTest, EachMixOfNearFarAndInsideCornersGivesItsRecordsInOrder) {
         const std::vector<CRasterVertex>& got = CapturedPolygons()[0];
         ASSERT_EQ(got.size(), c.records.size());
         for (size_t r = 0; r < got.size(); ++r) {
-            const CExpected& e = c.records[r];
+            const CExpectedClipVertex& e = c.records[r];
             CRasterVertex want;
             if (e.kind == 'c') {
                 const CVector4f& s = Drawer.m_ScreenVertices[size_t(e.from)];

@@ -12,8 +12,6 @@
 
 namespace {
 
-class FakeTexture : public IDirect3DTexture2 {};
-
 // The drawer of the fixture on the Direct3D side: a recording device, the vertex buffer and the
 // render state, a camera with near 1 and far 32000.
 class D3DFaceLoopTest : public CDrawerFixture {
@@ -78,21 +76,16 @@ protected:
     CScopedD3DDevice Installed{&Device};
     std::unique_ptr<CD3DVertexBuffer> Buffer = std::make_unique<CD3DVertexBuffer>();
     CD3DRenderState State;
-    FakeTexture DeviceTexture;
+    CFakeD3DTexture DeviceTexture;
     CRenderTexture Texture;
     CRenderMaterial Opaque, Translucent;
-};
-
-struct CExpected {
-    char kind; // 'n' near crossing, 'f' far crossing, 'c' corner
-    int from, to;
 };
 
 TEST_F(D3DFaceLoopTest, TheClipperGivesEachMixOfCornerClassesItsVerticesInOrder) {
     struct CCase {
         const char* name;
         float z[3];
-        std::vector<CExpected> vertices;
+        std::vector<CExpectedClipVertex> vertices;
     };
     const CCase cases[] = {
         {"0 near", {0.5f, 10.0f, 12.0f}, {{'n', 2, 0}, {'n', 0, 1}, {'c', 1, 1}, {'c', 2, 2}}},
@@ -132,7 +125,7 @@ TEST_F(D3DFaceLoopTest, TheClipperGivesEachMixOfCornerClassesItsVerticesInOrder)
         const std::vector<CD3DVertex> got = Polygon(drawn);
         for (size_t i = 0; i < got.size(); ++i) {
             SCOPED_TRACE(i);
-            const CExpected& e = c.vertices[i];
+            const CExpectedClipVertex& e = c.vertices[i];
             const CD3DVertex& v = got[i];
             if (e.kind == 'c') {
                 const CVector4f& s = Drawer.m_ScreenVertices[size_t(e.from)];

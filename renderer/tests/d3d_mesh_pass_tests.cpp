@@ -13,8 +13,6 @@
 
 namespace {
 
-class FakeTexture : public IDirect3DTexture2 {};
-
 // The Direct3D passes on the fakes: a display that draws meshes by Direct3D, the recording device
 // installed before the renderer is built.
 struct CD3DPassTest : CSceneFixture {
@@ -22,7 +20,7 @@ struct CD3DPassTest : CSceneFixture {
     CScopedD3DDevice Installed{&Device};
     CCamera View;
     CObjectList Blobs;
-    FakeTexture TextureA, TextureB;
+    CFakeD3DTexture TextureA, TextureB;
     CRenderTexture GlassTexture, SmokeTexture;
     CRenderMaterial Glass, Smoke;
     CMesh Cube, Puff;

@@ -19,8 +19,6 @@ void Collect(const char* text) {
     Logged += text;
 }
 
-class FakeTexture : public IDirect3DTexture2 {};
-
 class D3DRenderStateTest : public testing::Test {
 protected:
     D3DRenderStateTest() {
@@ -53,7 +51,7 @@ protected:
     std::unique_ptr<CD3DVertexBuffer> buffer = std::make_unique<CD3DVertexBuffer>();
     CD3DRenderState state;
     CMeshDrawer drawer{16, 16, 4};
-    FakeTexture texture;
+    CFakeD3DTexture texture;
     std::vector<std::unique_ptr<CRenderMaterial>> materials;
     std::vector<std::unique_ptr<CRenderTexture>> textures;
     CDebugSink previousSink = nullptr;

@@ -10,6 +10,12 @@
 #include "renderer/mesh_drawer.h"
 #include "testing/pinned_cpu_word.h"
 
+// A vertex that the clipper gives, between corners from and to.
+struct CExpectedClipVertex {
+    char kind; // 'n' near crossing, 'f' far crossing, 'c' corner
+    int from, to;
+};
+
 // Polygons handed to the published set-up routine, captured before any set-up rewrites them.
 inline std::vector<std::vector<CRasterVertex>>& CapturedPolygons() {
     static std::vector<std::vector<CRasterVertex>> polygons;

@@ -246,8 +246,6 @@ TEST_F(COcclusionTest, BakedDecorDropsItsHiddenMeshesAndLeavesTheSameFaces) {
     EXPECT_EQ(m_Renderer->Drawer.m_pOcclusionCamera, nullptr);
 }
 
-} // namespace
-
 TEST_F(COcclusionTest, TheDirect3DPassTestsItsMeshesTheSameWay) {
     SoftwareDisplayFlag = false;
     CRecordingD3DDevice device;
@@ -268,3 +266,5 @@ TEST_F(COcclusionTest, TheDirect3DPassTestsItsMeshesTheSameWay) {
     pair.m_DepthTest = 0;
     EXPECT_EQ(passed(), 2);
 }
+
+} // namespace

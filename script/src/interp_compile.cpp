@@ -7,7 +7,6 @@
 
 namespace {
 
-constexpr const char* kSyntax = "erreur de syntaxe.";
 constexpr const char* kNoVariable = "variable non déclarée.";
 constexpr const char* kNoConstant = "constante non déclarée.";
 constexpr const char* kIllegalType = "type illégal.";

@@ -92,7 +92,6 @@ enum : int {
     kSectionCtr = 9,
 };
 
-constexpr const char* kSyntax = "erreur de syntaxe.";
 constexpr const char* kSectionParity = "erreur de parité section.";
 constexpr const char* kOutOfContext = "token utilisé hors de son contexte.";
 constexpr const char* kBlockParity = "erreur de parité bloc.";

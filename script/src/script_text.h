@@ -2,6 +2,9 @@
 
 #include <string_view>
 
+// The message of a line that the reader cannot make out.
+inline constexpr const char* kSyntax = "erreur de syntaxe.";
+
 // Character tests of the script reader: ASCII only, whatever the locale.
 inline bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';

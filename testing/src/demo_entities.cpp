@@ -21,9 +21,11 @@
 
 namespace {
 
+namespace demo_entity_files {
+
 using namespace DemoEntities;
 
-void Write(const std::filesystem::path& path, const std::string& bytes) {
+void WriteOrThrow(const std::filesystem::path& path, const std::string& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream file(path, std::ios::binary);
     file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
@@ -106,15 +108,15 @@ std::string HumanModel(const CFigure& figure) {
 }
 
 void WriteFigure(const std::filesystem::path& base, const CFigure& figure) {
-    Write(base / "Models" / (std::string(figure.type) + ".db"), HumanModel(figure));
+    WriteOrThrow(base / "Models" / (std::string(figure.type) + ".db"), HumanModel(figure));
     const std::pair<const char*, uint32_t> colours[] = {{"habit", figure.clothes},
                                                         {"poitrine", figure.chest},
                                                         {"peau", figure.skin},
                                                         {"cheveux", figure.hair},
                                                         {"jambes", figure.legs}};
     for (const auto& [part, colour] : colours)
-        Write(base / "Textures" / (std::string(figure.name) + "_" + part + ".tga"),
-              SolidTgaTexture(16, 16, colour));
+        WriteOrThrow(base / "Textures" / (std::string(figure.name) + "_" + part + ".tga"),
+                     SolidTgaTexture(16, 16, colour));
 }
 
 // One animation of the character skeleton: each bone moves from its rest position by `from` to
@@ -186,8 +188,9 @@ void AddFightStates(std::vector<CAutStateText>& states) {
 void WriteFightAnimations(const std::filesystem::path& base) {
     const CVector3 zero;
     const CVector3 raised{0.1f, -0.9f, 0.3f}, struck{0.1f, 0.4f, -0.8f};
-    Write(base / "Anims" / "combat_coup.db",
-          HumanAnimation(60, {{"mainD", raised, struck}, {"torse", zero, {0.0f, 0.1f, -0.2f}}}));
+    WriteOrThrow(
+        base / "Anims" / "combat_coup.db",
+        HumanAnimation(60, {{"mainD", raised, struck}, {"torse", zero, {0.0f, 0.1f, -0.2f}}}));
     const std::vector<std::pair<const char*, CVector3>> lying = {{"torse", {0.0f, 1.1f, 0.9f}},
                                                                  {"bassin", {0.0f, 0.7f, 0.5f}},
                                                                  {"jambeD", {0.0f, 0.3f, 0.5f}},
@@ -197,10 +200,10 @@ void WriteFightAnimations(const std::filesystem::path& base) {
         fall.push_back({bone, zero, offset});
         still.push_back({bone, offset, offset});
     }
-    Write(base / "Anims" / "combat_chute.db", HumanAnimation(40, fall));
+    WriteOrThrow(base / "Anims" / "combat_chute.db", HumanAnimation(40, fall));
     const CVector3 thrown{0.0f, 0.2f, 0.6f};
-    Write(base / "Anims" / "combat_recul.db", HumanAnimation(40, {{"torse", thrown, zero}}));
-    Write(base / "Anims" / "mort.db", HumanAnimation(2, still));
+    WriteOrThrow(base / "Anims" / "combat_recul.db", HumanAnimation(40, {{"torse", thrown, zero}}));
+    WriteOrThrow(base / "Anims" / "mort.db", HumanAnimation(2, still));
 }
 
 void WriteCharacters(const std::filesystem::path& base) {
@@ -299,63 +302,64 @@ void WriteCharacters(const std::filesystem::path& base) {
     };
     states.insert(states.end(), gestures.begin(), gestures.end());
     AddFightStates(states);
-    Write(base / "Auto" / "humain.aut", WriteAutomaton(states));
+    WriteOrThrow(base / "Auto" / "humain.aut", WriteAutomaton(states));
     WriteFightAnimations(base);
 
     const CVector3 zero;
     const CVector3 swing{0.0f, 0.0f, 0.15f};
-    Write(base / "Anims" / "pause.db", HumanAnimation(30, {{"tete", zero, {0.0f, -0.02f, 0.0f}}}));
-    Write(base / "Anims" / "marche_dg.db",
-          HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
-                                       {"jambeD", zero - swing, swing},
-                                       {"jambeG", swing, zero - swing}}));
-    Write(base / "Anims" / "marche_gd.db",
-          HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
-                                       {"jambeD", swing, zero - swing},
-                                       {"jambeG", zero - swing, swing}}));
-    Write(base / "Anims" / "recule.db",
-          HumanAnimation(kBackStepFrames, {{"_REPERE", zero, kBackStride},
-                                           {"jambeD", swing, zero - swing},
-                                           {"jambeG", zero - swing, swing}}));
+    WriteOrThrow(base / "Anims" / "pause.db",
+                 HumanAnimation(30, {{"tete", zero, {0.0f, -0.02f, 0.0f}}}));
+    WriteOrThrow(base / "Anims" / "marche_dg.db",
+                 HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
+                                              {"jambeD", zero - swing, swing},
+                                              {"jambeG", swing, zero - swing}}));
+    WriteOrThrow(base / "Anims" / "marche_gd.db",
+                 HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
+                                              {"jambeD", swing, zero - swing},
+                                              {"jambeG", zero - swing, swing}}));
+    WriteOrThrow(base / "Anims" / "recule.db",
+                 HumanAnimation(kBackStepFrames, {{"_REPERE", zero, kBackStride},
+                                                  {"jambeD", swing, zero - swing},
+                                                  {"jambeG", zero - swing, swing}}));
     // The run: longer strides of the legs and the torso leant forward.
     const CVector3 runSwing{0.0f, 0.0f, 0.35f}, runLean{0.0f, 0.0f, -0.15f};
-    Write(base / "Anims" / "course_dg.db",
-          HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
-                                          {"jambeD", zero - runSwing, runSwing},
-                                          {"jambeG", runSwing, zero - runSwing},
-                                          {"torse", runLean, runLean}}));
-    Write(base / "Anims" / "course_gd.db",
-          HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
-                                          {"jambeD", runSwing, zero - runSwing},
-                                          {"jambeG", zero - runSwing, runSwing},
-                                          {"torse", runLean, runLean}}));
-    Write(base / "Anims" / "tourne_g.db",
-          HumanAnimation(10, {{"torse", zero, {-0.05f, 0.0f, 0.0f}}}));
-    Write(base / "Anims" / "tourne_d.db",
-          HumanAnimation(10, {{"torse", zero, {0.05f, 0.0f, 0.0f}}}));
+    WriteOrThrow(base / "Anims" / "course_dg.db",
+                 HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
+                                                 {"jambeD", zero - runSwing, runSwing},
+                                                 {"jambeG", runSwing, zero - runSwing},
+                                                 {"torse", runLean, runLean}}));
+    WriteOrThrow(base / "Anims" / "course_gd.db",
+                 HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
+                                                 {"jambeD", runSwing, zero - runSwing},
+                                                 {"jambeG", zero - runSwing, runSwing},
+                                                 {"torse", runLean, runLean}}));
+    WriteOrThrow(base / "Anims" / "tourne_g.db",
+                 HumanAnimation(10, {{"torse", zero, {-0.05f, 0.0f, 0.0f}}}));
+    WriteOrThrow(base / "Anims" / "tourne_d.db",
+                 HumanAnimation(10, {{"torse", zero, {0.05f, 0.0f, 0.0f}}}));
     // The pick: the torso leans forward and the right hand goes down to the object, lower for a
     // lower height (up is -Y). The give: the right hand held out before the body at that height.
     for (int h = 0; h < 4; ++h) {
         const std::string n = std::to_string(h);
         const CVector3 lean{0.0f, 0.4f - 0.1f * h, -0.3f}, reach{0.1f, 0.9f - 0.5f * h, -0.4f};
-        Write(base / "Anims" / ("pick_" + n + "_a.db"),
-              HumanAnimation(15, {{"torse", zero, lean}, {"mainD", zero, reach}}));
-        Write(base / "Anims" / ("pick_" + n + "_b.db"),
-              HumanAnimation(15, {{"torse", lean, zero}, {"mainD", reach, zero}}));
+        WriteOrThrow(base / "Anims" / ("pick_" + n + "_a.db"),
+                     HumanAnimation(15, {{"torse", zero, lean}, {"mainD", zero, reach}}));
+        WriteOrThrow(base / "Anims" / ("pick_" + n + "_b.db"),
+                     HumanAnimation(15, {{"torse", lean, zero}, {"mainD", reach, zero}}));
         const CVector3 hold{0.0f, 0.3f - 0.3f * h, -0.6f};
-        Write(base / "Anims" / ("give_" + n + "_a.db"),
-              HumanAnimation(12, {{"mainD", zero, hold}}));
-        Write(base / "Anims" / ("give_" + n + "_b.db"),
-              HumanAnimation(12, {{"mainD", hold, zero}}));
+        WriteOrThrow(base / "Anims" / ("give_" + n + "_a.db"),
+                     HumanAnimation(12, {{"mainD", zero, hold}}));
+        WriteOrThrow(base / "Anims" / ("give_" + n + "_b.db"),
+                     HumanAnimation(12, {{"mainD", hold, zero}}));
     }
     const CVector3 nod{0.0f, 0.05f, -0.05f}, shake{0.08f, 0.0f, 0.0f};
-    Write(base / "Anims" / "parle.db",
-          HumanAnimation(20, {{"tete", zero, nod}, {"mainG", zero, {0.0f, -0.2f, -0.2f}}}));
-    Write(base / "Anims" / "refuse.db", HumanAnimation(15, {{"tete", shake, zero - shake}}));
-    Write(base / "Anims" / "trouve.db",
-          HumanAnimation(30, {{"tete", zero, shake}, {"torse", zero, {0.0f, 0.0f, -0.1f}}}));
-    Write(base / "Anims" / "accueil.db",
-          HumanAnimation(15, {{"mainD", zero, {0.1f, -1.0f, -0.2f}}, {"tete", zero, nod}}));
+    WriteOrThrow(base / "Anims" / "parle.db",
+                 HumanAnimation(20, {{"tete", zero, nod}, {"mainG", zero, {0.0f, -0.2f, -0.2f}}}));
+    WriteOrThrow(base / "Anims" / "refuse.db", HumanAnimation(15, {{"tete", shake, zero - shake}}));
+    WriteOrThrow(base / "Anims" / "trouve.db",
+                 HumanAnimation(30, {{"tete", zero, shake}, {"torse", zero, {0.0f, 0.0f, -0.1f}}}));
+    WriteOrThrow(base / "Anims" / "accueil.db",
+                 HumanAnimation(15, {{"mainD", zero, {0.1f, -1.0f, -0.2f}}, {"tete", zero, nod}}));
     for (const CFigure& figure : kFigures) WriteFigure(base, figure);
 }
 
@@ -365,11 +369,11 @@ void WriteThing(const std::filesystem::path& base, const char* type, const char*
     CModelFileBuilder model;
     model.AddMaterial("matiere", texture);
     model.AddPart("piece", "", "matiere", size);
-    Write(base / "Models" / (std::string(type) + ".db"), Text(model.Write()));
+    WriteOrThrow(base / "Models" / (std::string(type) + ".db"), Text(model.Write()));
     CModelFileBuilder animation;
     animation.AddPart("piece", "", "matiere", size);
     animation.AddAnimation("piece", 2);
-    Write(base / "Anims" / (std::string(anim) + ".db"), Text(animation.Write()));
+    WriteOrThrow(base / "Anims" / (std::string(anim) + ".db"), Text(animation.Write()));
 }
 
 // The flag on its pole: a skeleton of two bones, a still "pause" and a "flotte" in the wind.
@@ -380,8 +384,8 @@ void WriteFlag(const std::filesystem::path& base) {
     model.AddBone("drapeau", "mat", {0.3f, -2.0f, 0.0f});
     model.AddPart("hampe", "mat", "toile", 0.1f, {}, "mat");
     model.AddPart("etoffe", "drapeau", "toile", 0.4f, {}, "drapeau");
-    Write(base / "Models" / "TypeFanion.db", Text(model.Write()));
-    Write(base / "Textures" / "toile.tga", SolidTgaTexture(16, 16, 0xC02020));
+    WriteOrThrow(base / "Models" / "TypeFanion.db", Text(model.Write()));
+    WriteOrThrow(base / "Textures" / "toile.tga", SolidTgaTexture(16, 16, 0xC02020));
     for (const auto& [name, to] : {std::pair{"fanion_pause", CVector3{0.3f, -2.0f, 0.0f}},
                                    std::pair{"fanion_flotte", CVector3{0.5f, -2.0f, 0.1f}}}) {
         CModelFileBuilder animation;
@@ -389,15 +393,16 @@ void WriteFlag(const std::filesystem::path& base) {
         animation.AddBone("drapeau", "mat", {0.3f, -2.0f, 0.0f});
         animation.AddAnimation("mat", 20);
         animation.AddAnimation("drapeau", 20, {0.3f, -2.0f, 0.0f}, to);
-        Write(base / "Anims" / (std::string(name) + ".db"), Text(animation.Write()));
+        WriteOrThrow(base / "Anims" / (std::string(name) + ".db"), Text(animation.Write()));
     }
-    Write(base / "Auto" / "fanion.aut",
-          WriteAutomaton(
-              {{"pause", "fanion_pause", {"break", "standby", "static"}, {{"flotte", "flotte"}}},
-               {"flotte", "fanion_flotte", {"volatile"}, {{"default", "pause"}}}}));
-    Write(base / "Programs" / (std::string(kFlagProgram) + ".pge"),
-          WriteAutoProgram({"LABEL \"vent\"", "EVENT \"flotte\"", "SYNCSTATE \"flotte\"", "PULSE 1",
-                            "SYNCTIME 2", "LOOP \"vent\" 0"}));
+    WriteOrThrow(
+        base / "Auto" / "fanion.aut",
+        WriteAutomaton(
+            {{"pause", "fanion_pause", {"break", "standby", "static"}, {{"flotte", "flotte"}}},
+             {"flotte", "fanion_flotte", {"volatile"}, {{"default", "pause"}}}}));
+    WriteOrThrow(base / "Programs" / (std::string(kFlagProgram) + ".pge"),
+                 WriteAutoProgram({"LABEL \"vent\"", "EVENT \"flotte\"", "SYNCSTATE \"flotte\"",
+                                   "PULSE 1", "SYNCTIME 2", "LOOP \"vent\" 0"}));
 }
 
 // The intro's altar, which the intro's combat sets into its fight state as its second fighter:
@@ -408,19 +413,20 @@ void WriteAltar(const std::filesystem::path& base) {
     model.AddMaterial("matiere", "bois.tga");
     model.AddBone("socle");
     model.AddPart("piece", "socle", "matiere", 0.5f, {}, "socle");
-    Write(base / "Models" / "TypeAutel.db", Text(model.Write()));
+    WriteOrThrow(base / "Models" / "TypeAutel.db", Text(model.Write()));
     for (const auto& [name, frames, from] :
          {std::tuple{"autel_repos", 2u, CVector3{}},
           std::tuple{"autel_frappe", 40u, CVector3{0.0f, -0.1f, 0.0f}}}) {
         CModelFileBuilder animation;
         animation.AddBone("socle");
         animation.AddAnimation("socle", frames, from, {});
-        Write(base / "Anims" / (std::string(name) + ".db"), Text(animation.Write()));
+        WriteOrThrow(base / "Anims" / (std::string(name) + ".db"), Text(animation.Write()));
     }
-    Write(base / "Auto" / "autel.aut",
-          WriteAutomaton(
-              {{"pause", "autel_repos", {"break", "standby", "static"}, {{"default", "pause"}}},
-               {kIntroFightState, "autel_frappe", {"volatile"}, {{"default", "pause"}}}}));
+    WriteOrThrow(
+        base / "Auto" / "autel.aut",
+        WriteAutomaton(
+            {{"pause", "autel_repos", {"break", "standby", "static"}, {{"default", "pause"}}},
+             {kIntroFightState, "autel_frappe", {"volatile"}, {{"default", "pause"}}}}));
 }
 
 // The flag's sounds, mono at 22050 Hz: a second of wind (a low hum, loud enough to measure at a
@@ -434,8 +440,8 @@ void WriteFlagSounds(const std::filesystem::path& base) {
         file.data = PcmBytes(pcm.data(), pcm.size());
         return BuildWave(file);
     };
-    Write(base / "Sounds" / "vent.wav", wave(1.0, 110.0, 0.5));
-    Write(base / "Sounds" / "claque.wav", wave(0.1, 440.0, 0.4));
+    WriteOrThrow(base / "Sounds" / "vent.wav", wave(1.0, 110.0, 0.5));
+    WriteOrThrow(base / "Sounds" / "claque.wav", wave(0.1, 440.0, 0.4));
 }
 
 // The chest's texture: 8-bit indices into a colour map of 256 browns, in planks.
@@ -457,17 +463,17 @@ std::string ChestTexture() {
 // the block, each a rigid model of one cube with its still "pause".
 void WriteWorkshopThings(const std::filesystem::path& base) {
     WriteThing(base, "TypeCoffre", "coffre", "coffre8.tga", 0.4f);
-    Write(base / "Textures" / "coffre8.tga", ChestTexture());
+    WriteOrThrow(base / "Textures" / "coffre8.tga", ChestTexture());
     CModelFileBuilder pane;
     // Translucent: its faces are sorted and blended at the level of colour D's alpha.
     pane.AddMaterial("verre", "verre.tga", 0xFFFFFFFF, 0.5f, 0x2000000).colourD = 0x80FFFFFF;
     pane.AddPart("vitre", "", "verre", 0.6f);
-    Write(base / "Models" / "TypeVitre.db", Text(pane.Write()));
+    WriteOrThrow(base / "Models" / "TypeVitre.db", Text(pane.Write()));
     CModelFileBuilder still;
     still.AddPart("vitre", "", "verre", 0.6f);
     still.AddAnimation("vitre", 2);
-    Write(base / "Anims" / "vitre.db", Text(still.Write()));
-    Write(base / "Textures" / "verre.tga", SolidTgaTexture(16, 16, 0x80C0FF));
+    WriteOrThrow(base / "Anims" / "vitre.db", Text(still.Write()));
+    WriteOrThrow(base / "Textures" / "verre.tga", SolidTgaTexture(16, 16, 0x80C0FF));
 }
 
 // The portraits of a character type that the head-up display shows on its main button: the
@@ -496,8 +502,8 @@ void WritePortraits(const std::filesystem::path& base, const char* type) {
         return std::string(bytes.begin(), bytes.end());
     };
     for (const char* resolution : {"640X480", "800X600"}) {
-        Write(base / "Icons" / resolution / (std::string(type) + "bu.spr"), portrait(false));
-        Write(base / "Icons" / resolution / (std::string(type) + "co.spr"), portrait(true));
+        WriteOrThrow(base / "Icons" / resolution / (std::string(type) + "bu.spr"), portrait(false));
+        WriteOrThrow(base / "Icons" / resolution / (std::string(type) + "co.spr"), portrait(true));
     }
 }
 
@@ -518,8 +524,8 @@ void WriteHallDoor(const std::filesystem::path& base) {
     mesh.boneNames = {CString("_REPERE")};
     mesh.vertexBones.assign(mesh.vertexCount, 0);
     model.db.AddNode("battant", "_REPERE", "battantMesh");
-    Write(base / "Models" / "TypePorte.db", Text(model.Write()));
-    Write(base / "Textures" / "porte.tga", SolidTgaTexture(16, 16, 0x6B3A1E));
+    WriteOrThrow(base / "Models" / "TypePorte.db", Text(model.Write()));
+    WriteOrThrow(base / "Textures" / "porte.tga", SolidTgaTexture(16, 16, 0x6B3A1E));
     // A still pose, and the swings from rest by a quarter turn, keyed every eighth of a turn.
     const auto animation = [&base](const char* name, uint32_t frames, float quarters) {
         CModelFileBuilder file;
@@ -533,7 +539,7 @@ void WriteHallDoor(const std::filesystem::path& base) {
                          CQuat::FromAxisAngle(CVector3(0.0f, 1.0f, 0.0f),
                                               quarters * 1.5707964f * static_cast<float>(key) /
                                                   static_cast<float>(keys))));
-        Write(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
+        WriteOrThrow(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
     };
     animation("porte_fermee", 2, 0.0f);
     animation("porte_ouvre", kDoorSwingFrames, 1.0f);
@@ -541,12 +547,13 @@ void WriteHallDoor(const std::filesystem::path& base) {
     animation("porte_ferme", kDoorSwingFrames, -1.0f);
     const std::string open = EventName(kEventOpen), close = EventName(kEventClose);
     const std::vector<std::string> still = {"break", "standby", "static"};
-    Write(base / "Auto" / "porte.aut",
-          WriteAutomaton(
-              {{"pause", "porte_fermee", still, {{open, "open"}, {"default", "pause"}}},
-               {"open", "porte_ouvre", {}, {{"default", "ouverte"}}},
-               {"ouverte", "porte_ouverte", still, {{close, "close"}, {"default", "ouverte"}}},
-               {"close", "porte_ferme", {}, {{"default", "pause"}}}}));
+    WriteOrThrow(
+        base / "Auto" / "porte.aut",
+        WriteAutomaton(
+            {{"pause", "porte_fermee", still, {{open, "open"}, {"default", "pause"}}},
+             {"open", "porte_ouvre", {}, {{"default", "ouverte"}}},
+             {"ouverte", "porte_ouverte", still, {{close, "close"}, {"default", "ouverte"}}},
+             {"close", "porte_ferme", {}, {{"default", "pause"}}}}));
 
     // The latch: a bolt at the height of a hand, skinned to a bone at the foot of the jamb that
     // the event "ouvre" lifts by 0.3.
@@ -561,8 +568,8 @@ void WriteHallDoor(const std::filesystem::path& base) {
     boltMesh.boneNames = {CString("tige")};
     boltMesh.vertexBones.assign(boltMesh.vertexCount, 0);
     latch.db.AddNode("verrou", "tige", "verrouMesh");
-    Write(base / "Models" / "TypeLoquet.db", Text(latch.Write()));
-    Write(base / "Textures" / "loquet.tga", SolidTgaTexture(16, 16, 0x404048));
+    WriteOrThrow(base / "Models" / "TypeLoquet.db", Text(latch.Write()));
+    WriteOrThrow(base / "Textures" / "loquet.tga", SolidTgaTexture(16, 16, 0x404048));
     for (const auto& [name, frames, from, to] :
          {std::tuple{"loquet_bas", 2u, kRest, kRest},
           std::tuple{"loquet_leve", kLatchLiftFrames, kRest, kLifted},
@@ -570,14 +577,15 @@ void WriteHallDoor(const std::filesystem::path& base) {
         CModelFileBuilder file;
         file.AddBone("tige");
         file.AddAnimation("tige", frames, from, to);
-        Write(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
+        WriteOrThrow(base / "Anims" / (std::string(name) + ".db"), Text(file.Write()));
     }
-    Write(base / "Auto" / "loquet.aut",
-          WriteAutomaton({{"pause", "loquet_bas", still, {{open, "leve"}, {"default", "pause"}}},
-                          {"leve", "loquet_leve", {}, {{"default", "levee"}}},
-                          {"levee", "loquet_haut", still, {{"default", "levee"}}}}));
-    Write(base / "Programs" / (std::string(kHallLatchProgram) + ".pge"),
-          WriteAutoProgram({"SYNCSTATE \"leve\"", "PULSE 1"}));
+    WriteOrThrow(
+        base / "Auto" / "loquet.aut",
+        WriteAutomaton({{"pause", "loquet_bas", still, {{open, "leve"}, {"default", "pause"}}},
+                        {"leve", "loquet_leve", {}, {{"default", "levee"}}},
+                        {"levee", "loquet_haut", still, {{"default", "levee"}}}}));
+    WriteOrThrow(base / "Programs" / (std::string(kHallLatchProgram) + ".pge"),
+                 WriteAutoProgram({"SYNCSTATE \"leve\"", "PULSE 1"}));
 }
 
 // The wall the hall's door stands in, in three still pieces each placed on its box (up is -Y):
@@ -623,10 +631,10 @@ void WriteBlocks(const std::filesystem::path& base, const std::string& type,
         file.db.AddMesh("blocsMesh", points, faces, "matiere");
         file.db.AddNode("blocs", "", "blocsMesh");
         if (animation) file.AddAnimation("blocs", 2);
-        Write(base / (animation ? "Anims" : "Models") / ((animation ? anim : type) + ".db"),
-              Text(file.Write()));
+        WriteOrThrow(base / (animation ? "Anims" : "Models") / ((animation ? anim : type) + ".db"),
+                     Text(file.Write()));
     }
-    Write(base / "Textures" / texture, SolidTgaTexture(16, 16, colour));
+    WriteOrThrow(base / "Textures" / texture, SolidTgaTexture(16, 16, colour));
 }
 
 void WriteHallWall(const std::filesystem::path& base) {
@@ -778,12 +786,12 @@ std::string EntityBase() {
 
 void WriteFiles(const std::string& root) {
     const std::filesystem::path base = std::filesystem::path(root) / kFolder;
-    Write(base / kEventTable, WriteEventTable(EventNames()));
+    WriteOrThrow(base / kEventTable, WriteEventTable(EventNames()));
     WriteCharacters(base);
     WriteThing(base, "TypeCaisse", "caisse", "bois.tga", 0.5f);
     WriteThing(base, "TypeObjet", "objet", "bois.tga", 0.15f);
     WriteThing(base, "TypeRepere", "repere", "bois.tga", 0.05f);
-    Write(base / "Textures" / "bois.tga", SolidTgaTexture(16, 16, 0x805020));
+    WriteOrThrow(base / "Textures" / "bois.tga", SolidTgaTexture(16, 16, 0x805020));
     WriteFlag(base);
     WriteFlagSounds(base);
     WriteAltar(base);
@@ -791,19 +799,21 @@ void WriteFiles(const std::string& root) {
     WriteHallDoor(base);
     WriteHallWall(base);
     WriteFordPorch(base);
-    for (const auto& [name, bytes] : BuildDemoEffects()) Write(base / kEffectFolder / name, bytes);
+    for (const auto& [name, bytes] : BuildDemoEffects())
+        WriteOrThrow(base / kEffectFolder / name, bytes);
     WriteGifts(base);
     WritePortraits(base, "TypeHumain");
     WritePortraits(base, "TypeSage");
     WritePortraits(base, "TypeGarde");
-    Write(base / "Entite.cfg", EntityBase());
+    WriteOrThrow(base / "Entite.cfg", EntityBase());
 }
 
+} // namespace demo_entity_files
 } // namespace
 
 bool WriteDemoEntities(const std::string& root) {
     try {
-        WriteFiles(root);
+        demo_entity_files::WriteFiles(root);
     } catch (const std::runtime_error&) {
         return false;
     }

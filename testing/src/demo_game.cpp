@@ -1,5 +1,6 @@
 #include "testing/demo_game.h"
 
+#include "demo_files.h"
 #include "foundation/catalog.h"
 #include "testing/catalog_writer.h"
 #include "testing/din_writer.h"
@@ -17,14 +18,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Write(const fs::path& path, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::ofstream file(path, std::ios::binary);
-    file << bytes;
-    return static_cast<bool>(file);
-}
 
 // The entries of a catalog file already written, so that ours join them.
 std::vector<CCatalogWriterEntry> ReadEntries(const fs::path& path) {
@@ -149,10 +142,6 @@ std::vector<CDemoLanguage> Languages() {
 const std::vector<CIconsWriterItem> kObjectIcons = {{0, 1, 0}, {1, 2, 0}, {144, 3, 0}, {145, 4, 0}};
 const std::vector<CIconsWriterItem> kClueIcons = {{0, 1}, {87, 2}, {88, 3}};
 const std::vector<CIconsWriterItem> kDestinationIcons = {{0, 1}, {1, 2}, {2, 3}};
-
-uint16_t Rgb(int r, int g, int b) {
-    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-}
 
 using CShape = std::function<bool(int x, int y)>;
 

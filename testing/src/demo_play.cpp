@@ -1,5 +1,6 @@
 #include "testing/demo_play.h"
 
+#include "demo_files.h"
 #include "testing/catalog_writer.h"
 #include "testing/fiche_writer.h"
 #include "testing/spr_writer.h"
@@ -15,24 +16,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using CWords = std::vector<std::string>;
-
-bool Write(const fs::path& path, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 bool Append(const fs::path& path, const std::string& bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::app);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     return static_cast<bool>(out);
-}
-
-uint16_t Rgb(int r, int g, int b) {
-    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
 }
 
 // The signs of the panel's buttons, as rows of text: 'o' is drawn in ink, the rest is the fill.
@@ -64,7 +51,8 @@ std::string Sign(uint16_t width, uint16_t height, const std::vector<uint16_t>& f
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, uint16_t frame) {
+std::string FramedSign(uint16_t width, uint16_t height, std::vector<uint16_t> fills,
+                       uint16_t frame) {
     return Sign(width, height, fills, frame, {}, 0, 1);
 }
 
@@ -148,20 +136,6 @@ const CArt kMenuSign = {
     "oooooooooooo", "oooooooooooo", "............", "............", "oooooooooooo",
     "oooooooooooo", "............", "............", "oooooooooooo", "oooooooooooo",
 };
-
-CWords Place(const std::string& name, int id, int x, int y, int width, int height) {
-    return {name,
-            std::to_string(id),
-            std::to_string(x),
-            std::to_string(y),
-            std::to_string(width),
-            std::to_string(height)};
-}
-
-CWords Join(CWords a, const CWords& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
 
 CTemplateBlock Main(const std::string& name, int width, int height,
                     const std::string& picture = "") {
@@ -396,22 +370,22 @@ bool WritePictures(const fs::path& folder, uint16_t width) {
         {"Pinvent", Viewport(width, 120, Rgb(50, 50, 100), gold, true)},
         {"Ccombat", Viewport(width, 120, Rgb(100, 40, 40), gold, true)},
         {"Pcombat", Viewport(width, 120, Rgb(100, 40, 40), gold, true)},
-        {"hudbouton", Box(40, 40, {dark}, gold)},
-        {"hudboutonp", Box(40, 40, {lit}, gold)},
-        {"hudboutong", Box(40, 40, {Rgb(60, 60, 60)}, gold)},
-        {"bdfond", Box(width, height, {Rgb(220, 205, 170)}, dark)},
-        {"bdbouton", Box(kBaseButtonWidth, kBaseButtonHeight, {dark}, gold)},
-        {"bdboutonp", Box(kBaseButtonWidth, kBaseButtonHeight, {lit}, gold)},
-        {"bdboutong", Box(kBaseButtonWidth, kBaseButtonHeight, {Rgb(90, 90, 90)}, gold)},
-        {"ItemsObj", Box(100, 24, {Rgb(60, 40, 20)}, gold)},
-        {"ItemsDia", Box(100, 24, {Rgb(20, 40, 60)}, gold)},
-        {"ItemsDst", Box(100, 24, {Rgb(20, 60, 20)}, gold)},
-        {"Fleche", Box(40, 20, {gold, lit}, dark)},
-        {"Support", Box(56, 56, {dark}, gold)},
-        {"maind", Box(20, 20, {lit}, dark)},
-        {"maindg", Box(20, 20, {Rgb(90, 90, 90)}, dark)},
-        {"maing", Box(20, 20, {gold}, dark)},
-        {"maingg", Box(20, 20, {Rgb(90, 90, 90)}, dark)},
+        {"hudbouton", FramedSign(40, 40, {dark}, gold)},
+        {"hudboutonp", FramedSign(40, 40, {lit}, gold)},
+        {"hudboutong", FramedSign(40, 40, {Rgb(60, 60, 60)}, gold)},
+        {"bdfond", FramedSign(width, height, {Rgb(220, 205, 170)}, dark)},
+        {"bdbouton", FramedSign(kBaseButtonWidth, kBaseButtonHeight, {dark}, gold)},
+        {"bdboutonp", FramedSign(kBaseButtonWidth, kBaseButtonHeight, {lit}, gold)},
+        {"bdboutong", FramedSign(kBaseButtonWidth, kBaseButtonHeight, {Rgb(90, 90, 90)}, gold)},
+        {"ItemsObj", FramedSign(100, 24, {Rgb(60, 40, 20)}, gold)},
+        {"ItemsDia", FramedSign(100, 24, {Rgb(20, 40, 60)}, gold)},
+        {"ItemsDst", FramedSign(100, 24, {Rgb(20, 60, 20)}, gold)},
+        {"Fleche", FramedSign(40, 20, {gold, lit}, dark)},
+        {"Support", FramedSign(56, 56, {dark}, gold)},
+        {"maind", FramedSign(20, 20, {lit}, dark)},
+        {"maindg", FramedSign(20, 20, {Rgb(90, 90, 90)}, dark)},
+        {"maing", FramedSign(20, 20, {gold}, dark)},
+        {"maingg", FramedSign(20, 20, {Rgb(90, 90, 90)}, dark)},
     };
     bool ok = true;
     for (const auto& [name, bytes] : pictures) ok &= Write(folder / (name + ".spr"), bytes);

@@ -1,5 +1,6 @@
 #include "testing/demo_scripts.h"
 
+#include "demo_files.h"
 #include "testing/catalog_writer.h"
 #include "testing/din_writer.h"
 
@@ -416,14 +417,6 @@ std::string Chapter() {
         "}",
         "SECTION END",
     });
-}
-
-bool Write(const fs::path& path, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
 }
 
 // The sage's welcome when the hero comes back to him and the hero's farewell, voiced as the

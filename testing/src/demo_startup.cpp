@@ -1,5 +1,6 @@
 #include "testing/demo_startup.h"
 
+#include "demo_files.h"
 #include "testing/catalog_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/template_writer.h"
@@ -12,20 +13,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-using CWords = std::vector<std::string>;
-
-bool Write(const fs::path& path, const std::string& bytes, bool append = false) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | (append ? std::ios::app : std::ios::trunc));
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-uint16_t Rgb(int r, int g, int b) {
-    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-}
 
 // A framed box of one fill; a second picture of another fill makes it blink when animated.
 std::string Box(uint16_t width, uint16_t height, std::vector<uint16_t> fills, uint16_t frame) {
@@ -94,20 +81,6 @@ CWords Text(int id, int size = 18) {
             "1",
             "0",
             "0"};
-}
-
-CWords Join(CWords a, const CWords& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}
-
-CWords Place(const std::string& name, int id, int x, int y, int width, int height) {
-    return {name,
-            std::to_string(id),
-            std::to_string(x),
-            std::to_string(y),
-            std::to_string(width),
-            std::to_string(height)};
 }
 
 CTemplateBlock Button(const std::string& name, int id, int x, int y, int textId) {

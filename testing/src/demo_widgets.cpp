@@ -1,5 +1,6 @@
 #include "testing/demo_widgets.h"
 
+#include "demo_files.h"
 #include "testing/raw_picture_writer.h"
 #include "testing/spr_writer.h"
 #include "testing/wave_writer.h"
@@ -14,18 +15,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool Write(const fs::path& path, const std::string& bytes) {
-    std::error_code error;
-    fs::create_directories(path.parent_path(), error);
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
-uint16_t Rgb(int r, int g, int b) {
-    return static_cast<uint16_t>((r >> 3) << 10 | (g >> 3) << 5 | (b >> 3));
-}
 
 // A box: a one-pixel frame, a lighter top half over the fill.
 CSprFixtureSprite Box(uint16_t width, uint16_t height, uint16_t frame, uint16_t fill,

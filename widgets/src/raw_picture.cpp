@@ -1,5 +1,6 @@
 #include "widgets/raw_picture.h"
 
+#include "colour_key.h"
 #include "foundation/errors.h"
 #include "foundation/string.h"
 #include "foundation/virtual_file.h"
@@ -11,7 +12,6 @@
 
 namespace {
 
-constexpr uint32_t kMagenta = 0xFFFF00FF;
 constexpr size_t kHeaderSize = 4;
 
 // The source index of each destination index: trunc of a single-precision sum of the ratio.

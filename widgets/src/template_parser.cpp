@@ -27,7 +27,7 @@ struct CKeyword {
 };
 
 // Keywords other than the kinds.
-constexpr int kRem = -2, kVirtual = -3, kEnd = -4, kNone = -1;
+constexpr int kRem = -2, kVirtual = -3, kEndKeyword = -4, kNone = -1;
 
 constexpr CKeyword kKeywords[] = {
     {"REM", kRem},
@@ -44,7 +44,7 @@ constexpr CKeyword kKeywords[] = {
     {"TAB", kWidgetTab},
     {"STATIQUEMULTIHYPER", kWidgetStatiqueMultiHyper},
     {"BITMAP", kWidgetBitmap},
-    {"END", kEnd},
+    {"END", kEndKeyword},
 };
 
 int KeywordOf(const CString& word) {
@@ -140,7 +140,7 @@ void CWidgetInterface::ParseWords(CTokenReader& reader) {
             kind = keyword;
             count = 0;
             build(pendingKind, pendingCount);
-        } else if (keyword == kEnd) {
+        } else if (keyword == kEndKeyword) {
             stop = true;
             count = 0;
             build(pendingKind, pendingCount);

@@ -1,15 +1,10 @@
 #include "widgets/widget_bitmap.h"
 
+#include "colour_key.h"
 #include "gfx2d/image_convert.h"
 #include "gfx2d/memory_image.h"
 #include "gfx2d/screen_format.h"
 #include "widgets/raw_picture.h"
-
-namespace {
-
-constexpr uint32_t kMagenta = 0xFFFF00FF;
-
-} // namespace
 
 CWidgetBitmap::CWidgetBitmap(CSndBank* soundBank) : CWidgetObjet(soundBank) {}
 

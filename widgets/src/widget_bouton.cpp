@@ -1,15 +1,8 @@
 #include "widgets/widget_bouton.h"
 
 #include "foundation/task.h"
+#include "key_codes.h"
 #include "media/snd_bank.h"
-
-namespace {
-
-constexpr int kEscape = 1;
-constexpr int kEnter = 28;
-constexpr int kPadEnter = 102;
-
-} // namespace
 
 CWidgetBouton::CWidgetBouton(CSndBank* soundBank) : CWidgetObjet(soundBank) {}
 

@@ -3,6 +3,7 @@
 #include "foundation/task.h"
 #include "gfx2d/primitives.h"
 #include "gfx2d/text_draw.h"
+#include "key_codes.h"
 #include "platform/code_page.h"
 #include "widgets/widget_lookup.h"
 #include "widgets/widget_slider.h"
@@ -13,9 +14,6 @@
 #include <string>
 
 namespace {
-
-constexpr int kEscape = 1, kBackspace = 14, kEnter = 28, kPadEnter = 102, kHome = 108, kLeft = 111,
-              kRight = 112, kEnd = 113, kDelete = 117;
 
 // The digit of a keypad key whatever the state of Num Lock, or 0.
 char16_t KeypadDigit(int key) {

@@ -1,17 +1,12 @@
 #include "widgets/widget_list_box.h"
 
 #include "foundation/errors.h"
+#include "key_codes.h"
 #include "widgets/widget_lookup.h"
 #include "widgets/widget_slider.h"
 
 #include <algorithm>
 #include <string>
-
-namespace {
-
-constexpr int kHome = 108, kUp = 109, kPageUp = 110, kEnd = 113, kDown = 114, kPageDown = 115;
-
-} // namespace
 
 CWidgetListBox::CWidgetListBox(CSndBank* soundBank) : CWidgetObjet(soundBank) {}
 

@@ -10,6 +10,7 @@
 #include "entities/entity.h"
 #include "foundation/errors.h"
 #include "foundation/virtual_file.h"
+#include "object_ids.h"
 #include "testing/decor_script_writer.h"
 #include "testing/demo_decor.h"
 #include "testing/module_builder.h"
@@ -23,12 +24,6 @@
 namespace {
 
 std::vector<std::string> g_Debug;
-
-std::vector<int> Ids(const CObjectList& list) {
-    std::vector<int> ids;
-    for (const CNamedObject* node : list) ids.push_back(node->GetId());
-    return ids;
-}
 
 // The demo decor on a data root of its own.
 class AreaTest : public ::testing::Test {

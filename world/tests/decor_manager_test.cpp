@@ -12,6 +12,7 @@
 #include "foundation/archive.h"
 #include "foundation/errors.h"
 #include "foundation/virtual_file.h"
+#include "object_ids.h"
 #include "testing/decor_script_writer.h"
 #include "testing/demo_decor.h"
 #include "world/area.h"
@@ -20,12 +21,6 @@
 #include "world/trigger.h"
 
 namespace {
-
-std::vector<int> Ids(const CObjectList& list) {
-    std::vector<int> ids;
-    for (const CNamedObject* node : list) ids.push_back(node->GetId());
-    return ids;
-}
 
 // The demo decor on a data root with a profile folder for saves.
 class DecorManagerTest : public ::testing::Test {

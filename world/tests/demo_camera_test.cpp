@@ -5,6 +5,8 @@
 
 namespace {
 
+namespace demo_camera_test {
+
 using namespace demo_world;
 using namespace DemoEntities;
 
@@ -244,4 +246,5 @@ TEST_F(DemoCameraTest, TheHeroWalkingIntoTheKeeperStopsBesideHim) {
     EXPECT_LT((Where(keeper) - stood).LengthSq(), 1e-6f);
 }
 
+} // namespace demo_camera_test
 } // namespace

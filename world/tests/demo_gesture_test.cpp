@@ -2,6 +2,8 @@
 
 namespace {
 
+namespace demo_gesture_test {
+
 using namespace demo_world;
 using namespace DemoEntities;
 
@@ -82,4 +84,5 @@ TEST_F(DemoWorldTest, TheIntroGesturesLeaveTheHeroStandingBy) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+} // namespace demo_gesture_test
 } // namespace

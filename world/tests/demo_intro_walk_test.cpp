@@ -2,6 +2,8 @@
 
 namespace {
 
+namespace demo_intro_walk_test {
+
 using namespace demo_world;
 using DemoIntroWalkTest = DemoWorldTest;
 
@@ -108,4 +110,5 @@ TEST_F(DemoIntroWalkTest, AnUnloadedTrackedEntityHandsTheCameraToThePlayer) {
     EXPECT_EQ(target, DemoEntities::kSage);
 }
 
+} // namespace demo_intro_walk_test
 } // namespace

@@ -7,6 +7,8 @@
 
 namespace {
 
+namespace demo_pick_test {
+
 using namespace DemoEntities;
 
 // Counts the ends of one state.
@@ -61,4 +63,5 @@ TEST_F(DemoPickTest, ThePickEventBendsTheHeroAndBringsHimBackToPause) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+} // namespace demo_pick_test
 } // namespace

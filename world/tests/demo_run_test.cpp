@@ -3,6 +3,8 @@
 
 namespace {
 
+namespace demo_run_test {
+
 using namespace demo_world;
 using namespace DemoEntities;
 
@@ -119,4 +121,5 @@ TEST_F(DemoRunTest, ShiftWithForwardRunsTheHeroAndForwardAloneWalksHim) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+} // namespace demo_run_test
 } // namespace

@@ -2,6 +2,8 @@
 
 namespace {
 
+namespace demo_scene_flag_test {
+
 using namespace demo_world;
 using namespace DemoEntities;
 
@@ -43,4 +45,5 @@ TEST_F(DemoWorldTest, TheSceneFlagLeavesTheCharactersAutomata) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+} // namespace demo_scene_flag_test
 } // namespace

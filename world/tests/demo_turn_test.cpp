@@ -4,6 +4,8 @@
 
 namespace {
 
+namespace demo_turn_test {
+
 using namespace demo_world;
 using namespace DemoEntities;
 
@@ -42,4 +44,5 @@ TEST_F(DemoWorldTest, ATurnToAnotherEndsWhateverTheFramesLength) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+} // namespace demo_turn_test
 } // namespace

@@ -15,6 +15,7 @@
 #include "foundation/virtual_file.h"
 #include "media/snd_bank.h"
 #include "media/sound_setup.h"
+#include "object_ids.h"
 #include "platform/direct_sound.h"
 #include "platform/headless_host.h"
 #include "testing/decor_script_writer.h"
@@ -39,12 +40,6 @@ std::vector<std::string> Names(const CObjectList& list) {
     std::vector<std::string> names;
     for (const CNamedObject* node : list) names.push_back(node->GetName() ? node->GetName() : "");
     return names;
-}
-
-std::vector<int> Ids(const CObjectList& list) {
-    std::vector<int> ids;
-    for (const CNamedObject* node : list) ids.push_back(node->GetId());
-    return ids;
 }
 
 // A data root with a "Modules" folder; the module "salle" of ZI 20, number 1.

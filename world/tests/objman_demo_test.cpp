@@ -14,6 +14,8 @@
 
 namespace {
 
+namespace objman_demo_test {
+
 using namespace DemoEntities;
 
 // The demo's entity base read by the object manager from the folder the game reads it from.
@@ -122,12 +124,6 @@ TEST_F(ObjManDemo, TheFlagsProgramWavesItEveryTwoSeconds) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
-// Loads every panorama asked for.
-class CAnyPanorama : public CPanoramaSelector {
-public:
-    bool SelectPanorama(const char*, CCamera&) override { return true; }
-};
-
 // In the world: a landscape whose module has a floor, a camera over it, and two boxes whose
 // nodes carry the quarter turn about X that makes a box frame upright.
 TEST_F(ObjManDemo, TheHeroWalksInAWorldBetweenUprightBoxes) {
@@ -183,4 +179,5 @@ TEST_F(ObjManDemo, TheHeroWalksInAWorldBetweenUprightBoxes) {
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 
+} // namespace objman_demo_test
 } // namespace

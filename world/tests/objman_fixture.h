@@ -17,8 +17,19 @@
 #include "testing/model_builder.h"
 #include "testing/objman_decor_fake.h"
 #include "world/object_manager.h"
+#include "world/tracker.h"
 
 // A clock the test moves by hand.
+// Loads every panorama asked for.
+class CAnyPanorama : public CPanoramaSelector {
+public:
+    bool SelectPanorama(const char* name, CCamera&) override {
+        loads.push_back(name);
+        return true;
+    }
+    std::vector<std::string> loads;
+};
+
 class ObjManClock : public CClockSource {
 public:
     double Now() override { return m_Now; }

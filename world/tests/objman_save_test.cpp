@@ -17,12 +17,6 @@
 
 namespace {
 
-// Loads every panorama asked for.
-class CAnyPanorama : public CPanoramaSelector {
-public:
-    bool SelectPanorama(const char*, CCamera&) override { return true; }
-};
-
 // A landscape 10 of two modules: "champ" (entry box 1 at the origin, cameras C01 and C02 with
 // their triggers) and "bois" (entry box 3, camera C01); the fixture's entity base with a hero
 // (120) whose alter ego is another guard (110).

@@ -14,16 +14,6 @@
 #include "world/world.h"
 #include "world/world_game_link.h"
 
-// Loads every panorama asked for.
-class CAnyPanorama : public CPanoramaSelector {
-public:
-    bool SelectPanorama(const char* name, CCamera&) override {
-        loads.push_back(name);
-        return true;
-    }
-    std::vector<std::string> loads;
-};
-
 // The demo decor and the object fixture's entity base on one data root; the guard (object 100)
 // is the player, placed on entry box 1 of the landscape's module 1.
 class WorldTest : public ObjManFixture {

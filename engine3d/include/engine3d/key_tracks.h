@@ -36,11 +36,11 @@ struct CKeyTracks {
 
 void BuildKeyTracks(const CDbAnimation& animation, CKeyTracks& tracks);
 
-enum : uint32_t { kKeyRotation = 1, kKeyPosition = 2, kKeyScale = 4 };
+enum : uint32_t { kTrackRotation = 1, kTrackPosition = 2, kTrackScale = 4 };
 
 // Writes the tracks' values at the time into the frame's local transform; parts is a set of
-// kKeyRotation, kKeyPosition, kKeyScale, 0 meaning all three. An empty track leaves its part as
-// it is.
+// kTrackRotation, kTrackPosition, kTrackScale, 0 meaning all three. An empty track leaves its part
+// as it is.
 void ApplyKeyTracks(const CKeyTracks& tracks, float time, CFrame& frame, uint32_t parts);
 
 CVector3 LerpPosKey(const CPosKey& a, const CPosKey& b, float time);

@@ -10,10 +10,6 @@
 
 namespace {
 
-uint32_t Flag(bool value) {
-    return value ? 1u : 0u;
-}
-
 Event* FindEvent(const CExtCall& c) {
     return c.server ? c.server->FindEvent(c.U(0)) : nullptr;
 }

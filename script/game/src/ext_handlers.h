@@ -12,6 +12,11 @@ class SrvEvt;
 
 struct CExtHandler;
 
+// A truth as the scripts' value: 1 or 0.
+inline uint32_t Flag(bool value) {
+    return value ? 1u : 0u;
+}
+
 // What one external call works on: the engine, its server, the world, the sound system, the
 // calling script's scope and the argument values.
 struct CExtCall {

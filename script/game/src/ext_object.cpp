@@ -5,10 +5,6 @@
 
 namespace {
 
-uint32_t Flag(bool value) {
-    return value ? 1u : 0u;
-}
-
 unsigned Player(const CExtCall& c) {
     return static_cast<unsigned>(c.engine.GetPlayer());
 }
@@ -29,7 +25,7 @@ constexpr int kScriptStreamSlot = 1;
         domain, kExpression, name, [](const CExtCall& c) -> uint32_t { return expression; }        \
     }
 
-constexpr CExtHandler kHandlers[] = {
+constexpr CExtHandler kObjectHandlers[] = {
     EXT_VALUE(kObj, "ACTIVE", Flag(c.engine.IsPersoActive(c.U(0)))),
     EXT_VALUE(kObj, "LOCKED", Flag(c.world.IsLocked(c.I(0)))),
     EXT_VALUE(kObj, "USRLOCKED", Flag(c.world.IsUserLocked(c.I(0)))),
@@ -162,5 +158,5 @@ constexpr CExtHandler kHandlers[] = {
 } // namespace
 
 std::span<const CExtHandler> ObjectHandlers() {
-    return kHandlers;
+    return kObjectHandlers;
 }

@@ -7,11 +7,7 @@ namespace {
 // "AREA" answers this decimal number, not the none id, while no area is loaded.
 constexpr uint32_t kNoArea = 88888888u;
 
-uint32_t Flag(bool value) {
-    return value ? 1u : 0u;
-}
-
-constexpr CExtHandler kHandlers[] = {
+constexpr CExtHandler kWorldHandlers[] = {
     {kSys, kExpression, "CDNUM", [](const CExtCall&) { return 1u; }},
     {kSys, kCommand, "CDNUM", [](const CExtCall&) { return 0u; }},
 
@@ -159,5 +155,5 @@ constexpr CExtHandler kHandlers[] = {
 } // namespace
 
 std::span<const CExtHandler> WorldHandlers() {
-    return kHandlers;
+    return kWorldHandlers;
 }

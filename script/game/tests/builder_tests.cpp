@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr unsigned kNone = 0x08888888u;
-
 // A chapter whose EVENTS section holds the blocks, with a constant -1 for the TALK ends.
 std::string Events(const std::string& blocks) {
     return "SECTION DECLARE\n_M 4294967295\n_E 7\n$v 0\nSECTION END\nSECTION EVENTS\n" + blocks +
@@ -27,7 +25,7 @@ const std::vector<CItemRef>& ItemsOf(const EvtWithItems& event) {
     return event.*(&ItemsAccess::m_Items);
 }
 
-struct Trigger {
+struct ExpectedTrigger {
     unsigned limit;
     bool byDistance;
     unsigned reference;
@@ -38,35 +36,35 @@ TEST_F(GameScriptTest, EventsTakeTheirTriggerByTheirKindsRule) {
     struct Case {
         const char* block;
         bool registered;
-        std::optional<Trigger> trigger; // none: the event starts anywhere
+        std::optional<ExpectedTrigger> trigger; // none: the event starts anywhere
     } cases[] = {
         // Zone first: with both, the zone; the distance only without a zone.
         {"EXPLORE\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 9\nDIST 150\nENTITE 7\nORIENT "
          "\"FACE\"\n}\n}",
-         true, Trigger{9, false, 7, 3}},
+         true, ExpectedTrigger{9, false, 7, 3}},
         {"EXPLORE\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 150\nENTITE _E\nORIENT \"as\"\n}\n}", true,
-         Trigger{150, true, 7, 1}},
+         ExpectedTrigger{150, true, 7, 1}},
         {"EXPLORE\n{\nID 1\nAREA 10\n}", true, std::nullopt},
         {"PICK\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 9\nORIENT \"NONE\"\n}\n}", true,
-         Trigger{9, false, kNone, 0}},
+         ExpectedTrigger{9, false, kNone, 0}},
         // PICK_CAD: the distance, whatever the zone; no trigger entity, no event.
         {"PICK_CAD\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 9\nDIST 150\nENTITE 7\n}\n}", true,
-         Trigger{150, true, 7, 0}},
+         ExpectedTrigger{150, true, 7, 0}},
         {"PICK_CAD\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 150\n}\n}", false, std::nullopt},
         // The use rule and COMMENT: neither zone nor distance, no trigger at all.
         {"USE\n{\nID 1\nAREA 10\nITEM (40, 1)\nPRIMTRIG\n{\nENTITE 7\nORIENT \"TO\"\n}\n}", true,
          std::nullopt},
         {"USE\n{\nID 1\nAREA 10\nITEM (40, 1)\nPRIMTRIG\n{\nDIST 80\nENTITE 7\nORIENT \"TO\"\n}\n}",
-         true, Trigger{80, true, 7, 2}},
+         true, ExpectedTrigger{80, true, 7, 2}},
         {"COMMENT\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nENTITE 7\n}\n}", true, std::nullopt},
         {"SOUND\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nTRIGGER 4\n}\n}", true,
-         Trigger{4, false, kNone, 0}},
+         ExpectedTrigger{4, false, kNone, 0}},
         {"ACTION\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 60\nENTITE 7\n}\n}", true,
-         Trigger{60, true, 7, 0}},
+         ExpectedTrigger{60, true, 7, 0}},
         // Records skipped.
         {"SAVE\n{\nID 1\nAREA 10\n}", false, std::nullopt},
         {"SAVE\n{\nID 1\nAREA 10\nPRIMTRIG\n{\nDIST 60\nENTITE 7\n}\n}", true,
-         Trigger{60, true, 7, 0}},
+         ExpectedTrigger{60, true, 7, 0}},
         {"GIVE\n{\nID 1\nAREA 10\n}", false, std::nullopt},
         {"USE\n{\nID 1\nAREA 10\n}", false, std::nullopt},
         {"GIVEM\n{\nID 1\nAREA 10\n}", false, std::nullopt},

@@ -15,9 +15,11 @@
 #include "testing/demo_effects.h"
 #include "world/module.h"
 
-namespace {
+namespace demo_script_waits_test {
 
 using namespace demo_world;
+
+namespace {
 
 // The game's script host over chapter files kept in memory; the quest is the village the test
 // opened, so opening it, its chapter and its area leave the world and the engine as they are.
@@ -152,7 +154,7 @@ TEST_F(DemoScriptWaitsTest, GotoPulseAndEffectWaitsEndInTheWorld) {
     ASSERT_EQ(Var("step"), 3u);
     EXPECT_TRUE(services.IsFXDone(kGlow));
     EXPECT_GT(frames, 30);
-    EXPECT_TRUE(Warnings().empty()) << Warnings().front();
+    EXPECT_TRUE(demo_world::Warnings().empty()) << demo_world::Warnings().front();
 }
 
 // A chapter that stops while its waits are filed takes them back from the entity and the effect.
@@ -241,3 +243,5 @@ TEST_F(DemoScriptWaitsTest, PulseNamesAreTheAutomatonEventTable) {
 }
 
 } // namespace
+
+} // namespace demo_script_waits_test

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr unsigned kNone = 0x08888888u;
-
 // One call of a sequence, straight to the handler of "@DOM.NAME" or "#DOM.NAME": its argument
 // values, the seconds the world's clock moves before it, and the value it must answer (-1: not
 // checked).
@@ -37,15 +35,15 @@ uint32_t Invoke(CScriptGame& g, const Call& c, const char* text = nullptr) {
     return external->Call(*g.host, 2, args);
 }
 
-struct Sequence {
+struct CallSequence {
     const char* name;
     std::vector<Call> calls;
     std::function<void(CScriptGame&)> setup = nullptr;
     std::function<bool(CScriptGame&)> check = nullptr;
 };
 
-void RunSequences(const std::vector<Sequence>& sequences) {
-    for (const Sequence& s : sequences) {
+void RunSequences(const std::vector<CallSequence>& sequences) {
+    for (const CallSequence& s : sequences) {
         SCOPED_TRACE(s.name);
         CScriptGame g;
         ASSERT_EQ(g.Load(""), 0);

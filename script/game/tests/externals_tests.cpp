@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr unsigned kNone = 0x08888888u;
-
 // One call of the table: the call as written (a '@' call is read into $r), what the world must
 // have been asked in that order, the value read and a check of the engine's state.
 struct Row {

@@ -3,6 +3,7 @@
 #include "adventure/dial_event.h"
 #include "adventure/engine.h"
 #include "adventure/srv_evt.h"
+#include "no_object.h"
 #include "script_game/game_host.h"
 #include "script_headers.h"
 #include "script_test_util.h"

@@ -19,6 +19,8 @@
 
 namespace {
 
+namespace object_externals_test {
+
 using namespace world_externals;
 
 // The user lock and the lock of an entity are two counters of the world's entity, -1 the player;
@@ -717,4 +719,5 @@ TEST_F(WorldExternalsTest, Characters) {
     });
 }
 
+} // namespace object_externals_test
 } // namespace

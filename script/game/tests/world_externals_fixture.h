@@ -24,7 +24,6 @@
 
 namespace world_externals {
 
-inline constexpr unsigned kNone = 0x08888888u;
 inline constexpr int kGuard = 100;
 
 class CAnyPanorama : public CPanoramaSelector {

@@ -9,6 +9,8 @@
 
 namespace {
 
+namespace world_externals_test {
+
 using namespace world_externals;
 
 const CWorldTimer* Timer(WorldExternalsTest& t, int id) {
@@ -490,4 +492,5 @@ TEST_F(WorldExternalsTest, BeforeAnyArea) {
     EXPECT_EQ(Decor().m_ParentLand, -1);
 }
 
+} // namespace world_externals_test
 } // namespace

@@ -8,6 +8,9 @@
 
 #include "platform/direct3d_device.h"
 
+// A texture that the device only records by its address.
+class CFakeD3DTexture : public IDirect3DTexture2 {};
+
 // A Direct3D device that draws nothing: it records every call in order, keeps the states as they
 // stand after the calls, and copies the vertices of every draw, so the back end's tests can check
 // calls, states and vertices exactly. Every call answers `m_Result`.
