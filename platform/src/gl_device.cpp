@@ -390,9 +390,7 @@ void CGLDirect3DDevice::CImpl::TakeSurfaces() {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* row = colourSnapshot.data() + rowBytes * y;
             uint8_t* rgba = scratch.data() + size_t(width) * 4 * y;
-            if (colourTaken.Recall(y, row, rgba)) continue;
-            layout.RowToRGBA(row, width, rgba);
-            colourTaken.Keep(y, row, rgba);
+            colourTaken.Convert(y, row, rgba, [&] { layout.RowToRGBA(row, width, rgba); });
         }
         glBindTexture(GL_TEXTURE_2D, colourTexture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
@@ -408,9 +406,7 @@ void CGLDirect3DDevice::CImpl::TakeSurfaces() {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* row = depthSnapshot.data() + rowBytes * y;
             float* depths = depthScratch.data() + size_t(width) * y;
-            if (depthTaken.Recall(y, row, depths)) continue;
-            layout.RowToDepth(row, width, depths);
-            depthTaken.Keep(y, row, depths);
+            depthTaken.Convert(y, row, depths, [&] { layout.RowToDepth(row, width, depths); });
         }
         glBindTexture(GL_TEXTURE_2D, depthTexture);
         glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width),
@@ -433,9 +429,7 @@ void CGLDirect3DDevice::CImpl::WriteBack() {
         for (uint32_t y = 0; y < height; ++y) {
             const uint8_t* rgba = scratch.data() + size_t(width) * 4 * y;
             uint8_t* row = screen.Row(static_cast<int32_t>(y));
-            if (colourWritten.Recall(y, rgba, row)) continue;
-            layout.RGBAToRow(rgba, width, row);
-            colourWritten.Keep(y, rgba, row);
+            colourWritten.Convert(y, rgba, row, [&] { layout.RGBAToRow(rgba, width, row); });
         }
         CopyRows(screen, colourSnapshot);
         ++colour->generation;
@@ -450,9 +444,7 @@ void CGLDirect3DDevice::CImpl::WriteBack() {
         for (uint32_t y = 0; y < height; ++y) {
             const float* depths = depthScratch.data() + size_t(width) * y;
             uint8_t* row = memory.Row(static_cast<int32_t>(y));
-            if (depthWritten.Recall(y, depths, row)) continue;
-            layout.DepthToRow(depths, width, row);
-            depthWritten.Keep(y, depths, row);
+            depthWritten.Convert(y, depths, row, [&] { layout.DepthToRow(depths, width, row); });
         }
         CopyRows(memory, depthSnapshot);
         ++depth->generation;

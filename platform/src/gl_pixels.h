@@ -70,6 +70,13 @@ public:
     bool Recall(uint32_t y, const void* input, void* output) const;
     // Keeps what row y was given and what it gave.
     void Keep(uint32_t y, const void* input, const void* output);
+    // Row y of `output` from `input`: recalled, or made by `convert` and kept.
+    template <typename Make>
+    void Convert(uint32_t y, const void* input, void* output, Make convert) {
+        if (Recall(y, input, output)) return;
+        convert();
+        Keep(y, input, output);
+    }
 
 private:
     size_t m_InBytes = 0;
