@@ -6,8 +6,6 @@
 
 namespace {
 
-using Msgs = std::vector<std::vector<uint32_t>>;
-
 bool Sent(const CFakeWorld& world, const std::string& call) {
     return world.Called(call);
 }
