@@ -39,18 +39,18 @@ struct CFigure {
 };
 // A place of the demo quest (its area entered when it is not the landscape the quest opens on)
 // and its people; a place kept as golden pictures names them.
-struct CPlace {
+struct CShadowPlace {
     const char* golden;
     int area;
     std::vector<CFigure> figures;
 };
-const CPlace kFord{"ford_shadows_",
-                   10,
-                   {{kDemoHero, kDemoHeroBox, true},
-                    {kDemoSage, kDemoCrossBox, true},
-                    {kDemoGuard, kDemoFordGuardSpot.box, false}}};
+const CShadowPlace kFord{"ford_shadows_",
+                         10,
+                         {{kDemoHero, kDemoHeroBox, true},
+                          {kDemoSage, kDemoCrossBox, true},
+                          {kDemoGuard, kDemoFordGuardSpot.box, false}}};
 // The hero enters the hall facing east, into it, and his blob hides behind his legs.
-const CPlace kHall{
+const CShadowPlace kHall{
     nullptr, kDemoHall, {{kDemoHero, 1, false}, {kDemoSage, kDemoHallMarkBox, true}}};
 
 int Luminance(uint32_t colour) {
@@ -67,7 +67,7 @@ class ShadowPlayTest : public CDemoDisplayTest {
 protected:
     // The place in a world of that shadow mode, its people brought in, the world stepped once
     // and drawn twice (the first draw shows the new panorama).
-    CDrawn Draw(uint32_t kind, const CPlace& place, int mode) {
+    CDrawn Draw(uint32_t kind, const CShadowPlace& place, int mode) {
         CDrawn drawn;
         bool device = false;
         std::unique_ptr<CGameWorldLink> link =
@@ -120,7 +120,7 @@ protected:
         return count;
     }
 
-    void DrawTheModes(uint32_t kind, const CPlace& place, const std::string& display,
+    void DrawTheModes(uint32_t kind, const CShadowPlace& place, const std::string& display,
                       CGoldenTolerance tolerance) {
         std::vector<CDrawn> drawn;
         for (const CShadowMode& mode : kModes) {
@@ -159,14 +159,14 @@ TEST_F(ShadowPlayTest, EachShadowModeDarkensTheGroundUnderThePeopleOnTheSoftware
     auto host = std::make_unique<CHeadlessHost>();
     host->SetFrameLimit(0);
     SetHost(std::move(host));
-    for (const CPlace* place : {&kFord, &kHall})
+    for (const CShadowPlace* place : {&kFord, &kHall})
         DrawTheModes(kDisplay2D, *place, "software", {1, 4});
 }
 
 TEST_F(ShadowPlayTest, EachShadowModeDarkensTheGroundUnderThePeopleThroughTheOpenGLDevice) {
     std::string why;
     if (!UseHeadlessHost(why)) GTEST_SKIP() << why;
-    for (const CPlace* place : {&kFord, &kHall})
+    for (const CShadowPlace* place : {&kFord, &kHall})
         DrawTheModes(kDisplayDirect3D, *place, "device", {2, 4});
 }
 
