@@ -185,6 +185,8 @@ public:
 
     // The most milliseconds a run waited for the conversations to close and the people to rest.
     int GetLongestSetUp() const { return m_LongestSetUp; }
+    // The degrees each tap turned the hero.
+    const std::vector<float>& GetTapTurns() const { return m_TapTurns; }
 
 private:
     enum { kSetUp, kWalkIn, kTurn, kWait, kAnswer, kLines, kTurnAway, kAway, kStop, kRound };
@@ -364,11 +366,16 @@ private:
         if (m_Up || m_PhaseMs < m_NextLook || !World()->IsStandby(-1)) return;
         m_NextLook = m_PhaseMs + kLookMs;
         const float off = SignedOff(CGame::kHero, m_Target.entity);
+        // The last tap's turn, once the hero stands again.
+        if (m_Tapped) m_TapTurns.push_back(std::fabs(std::remainder(m_TapFrom - off, 360.0f)));
+        m_Tapped = false;
         if (std::fabs(off) <= kFacing) {
             To(kWait);
             return;
         }
         ++Current().taps;
+        m_Tapped = true;
+        m_TapFrom = off;
         Tap(off > 0 ? kRightKey : kLeftKey, kTapMs);
     }
 
@@ -566,6 +573,9 @@ private:
     int m_LongestSetUp = 0;
     float m_AwayX = 0.0f, m_AwayZ = 0.0f;
     float m_AtX = 0.0f, m_AtZ = 0.0f, m_FrontX = 0.0f, m_FrontZ = -1.0f;
+    bool m_Tapped = false;
+    float m_TapFrom = 0.0f;
+    std::vector<float> m_TapTurns;
 };
 
 // Which of the game's conditions for an answer failed at an unanswered press.
@@ -775,6 +785,16 @@ TEST_P(PressProbeTest, APlainApproachIsAnsweredFromEverySide) {
         Report(pace.c_str(), probe.targets[i], results[i]);
         std::printf("[ PROBE    ] %s: a run waited at most %d ms to start\n", probe.targets[i].name,
                     probes[i]->GetLongestSetUp());
+        std::vector<float> turns = probes[i]->GetTapTurns();
+        if (!turns.empty()) {
+            std::sort(turns.begin(), turns.end());
+            float sum = 0.0f;
+            for (const float turn : turns) sum += turn;
+            std::printf("[ PROBE    ] %s: %zu taps of %d ms turned the hero %.0f to %.0f degrees, "
+                        "%.0f on the median, %.1f on average\n",
+                        probe.targets[i].name, turns.size(), kTapMs, turns.front(), turns.back(),
+                        turns[turns.size() / 2], sum / float(turns.size()));
+        }
     }
     std::printf("[ PROBE    ] %ld frames in %.1f s\n", player.GetFrames(),
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
