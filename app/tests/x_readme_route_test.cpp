@@ -1,0 +1,496 @@
+// The README followed to the letter by a person at a window of a virtual X server, by sight: one
+// press of Space an approach, and no tries of the route's own. The keeper where the skipped walk
+// leaves the hero, again from another side, and from beside him; the two gifts; then, from the
+// autosave past the intro, the ford's sage, its guard without the cross, the cross in the grass
+// and the guard with it. Each approach is what the README tells: toward the character until his
+// pointer shows (the conversation opens, 2 units away), a step more, the keys let go, the
+// hero turned by taps toward him, the README's wait and Space; a gift is walked to until the hero's
+// feet are at it. At each press the window's picture is kept and, beside it, what the game's own
+// tests read then (read for the record only: the steering reads the picture alone). A press left
+// unanswered is told and counted; the route then comes in again the same way, as a person would,
+// at most twice, so that the cases after it are tried.
+// The play's steering first: the X headers that the window tests use define names it has.
+#include "chapter_talks.h"
+#include "installations.h"
+#include "keeper_talks.h"
+#include "platform/key_tables.h"
+
+// clang-format off
+#include "demo_screens.h"
+// clang-format on
+
+#include "window_route.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace x_readme_route_test {
+
+using namespace program_test;
+using namespace game_play;
+
+// The person looks as often as the queued play's frames come; a hold of n looks lasts n x 120 ms.
+constexpr CHandsPace kReadmePace{0, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                                 std::chrono::milliseconds(kFrameMs)};
+constexpr int kLooksPerSecond = 1000 / kFrameMs + 1;
+constexpr float kDegree = 0.017453293f;
+// The degrees a tap of Left or Right turns the hero, as the README gives them.
+constexpr float kTapDegrees = 30.0f;
+
+// The mistletoe's pale green in the grass.
+bool IsMistletoe(const CRgb& c) {
+    return c.r > 190 && c.g > 215 && c.b > 160 && c.b < 225 && c.g > c.r && c.g > c.b + 20;
+}
+
+// The game's pointer, white, shows while a conversation is open: nothing else in the places is
+// so white, and the lines show below it.
+bool IsPointer(const CRgb& c) {
+    return std::min({c.r, c.g, c.b}) >= 250;
+}
+bool PointerShown(const CSight& sight) {
+    return sight.Find(IsPointer, 0, 320).count > 20;
+}
+
+// What the game's own tests read at one press, beside its picture.
+struct CPressRecord {
+    std::string name;
+    bool answered = false, awaited = true;
+    unsigned distance = 0;
+    float heroOff = 0.0f, otherOff = 0.0f;
+    bool heroStandby = false, turning = false;
+    int standbyAfter = -1;
+    unsigned status = ~0u;
+    std::string state;
+};
+
+// The signed angle in degrees from where `a` looks to the way to `b`, on the ground.
+float Off(int a, int b) {
+    const CPlace from = PlaceOf(a), to = PlaceOf(b);
+    const float dx = to.x - from.x, dz = to.z - from.z;
+    return std::fabs(std::atan2(from.fz * dx - from.fx * dz, from.fx * dx + from.fz * dz)) /
+           kDegree;
+}
+
+// Keeps, every frame, when an arrow key was last down and when the hero last stood; at a press,
+// what the probe records.
+class CRecorder {
+public:
+    void Frame() {
+        const auto now = std::chrono::steady_clock::now();
+        if (KeyState[kUpKey] || KeyState[kDownKey] || KeyState[kLeftKey] || KeyState[kRightKey]) {
+            m_LastKey = now;
+            m_Keyed = true;
+            m_Standing = false;
+        } else if (!m_Standing && World() && World()->IsStandby(-1)) {
+            m_Standing = true;
+            m_StoodAt = now;
+        }
+    }
+    CPressRecord Read(const std::string& name, int entity, unsigned event) const {
+        CPressRecord record;
+        record.name = name;
+        CWorldServices* world = World();
+        if (!world) return record;
+        float distance = 0.0f;
+        if (world->GetDistance(world->GetPlayerID(), entity, distance))
+            record.distance = unsigned(std::trunc(double(distance) * 100.0));
+        record.heroOff = Off(CGame::kHero, entity);
+        record.otherOff = Off(entity, CGame::kHero);
+        record.heroStandby = world->IsStandby(-1);
+        record.standbyAfter =
+            m_Standing && m_Keyed
+                ? int(std::chrono::duration_cast<std::chrono::milliseconds>(m_StoodAt - m_LastKey)
+                          .count())
+                : -1;
+        record.turning = world->IsTurning(entity);
+        const Event* found = FindGameEvent(event);
+        record.status = found ? found->m_Status : ~0u;
+        CString state;
+        if (world->GetStateName(entity, state)) record.state = state.c_str();
+        return record;
+    }
+
+private:
+    std::chrono::steady_clock::time_point m_LastKey{}, m_StoodAt{};
+    bool m_Standing = false, m_Keyed = false;
+};
+
+// Everything the route found, printed by the child as it ends.
+struct CReadmeSeen {
+    std::vector<CPressRecord> presses;
+    std::vector<std::string> retried;
+    // The degrees each tap turned the hero.
+    std::vector<float> taps;
+};
+
+// One press's record, told as the route goes (a route that fails later keeps it).
+void Tell(const CPressRecord& r) {
+    std::fprintf(stderr,
+                 "[ ROUTE    ] %-26s %s: distance %u, hero %.0f deg off, other %.0f deg off%s, "
+                 "hero standby %d (%d ms after the last key), status %u, state \"%s\"\n",
+                 r.name.c_str(),
+                 r.answered ? (r.awaited ? "answered  " : "ANSWERED  ")
+                            : (r.awaited ? "UNANSWERED" : "unanswered"),
+                 r.distance, r.heroOff, r.otherOff, r.turning ? " and turning" : "", r.heroStandby,
+                 r.standbyAfter, r.status, r.state.c_str());
+}
+
+// One approach as the README tells it, played again (not counted) while its press is left
+// unanswered, at most three times. A talk: from a place out of the character's reach on the side
+// chosen (in hero's heights on the screen from the foot of what he shows), in toward his foot, or
+// `beside` him, until the game's pointer shows; a step more; the keys let go; taps toward him;
+// the README's wait; Space once; answered when he speaks. A pick: to the gift until the hero's feet
+// are at it; the keys let go; the wait; Space once; answered when it leaves the grass.
+struct CCase {
+    std::string name;
+    CKind who;
+    int entity;
+    unsigned event;
+    CTalkSide side{};
+    // Beside the character's foot, in hero's heights on the screen (a talk's end beside him).
+    float beside = 0.0f;
+    int waitLooks = kLooksPerSecond;
+    // The hero stands within reach already, facing him: the wait and Space.
+    bool here = false;
+    // How the answer shows: he speaks (a gift: it leaves the grass), or, for the guard's
+    // challenge, the duel's camera takes over or the narrator speaks; or no answer is awaited
+    // (the press is kept with what the game read, and the route goes on).
+    enum EAnswer { kSpoken, kDuel, kNone } answer = kSpoken;
+    bool Pick() const { return who != IsKeeper && who != IsSage && who != IsGuard; }
+};
+
+class CReadmeRoute {
+public:
+    CReadmeRoute(CPlayer& player, CSightSteering& steering, const CSight& sight, CReadmeSeen& seen)
+        : m_Player(player), m_Steering(steering), m_Sight(sight), m_Seen(seen) {
+        m_Player.Watch([this] { m_Recorder.Frame(); });
+    }
+
+    // Taps of Right and Left, held one look (about 120 ms) and two, the hero's turn by each kept
+    // for the record: the README gives the degrees a tap turns.
+    void MeasureTaps(int count) {
+        m_Player.Add(
+            "taps measured", [] { return true; },
+            [this, count] {
+                for (int i = 0; i < count; ++i) {
+                    const uint32_t key = i % 2 ? kLeftKey : kRightKey;
+                    const int looks = 1 + i / 2 % 2;
+                    m_Player.Later([this, key] {
+                        m_Heading = Heading();
+                        m_Player.Press(key, true);
+                    });
+                    m_Player.Wait(looks - 1);
+                    m_Player.Later([this, key] { m_Player.Press(key, false); });
+                    m_Player.Wait(6);
+                    m_Player.Later([this, looks] {
+                        m_Seen.taps.push_back(
+                            std::fabs(std::remainder(Heading() - m_Heading, 360.0f)));
+                        std::fprintf(stderr,
+                                     "[ ROUTE    ] a tap held %d look%s turned the hero %.0f "
+                                     "degrees\n",
+                                     looks, looks > 1 ? "s" : "", m_Seen.taps.back());
+                    });
+                }
+            });
+    }
+
+    void Add(const CCase& one) {
+        auto state = std::make_shared<CState>();
+        m_Player.Add(
+            one.name, [this, one, state] { return Step(one, *state); }, [] {});
+    }
+
+private:
+    enum { kOut, kIn, kFace, kPress, kAnswer };
+    // Where one approach is: its phase, the looks in it, the tries, the taps still to make.
+    struct CState {
+        int phase = kOut, looks = 0, tries = 0, taps = 0;
+        // The hero at the press.
+        CBlob before;
+    };
+    // The hero's heading on the ground, in degrees (for the record).
+    static float Heading() {
+        const CPlace hero = PlaceOf(CGame::kHero);
+        return std::atan2(hero.fx, hero.fz) / kDegree;
+    }
+
+    // Holds a key that many looks, then lets it go.
+    void Hold(uint32_t key, int looks) {
+        m_Player.Later([this, key] { m_Player.Press(key, true); });
+        m_Player.Wait(looks);
+        m_Player.Later([this, key] { m_Player.Press(key, false); });
+    }
+
+    bool Step(const CCase& one, CState& st) {
+        switch (st.phase) {
+        case kOut:
+            if (one.here) {
+                st.phase = kPress;
+                return false;
+            }
+            // A pick begins at the gift's approach; a talk out of reach, the pointer gone.
+            if (one.Pick() ||
+                (m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0) &&
+                 !PointerShown(m_Sight))) {
+                st.phase = kIn;
+                st.looks = 0;
+            }
+            return false;
+        case kIn:
+            if (one.Pick()) {
+                // The sight's walk turns the hero toward the gift as he comes: he faces it.
+                if (m_Steering.Approach(one.who, 0.0f, 0.25f)) {
+                    st.phase = kPress;
+                    st.looks = 0;
+                }
+                return false;
+            }
+            if (PointerShown(m_Sight)) {
+                // One step more, straight on. Walking to a place beside him, the hero then turns
+                // toward him by the angle the picture shows between the two ways.
+                if (one.beside != 0.0f && st.looks >= 0) {
+                    const CBlob hero = m_Sight.Find(IsHero), him = m_Sight.Find(one.who);
+                    const float height = float(hero.bottom - hero.top);
+                    const float foot = float(him.bottom) + one.side.footBelow * height;
+                    const float ax = him.X() + one.beside * height - hero.X();
+                    const float ay = foot - float(hero.bottom);
+                    const float tx = him.X() - hero.X(), ty = foot - float(hero.bottom);
+                    const float angle = std::atan2(ax * ty - ay * tx, ax * tx + ay * ty) / kDegree;
+                    st.taps = std::clamp(int(std::lround(angle / kTapDegrees)), -6, 6);
+                }
+                Hold(kUpKey, kLooksPerSecond / 2);
+                m_Player.Wait(4);
+                st.phase = kFace;
+                st.looks = 0;
+                return false;
+            }
+            // Beside him, the pointer still hidden: the hero is farther from him than the picture
+            // shows, and walks on to him. At him, the approach ends there.
+            if (m_Steering.Approach(one.who, one.side.footBelow, one.side.reach,
+                                    st.looks < 0 ? 0.0f : one.beside,
+                                    CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f, 1)) {
+                if (st.looks >= 0 && one.beside != 0.0f) {
+                    st.looks = -1;
+                    return false;
+                }
+                st.phase = kPress;
+                st.looks = 0;
+            }
+            return false;
+        case kFace:
+            // The taps toward him, each held one look, a look between.
+            if (st.taps != 0) {
+                Hold(st.taps > 0 ? kRightKey : kLeftKey, 1);
+                m_Player.Wait(3);
+                st.taps += st.taps > 0 ? -1 : 1;
+                return false;
+            }
+            st.phase = kPress;
+            st.looks = 0;
+            return false;
+        case kPress: {
+            const std::string name =
+                one.name + (st.tries ? " (try " + std::to_string(st.tries + 1) + ")" : "");
+            m_Player.Wait(one.waitLooks);
+            m_Player.Later([this, name, one] {
+                m_Seen.presses.push_back(m_Recorder.Read(name, one.entity, one.event));
+                m_Seen.presses.back().awaited = one.answer != CCase::kNone;
+                m_Player.Press(kSpaceKey, true);
+            });
+            m_Player.Snapshot("press-" + std::to_string(++m_Pressed) + "-" + PictureName(name));
+            m_Player.Later([this] { m_Player.Press(kSpaceKey, false); });
+            st.phase = kAnswer;
+            st.looks = 0;
+            return false;
+        }
+        default: {
+            const CBlob hero = m_Sight.Find(IsHero);
+            if (st.looks == 0) st.before = hero;
+            bool answered = one.Pick() ? m_Sight.Find(one.who).count == 0 : m_Sight.Spoken();
+            if (one.answer == CCase::kDuel)
+                answered = m_Sight.Subtitled() || hero.count < 20 ||
+                           std::fabs(hero.X() - st.before.X()) > 30.0f ||
+                           std::abs(hero.bottom - st.before.bottom) > 30;
+            if (one.answer == CCase::kNone && st.looks >= 4 * kLooksPerSecond) {
+                m_Seen.presses.back().answered = answered;
+                Tell(m_Seen.presses.back());
+                return true;
+            }
+            if (answered && one.answer != CCase::kNone) {
+                m_Seen.presses.back().answered = true;
+                Tell(m_Seen.presses.back());
+                return true;
+            }
+            if (++st.looks <= 4 * kLooksPerSecond || one.answer == CCase::kNone) return false;
+            Tell(m_Seen.presses.back());
+            // Unanswered: the README again, from out of reach (a gift: two steps back first).
+            if (++st.tries >= 3) m_Player.Fail(one.name + " is not answered");
+            m_Seen.retried.push_back(one.name);
+            if (one.Pick()) {
+                Hold(kDownKey, 2);
+                Hold(kDownKey, 2);
+            }
+            st.phase = kOut;
+            st.looks = 0;
+            return false;
+        }
+        }
+    }
+
+    CPlayer& m_Player;
+    CSightSteering& m_Steering;
+    const CSight& m_Sight;
+    CReadmeSeen& m_Seen;
+    CRecorder m_Recorder;
+    int m_Pressed = 0;
+    float m_Heading = 0.0f;
+};
+
+// The route in a child process of its own, steered by the window's picture: its exit code, 0
+// once every step is reached. What it recorded at each press is printed, whether it passes or not.
+int PlayTheReadme(
+    const CProgramFolder& folder, const std::string& server,
+    const std::function<void(CPlayer&, CReadmeRoute&, CSightSteering&, const CSight&)>& addSteps,
+    const fs::path& install = {}) {
+    CRouteAlbum album;
+    const int code = RunInChild([&] {
+        std::unique_ptr<CSight> sight;
+        std::unique_ptr<CSightSteering> steering;
+        std::unique_ptr<CReadmeRoute> route;
+        CReadmeSeen seen;
+        PlayTheRouteInTheWindow(
+            folder, server, album, kReadmePace,
+            [&](CPlayer& player, CSteering&, CPlayHost*& frames) {
+                sight = std::make_unique<CSight>(frames);
+                steering = std::make_unique<CSightSteering>(player, *sight);
+                route = std::make_unique<CReadmeRoute>(player, *steering, *sight, seen);
+                addSteps(player, *route, *steering, *sight);
+            },
+            [&] {
+                // The pictures of the presses beside the route's own.
+                const fs::path kept =
+                    fs::temp_directory_path() / "oathvale-route-snapshots" /
+                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
+                std::error_code error;
+                for (const fs::directory_entry& entry :
+                     fs::directory_iterator(folder.Root() / "tmp", error))
+                    if (entry.path().filename().string().rfind("press-", 0) == 0)
+                        fs::copy_file(entry.path(), kept / entry.path().filename(),
+                                      fs::copy_options::overwrite_existing, error);
+                // Every case was answered within its three approaches (else the route failed
+                // there); a press that the README says goes unanswered must be. How often the
+                // first approach is answered is measured over repeated runs, from the records.
+                for (const CPressRecord& press : seen.presses)
+                    if (press.answered && !press.awaited) return 6;
+                return 0;
+            },
+            true, install);
+    });
+    std::printf("%s", ReadText(folder.Errors()).c_str());
+    return code;
+}
+
+// The village: the keeper where the skipped walk leaves the hero, again from behind him, and from
+// beside him after coming in from the camera's side; the cross and the mistletoe.
+TEST_F(ProgramTest, APersonFollowsTheReadmeInTheVillage) {
+    EXPECT_EQ(PlayTheReadme(
+                  *m_pFolder, ServerName(),
+                  [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering,
+                     const CSight& sight) {
+                      NewGameToTheKeeper(player, sight, "readme-01-the-keeper");
+                      CCase keeper{"keeper first", IsKeeper, CGame::kFriend, kKeeperDialog};
+                      keeper.waitLooks = 2 * kLooksPerSecond;
+                      keeper.here = true;
+                      route.Add(keeper);
+                      HearTheLines(player, sight, "the keeper's lines");
+                      route.MeasureTaps(8);
+                      player.Add(
+                          "round the keeper",
+                          [&steering] { return steering.Approach(IsKeeper, 1.2f, 0.2f, 1.0f, 0); },
+                          [] {});
+                      keeper.name = "keeper from behind";
+                      keeper.here = false;
+                      keeper.side = {0.45f, 1.5f, 0.45f, 0.3f};
+                      route.Add(keeper);
+                      HearTheLines(player, sight, "the keeper's lines again");
+                      keeper.name = "keeper beside";
+                      keeper.side = {1.3f, 0.0f, 0.0f, 0.3f};
+                      keeper.beside = 0.9f;
+                      route.Add(keeper);
+                      HearTheLines(player, sight, "the keeper's lines once more");
+                      route.Add({"cross", IsCross, DemoEntities::kCrossOnGround, 1});
+                      route.Add({"mistletoe", IsMistletoe, DemoEntities::kMistletoeOnGround, 2});
+                  }),
+              0);
+}
+
+// The ford, from the autosave past the intro: the sage from behind him; the guard without the
+// cross, whose challenge starts the duel once, and who then says nothing; the cross in the grass;
+// the guard again, who now talks.
+TEST_F(ProgramTest, APersonFollowsTheReadmeAtTheFord) {
+    CProgramFolder& folder = *m_pFolder;
+    ASSERT_EQ(MakeAutosave(folder), 0) << "the demo could not be played past its intro";
+    EXPECT_EQ(
+        PlayTheReadme(
+            folder, ServerName(),
+            [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering,
+               const CSight& sight) {
+                player.Add(
+                    "the login screen", [] { return ScreenIs("Log28"); },
+                    [&player] { player.ClickWidget(100101); });
+                player.Add(
+                    "the home screen", [] { return ScreenIs("Acc28"); },
+                    [&player] { player.ClickWidget(100102); });
+                player.Add("the ford", InTheChapter, [&player] { player.Wait(10); });
+                WalkUntilSeen(player, steering, sight, "the sage in sight", IsSage, IsGuard, 6.0f);
+                CCase sage{"sage", IsSage, kSage, kTalkEvent, {-0.3f, -1.3f, 0.45f, 0.3f}};
+                route.Add(sage);
+                HearTheLines(player, sight, "the sage's lines");
+                WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage,
+                              -6.0f);
+                CCase guard{"guard without the cross",
+                            IsGuard,
+                            DemoEntities::kGuard,
+                            104,
+                            {0.7f, 1.5f, 0.45f, 0.3f}};
+                guard.answer = CCase::kDuel;
+                route.Add(guard);
+                // The duel plays on its own; the narrator's word after it.
+                player.Add(
+                    "the duel over",
+                    [&sight, heard = std::make_shared<int>(0), quiet = std::make_shared<int>(0)] {
+                        if (sight.Subtitled()) {
+                            ++*heard;
+                            *quiet = 0;
+                            return false;
+                        }
+                        return *heard > 0 && ++*quiet > 30;
+                    },
+                    [] {});
+                guard.name = "guard again, no cross";
+                guard.answer = CCase::kNone;
+                guard.side = {0.9f, -0.55f, 0.45f, 0.45f};
+                route.Add(guard);
+                CCase cross{"ford cross", IsGold, kCrossInTheGrass, kPickEvent};
+                route.Add(cross);
+                WalkUntilSeen(player, steering, sight, "the guard in sight again", IsGuard, IsSage,
+                              -6.0f);
+                guard.name = "guard with the cross";
+                guard.answer = CCase::kSpoken;
+                guard.event = 105;
+                guard.side = {0.7f, 1.5f, 0.45f, 0.3f};
+                route.Add(guard);
+            }),
+        0);
+}
+
+} // namespace x_readme_route_test
+} // namespace
