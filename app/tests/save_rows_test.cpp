@@ -24,8 +24,7 @@ namespace save_rows_test {
 
 using namespace game_play;
 
-constexpr int kMenuResume = 100101, kMenuSave = 100103, kMenuQuit = 100104, kSaveButton = 100102,
-              kCancel = 100103;
+constexpr int kMenuResume = 100101, kMenuSave = 100103, kMenuQuit = 100104, kCancel = 100103;
 constexpr int kHomeLoad = 100103, kHomeOptions = 100104, kLoadButton = 100102;
 constexpr int kLargeSwitch = 100118, kOptionsClose = 100111;
 // The slots' lists: the save screen's, and the load screen's of each side.
@@ -90,7 +89,7 @@ std::vector<std::string> SavedDateAndTime(const fs::path& save) {
         const std::time_t seconds = timegm(&utc);
         std::tm local{};
         localtime_r(&seconds, &local);
-        char date[16], time[16];
+        char date[40], time[40];
         std::snprintf(date, sizeof date, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
                       local.tm_year % 100);
         std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
@@ -125,20 +124,7 @@ TEST_F(SaveRowsTest, DatesAndTimesShowWholeOnTheSaveAndLoadScreensAtBothSizes) {
     EndTheIntroByItsCelticChoice(player);
 
     const fs::path profile = m_Root / "demo" / "Archive" / "USER01";
-    OpenTheMenu(player, "the first save");
-    player.Add(
-        "the in-game menu", [] { return ScreenIs("MJe26"); },
-        [&] { player.ClickWidget(kMenuSave); });
-    player.Add(
-        "the save screen without a save", [] { return ScreenIs("Sav26"); },
-        [&] { player.ClickWidget(kSaveButton); });
-    player.Add(
-        "the game saved",
-        [&] {
-            return !ModalScreen() && InTheChapter() && !Game()->m_bSaveRequest &&
-                   fs::exists(profile / "G01C.SAV");
-        },
-        [] {});
+    SaveFromTheMenu(player, "the first save", profile / "G01C.SAV");
 
     // Each screen's rows read after it has drawn, and its picture kept.
     CScreenRows small, load, large;
