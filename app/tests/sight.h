@@ -538,11 +538,12 @@ inline bool IsTheCrossPicture(const CSight& sight, const CBlob& item) {
 }
 
 // What the hero stands before picked up, as the README tells a person: the action key where he
-// stands; while it stays on the ground, from a place beside it, left and right by turns, a walk
-// in to a step from it, which turns him to face it, and the action key again. Gone from the
-// ground, it may only be hidden by the hero: it is taken once its picture shows on the panel,
-// slid up by a right click, on the objects' page (its top tab), and down again. Not there, he
-// tries again from beside it. The picture is kept under `snapshot` unless it is empty.
+// stands, and again a step nearer while the picture still shows it on the ground; after a few
+// such tries, from a place beside it, left and right by turns, a walk in to a step from it, which
+// turns him to face it (he may stand over it, or past it, facing away), and the action key again.
+// Gone from the ground, it may only be hidden by the hero: it is taken once its picture shows on
+// the panel, slid up by a right click, on the objects' page (its top tab), and down again. Not
+// there, he tries again from beside it. The picture is kept under `snapshot` unless it is empty.
 inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind item,
                    CPicture picture, const std::string& name, const std::string& snapshot) {
     enum class EPhase { kPress, kAside, kIn, kPanelUp, kTab, kLook, kPanelDown };
@@ -575,11 +576,6 @@ inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sigh
                 player.Key(kSpaceKey);
                 return false;
             case EPhase::kPress:
-                if (pick->tries == 0) {
-                    ++pick->tries;
-                    player.Key(kSpaceKey);
-                    return false;
-                }
                 if (sight.Find(item).count == 0) {
                     // Gone a moment, not a frame that missed it.
                     if (++pick->gone >= 8) {
@@ -590,7 +586,14 @@ inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sigh
                 }
                 pick->gone = 0;
                 // The hero bends for a second or two before it leaves the ground.
-                if (++pick->waited >= 25) again();
+                if (++pick->waited < 25) return false;
+                pick->waited = 0;
+                if (pick->tries >= 4) {
+                    again();
+                    return false;
+                }
+                if (pick->tries++ > 0) steering.Approach(item, 0.0f, 0.05f);
+                player.Key(kSpaceKey);
                 return false;
             case EPhase::kPanelUp:
                 // A right click where nothing is, again every few seconds: the panel comes up

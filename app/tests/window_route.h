@@ -190,8 +190,9 @@ struct CHandsPace {
 };
 
 // A route's steps in a window: the game runs on the machine's clock there, and the longest step of
-// a route on two busy cores (a talk's tries) takes some 40 s; the route itself ends at 840 s.
-inline constexpr game_play::CStepLimits kWindowStepLimits{150.0, 180.0};
+// a route on two busy cores (the walk away from the guard) takes up to 80 s; the route itself
+// ends at 840 s.
+inline constexpr game_play::CStepLimits kWindowStepLimits{240.0, 300.0};
 
 // The longest step the route reached, by the machine's clock, told on the standard error.
 inline void TellTheLongestStep(const game_play::CPlayer& player) {
