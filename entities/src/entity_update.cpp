@@ -160,8 +160,7 @@ bool CEntite::Update(double seconds) {
             }
             if (chosen == 0) chosen = turnRight ? 3 : (turnLeft ? 4 : 0);
             StepAutomaton(seconds, chosen);
-            const double turnSeconds =
-                m_KeyTurnSeconds >= 0.0 ? std::min(m_KeyTurnSeconds, seconds) : seconds;
+            const double turnSeconds = m_KeyTurnSeconds >= 0.0 ? m_KeyTurnSeconds : seconds;
             m_KeyTurnSeconds = -1.0;
             if (m_pState && m_pState->m_Rotation != 0) {
                 const float rate = m_TurnRate[m_pState->m_Rotation == 2 ? 1 : 0];

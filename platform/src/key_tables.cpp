@@ -127,6 +127,13 @@ double TakeKeyHeldTime(uint32_t keyIndex, double now) {
     return std::max(0.0, held);
 }
 
+void ForgetKeyHeldTimes(double now) {
+    for (CKeyHold& hold : KeyHolds) {
+        hold.held = 0.0;
+        hold.from = std::max(hold.from, now);
+    }
+}
+
 void ResetKeyHolds() {
     for (CKeyHold& hold : KeyHolds) hold = CKeyHold();
 }

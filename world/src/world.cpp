@@ -106,6 +106,8 @@ bool CWorld::LoadDecor(int script, bool enterStartArea) {
     bool ok = m_pDecMan->LoadScript(script, enterStartArea);
     if (ok && enterStartArea) ok = RebindArea();
     m_pObjMan->ResumeClock();
+    // What a key was held while the place loaded turns nothing.
+    ForgetKeyHeldTimes(GetClockTime());
     return ok;
 }
 
@@ -119,6 +121,7 @@ bool CWorld::EnterArea(int area, bool keepNew, bool keepPrevious) {
     m_pDecMan->GetRolloff(rolloff);
     SetSoundRolloff(rolloff, false);
     m_pObjMan->ResumeClock();
+    ForgetKeyHeldTimes(GetClockTime());
     return true;
 }
 
@@ -281,6 +284,8 @@ void CWorld::Pause() {
 
 void CWorld::Resume() {
     if (!m_Paused) return;
+    // What a key was held while the world stood still turns nothing.
+    ForgetKeyHeldTimes(GetClockTime());
     m_pObjMan->ResumeClock();
     m_Paused = 0;
     m_Timers.ResumeTimers();

@@ -107,5 +107,31 @@ TEST_F(DemoTurnKeysTest, ATapAndAHoldTurnTheHeroByTheTimeTheKeyWasDown) {
     }
 }
 
+// A key held while the world stands paused (the game's pause key, a menu over it) turns the hero
+// only while the world runs.
+TEST_F(DemoTurnKeysTest, AKeyHeldThroughAPauseTurnsOnlyWhileTheWorldRuns) {
+    ASSERT_NO_FATAL_FAILURE(OpenVillageThroughLink());
+    CWorld& world = LinkedWorld();
+    CEntite& hero = *world.GetObjectManager().FindEntity(kHero);
+    const auto frames = [&](int count) {
+        for (int i = 0; i < count; ++i) {
+            m_Clock.m_Now += 0.05;
+            KeyboardStep();
+            ASSERT_GE(world.Step(), 0);
+        }
+    };
+    frames(40);
+    const double before = Heading(hero);
+    FeedInputEvent(Key(true, m_Clock.m_Now));
+    frames(4);
+    world.Pause();
+    m_Clock.m_Now += 2.0;
+    world.Resume();
+    frames(4);
+    FeedInputEvent(Key(false, m_Clock.m_Now));
+    frames(20);
+    EXPECT_NEAR(std::remainder(Heading(hero) - before, 360.0), 0.4 * kRate, 1.0);
+}
+
 } // namespace demo_turn_keys_test
 } // namespace

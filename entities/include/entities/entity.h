@@ -292,8 +292,8 @@ public:
     float m_TurnLimit[2] = {kUnboundedTurn, kUnboundedTurn};
     static constexpr float kUnboundedTurn = 1e9f;
     // The time the player's turn key was held since the last update, which the next update turns
-    // by instead of its own length (never by more: a world that stood still turns by nothing);
-    // negative when no key set it.
+    // by instead of its own length (the world's clock leaves out what it spends placing the
+    // camera, a key's time does not); negative when no key set it.
     double m_KeyTurnSeconds = -1.0;
     uint8_t m_Settled = 0;
     uint8_t m_InShadow = 0;

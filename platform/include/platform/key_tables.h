@@ -163,6 +163,8 @@ bool IsKeyDown(uint32_t keyIndex);
 // state is down without a press noted (a state set by hand).
 void NoteKeyEvent(uint32_t code, bool down, double time);
 double TakeKeyHeldTime(uint32_t keyIndex, double now);
+// Counts every key's time held from `now` on (a world that stood still takes up again there).
+void ForgetKeyHeldTimes(double now);
 // Every key up and nothing held (start-up and tests).
 void ResetKeyHolds();
 // The character of the last key event under the keyboard layout and the Shift state, in the
