@@ -236,13 +236,22 @@ private:
                 st.phase = kPress;
                 return false;
             }
-            // A pick begins at the gift's approach; a talk out of reach, the pointer gone.
-            if (one.Pick() ||
-                (m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0) &&
-                 !PointerShown(m_Sight))) {
+            // A pick begins at the gift's approach; a talk out of reach, the pointer gone. At the
+            // place, the pointer still up, the hero walks on the way he goes, a step at a time.
+            if (one.Pick()) {
                 st.phase = kIn;
-                st.looks = 0;
+                return false;
             }
+            if (st.looks == 0 &&
+                !m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0))
+                return false;
+            if (PointerShown(m_Sight) && ++st.looks < 12) {
+                Hold(kUpKey, kLooksPerSecond / 2);
+                m_Player.Wait(2);
+                return false;
+            }
+            st.phase = kIn;
+            st.looks = 0;
             return false;
         case kIn:
             if (one.Pick()) {
