@@ -370,6 +370,9 @@ int PlayTheReadme(
     const std::function<void(CPlayer&, CReadmeRoute&, CSightSteering&, const CSight&)>& addSteps,
     const fs::path& install = {}) {
     CRouteAlbum album;
+    // The album's folder, named before the child's TMPDIR moves the temporary folder.
+    const fs::path kept = fs::temp_directory_path() / "oathvale-route-snapshots" /
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const int code = RunInChild([&] {
         std::unique_ptr<CSight> sight;
         std::unique_ptr<CSightSteering> steering;
@@ -385,9 +388,6 @@ int PlayTheReadme(
             },
             [&] {
                 // The pictures of the presses beside the route's own.
-                const fs::path kept =
-                    fs::temp_directory_path() / "oathvale-route-snapshots" /
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
                 std::error_code error;
                 for (const fs::directory_entry& entry :
                      fs::directory_iterator(folder.Root() / "tmp", error))
