@@ -126,6 +126,8 @@ struct CPress {
     unsigned status = 0;
     std::string otherState;
     bool greeted = false, otherTurning = false;
+    // How far the character looked off the hero as the hero let go of the keys at the reach.
+    float otherOffAtReach = 0.0f;
     // The second talk's: the farthest the hero went, in hundredths, whether the conversation
     // left its open status while he was away, and its status as he came back.
     unsigned reached = 0, statusAtTurn = 0;
@@ -350,6 +352,7 @@ private:
         }
         if (there) {
             LetGo();
+            Current().otherOffAtReach = std::fabs(SignedOff(m_Target.entity, CGame::kHero));
             m_StraightOn = false;
             m_AtReach = m_Frame;
             m_ReadySince = -1;
@@ -640,8 +643,11 @@ void Report(const char* pace, const CTarget& target, const std::vector<CRunResul
         // press would be answered, and until the hero stood; for the second talk, how often
         // the conversation closed while the hero was away.
         int ready = 0, standby = 0, greeted = 0, closed = 0;
+        float facing = 0.0f, atReach = 0.0f;
         for (const CRunResult& r : results) {
             const CPress& p = talk ? r.second : r.first;
+            if (p.answered) facing = std::max(facing, p.otherOff);
+            atReach = std::max(atReach, p.otherOffAtReach);
             ready = std::max(ready, p.readyAfter);
             standby = std::max(standby, p.standbyAfter);
             greeted += p.greeted;
@@ -651,6 +657,10 @@ void Report(const char* pace, const CTarget& target, const std::vector<CRunResul
                     "greeted %d times",
                     ready, standby, greeted);
         if (talk) std::printf(", closed while away %d times", closed);
+        if (target.IsTalk())
+            std::printf(", %s at most %.0f deg off the hero as he let go at the reach and %.0f at "
+                        "an answered press",
+                        target.name, atReach, facing);
         std::printf(")\n");
     }
     for (const CRunResult& r : results) {

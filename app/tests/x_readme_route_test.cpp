@@ -236,13 +236,22 @@ private:
                 st.phase = kPress;
                 return false;
             }
-            // A pick begins at the gift's approach; a talk out of reach, the pointer gone.
-            if (one.Pick() ||
-                (m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0) &&
-                 !PointerShown(m_Sight))) {
+            // A pick begins at the gift's approach; a talk out of reach, the pointer gone. At the
+            // place, the pointer still up, the hero walks on the way he goes, a step at a time.
+            if (one.Pick()) {
                 st.phase = kIn;
-                st.looks = 0;
+                return false;
             }
+            if (st.looks == 0 &&
+                !m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0))
+                return false;
+            if (PointerShown(m_Sight) && ++st.looks < 12) {
+                Hold(kUpKey, kLooksPerSecond / 2);
+                m_Player.Wait(2);
+                return false;
+            }
+            st.phase = kIn;
+            st.looks = 0;
             return false;
         case kIn:
             if (one.Pick()) {
@@ -361,6 +370,9 @@ int PlayTheReadme(
     const std::function<void(CPlayer&, CReadmeRoute&, CSightSteering&, const CSight&)>& addSteps,
     const fs::path& install = {}) {
     CRouteAlbum album;
+    // The album's folder, named before the child's TMPDIR moves the temporary folder.
+    const fs::path kept = fs::temp_directory_path() / "oathvale-route-snapshots" /
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name();
     const int code = RunInChild([&] {
         std::unique_ptr<CSight> sight;
         std::unique_ptr<CSightSteering> steering;
@@ -376,9 +388,6 @@ int PlayTheReadme(
             },
             [&] {
                 // The pictures of the presses beside the route's own.
-                const fs::path kept =
-                    fs::temp_directory_path() / "oathvale-route-snapshots" /
-                    ::testing::UnitTest::GetInstance()->current_test_info()->name();
                 std::error_code error;
                 for (const fs::directory_entry& entry :
                      fs::directory_iterator(folder.Root() / "tmp", error))
