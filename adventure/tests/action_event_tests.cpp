@@ -6,8 +6,6 @@
 
 namespace {
 
-using Msgs = std::vector<std::vector<uint32_t>>;
-
 bool Sent(const CFakeWorld& world, const std::string& call) {
     return world.Called(call);
 }
@@ -360,8 +358,9 @@ TEST_F(ActionEventTest, ForcedReplaysOfTheActionsOnTheWorld) {
         EXPECT_EQ(Find(row.id)->m_Status, 15u);
         EXPECT_FALSE(m_World.m_Entities[1].m_Locked);
         EXPECT_EQ(Take(), row.messages);
-        if (row.outOfPlay != kAdvNone)
+        if (row.outOfPlay != kAdvNone) {
             EXPECT_EQ(m_World.m_Entities[static_cast<int>(row.outOfPlay)].m_Active, row.back);
+        }
     }
 }
 

@@ -6,8 +6,6 @@
 #include <utility>
 #include <vector>
 
-using Msgs = std::vector<std::vector<uint32_t>>;
-
 inline SubDialDef Topic(unsigned type, unsigned id,
                         std::vector<CSubDialEntry> entries = {{100, 101, {}}}) {
     SubDialDef def;

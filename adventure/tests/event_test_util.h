@@ -11,6 +11,9 @@
 // No object, in the tests' tables of ids.
 inline constexpr uint32_t N = kAdvNone;
 
+// The messages posted, each as its words.
+using Msgs = std::vector<std::vector<uint32_t>>;
+
 // The event server over the fake world and audio: the player (entity 1) in area 10 of quest 5,
 // chapter 1, with a character record holding inventories 0, 1 and 2.
 class EventTest : public ::testing::Test {

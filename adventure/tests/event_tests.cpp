@@ -6,8 +6,6 @@
 
 namespace {
 
-using Msgs = std::vector<std::vector<uint32_t>>;
-
 TEST(EventDrawTest, PercentageAgainstTheDraw) {
     struct Case {
         int m_Random;

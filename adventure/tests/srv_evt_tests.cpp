@@ -6,8 +6,6 @@
 
 namespace {
 
-using Msgs = std::vector<std::vector<uint32_t>>;
-
 TEST_F(EventTest, FilingRefusesADuplicateAtOneLevelOfOneArea) {
     EXPECT_TRUE(m_pServer->RegisterComment(Def(10), {}, {}));
     EXPECT_FALSE(m_pServer->RegisterComment(Def(10), {}, {}));

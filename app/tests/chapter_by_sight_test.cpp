@@ -25,8 +25,7 @@ namespace chapter_by_sight_test {
 
 using namespace game_play;
 
-// The hall's brown door, the blue river of the map, the grass, and the gold frames of the
-// panel's tabs and of the display's main button.
+// The hall's brown door, the blue river of the map and the grass.
 bool IsDoor(const CRgb& c) {
     return c.r >= 70 && c.r < 150 && c.g >= 35 && c.g < 90 && c.b < 50 && c.r - c.g > 30 &&
            c.g - c.b > 15;
@@ -37,19 +36,10 @@ bool IsRiver(const CRgb& c) {
 bool IsGrass(const CRgb& c) {
     return c.g > c.r + 30 && c.g > c.b + 30;
 }
-bool IsFrameGold(const CRgb& c) {
-    return c.r >= 185 && c.r <= 212 && c.g >= 155 && c.g <= 182 && c.b >= 75 && c.b <= 102;
-}
 // The ford's icon on the main button: its evening sky.
 bool IsIconSky(const CRgb& c) {
     return c.r >= 30 && c.r <= 50 && c.g >= 40 && c.g <= 60 && c.b >= 80 && c.b <= 100;
 }
-
-// The display's second choice, the crossed swords, between x 125 and 165 on its bottom row.
-constexpr int kChoiceLeft = 125, kChoiceRight = 165, kButtonsTop = 430;
-// The panel's tabs at its left, above the row of its buttons, and its items' row to their right.
-constexpr int kTabsLeft = 10, kTabsRight = 48, kTabsTop = 355, kTabsBottom = 436;
-constexpr int kItemsLeft = 48, kItemsRight = 220;
 
 // Clicks the middle of what the frame shows of that colour in that box, once it has stood still
 // for a few frames (a panel or a display that slides has stopped).
@@ -75,18 +65,13 @@ void ClickWhenSteady(CPlayer& player, const CSight& sight, const std::string& na
         });
 }
 
-// The panel up: its gold frame at the bottom left of the screen, with the display beside it.
-bool PanelShown(const CSight& sight) {
-    return sight.Find(IsFrameGold, 350, 480, 0, 210).count > 300;
-}
-
 // The panel slid up by a right click where nothing is, unless it is up already; once it has
 // stopped sliding.
 void RaiseThePanel(CPlayer& player, const CSight& sight, const std::string& name) {
     player.Add(
         name,
         [&player, &sight, waited = std::make_shared<int>(0), shown = std::make_shared<int>(0)] {
-            *shown = PanelShown(sight) ? *shown + 1 : 0;
+            *shown = sight.PanelShown() ? *shown + 1 : 0;
             if (*shown >= 15) return true;
             if (++*waited % 60 == 10) player.ClickAt(320, 120, 1);
             if (*waited > 400) player.Fail("the panel does not come up");
@@ -128,23 +113,6 @@ bool IsTheLantern(const CSight& sight, const CBlob& item) {
     return false;
 }
 
-// The items on the panel's row, left to right, each the box of its picture's ink.
-std::vector<CBlob> PanelItems(const CSight& sight) {
-    std::vector<CBlob> items;
-    for (int x = kItemsLeft; x < kItemsRight; ++x) {
-        const CBlob column = sight.Find(IsItemInk, 350, 480, x, x + 1);
-        if (column.count == 0) continue;
-        if (items.empty() || x > items.back().right + 10) items.push_back(CBlob{});
-        CBlob& item = items.back();
-        item.count += column.count;
-        item.left = std::min(item.left, x);
-        item.right = x;
-        item.top = std::min(item.top, column.top);
-        item.bottom = std::max(item.bottom, column.bottom);
-    }
-    return items;
-}
-
 TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     CPlayer player(m_Snapshots);
     CSight sight(m_pHost);
@@ -162,23 +130,15 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     player.Add(
         "to the cross", [&steering] { return steering.Approach(IsGold, 0.0f, 0.25f); },
         [&player] { player.Snapshot("chapter-02-before-the-cross"); });
-    PickUp(player, steering, sight, IsGold, "the cross picked", "");
+    PickUp(player, steering, sight, IsGold, IsTheCrossPicture, "the cross picked", "");
 
     // The guard: his word, and the answer that offers the fight, shown by the display's two
     // choices; the crossed swords take it.
     player.Add(
         "to the guard", [&steering] { return steering.Approach(IsGuard, 0.45f, 0.25f); }, [] {});
     Greet(player, steering, sight, IsGuard, "the guard's word");
-    player.Add(
-        "the guard's offer",
-        [&player, &sight, heard = std::make_shared<int>(0)] {
-            if (sight.Find(IsSignInk, kButtonsTop, 480, kChoiceLeft, kChoiceRight).count > 30)
-                return true;
-            if (sight.Subtitled() && ++*heard % 8 == 0) player.Key(kEnterKey);
-            if (*heard > 400) player.Fail("the guard offers no fight");
-            return false;
-        },
-        [&player] { player.Snapshot("chapter-03-the-offer"); });
+    HearUpToTheOffer(player, sight, "the guard's offer",
+                     [&player] { player.Snapshot("chapter-03-the-offer"); });
     ClickWhenSteady(player, sight, "the crossed swords", IsSignInk, kButtonsTop, 480, kChoiceLeft,
                     kChoiceRight, 30);
     // The panel comes up with what can fight: the cross.
@@ -234,11 +194,11 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
         "the way to the hall",
         [&player, &sight, waited = std::make_shared<int>(0)] {
             if (++*waited > 300) player.Fail("no places on the signpost");
-            return PanelItems(sight).size() == 2 && *waited > 20;
+            return sight.PanelItems().size() == 2 && *waited > 20;
         },
         [&player, &sight] {
             // The doorway under its arch stands taller than the ford's waves.
-            std::vector<CBlob> items = PanelItems(sight);
+            std::vector<CBlob> items = sight.PanelItems();
             const CBlob& way = items[0].bottom - items[0].top > items[1].bottom - items[1].top
                                    ? items[0]
                                    : items[1];
@@ -283,11 +243,11 @@ TEST_F(GamePlayTest, APersonPlaysTheChapterBySight) {
     player.Add(
         "the lantern",
         [&sight, steady = std::make_shared<int>(0)] {
-            *steady = !PanelItems(sight).empty() ? *steady + 1 : 0;
+            *steady = !sight.PanelItems().empty() ? *steady + 1 : 0;
             return *steady >= 10;
         },
         [&player, &sight] {
-            const std::vector<CBlob> items = PanelItems(sight);
+            const std::vector<CBlob> items = sight.PanelItems();
             const auto lantern =
                 std::find_if(items.begin(), items.end(),
                              [&sight](const CBlob& item) { return IsTheLantern(sight, item); });

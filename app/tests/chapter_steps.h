@@ -77,6 +77,24 @@ inline void OpenTheMenu(CPlayer& player, const std::string& purpose) {
                [&player] { player.ClickNamedWidget("IDBOUTONMENU"); });
 }
 
+// A save from the in-game menu into the save screen's first free slot, on the small screen: over
+// once the slot's file `save` is written and the game runs again.
+inline void SaveFromTheMenu(CPlayer& player, const std::string& purpose, const fs::path& save) {
+    OpenTheMenu(player, purpose);
+    player.Add(
+        "the in-game menu for " + purpose, [] { return ScreenIs("MJe26"); },
+        [&player] { player.ClickWidget(100103); });
+    player.Add(
+        "the save screen for " + purpose, [] { return ScreenIs("Sav26"); },
+        [&player] { player.ClickWidget(100102); });
+    player.Add(
+        "the game saved for " + purpose,
+        [save] {
+            return !ModalScreen() && InTheChapter() && !Game()->m_bSaveRequest && fs::exists(save);
+        },
+        [] {});
+}
+
 // The automaton state of an entity of the world, or "" when it is not there.
 inline std::string StateOf(int id) {
     CString state;

@@ -84,27 +84,14 @@ inline void KeepTheAnswer(CPlayer& player, std::vector<CAnswer>& answers, const 
         });
 }
 
-// The display's second choice, the crossed swords of the guard's offer.
-inline bool Offered(const CSight& sight) {
-    return sight.Find(IsSignInk, 430, 480, 125, 165).count > 30;
-}
-
 // The lines of the guard's greeting or welcome gone through, up to his offer, which the display's
 // two choices show; the offer left standing.
 inline void HearTheOffer(CPlayer& player, const CSight& sight, const std::string& name,
                          int& offers) {
-    player.Add(
-        name,
-        [&player, &sight, heard = std::make_shared<int>(0)] {
-            if (Offered(sight)) return true;
-            if (sight.Subtitled() && ++*heard % 8 == 0) player.Key(kEnterKey);
-            if (*heard > 400) player.Fail("the guard offers no fight");
-            return false;
-        },
-        [&player, name, &offers] {
-            ++offers;
-            player.Snapshot(name);
-        });
+    HearUpToTheOffer(player, sight, name, [&player, name, &offers] {
+        ++offers;
+        player.Snapshot(name);
+    });
 }
 
 // Enter takes the display's first choice, to go on talking, which withdraws the offer; the
@@ -113,7 +100,7 @@ inline void WithdrawTheOffer(CPlayer& player, const CSight& sight) {
     player.Add(
         "the offer withdrawn",
         [&player, &sight, waited = std::make_shared<int>(0)] {
-            if (!Offered(sight)) return true;
+            if (!sight.Offered()) return true;
             if (++*waited % 30 == 1) player.Key(kEnterKey);
             if (*waited > 300) player.Fail("the offer stands");
             return false;
@@ -158,7 +145,8 @@ inline void PickTheCross(CPlayer& player, CSightSteering& steering, const CSight
     player.Add(
         "to the cross", [&steering] { return steering.Approach(IsGold, 0.0f, 0.25f); },
         [&player] { player.Snapshot("ctalk-02-before-the-cross"); });
-    PickUp(player, steering, sight, IsGold, "the cross picked", "ctalk-03-the-cross-picked");
+    PickUp(player, steering, sight, IsGold, IsTheCrossPicture, "the cross picked",
+           "ctalk-03-the-cross-picked");
 }
 
 // The guard, in sight: talked to from behind, where he offers the fight; the offer withdrawn,

@@ -37,7 +37,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -294,24 +296,72 @@ inline int PixelsOf(const CHeadlessHost& frames, const CWidgetObjet& widget, int
     return count;
 }
 
+// How long a step may take, from the step before it reached to its own: in seconds of the play
+// (the game's clock) and of the machine's. 0 takes the player's own limit.
+struct CStepLimits {
+    double play = 0.0, wall = 0.0;
+};
+
+// What a step took, in the same seconds.
+struct CStepTime {
+    std::string name;
+    double play = 0.0, wall = 0.0;
+};
+
 // The player: a script of steps, each waiting for its screen or state and then queueing input,
-// one frame of input at a time.
+// one frame of input at a time. Every step ends: one that runs out of either time fails with its
+// name, what the play last saw and its picture.
 class CPlayer {
 public:
     struct CStep {
         std::string name;
         std::function<bool()> ready;
         std::function<void()> act;
+        CStepLimits limits;
     };
+    // A long enough wait for any step of the plays: the longest, a talk's tries and a fight, take
+    // under a minute of play.
+    static constexpr CStepLimits kStepLimits{180.0, 300.0};
+    // A step past its limit in a play whose frames have stopped coming is told this much later
+    // by a guard of its own, and the process ends.
+    static constexpr double kStallGrace = 60.0;
 
     explicit CPlayer(fs::path snapshots) : m_Snapshots(std::move(snapshots)) {}
+    CPlayer(const CPlayer&) = delete;
+    CPlayer& operator=(const CPlayer&) = delete;
+    ~CPlayer() {
+        {
+            std::lock_guard<std::mutex> lock(m_GuardLock);
+            m_bGuardStop = true;
+        }
+        m_GuardWake.notify_all();
+        if (m_Guard.joinable()) m_Guard.join();
+    }
 
     void SetHost(CPlayHost* host) { m_pHost = host; }
     // A play whose frames come at the pace of a real screen and a person's hands (a window
     // route, guarded by its own alarm) may take more frames than a queued play.
     void SetFrameBudget(long frames) { m_FrameBudget = frames; }
-    void Add(std::string name, std::function<bool()> ready, std::function<void()> act) {
-        m_Steps.push_back({std::move(name), std::move(ready), std::move(act)});
+    void Add(std::string name, std::function<bool()> ready, std::function<void()> act,
+             CStepLimits limits = {}) {
+        m_Steps.push_back({std::move(name), std::move(ready), std::move(act), limits});
+    }
+    // The limits of the steps that set none; 0 keeps the usual one.
+    void SetStepLimits(CStepLimits limits) {
+        m_Limits = {limits.play > 0.0 ? limits.play : kStepLimits.play,
+                    limits.wall > 0.0 ? limits.wall : kStepLimits.wall};
+    }
+    // The play's time in seconds, where it is not the frames' lengths added up (a window's game
+    // runs on the machine's clock).
+    void SetPlayClock(std::function<double()> seconds) { m_PlayClock = std::move(seconds); }
+    // What the play sees now, told when a step runs out.
+    void SetSight(std::function<std::string()> describe) { m_Sight = std::move(describe); }
+    // Called with the failure's text once a step has run out or failed, before the play ends: a
+    // route keeps its last picture there. A play whose frames have stopped is ended by the guard
+    // after calling it from the guard's thread.
+    void SetOnFailure(std::function<void(const std::string&)> kept) {
+        std::lock_guard<std::mutex> lock(m_GuardLock);
+        m_OnFailure = std::move(kept);
     }
 
     // Called every frame before anything else, input frames or not: what shows for a moment
@@ -389,7 +439,13 @@ public:
     // Once a frame, on the main thread.
     void OnFrame() {
         if (m_bOver) return;
+        m_PlayMs += m_pHost ? m_pHost->GetFrameMs() : kFrameMs;
+        if (!m_Guard.joinable()) {
+            BeginTheStep();
+            m_Guard = std::thread([this] { GuardTheWall(); });
+        }
         if (++m_Frames > m_FrameBudget) Fail("the play ran out of frames");
+        CheckTheStepTime();
         if (m_Watch) m_Watch();
         if (!m_Input.empty()) {
             std::function<void()> frame = std::move(m_Input.front());
@@ -406,26 +462,52 @@ public:
         CStep& step = m_Steps[m_Next];
         if (!step.ready()) return;
         m_Reached.push_back(step.name);
+        m_Times.push_back({step.name, PlaySeconds() - m_StepPlay,
+                           std::chrono::duration<double>(Clock::now() - m_StepWall).count()});
         ++m_Next;
+        BeginTheStep();
         // Every step's screen is kept as the step found it, for a person to look at after a run.
         char number[16];
         std::snprintf(number, sizeof number, "step-%02zu-", m_Next);
-        m_pHost->WriteSnapshot(m_Snapshots / (number + PictureName(step.name) + ".tga"));
+        if (m_pHost)
+            m_pHost->WriteSnapshot(m_Snapshots / (number + PictureName(step.name) + ".tga"));
         step.act();
     }
 
     // A play that cannot go on leaves every loop at once through the program's error path.
     [[noreturn]] void Fail(const std::string& why) {
         m_bOver = true;
-        m_Failure = why + " (waiting for \"" +
-                    (m_Next < m_Steps.size() ? m_Steps[m_Next].name : std::string("the end")) +
-                    "\" at frame " + std::to_string(m_Frames) + ")";
+        char times[96];
+        std::snprintf(times, sizeof times, ", %.1f s of play and %.1f s into the step",
+                      PlaySeconds() - m_StepPlay,
+                      std::chrono::duration<double>(Clock::now() - m_StepWall).count());
+        m_Failure = why + " (waiting for \"" + StepName() + "\" at frame " +
+                    std::to_string(m_Frames) + times + ")";
+        if (m_Sight) m_Failure += "; it last saw " + m_Sight();
         // Told at once: the program may take the throw as an error and go on.
         std::fprintf(stderr, "%s\n", m_Failure.c_str());
+        // The last picture, in the play's album.
+        if (m_pHost)
+            m_pHost->WriteSnapshot(m_Snapshots / ("failed-" + PictureName(StepName()) + ".tga"));
+        std::function<void(const std::string&)> kept;
+        {
+            std::lock_guard<std::mutex> lock(m_GuardLock);
+            kept = m_OnFailure;
+        }
+        if (kept) kept(m_Failure);
         throw std::runtime_error(m_Failure);
     }
 
     const std::vector<std::string>& GetReached() const { return m_Reached; }
+    // What each step reached took, in turn.
+    const std::vector<CStepTime>& GetTimes() const { return m_Times; }
+    // The step that took the longest, by the machine's clock; empty before any.
+    CStepTime GetLongest() const {
+        CStepTime longest;
+        for (const CStepTime& time : m_Times)
+            if (time.wall >= longest.wall) longest = time;
+        return longest;
+    }
     const std::vector<std::string>& GetWritten() const { return m_Written; }
     const std::string& GetFailure() const { return m_Failure; }
     size_t GetStepCount() const { return m_Steps.size(); }
@@ -437,6 +519,61 @@ public:
     int GetFrameMs() const { return m_pHost ? m_pHost->GetFrameMs() : kFrameMs; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
+    std::string StepName() const {
+        return m_Next < m_Steps.size() ? m_Steps[m_Next].name : std::string("the end");
+    }
+    double PlaySeconds() const { return m_PlayClock ? m_PlayClock() : double(m_PlayMs) / 1000.0; }
+    CStepLimits LimitsOf(size_t step) const {
+        CStepLimits limits = step < m_Steps.size() ? m_Steps[step].limits : CStepLimits{};
+        if (limits.play <= 0.0) limits.play = m_Limits.play;
+        if (limits.wall <= 0.0) limits.wall = m_Limits.wall;
+        return limits;
+    }
+    // The next step's clocks start, its name and limit given to the guard.
+    void BeginTheStep() {
+        m_StepPlay = PlaySeconds();
+        m_StepWall = Clock::now();
+        std::lock_guard<std::mutex> lock(m_GuardLock);
+        m_GuardStep = StepName();
+        m_GuardStart = m_StepWall;
+        m_GuardLimit = LimitsOf(m_Next).wall + kStallGrace;
+    }
+    void CheckTheStepTime() {
+        if (m_Next >= m_Steps.size()) return;
+        const CStepLimits limits = LimitsOf(m_Next);
+        char why[96];
+        if (PlaySeconds() - m_StepPlay > limits.play) {
+            std::snprintf(why, sizeof why, "the step ran out of play time (%g s)", limits.play);
+            Fail(why);
+        }
+        if (std::chrono::duration<double>(Clock::now() - m_StepWall).count() > limits.wall) {
+            std::snprintf(why, sizeof why, "the step ran out of time (%g s)", limits.wall);
+            Fail(why);
+        }
+    }
+    // Where no frame comes, no step's limit is looked at: this thread ends the process once the
+    // step has outlasted its limit by the grace, with the step's name.
+    void GuardTheWall() {
+        std::unique_lock<std::mutex> lock(m_GuardLock);
+        while (!m_bGuardStop) {
+            m_GuardWake.wait_for(lock, std::chrono::seconds(1));
+            if (m_bGuardStop || m_bOver) continue;
+            const double waited =
+                std::chrono::duration<double>(Clock::now() - m_GuardStart).count();
+            if (waited <= m_GuardLimit) continue;
+            char text[160];
+            std::snprintf(text, sizeof text, "no frame came for %.0f s (waiting for \"", waited);
+            const std::string failure = text + m_GuardStep + "\")";
+            std::fprintf(stderr, "%s\n", failure.c_str());
+            if (m_OnFailure) m_OnFailure(failure);
+            std::fflush(stdout);
+            std::fflush(stderr);
+            std::_Exit(124);
+        }
+    }
+
     void Move(int dx, int dy) {
         CHostEvent motion = CPlayHost::Event(CHostEventKind::MouseMotion);
         motion.dx = dx;
@@ -458,10 +595,26 @@ private:
     size_t m_Next = 0;
     long m_Frames = 0;
     long m_FrameBudget = kFrameLimit;
-    bool m_bOver = false;
+    std::atomic<bool> m_bOver{false};
     std::vector<std::string> m_Reached;
     std::vector<std::string> m_Written;
     std::string m_Failure;
+    CStepLimits m_Limits = kStepLimits;
+    std::function<double()> m_PlayClock;
+    std::function<std::string()> m_Sight;
+    int64_t m_PlayMs = 0;
+    double m_StepPlay = 0.0;
+    Clock::time_point m_StepWall;
+    std::vector<CStepTime> m_Times;
+    // The guard's, under its lock.
+    std::mutex m_GuardLock;
+    std::condition_variable m_GuardWake;
+    std::thread m_Guard;
+    bool m_bGuardStop = false;
+    std::string m_GuardStep;
+    Clock::time_point m_GuardStart;
+    double m_GuardLimit = 0.0;
+    std::function<void(const std::string&)> m_OnFailure;
 };
 
 // The program's environment for a play in `root`: its home and settings in "home", the

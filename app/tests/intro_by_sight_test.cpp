@@ -27,7 +27,8 @@ TEST_F(GamePlayTest, APersonFinishesTheIntroBySight) {
     player.Add(
         "to the cross", [&steering] { return steering.Approach(IsCross, 0.0f, 0.25f); },
         [&player] { player.Snapshot("sight-02-before-the-cross"); });
-    PickUp(player, steering, sight, IsCross, "the cross picked", "sight-03-the-cross-picked");
+    PickUp(player, steering, sight, IsCross, IsTheCrossPicture, "the cross picked",
+           "sight-03-the-cross-picked");
     player.Add(
         "back to the keeper", [&steering] { return steering.Approach(IsKeeper, 0.45f, 0.25f); },
         [&player] { player.Snapshot("sight-04-back-to-the-keeper"); });

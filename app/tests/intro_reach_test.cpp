@@ -216,7 +216,9 @@ TEST_F(GamePlayTest, EachGiftIsPickedByOneActionKeyFromEverySide) {
             }
             return false;
         },
-        [] {});
+        // Each approach ends within some 90 frames; the whole table is one step, which the
+        // machine's clock holds below the test run's own limit of 600 s.
+        [] {}, CStepLimits{double(table.size()) * 12.0, 540.0});
     EXPECT_EQ(Play(player), 0);
     ExpectNoError();
     EXPECT_EQ(player.GetFailure(), "");

@@ -83,7 +83,8 @@ inline void AddTalkRoute(CPlayer& player, CSightSteering& steering, const CSight
     player.Add(
         "to the cross", [&steering] { return steering.Approach(IsCross, 0.0f, 0.25f); },
         [&player] { player.Snapshot("talk-03-before-the-cross"); });
-    PickUp(player, steering, sight, IsCross, "the cross picked", "talk-04-the-cross-picked");
+    PickUp(player, steering, sight, IsCross, IsTheCrossPicture, "the cross picked",
+           "talk-04-the-cross-picked");
     KeepTheStatus(player, seen.statusAway, kKeeperDialog);
     // Back to the keeper, to the side the camera sees: wide of him, well below him in the
     // picture, out of his conversation's reach, then from below him on his right, in to him.

@@ -1,7 +1,7 @@
 // The saved games' rows as a player reads them, in the C locale: a save written at 640 x 480,
 // then the save screen at 640 x 480 with that save listed, the load screen, and the save screen at
-// 800 x 600 in the loaded game. Each row's date and time show whole in their cells, inside the
-// cells' margins, in the widths of the font the settings name ("arial").
+// 800 x 600 in the loaded game. Each row's date and time are those the save wrote, and show whole
+// in their cells, inside the cells' margins, in the widths of the font the settings name ("arial").
 #include "chapter_steps.h"
 #include "game_player.h"
 
@@ -10,7 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -20,8 +24,7 @@ namespace save_rows_test {
 
 using namespace game_play;
 
-constexpr int kMenuResume = 100101, kMenuSave = 100103, kMenuQuit = 100104, kSaveButton = 100102,
-              kCancel = 100103;
+constexpr int kMenuResume = 100101, kMenuSave = 100103, kMenuQuit = 100104, kCancel = 100103;
 constexpr int kHomeLoad = 100103, kHomeOptions = 100104, kLoadButton = 100102;
 constexpr int kLargeSwitch = 100118, kOptionsClose = 100111;
 // The slots' lists: the save screen's, and the load screen's of each side.
@@ -29,11 +32,14 @@ constexpr int kSaveList = 100112, kChristianList = 100112, kCelticList = 100116;
 // The cells' text margin, on either side.
 constexpr int kCellMargin = 2;
 
-// The dates and times of a screen's visible list, each with its width and its cell's: "12/15/26
-// 56/60". A text wider than its cell less the margins is marked "cut".
-std::vector<std::string> DatesAndTimes(const CWidgetInterface& screen, std::vector<int> lists,
-                                       std::vector<std::string>& cut) {
-    std::vector<std::string> seen;
+// The dates and times of a screen's visible list, as they read ("12/15/26") and with each one's
+// width and its cell's ("12/15/26 56/60"). A text wider than its cell less the margins is marked
+// "cut".
+struct CScreenRows {
+    std::vector<std::string> texts, seen, cut;
+};
+CScreenRows DatesAndTimes(const CWidgetInterface& screen, std::vector<int> lists) {
+    CScreenRows rows;
     for (int id : lists) {
         const auto* list = dynamic_cast<const CWidgetListBox*>(screen.FindWidget(id));
         if (!list || !list->IsVisible()) continue;
@@ -46,13 +52,51 @@ std::vector<std::string> DatesAndTimes(const CWidgetInterface& screen, std::vect
                 std::string text;
                 for (const char16_t c : cell->GetText().View())
                     text += c < 0x80 ? static_cast<char>(c) : '?';
+                rows.texts.push_back(text);
                 text += " " + std::to_string(width) + "/" + std::to_string(cell->GetWidth());
-                seen.push_back(text);
-                if (width + 2 * kCellMargin > cell->GetWidth()) cut.push_back(text);
+                rows.seen.push_back(text);
+                if (width + 2 * kCellMargin > cell->GetWidth()) rows.cut.push_back(text);
             }
         }
     }
-    return seen;
+    return rows;
+}
+
+// The date and the time that a save wrote in its header's "UTC" key (day of week, day, month,
+// year, hour, minute, second), in local time as the C locale writes them.
+std::vector<std::string> SavedDateAndTime(const fs::path& save) {
+    std::ifstream file(save, std::ios::binary);
+    std::string line;
+    while (std::getline(file, line)) {
+        std::istringstream words(line);
+        std::string key;
+        if (!(words >> key) || key != "UTC") continue;
+        std::vector<int> stamp;
+        for (std::string word; words >> word;) {
+            std::string digits;
+            for (char c : word)
+                if (c >= '0' && c <= '9') digits += c;
+            if (!digits.empty()) stamp.push_back(std::stoi(digits));
+        }
+        if (stamp.size() != 7) return {"a UTC key of " + std::to_string(stamp.size()) + " numbers"};
+        std::tm utc{};
+        utc.tm_mday = stamp[1];
+        utc.tm_mon = stamp[2] - 1;
+        utc.tm_year = stamp[3] - 1900;
+        utc.tm_hour = stamp[4];
+        utc.tm_min = stamp[5];
+        utc.tm_sec = stamp[6];
+        const std::time_t seconds = timegm(&utc);
+        std::tm local{};
+        localtime_r(&seconds, &local);
+        char date[40], time[40];
+        std::snprintf(date, sizeof date, "%02d/%02d/%02d", local.tm_mon + 1, local.tm_mday,
+                      local.tm_year % 100);
+        std::snprintf(time, sizeof time, "%02d:%02d:%02d", local.tm_hour, local.tm_min,
+                      local.tm_sec);
+        return {date, time};
+    }
+    return {"no UTC key in " + save.string()};
 }
 
 class SaveRowsTest : public GamePlayTest {
@@ -80,31 +124,15 @@ TEST_F(SaveRowsTest, DatesAndTimesShowWholeOnTheSaveAndLoadScreensAtBothSizes) {
     EndTheIntroByItsCelticChoice(player);
 
     const fs::path profile = m_Root / "demo" / "Archive" / "USER01";
-    OpenTheMenu(player, "the first save");
-    player.Add(
-        "the in-game menu", [] { return ScreenIs("MJe26"); },
-        [&] { player.ClickWidget(kMenuSave); });
-    player.Add(
-        "the save screen without a save", [] { return ScreenIs("Sav26"); },
-        [&] { player.ClickWidget(kSaveButton); });
-    player.Add(
-        "the game saved",
-        [&] {
-            return !ModalScreen() && InTheChapter() && !Game()->m_bSaveRequest &&
-                   fs::exists(profile / "G01C.SAV");
-        },
-        [] {});
+    SaveFromTheMenu(player, "the first save", profile / "G01C.SAV");
 
     // Each screen's rows read after it has drawn, and its picture kept.
-    struct CScreenRows {
-        std::vector<std::string> seen, cut;
-    };
     CScreenRows small, load, large;
     const auto read = [&](CScreenRows& rows, std::vector<int> lists, const std::string& name) {
         player.Wait(2);
         player.Later([&rows, lists] {
             if (const CWidgetInterface* screen = ModalScreen())
-                rows.seen = DatesAndTimes(*screen, lists, rows.cut);
+                rows = DatesAndTimes(*screen, lists);
         });
         player.Snapshot(name);
     };
@@ -166,6 +194,8 @@ TEST_F(SaveRowsTest, DatesAndTimesShowWholeOnTheSaveAndLoadScreensAtBothSizes) {
     EXPECT_EQ(player.GetFailure(), "");
     EXPECT_EQ(code, 0);
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    // The one save's date and time, whole, in each screen's cells 2 and 3.
+    const std::vector<std::string> saved = SavedDateAndTime(profile / "G01C.SAV");
     for (const auto& [name, rows] :
          {std::pair{"the save screen at 640 x 480", &small}, std::pair{"the load screen", &load},
           std::pair{"the save screen at 800 x 600", &large}}) {
@@ -173,7 +203,7 @@ TEST_F(SaveRowsTest, DatesAndTimesShowWholeOnTheSaveAndLoadScreensAtBothSizes) {
         for (const std::string& text : rows->seen) seen += " [" + text + "]";
         std::printf("%s:%s\n", name, seen.c_str());
         // One save: its date and its time.
-        EXPECT_EQ(rows->seen.size(), 2u) << name << ":" << seen;
+        EXPECT_EQ(rows->texts, saved) << name << ":" << seen;
         EXPECT_TRUE(rows->cut.empty()) << name << ": cut at the cell's edge:" << seen;
     }
 }

@@ -30,28 +30,24 @@ struct CShadowMode {
 constexpr CShadowMode kModes[] = {
     {kShadowNone, "none"}, {kShadowBlob, "blob"}, {kShadowProjected, "projected"}};
 
-// The people, their boxes and whether they face the camera. A blob is as wide as its figure
-// is along the world's X axis: the guard, who stands turned east, has one no wider than his legs,
-// which hide it.
+// The people and their boxes. A blob is as wide as its figure, whichever way the figure's box
+// turned it: the guard, who stands turned east, has one as wide as the others'.
 struct CFigure {
     int id, box;
-    bool facing;
 };
 // A place of the demo quest (its area entered when it is not the landscape the quest opens on)
 // and its people; a place kept as golden pictures names them.
-struct CPlace {
+struct CShadowPlace {
     const char* golden;
     int area;
     std::vector<CFigure> figures;
 };
-const CPlace kFord{"ford_shadows_",
-                   10,
-                   {{kDemoHero, kDemoHeroBox, true},
-                    {kDemoSage, kDemoCrossBox, true},
-                    {kDemoGuard, kDemoFordGuardSpot.box, false}}};
-// The hero enters the hall facing east, into it, and his blob hides behind his legs.
-const CPlace kHall{
-    nullptr, kDemoHall, {{kDemoHero, 1, false}, {kDemoSage, kDemoHallMarkBox, true}}};
+const CShadowPlace kFord{
+    "ford_shadows_",
+    10,
+    {{kDemoHero, kDemoHeroBox}, {kDemoSage, kDemoCrossBox}, {kDemoGuard, kDemoFordGuardSpot.box}}};
+// The hero enters the hall facing east, into it.
+const CShadowPlace kHall{nullptr, kDemoHall, {{kDemoHero, 1}, {kDemoSage, kDemoHallMarkBox}}};
 
 int Luminance(uint32_t colour) {
     return int((colour >> 16 & 31) + (colour >> 8 & 31) + (colour & 31));
@@ -67,7 +63,7 @@ class ShadowPlayTest : public CDemoDisplayTest {
 protected:
     // The place in a world of that shadow mode, its people brought in, the world stepped once
     // and drawn twice (the first draw shows the new panorama).
-    CDrawn Draw(uint32_t kind, const CPlace& place, int mode) {
+    CDrawn Draw(uint32_t kind, const CShadowPlace& place, int mode) {
         CDrawn drawn;
         bool device = false;
         std::unique_ptr<CGameWorldLink> link =
@@ -120,7 +116,7 @@ protected:
         return count;
     }
 
-    void DrawTheModes(uint32_t kind, const CPlace& place, const std::string& display,
+    void DrawTheModes(uint32_t kind, const CShadowPlace& place, const std::string& display,
                       CGoldenTolerance tolerance) {
         std::vector<CDrawn> drawn;
         for (const CShadowMode& mode : kModes) {
@@ -146,7 +142,6 @@ protected:
                 const int darkened = Darkened(drawn[m], drawn[0], drawn[0].feet[f], 12);
                 std::printf("area %d, %s %s: %d pixels darkened at the feet of %d\n", place.area,
                             display.c_str(), kModes[m].name, darkened, figure.id);
-                if (kModes[m].mode == kShadowBlob && !figure.facing) continue;
                 EXPECT_GT(darkened, 25) << kModes[m].name << " " << figure.id;
             }
         EXPECT_TRUE(Warnings().empty()) << Warnings().front();
@@ -159,14 +154,14 @@ TEST_F(ShadowPlayTest, EachShadowModeDarkensTheGroundUnderThePeopleOnTheSoftware
     auto host = std::make_unique<CHeadlessHost>();
     host->SetFrameLimit(0);
     SetHost(std::move(host));
-    for (const CPlace* place : {&kFord, &kHall})
+    for (const CShadowPlace* place : {&kFord, &kHall})
         DrawTheModes(kDisplay2D, *place, "software", {1, 4});
 }
 
 TEST_F(ShadowPlayTest, EachShadowModeDarkensTheGroundUnderThePeopleThroughTheOpenGLDevice) {
     std::string why;
     if (!UseHeadlessHost(why)) GTEST_SKIP() << why;
-    for (const CPlace* place : {&kFord, &kHall})
+    for (const CShadowPlace* place : {&kFord, &kHall})
         DrawTheModes(kDisplayDirect3D, *place, "device", {2, 4});
 }
 

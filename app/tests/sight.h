@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +45,13 @@ inline bool IsGold(const CRgb& c) {
 inline bool IsSubtitle(const CRgb& c) {
     return c.g > 185 && c.r < 180;
 }
+// The hero's lines are light green, the others' answers light cyan.
+inline bool IsHeroLine(const CRgb& c) {
+    return IsSubtitle(c) && c.g - c.b > 50;
+}
+inline bool IsAnswerLine(const CRgb& c) {
+    return IsSubtitle(c) && c.g - c.b < 30;
+}
 // The narrator's white, greyed where the font smooths it on the dark box behind the line: a grey
 // with no tint, lighter than any of the places' walls and grounds.
 inline bool IsNarration(const CRgb& c) {
@@ -56,6 +64,16 @@ inline bool IsItemInk(const CRgb& c) {
 inline bool IsSignInk(const CRgb& c) {
     return c.r > 215 && c.g > 205 && c.b > 160 && c.b < 215;
 }
+// The gold frames of the panel's tabs and of the display's main button.
+inline bool IsFrameGold(const CRgb& c) {
+    return c.r >= 185 && c.r <= 212 && c.g >= 155 && c.g <= 182 && c.b >= 75 && c.b <= 102;
+}
+
+// The display's second choice, the crossed swords, between x 125 and 165 on its bottom row.
+constexpr int kChoiceLeft = 125, kChoiceRight = 165, kButtonsTop = 430;
+// The panel's tabs at its left, above the row of its buttons, and its items' row to their right.
+constexpr int kTabsLeft = 10, kTabsRight = 48, kTabsTop = 355, kTabsBottom = 436;
+constexpr int kItemsLeft = 48, kItemsRight = 220;
 
 // What the frame shows of one kind of colour inside a band of rows: how many pixels, and the box
 // around them.
@@ -100,6 +118,51 @@ public:
     bool Spoken(bool panelUp = false) const {
         return Find(IsSubtitle, 320, panelUp ? 475 : 390, 200, 640).count > 20;
     }
+    // A line of the hero's own, and one of the character he talks to.
+    bool HeroSpeaks() const { return Find(IsHeroLine, 320, 390, 200, 640).count > 20; }
+    bool Answered() const { return Find(IsAnswerLine, 320, 390, 200, 640).count > 20; }
+    // The display's two choices of a fight offered: its second, the crossed swords.
+    bool Offered() const {
+        return Find(IsSignInk, kButtonsTop, 480, kChoiceLeft, kChoiceRight).count > 30;
+    }
+    // The panel up: its gold frame at the bottom left of the screen, with the display beside it.
+    bool PanelShown() const { return Find(IsFrameGold, 350, 480, 0, 210).count > 300; }
+    // The items on the panel's row, left to right, each the box of its picture's ink.
+    std::vector<CBlob> PanelItems() const {
+        std::vector<CBlob> items;
+        for (int x = kItemsLeft; x < kItemsRight; ++x) {
+            const CBlob column = Find(IsItemInk, 350, 480, x, x + 1);
+            if (column.count == 0) continue;
+            if (items.empty() || x > items.back().right + 10) items.push_back(CBlob{});
+            CBlob& item = items.back();
+            item.count += column.count;
+            item.left = std::min(item.left, x);
+            item.right = x;
+            item.top = std::min(item.top, column.top);
+            item.bottom = std::max(item.bottom, column.bottom);
+        }
+        return items;
+    }
+    // What the picture shows, in words, for a play that fails: the hero, a line, the display's
+    // choices, the panel.
+    std::string Describe() const {
+        char text[96];
+        const CBlob hero = Find(IsHero);
+        if (hero.count >= 20)
+            std::snprintf(text, sizeof text, "the hero at x %.0f, his feet at y %d, %d high",
+                          double(hero.X()), hero.bottom, hero.bottom - hero.top);
+        else
+            std::snprintf(text, sizeof text, "no hero");
+        std::string seen = text;
+        seen += HeroSpeaks()       ? ", the hero's line"
+                : Answered()       ? ", an answer's line"
+                : Subtitled(false) ? ", the narrator's line"
+                : Subtitled(true)  ? ", a line above the panel"
+                                   : ", no line";
+        if (Offered()) seen += ", the display's two choices";
+        if (PanelShown()) seen += ", the panel up";
+        return seen;
+    }
 
 private:
     CPlayHost*& m_pHost;
@@ -112,7 +175,19 @@ private:
 // (to the left when negative).
 class CSightSteering {
 public:
-    CSightSteering(CPlayer& player, const CSight& sight) : m_Player(player), m_Sight(sight) {}
+    // The player, failing, tells what the picture shows and where the hero was last seen.
+    CSightSteering(CPlayer& player, const CSight& sight) : m_Player(player), m_Sight(sight) {
+        m_Player.SetSight([this] {
+            std::string seen = m_Sight.Describe();
+            if (m_SeenAt >= 0) {
+                char text[96];
+                std::snprintf(text, sizeof text, "; the hero last seen at x %.0f, y %.0f, look %ld",
+                              double(m_SeenX), double(m_SeenY), m_SeenAt);
+                seen += text;
+            }
+            return seen;
+        });
+    }
 
     // How else than by coming within `near` of it an approach reaches its aim: the hero stands
     // against what he walks to (two steps move him nothing); the hero hides the aim once he
@@ -148,6 +223,9 @@ public:
         m_Lost = 0;
         const float height = float(hero.bottom - hero.top);
         const float fx = hero.X(), fy = float(hero.bottom);
+        m_SeenX = fx;
+        m_SeenY = fy;
+        m_SeenAt = m_Player.GetFrames();
         const float tx = target.X() + beside * height, ty = float(target.bottom) + below * height;
         const float dx = tx - fx, dy = ty - fy;
         m_LastSide = dx > 0.0f ? 1 : -1;
@@ -230,6 +308,8 @@ private:
     bool m_Measuring = false, m_Backing = false, m_Close = false;
     int m_Lost = 0, m_LastSide = 1, m_Blocked = 0;
     float m_FromX = 0.0f, m_FromY = 0.0f;
+    float m_SeenX = 0.0f, m_SeenY = 0.0f;
+    long m_SeenAt = -1;
     CKind m_Aim = nullptr;
     float m_Below = 0.0f, m_Beside = 0.0f;
 };
@@ -437,42 +517,153 @@ inline void KeepTheFirstChapter(CPlayer& player, CIntroEnd& end) {
         });
 }
 
-// What the hero stands before picked up: the action key, and again a step nearer while the
-// picture still shows it on the ground; after a few such tries, from two steps back and a walk in
-// to it again, which turns him to face it (he may stand over it, or past it, facing away). The
-// picture is kept under `snapshot` unless it is empty.
+// An item's picture on the panel, told by its shape.
+using CPicture = bool (*)(const CSight&, const CBlob&);
+
+// The cross's picture: an upright crossed above its middle by one unbroken bar of more than three
+// fifths of its height. The lantern is as tall but narrower; the key's bar is as long but the key
+// short; the mistletoe's berries stand apart from its sprig.
+inline bool IsTheCrossPicture(const CSight& sight, const CBlob& item) {
+    const int height = item.bottom - item.top + 1;
+    if (height < 20) return false;
+    for (int y = item.top; y < item.top + height / 2; ++y) {
+        int run = 0, longest = 0;
+        for (int x = item.left; x <= item.right; ++x) {
+            run = sight.Find(IsItemInk, y, y + 1, x, x + 1).count > 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        if (longest * 5 > height * 3) return true;
+    }
+    return false;
+}
+
+// What the hero stands before picked up, as the README tells a person: the action key where he
+// stands, and again a step nearer while the picture still shows it on the ground; after a few
+// such tries, from a place beside it, left and right by turns, a walk in to a step from it, which
+// turns him to face it (he may stand over it, or past it, facing away), and the action key again.
+// Gone from the ground, it may only be hidden by the hero: it is taken once its picture shows on
+// the panel, slid up by a right click, on the objects' page (its top tab), and down again. Not
+// there, he tries again from beside it. The picture is kept under `snapshot` unless it is empty.
 inline void PickUp(CPlayer& player, CSightSteering& steering, const CSight& sight, CKind item,
-                   const std::string& name, const std::string& snapshot) {
+                   CPicture picture, const std::string& name, const std::string& snapshot) {
+    enum class EPhase { kPress, kAside, kIn, kPanelUp, kTab, kLook, kPanelDown };
     struct CTries {
-        int tries = 0, waited = 0;
-        bool back = false;
+        EPhase phase = EPhase::kPress;
+        int tries = 0, waited = 0, gone = 0, shown = 0;
+        bool taken = false;
     };
     player.Add(
         name,
-        [&player, &steering, &sight, item, pick = std::make_shared<CTries>()] {
-            if (sight.Find(item).count == 0) return true;
-            if (pick->back) {
-                if (!steering.Approach(item, 0.0f, 0.25f)) return false;
-                pick->back = false;
+        [&player, &steering, &sight, item, picture, pick = std::make_shared<CTries>()] {
+            const auto again = [&player, pick] {
+                if (pick->tries > 12)
+                    player.Fail("it is not taken after " + std::to_string(pick->tries) +
+                                " presses");
+                pick->phase = EPhase::kAside;
+            };
+            switch (pick->phase) {
+            case EPhase::kAside:
+                if (steering.Approach(item, 0.0f, 0.15f, pick->tries % 2 ? -1.2f : 1.2f, 0))
+                    pick->phase = EPhase::kIn;
+                return false;
+            case EPhase::kIn:
+                if (!steering.Approach(item, 0.0f, 0.45f, 0.0f,
+                                       CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f, 1))
+                    return false;
+                pick->phase = EPhase::kPress;
+                pick->waited = pick->gone = 0;
+                ++pick->tries;
                 player.Key(kSpaceKey);
                 return false;
-            }
-            if (++pick->waited < 25) return false;
-            pick->waited = 0;
-            if (++pick->tries > 12) player.Fail("it stays on the ground");
-            if (pick->tries > 4) {
-                steering.StepBack();
-                steering.StepBack();
-                pick->back = true;
+            case EPhase::kPress:
+                if (sight.Find(item).count == 0) {
+                    // Gone a moment, not a frame that missed it.
+                    if (++pick->gone >= 8) {
+                        pick->gone = pick->waited = pick->shown = 0;
+                        pick->phase = EPhase::kPanelUp;
+                    }
+                    return false;
+                }
+                pick->gone = 0;
+                // The hero bends for a second or two before it leaves the ground.
+                if (++pick->waited < 25) return false;
+                pick->waited = 0;
+                if (pick->tries >= 4) {
+                    again();
+                    return false;
+                }
+                if (pick->tries++ > 0) steering.Approach(item, 0.0f, 0.05f);
+                player.Key(kSpaceKey);
+                return false;
+            case EPhase::kPanelUp:
+                // A right click where nothing is, again every few seconds: the panel comes up
+                // only once the hero has done bending.
+                pick->shown = sight.PanelShown() ? pick->shown + 1 : 0;
+                if (pick->shown >= 15) {
+                    pick->phase = EPhase::kTab;
+                    return false;
+                }
+                if (pick->waited++ % 60 == 0) player.ClickAt(320, 120, 1);
+                if (pick->waited > 400) player.Fail("the panel does not come up");
+                return false;
+            case EPhase::kTab: {
+                const CBlob tabs =
+                    sight.Find(IsFrameGold, kTabsTop, kTabsBottom, kTabsLeft, kTabsRight);
+                if (tabs.count > 0) player.ClickAt(int(tabs.X()), tabs.top + 14);
+                pick->phase = EPhase::kLook;
+                pick->waited = 0;
                 return false;
             }
-            if (pick->tries > 1) steering.Approach(item, 0.0f, 0.05f);
-            player.Key(kSpaceKey);
+            case EPhase::kLook:
+                for (const CBlob& shown : sight.PanelItems())
+                    pick->taken = pick->taken || picture(sight, shown);
+                if (pick->taken || ++pick->waited > 20) {
+                    pick->phase = EPhase::kPanelDown;
+                    pick->waited = pick->shown = 0;
+                }
+                return false;
+            case EPhase::kPanelDown:
+                pick->shown = sight.PanelShown() ? 0 : pick->shown + 1;
+                if (pick->shown >= 10) {
+                    if (pick->taken) return true;
+                    // Hidden by the hero, not taken.
+                    std::fprintf(stderr, "not on the panel after press %d\n", pick->tries);
+                    again();
+                    return false;
+                }
+                if (pick->waited++ % 60 == 0) player.ClickAt(320, 120, 1);
+                if (pick->waited > 400) player.Fail("the panel does not go down");
+                return false;
+            }
             return false;
         },
         [&player, snapshot] {
             if (!snapshot.empty()) player.Snapshot(snapshot);
         });
+}
+
+// The lines of a character's topic gone through up to the fight he offers, which the display's
+// two choices show; the offer left standing. Enter at the hero's own line only, the first time a
+// look shows it: the character's answer comes after it, and the offer only after that, so that
+// the key cannot reach the display, where it would take the first choice and withdraw the offer.
+// The character's answer runs its time.
+inline void HearUpToTheOffer(CPlayer& player, const CSight& sight, const std::string& name,
+                             std::function<void()> then) {
+    struct CHeard {
+        int looks = 0;
+        bool pressed = false;
+    };
+    player.Add(
+        name,
+        [&player, &sight, heard = std::make_shared<CHeard>()] {
+            if (sight.Offered()) return true;
+            const bool hers = sight.HeroSpeaks();
+            if (hers && !heard->pressed) player.Key(kEnterKey);
+            heard->pressed = hers;
+            if (++heard->looks > 600) player.Fail("no fight offered");
+            return false;
+        },
+        std::move(then));
 }
 
 // The panel slid up by a right click, and the first item's picture on it clicked. The items' row

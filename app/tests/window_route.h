@@ -189,6 +189,19 @@ struct CHandsPace {
     std::chrono::milliseconds moment{0}, look{0}, every{0};
 };
 
+// A route's steps in a window: the game runs on the machine's clock there, and the longest step of
+// a route on two busy cores (the walk away from the guard) takes up to 80 s; the route itself
+// ends at 840 s.
+inline constexpr game_play::CStepLimits kWindowStepLimits{240.0, 300.0};
+
+// The longest step the route reached, by the machine's clock, told on the standard error.
+inline void TellTheLongestStep(const game_play::CPlayer& player) {
+    const game_play::CStepTime longest = player.GetLongest();
+    if (!longest.name.empty())
+        std::fprintf(stderr, "the longest step: %s, %.1f s of play, %.1f s\n", longest.name.c_str(),
+                     longest.play, longest.wall);
+}
+
 // A person's route through the program on its window host, in this process, which it ends: the
 // steps that `addSteps` adds queue their input into a host that only holds it, and the hands
 // send it to the window after each frame the program shows; a picture is kept at each step
@@ -213,7 +226,8 @@ struct CHandsPace {
                                       {"DISPLAY", server},
                                       {"TMPDIR", (folder.Root() / "tmp").string()}})
         ::setenv(name.c_str(), value.c_str(), 1);
-    // A route that stands still fails here, before the test run's own limit of 900 s.
+    // The last resort, past every step's own limit: a route that stands still fails here, before
+    // the test run's own limit of 900 s.
     ::alarm(840);
     fs::current_path(install.empty() ? folder.Demo() : install);
     Display* display = XOpenDisplay(server.c_str());
@@ -226,6 +240,16 @@ struct CHandsPace {
     CPlayer player(folder.Root() / "tmp");
     player.SetHost(queue);
     player.SetFrameBudget(4 * kFrameLimit);
+    // The game in a window runs on the machine's clock.
+    player.SetPlayClock(GetSchedulerTime);
+    player.SetStepLimits(kWindowStepLimits);
+    // A step that runs out keeps the window's last picture; from the guard's thread, where the
+    // frames have stopped, through a connection of its own.
+    const auto main = std::this_thread::get_id();
+    player.SetOnFailure([&album, display, server, main](const std::string&) {
+        Display* own = std::this_thread::get_id() == main ? display : XOpenDisplay(server.c_str());
+        if (own) album.Keep(own, "failed");
+    });
     CSteering steering(queue);
     addSteps(player, steering, queue);
     if (look) held.OpenDisplay("", 640, 480, false);
@@ -264,6 +288,7 @@ struct CHandsPace {
             }
             if (player.GetReached().size() == player.GetStepCount()) {
                 album.Keep(display, "the end");
+                TellTheLongestStep(player);
                 const int code = finish();
                 std::fflush(stdout);
                 std::fflush(stderr);
@@ -281,15 +306,27 @@ struct CHandsPace {
                                  capture.width, true);
             }
             ++looks;
-            player.OnFrame();
+            try {
+                player.OnFrame();
+            } catch (...) {
+                // A step ran out or failed: told with its name, its picture kept; the route ends.
+                TellTheLongestStep(player);
+                std::fflush(stdout);
+                std::fflush(stderr);
+                ::_exit(7);
+            }
             if (player.GetReached().size() != kept) {
                 kept = player.GetReached().size();
                 album.Keep(display, player.GetReached().back());
+                const CStepTime& step = player.GetTimes().back();
                 std::fprintf(
-                    stderr, "reached: %s at frame %ld, look %ld, %.1f s\n",
-                    player.GetReached().back().c_str(), frames, looks,
+                    stderr,
+                    "reached: %s at frame %ld, look %ld, %.1f s (the step: %.1f s of play, "
+                    "%.1f s)\n",
+                    step.name.c_str(), frames, looks,
                     std::chrono::duration<double>(std::chrono::steady_clock::now() - started)
-                        .count());
+                        .count(),
+                    step.play, step.wall);
             }
         },
         [&] {

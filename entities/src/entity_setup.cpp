@@ -205,9 +205,16 @@ bool CEntite::Setup(const CObjectList* const* soundDefs, const char* automatonNa
         LoadSounds();
     }
 
+    // Measured facing the world's axes, whichever way the box turned the figure: the patch under
+    // its feet is as wide as the figure itself, and a figure made anew on another box (a saved
+    // game brought back in another place) keeps the patch it had.
+    m_pPositionFrame->SetOrientation(RootFrame(), CQuat());
+    InvalidateBounds();
     const CBox& box = GetWorldBox();
     m_Width = 2.0f * box.half[0];
     m_Height = 2.0f * box.half[1];
+    m_pPositionFrame->SetOrientation(RootFrame(), m_Frame.GetOrientation(RootFrame()));
+    InvalidateBounds();
 
     if (m_pReferenceFrame == m_pPositionFrame || (m_Shadow < 1 && !model.m_ShadowFlag))
         m_FootprintEnabled = 0;

@@ -134,11 +134,13 @@ bool CEntite::Update(double seconds) {
     if (!here) {
         m_Events.DeleteAll();
         m_TurnLimit[0] = m_TurnLimit[1] = kUnboundedTurn;
+        m_KeyTurnSeconds = -1.0;
     } else {
         if (m_Pulse) FirePulseWatches();
         if (!GetAutomaton()) {
             m_Events.DeleteAll();
             m_TurnLimit[0] = m_TurnLimit[1] = kUnboundedTurn;
+            m_KeyTurnSeconds = -1.0;
             StepSceneAnimation(seconds);
         } else {
             FollowPath();
@@ -158,9 +160,11 @@ bool CEntite::Update(double seconds) {
             }
             if (chosen == 0) chosen = turnRight ? 3 : (turnLeft ? 4 : 0);
             StepAutomaton(seconds, chosen);
+            const double turnSeconds = m_KeyTurnSeconds >= 0.0 ? m_KeyTurnSeconds : seconds;
+            m_KeyTurnSeconds = -1.0;
             if (m_pState && m_pState->m_Rotation != 0) {
                 const float rate = m_TurnRate[m_pState->m_Rotation == 2 ? 1 : 0];
-                const float angle = static_cast<float>(seconds) * rate;
+                const float angle = static_cast<float>(turnSeconds) * rate;
                 if (turnRight)
                     TurnAboutReference(-std::min(angle, m_TurnLimit[0]));
                 else if (turnLeft)

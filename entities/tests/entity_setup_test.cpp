@@ -151,6 +151,38 @@ TEST_F(EntitySetup, APlainObjectWithoutReferenceBone) {
     EXPECT_GT(entity.m_Width, 0.0f);
 }
 
+// A figure's width and height (its blob's size) are its own, whichever way the box it is made on
+// turns it: a figure of two blocks side by side along its X axis is as wide facing any way as
+// facing the world's axes, and keeps the box's turn.
+TEST_F(EntitySetup, TheWidthIsTheFiguresOwnWhicheverWayItsBoxTurnsIt) {
+    CModelFileBuilder b;
+    b.AddMaterial("m");
+    b.AddPart("gauche", "", "m", 1.0f, {-1.0f, 0.0f, 0.0f});
+    b.AddPart("droite", "", "m", 1.0f, {1.0f, 0.0f, 0.0f});
+    Model(b, 2);
+    float width = 0.0f, height = 0.0f;
+    for (const float degrees : {0.0f, 90.0f, 53.0f, -90.0f, 180.0f}) {
+        CEntite& entity = Entity();
+        const CQuat turn =
+            CQuat::FromAxisAngle(CVector3(0.0f, 1.0f, 0.0f), degrees * 3.14159265f / 180.0f);
+        entity.m_Frame.SetOrientation(RootFrame(), turn);
+        ASSERT_TRUE(entity.Setup(nullptr, nullptr, nullptr, nullptr, nullptr)) << degrees;
+        if (degrees == 0.0f) {
+            width = entity.m_Width;
+            height = entity.m_Height;
+            // Wider than deep: a turned figure measured along the world's X would be narrower.
+            EXPECT_GT(width, 1.5f * entity.GetWorldBox().half[2] * 2.0f);
+        }
+        EXPECT_NEAR(entity.m_Width, width, 1e-4f) << degrees;
+        EXPECT_NEAR(entity.m_Height, height, 1e-4f) << degrees;
+        const CQuat kept = entity.m_pPositionFrame->GetOrientation(RootFrame());
+        EXPECT_NEAR(
+            std::fabs(kept.x * turn.x + kept.y * turn.y + kept.z * turn.z + kept.w * turn.w), 1.0f,
+            1e-5f)
+            << degrees;
+    }
+}
+
 TEST_F(EntitySetup, TheScaleAppliesToThePositionFrame) {
     Model(Character());
     CEntite& entity = Entity(50);

@@ -56,6 +56,7 @@ std::unique_ptr<CCodePageTable> BuildTable(int codePage) {
     table->codePage = codePage;
     table->toNarrow = std::make_unique<int32_t[]>(65536);
     for (int i = 0; i < 65536; ++i) table->toNarrow[i] = -1;
+    std::array<bool, 256> defined{};
     for (int byte = 0; byte < 256; ++byte) {
         const char in = static_cast<char>(byte);
         char16_t wide = static_cast<char16_t>(byte);
@@ -64,6 +65,7 @@ std::unique_ptr<CCodePageTable> BuildTable(int codePage) {
             table->lead[byte] = true;
             wide = u'?';
         }
+        defined[byte] = converted == EConverted::Character;
         table->toWide[byte] = wide;
     }
     for (int lead = 0; lead < 256; ++lead) {
@@ -77,12 +79,16 @@ std::unique_ptr<CCodePageTable> BuildTable(int codePage) {
         }
     }
     iconv_close(converter);
-    // The lowest code wins where several give one character; a single byte before any pair.
+    // The lowest code wins where several give one character; a single byte before any pair. An
+    // undefined byte read as its own number never takes the place of a pair: 949's 0xFE is no
+    // 'þ', which is A9 AD there.
     if (table->pairs)
         for (int pair = 65535; pair > 0xFF; --pair)
             if (table->pairs[pair]) table->toNarrow[table->pairs[pair]] = pair;
-    for (int byte = 255; byte >= 0; --byte)
-        if (!table->lead[byte]) table->toNarrow[table->toWide[byte]] = byte;
+    for (int byte = 255; byte >= 0; --byte) {
+        int32_t& code = table->toNarrow[table->toWide[byte]];
+        if (!table->lead[byte] && (defined[byte] || code < 0)) code = byte;
+    }
     return table;
 }
 

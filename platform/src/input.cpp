@@ -3,6 +3,8 @@
 #include "platform/host.h"
 #include "platform/key_tables.h"
 
+#include "foundation/task.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -71,7 +73,7 @@ HRESULT CInputDevice::GetDeviceState(DIMOUSESTATE* state) {
     return DI_OK;
 }
 
-void CInputDevice::AddKey(uint32_t scanCode, bool down, uint8_t character) {
+void CInputDevice::AddKey(uint32_t scanCode, bool down, uint8_t character, double time) {
     if (!m_bAcquired || scanCode > 0xFF) return;
     // A full buffer loses the newest events, as the device's own buffer does.
     if (m_Keys.size() >= kBufferSize) return;
@@ -80,6 +82,8 @@ void CInputDevice::AddKey(uint32_t scanCode, bool down, uint8_t character) {
     event.data.dwData = down ? 0x80 : 0;
     event.data.dwSequence = m_Sequence++;
     event.character = character;
+    event.time = time >= 0.0 ? time : GetClockTime();
+    event.data.dwTimeStamp = static_cast<uint32_t>(static_cast<uint64_t>(event.time * 1000.0));
     m_Keys.push_back(event);
 }
 
@@ -103,6 +107,12 @@ uint8_t CInputDevice::GetCharacter(uint32_t sequence) const {
     return 0;
 }
 
+double CInputDevice::GetTime(uint32_t sequence) const {
+    for (const CKeyEvent& event : m_Taken)
+        if (event.data.dwSequence == sequence) return event.time;
+    return GetClockTime();
+}
+
 void KeyboardStep() {
     CInputDevice* device = KeyboardDevice;
     if (!device) return;
@@ -124,6 +134,7 @@ void KeyboardStep() {
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t code = events[i].dwOfs & 0xFF;
         KeyState[code] = events[i].dwData != 0 ? 1 : 0;
+        NoteKeyEvent(code, KeyState[code] != 0, device->GetTime(events[i].dwSequence));
         LastKeyCode = code;
         SetLastKeyChar(device->GetCharacter(events[i].dwSequence));
         if (events[i].dwData & 0x80)
@@ -179,7 +190,8 @@ void MouseStep() {
 void FeedInputEvent(const CHostEvent& event) {
     switch (event.kind) {
     case CHostEventKind::Key:
-        if (KeyboardDevice) KeyboardDevice->AddKey(event.scanCode, event.down, event.character);
+        if (KeyboardDevice)
+            KeyboardDevice->AddKey(event.scanCode, event.down, event.character, event.time);
         break;
     case CHostEventKind::MouseMotion:
         if (MouseDevice) MouseDevice->AddMotion(event.dx, event.dy);
@@ -203,6 +215,7 @@ void ResetInputState() {
     MouseButtonDownCallback.Clear();
     MouseButtonUpCallback.Clear();
     std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyHolds();
     LastKeyCode = 0;
     SetLastKeyChar(0);
 }

@@ -1,5 +1,6 @@
 #include "platform/key_tables.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace {
@@ -28,6 +29,16 @@ constexpr uint32_t kScanCodes[kKeyIndexCount] = {
 
 uint8_t LastKeyChar = 0;
 
+// A key's time held: since when it is down (while it is), what it was held before and was not
+// taken yet, and since when the count runs.
+struct CKeyHold {
+    double downAt = 0.0;
+    double held = 0.0;
+    double from = -1e300;
+    bool down = false;
+};
+CKeyHold KeyHolds[256];
+
 // Builds the tables before any static constructor of another unit can read them.
 struct CKeyTablesInit {
     CKeyTablesInit() { KeyTablesInit(); }
@@ -49,6 +60,7 @@ static CKeyTablesInit KeyTablesInitializer;
 
 void KeyTablesInit() {
     std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyHolds();
     std::memcpy(KeyIndexToVirtualKey, kVirtualKeys, sizeof kVirtualKeys);
     std::memcpy(KeyIndexToScanCode, kScanCodes, sizeof kScanCodes);
     std::memset(VirtualKeyToKeyIndex, 0, sizeof VirtualKeyToKeyIndex);
@@ -89,4 +101,39 @@ uint32_t GetLastKeyChar() {
 
 void SetLastKeyChar(uint8_t character) {
     LastKeyChar = character;
+}
+
+void NoteKeyEvent(uint32_t code, bool down, double time) {
+    CKeyHold& hold = KeyHolds[code & 0xFF];
+    if (down == hold.down) return; // a repeat, or a release whose press was never seen
+    if (down) {
+        hold.downAt = time;
+    } else {
+        // A release stamped before the last take gives back what that take counted past it.
+        hold.held += time - std::max(hold.downAt, hold.from);
+    }
+    hold.down = down;
+}
+
+double TakeKeyHeldTime(uint32_t keyIndex, double now) {
+    if (keyIndex == 0 || keyIndex >= kKeyIndexCount) return 0.0;
+    const uint32_t code = KeyIndexToCode[keyIndex] & 0xFF;
+    CKeyHold& hold = KeyHolds[code];
+    if (KeyState[code] != 0 && !hold.down) return -1.0;
+    double held = hold.held;
+    if (hold.down) held += std::max(0.0, now - std::max(hold.downAt, hold.from));
+    hold.held = 0.0;
+    hold.from = std::max(hold.from, now);
+    return std::max(0.0, held);
+}
+
+void ForgetKeyHeldTimes(double now) {
+    for (CKeyHold& hold : KeyHolds) {
+        hold.held = 0.0;
+        hold.from = std::max(hold.from, now);
+    }
+}
+
+void ResetKeyHolds() {
+    for (CKeyHold& hold : KeyHolds) hold = CKeyHold();
 }

@@ -202,6 +202,8 @@ bool CSdlHost::OpenDisplay(const char* caption, int width, int height, bool full
             m_pWindow = nullptr;
             return false;
         }
+        // Elsewhere than on X the keys keep the moment they are read.
+        m_KeyClock.Open(m_pWindow);
     } else {
         SDL_SetWindowTitle(m_pWindow, caption ? caption : "");
         SDL_SetWindowFullscreen(m_pWindow, mode);
@@ -229,6 +231,7 @@ void CSdlHost::CloseDisplay() {
         std::lock_guard lock(m_KeptMutex);
         m_bFrameKept = false;
     }
+    m_KeyClock.Close();
     if (m_pTexture) SDL_DestroyTexture(m_pTexture);
     if (m_pRenderer) SDL_DestroyRenderer(m_pRenderer);
     if (m_pWindow) SDL_DestroyWindow(m_pWindow);
@@ -297,6 +300,8 @@ bool CSdlHost::PresentNow(const uint16_t* pixels, int width, int height, int pit
 void CSdlHost::DrainEvents() {
     if (!m_bVideo) return;
     if (m_pRenderer && std::this_thread::get_id() == m_WindowThread) PresentKeptFrame();
+    // The keys read now and the server's times of them.
+    std::vector<std::pair<size_t, int64_t>> serverTimes;
     SDL_Event sdl;
     while (SDL_PollEvent(&sdl)) {
         CHostEvent event;
@@ -309,6 +314,7 @@ void CSdlHost::DrainEvents() {
             event.down = sdl.type == SDL_KEYDOWN;
             event.character = KeyCharacter(sdl.key.keysym.sym, sdl.key.keysym.mod);
             if (event.scanCode == 0) continue;
+            serverTimes.emplace_back(m_Events.size(), m_KeyClock.Take(event.down));
             keyDown = event.down;
             m_Events.push_back(event);
             break;
@@ -372,11 +378,17 @@ void CSdlHost::DrainEvents() {
             event.kind = CHostEventKind::Quit;
             m_Events.push_back(event);
             break;
+        case SDL_SYSWMEVENT:
+            m_KeyClock.Note(sdl, std::this_thread::get_id() == m_WindowThread);
+            continue;
         default:
             continue;
         }
         m_bLastWasKeyDown = keyDown;
     }
+    m_KeyClock.Forget();
+    for (const auto& [index, time] : serverTimes)
+        if (index < m_Events.size()) m_Events[index].time = m_KeyClock.ToGameClock(time);
 }
 
 bool CSdlHost::PollEvent(CHostEvent& event) {

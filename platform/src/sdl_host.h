@@ -2,6 +2,8 @@
 
 #include "platform/host.h"
 
+#include "x11_key_clock.h"
+
 #include <deque>
 #include <mutex>
 #include <thread>
@@ -59,6 +61,7 @@ private:
     std::vector<uint16_t> m_ShownFrame; // the kept frame taken out of the lock to be shown
     std::deque<CHostEvent> m_Events;
     bool m_bLastWasKeyDown = false;
+    CX11KeyClock m_KeyClock;
     unsigned m_AudioDevice = 0;
     CAudioPull m_pAudioPull = nullptr;
     void* m_pAudioUser = nullptr;

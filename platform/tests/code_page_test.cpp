@@ -4,8 +4,12 @@
 #include "testing/catalog_writer.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
+#include <cstdio>
 #include <cstring>
+#include <map>
+#include <string>
 
 namespace {
 
@@ -100,6 +104,81 @@ TEST_F(CodePages, ACatalogInACodePageOfTwoBytesACharacter) {
         CWString text;
         ASSERT_TRUE(catalog.GetText(number, text)) << number;
         EXPECT_EQ(std::u16string(text.GetText()), expected[number - 1]) << number;
+    }
+}
+
+namespace code_page_test {
+
+// The system's own reading of a code page's bytes, one UTF-16 text or nothing when it refuses them
+// or they only begin a character.
+bool SystemReads(iconv_t converter, const std::string& bytes, std::u16string& wide) {
+    std::string in = bytes;
+    char16_t out[8] = {};
+    char* inPointer = in.data();
+    size_t inLeft = in.size();
+    char* outPointer = reinterpret_cast<char*>(out);
+    size_t outLeft = sizeof out;
+    iconv(converter, nullptr, nullptr, nullptr, nullptr);
+    if (iconv(converter, &inPointer, &inLeft, &outPointer, &outLeft) == static_cast<size_t>(-1) ||
+        iconv(converter, nullptr, nullptr, &outPointer, &outLeft) == static_cast<size_t>(-1))
+        return false;
+    wide.assign(out, (sizeof out - outLeft) / 2);
+    return true;
+}
+
+std::string Hex(const std::string& bytes) {
+    std::string text;
+    char digits[4];
+    for (unsigned char byte : bytes) {
+        std::snprintf(digits, sizeof digits, "%s%02X", text.empty() ? "" : " ", byte);
+        text += digits;
+    }
+    return text;
+}
+
+} // namespace code_page_test
+
+// In each code page of two bytes a character, every character that has a pair is written as bytes
+// that read back as that character: its pair, or a single byte the code page defines as it, never
+// a byte the code page lacks (949 has no 0xFE, and 'þ' is A9 AD there).
+TEST_F(CodePages, ACharacterWithAPairIsWrittenAsBytesThatReadBackAsIt) {
+    using namespace code_page_test;
+    for (const int codePage : {932, 936, 949, 950, 1361}) {
+        ASSERT_TRUE(SetCodePage(codePage)) << codePage;
+        const std::string name = "CP" + std::to_string(codePage);
+        iconv_t converter = iconv_open("UTF-16LE", name.c_str());
+        ASSERT_NE(converter, reinterpret_cast<iconv_t>(-1)) << name;
+        // Each character of a pair, with its lowest pair.
+        std::map<char16_t, std::string> pairs;
+        std::u16string wide;
+        for (int lead = 1; lead < 256; ++lead) {
+            const std::string first(1, static_cast<char>(lead));
+            if (SystemReads(converter, first, wide)) continue; // a character of its own
+            for (int trail = 1; trail < 256; ++trail) {
+                const std::string pair = first + static_cast<char>(trail);
+                if (SystemReads(converter, pair, wide) && wide.size() == 1)
+                    pairs.emplace(wide[0], pair);
+            }
+        }
+        EXPECT_GT(pairs.size(), 1000u) << name;
+        int wrong = 0;
+        std::string examples;
+        for (const auto& [character, pair] : pairs) {
+            const char16_t text[2] = {character, 0};
+            char narrow[4] = {};
+            const int count = WideToNarrow(narrow, text, sizeof narrow);
+            const std::string written(narrow, count > 0 ? static_cast<size_t>(count - 1) : 0);
+            if (SystemReads(converter, written, wide) && wide == std::u16string(1, character))
+                continue;
+            if (++wrong <= 4) {
+                char code[8];
+                std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character));
+                examples += std::string(" ") + code + " as [" + Hex(written) + "], its pair " +
+                            Hex(pair) + ";";
+            }
+        }
+        iconv_close(converter);
+        EXPECT_EQ(wrong, 0) << name << ":" << examples;
     }
 }
 

@@ -106,6 +106,8 @@ bool CWorld::LoadDecor(int script, bool enterStartArea) {
     bool ok = m_pDecMan->LoadScript(script, enterStartArea);
     if (ok && enterStartArea) ok = RebindArea();
     m_pObjMan->ResumeClock();
+    // What a key was held while the place loaded turns nothing.
+    ForgetKeyHeldTimes(GetClockTime());
     return ok;
 }
 
@@ -119,6 +121,7 @@ bool CWorld::EnterArea(int area, bool keepNew, bool keepPrevious) {
     m_pDecMan->GetRolloff(rolloff);
     SetSoundRolloff(rolloff, false);
     m_pObjMan->ResumeClock();
+    ForgetKeyHeldTimes(GetClockTime());
     return true;
 }
 
@@ -162,14 +165,23 @@ void CWorld::SelectModuleCameras() {
 
 void CWorld::TurnKeys() {
     const bool up = IsKeyDown(kKeyUp), down = !up && IsKeyDown(kKeyDown);
-    const bool right = IsKeyDown(kKeyRight), left = !right && IsKeyDown(kKeyLeft);
+    // A turn key counts while it was held since the last step, down now or not, for as long as it
+    // was: a tap turns by its own length, not by the frames that happened to see it down, and one
+    // that came and went within a frame is not lost. Taken every step, locked or not, so that
+    // nothing held before carries over.
+    const double now = GetClockTime();
+    const double heldRight = TakeKeyHeldTime(kKeyRight, now);
+    const double heldLeft = TakeKeyHeldTime(kKeyLeft, now);
+    const bool right = IsKeyDown(kKeyRight) || heldRight > 0.0;
+    const bool left = !right && (IsKeyDown(kKeyLeft) || heldLeft > 0.0);
     if (m_pTracker->m_Follow) {
-        const CEntite* player = m_pObjMan->GetPlayer();
+        CEntite* player = m_pObjMan->GetPlayer();
         if (!player || player->m_LockCount != 0 || player->m_UserLockCount != 0) return;
         if (up) m_pObjMan->SendEvent(m_RunModifier ? 5 : 1, -1);
         if (down) m_pObjMan->SendEvent(2, -1);
         if (left) m_pObjMan->SendEvent(3, -1);
         if (right) m_pObjMan->SendEvent(4, -1);
+        if (left || right) player->m_KeyTurnSeconds = right ? heldRight : heldLeft;
         return;
     }
     if (up || down)
@@ -272,6 +284,8 @@ void CWorld::Pause() {
 
 void CWorld::Resume() {
     if (!m_Paused) return;
+    // What a key was held while the world stood still turns nothing.
+    ForgetKeyHeldTimes(GetClockTime());
     m_pObjMan->ResumeClock();
     m_Paused = 0;
     m_Timers.ResumeTimers();

@@ -24,6 +24,8 @@
 
 namespace {
 
+namespace demo_quest_test {
+
 std::vector<std::string>& Warnings() {
     static std::vector<std::string> warnings;
     return warnings;
@@ -205,4 +207,5 @@ TEST_F(DemoQuestTest, TheEngineOpensTheIntroAndTheDemoQuest) {
     EXPECT_TRUE(Warnings().empty()) << FirstOf(Warnings());
 }
 
+} // namespace demo_quest_test
 } // namespace

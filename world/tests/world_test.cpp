@@ -300,8 +300,9 @@ TEST_F(WorldTest, ExitLinksReadTheirKindOfTriggerInTheCurrentArea) {
         EXPECT_FALSE(row.make(99, area, services)->IsEnabled()) << "no such trigger";
         // The other kinds have no trigger of that id.
         for (const Row& other : rows) {
-            if (std::string(other.kind) != row.kind)
+            if (std::string(other.kind) != row.kind) {
                 EXPECT_FALSE(other.make(row.trigger, area, services)->IsEnabled()) << other.kind;
+            }
         }
         m_pWorld.reset();
     }

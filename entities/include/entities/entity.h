@@ -291,6 +291,10 @@ public:
     // again for ever. Unbounded for the turns of the keys, which aim at nothing.
     float m_TurnLimit[2] = {kUnboundedTurn, kUnboundedTurn};
     static constexpr float kUnboundedTurn = 1e9f;
+    // The time the player's turn key was held since the last update, which the next update turns
+    // by instead of its own length (the world's clock leaves out what it spends placing the
+    // camera, a key's time does not); negative when no key set it.
+    double m_KeyTurnSeconds = -1.0;
     uint8_t m_Settled = 0;
     uint8_t m_InShadow = 0;
     uint8_t m_CollisionResult = 0;

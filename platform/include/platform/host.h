@@ -32,6 +32,9 @@ struct CHostEvent {
     int dy = 0;
     int wheel = 0;
     int button = 0;
+    // When a key went down or up, on the game's clock (GetClockTime), as the window system
+    // stamped it; negative when the host cannot tell, and the moment it is read stands for it.
+    double time = -1.0;
 };
 
 // Fills frameCount frames of interleaved signed 16-bit samples.

@@ -64,12 +64,15 @@ public:
     HRESULT GetDeviceState(DIMOUSESTATE* state);
 
     // Host events reach the device through these.
-    void AddKey(uint32_t scanCode, bool down, uint8_t character);
+    // A key's `time` is when it went down or up, on the game's clock (negative: now).
+    void AddKey(uint32_t scanCode, bool down, uint8_t character, double time = -1.0);
     void AddMotion(int dx, int dy);
     void AddWheel(int wheel);
     void SetButton(int button, bool down);
     // The character the host gave the event taken last by GetDeviceData, index by index.
     uint8_t GetCharacter(uint32_t sequence) const;
+    // The game-clock time of the event taken last by GetDeviceData, index by index.
+    double GetTime(uint32_t sequence) const;
 
     // The device is lost: the next `reads` reads report it (tests and a lost focus).
     void LoseFor(int reads) { m_LostReads = reads; }
@@ -80,6 +83,7 @@ private:
     struct CKeyEvent {
         DIDEVICEOBJECTDATA data;
         uint8_t character;
+        double time;
     };
     uint32_t m_Type;
     bool m_bAcquired = false;

@@ -156,6 +156,17 @@ void SelectKeyTables(uint32_t mode);
 // Whether the key of an index is down. The generic Control, Alt and Shift are down while the key
 // of either side is: their codes are those of the left keys alone.
 bool IsKeyDown(uint32_t keyIndex);
+// How long a key was held, from the times its presses and releases happened rather than from the
+// frames that saw it down: the pump notes each event of a code at its time; `TakeKeyHeldTime`
+// answers how long the key of an index was down since it was last taken, up to `now`, and starts
+// the count again there. A tap let go within one frame counts too. It answers -1 for a key whose
+// state is down without a press noted (a state set by hand).
+void NoteKeyEvent(uint32_t code, bool down, double time);
+double TakeKeyHeldTime(uint32_t keyIndex, double now);
+// Counts every key's time held from `now` on (a world that stood still takes up again there).
+void ForgetKeyHeldTimes(double now);
+// Every key up and nothing held (start-up and tests).
+void ResetKeyHolds();
 // The character of the last key event under the keyboard layout and the Shift state, in the
 // ANSI code page: 0x20..0xFF, or 0 for none.
 uint32_t GetLastKeyChar();
