@@ -42,8 +42,9 @@ constexpr CHandsPace kReadmePace{0, std::chrono::milliseconds(0), std::chrono::m
                                  std::chrono::milliseconds(kFrameMs)};
 constexpr int kLooksPerSecond = 1000 / kFrameMs + 1;
 constexpr float kDegree = 0.017453293f;
-// The degrees a tap of Left or Right turns the hero, as the README gives them.
-constexpr float kTapDegrees = 30.0f;
+// The degrees a tap of Left or Right held one look (about 120 ms) turns the hero: the README's
+// 120 degrees a second.
+constexpr float kTapDegrees = 14.0f;
 
 // The mistletoe's pale green in the grass.
 bool IsMistletoe(const CRgb& c) {
@@ -225,8 +226,8 @@ public:
             [this, name, up] {
                 if (!*up) return;
                 const bool closed = !PointerShown(m_Sight);
-                std::fprintf(stderr, "[ ROUTE    ] %s: turned away, the pointer %s\n",
-                             name.c_str(), closed ? "gone" : "STILL UP");
+                std::fprintf(stderr, "[ ROUTE    ] %s: turned away, the pointer %s\n", name.c_str(),
+                             closed ? "gone" : "STILL UP");
                 if (!closed) m_Player.Fail("the pointer stays up with the hero turned away");
             });
     }
