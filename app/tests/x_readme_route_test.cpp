@@ -42,8 +42,9 @@ constexpr CHandsPace kReadmePace{0, std::chrono::milliseconds(0), std::chrono::m
                                  std::chrono::milliseconds(kFrameMs)};
 constexpr int kLooksPerSecond = 1000 / kFrameMs + 1;
 constexpr float kDegree = 0.017453293f;
-// The degrees a tap of Left or Right turns the hero, as the README gives them.
-constexpr float kTapDegrees = 30.0f;
+// The degrees a tap of Left or Right held one look (about 120 ms) turns the hero: the README's
+// 120 degrees a second.
+constexpr float kTapDegrees = 14.0f;
 
 // The mistletoe's pale green in the grass.
 bool IsMistletoe(const CRgb& c) {
@@ -202,6 +203,35 @@ public:
             });
     }
 
+    // The README: turning away from the sage or the guard closes his conversation, and the
+    // pointer goes. The hero, his pointer up, turned by a hold of Left; the pointer looked for.
+    void TurnAwayCloses(const std::string& name) {
+        auto up = std::make_shared<bool>(false);
+        m_Player.Add(
+            name + ": the pointer up",
+            [this, looks = std::make_shared<int>(0)] {
+                return PointerShown(m_Sight) || ++*looks > 5 * kLooksPerSecond;
+            },
+            [this, name, up] {
+                *up = PointerShown(m_Sight);
+                if (*up)
+                    Hold(kLeftKey, kLooksPerSecond);
+                else
+                    std::fprintf(stderr, "[ ROUTE    ] %s: no pointer after the lines\n",
+                                 name.c_str());
+            });
+        m_Player.Add(
+            name + ": turned away",
+            [looks = std::make_shared<int>(0)] { return ++*looks > kLooksPerSecond; },
+            [this, name, up] {
+                if (!*up) return;
+                const bool closed = !PointerShown(m_Sight);
+                std::fprintf(stderr, "[ ROUTE    ] %s: turned away, the pointer %s\n", name.c_str(),
+                             closed ? "gone" : "STILL UP");
+                if (!closed) m_Player.Fail("the pointer stays up with the hero turned away");
+            });
+    }
+
     void Add(const CCase& one) {
         auto state = std::make_shared<CState>();
         m_Player.Add(
@@ -281,18 +311,31 @@ private:
                 st.looks = 0;
                 return false;
             }
-            // Beside him, the pointer still hidden: the hero is farther from him than the picture
-            // shows, and walks on to him. At him, the approach ends there.
-            if (m_Steering.Approach(one.who, one.side.footBelow, one.side.reach,
-                                    st.looks < 0 ? 0.0f : one.beside,
-                                    CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f, 1)) {
-                if (st.looks >= 0 && one.beside != 0.0f) {
+            // At the place aimed at, the pointer still hidden: the hero is farther from him than
+            // the picture shows (he walks on at him until he stands against him), or, before the
+            // sage or the guard, does not face him (he turns by taps, a round at most, until the
+            // pointer shows).
+            if (st.looks >= 0) {
+                if (m_Steering.Approach(one.who, one.side.footBelow, one.side.reach, one.beside,
+                                        CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f,
+                                        1))
                     st.looks = -1;
-                    return false;
-                }
-                st.phase = kPress;
-                st.looks = 0;
+                return false;
             }
+            if (st.looks == -1) {
+                if (m_Steering.Approach(one.who, one.side.footBelow, 0.0f, 0.0f,
+                                        CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f,
+                                        1))
+                    st.looks = -2;
+                return false;
+            }
+            if (--st.looks >= -2 - int(360.0f / kTapDegrees)) {
+                Hold(kRightKey, 1);
+                m_Player.Wait(3);
+                return false;
+            }
+            st.phase = kPress;
+            st.looks = 0;
             return false;
         case kFace:
             // The taps toward him, each held one look, a look between.
@@ -463,6 +506,7 @@ TEST_F(ProgramTest, APersonFollowsTheReadmeAtTheFord) {
                 CCase sage{"sage", IsSage, kSage, kTalkEvent, {-0.3f, -1.3f, 0.45f, 0.3f}};
                 route.Add(sage);
                 HearTheLines(player, sight, "the sage's lines");
+                route.TurnAwayCloses("sage");
                 WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage,
                               -6.0f);
                 CCase guard{"guard without the cross",
