@@ -190,7 +190,7 @@ struct CHandsPace {
 };
 
 // A route's steps in a window: the game runs on the machine's clock there, and the longest step of
-// a route on two busy cores (the walk away from the guard) takes up to 80 s; the route itself
+// a route on two busy cores (the walk away from the guard) took up to 140 s; the route itself
 // ends at 840 s.
 inline constexpr game_play::CStepLimits kWindowStepLimits{240.0, 300.0};
 
