@@ -149,16 +149,19 @@ inline void PickTheCross(CPlayer& player, CSightSteering& steering, const CSight
            "ctalk-03-the-cross-picked");
 }
 
+// Where the hero stands to talk to the guard from behind. The guard faces west: in the picture he
+// looks left, so his back is on his right. The hero walks out of his reach there and in to his
+// back: from the ford's start, from a little below him; from the sage, from higher up.
+inline constexpr CTalkSide kGuardsBack{0.7f, 1.5f, 0.45f, 0.3f};
+inline constexpr CTalkSide kGuardsBackFromTheSage{0.8f, 1.4f, 0.45f, 0.3f};
+
 // The guard, in sight: talked to from behind, where he offers the fight; the offer withdrawn,
 // the hero walks away and comes back to his side, where he welcomes him back and offers it again,
 // withdrawn too.
 inline void TalkToTheGuard(CPlayer& player, CSightSteering& steering, const CSight& sight,
-                           CChapterTalksSeen& seen) {
-    // The guard faces west: in the picture he looks left, so his back is on his right. The hero
-    // walks out of his reach there and in to his back.
+                           CChapterTalksSeen& seen, const CTalkSide& back = kGuardsBack) {
     auto first = std::make_shared<int>(0);
-    TalkTo(player, steering, sight, IsGuard, "the guard from behind", first,
-           {0.7f, 1.5f, 0.45f, 0.3f});
+    TalkTo(player, steering, sight, IsGuard, "the guard from behind", first, back);
     KeepTheAnswer(player, seen.guard, kTheGuard, first, "ctalk-05-the-guard-answers-from-behind");
     HearTheOffer(player, sight, "ctalk-06-the-guards-offer", seen.offers);
     WithdrawTheOffer(player, sight);
@@ -205,13 +208,13 @@ inline void AddChapterTalkRoute(CPlayer& player, CSightSteering& steering, const
     // sage, until the guard shows.
     WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage, -6.0f);
     KeepTheStatus(player, seen.sageAway, kTheSage.dialog);
-    TalkToTheGuard(player, steering, sight, seen);
+    TalkToTheGuard(player, steering, sight, seen, kGuardsBackFromTheSage);
     // Back east until the sage shows, and to his side that faces the guard: in the picture, on
     // his left and nearer the camera.
     WalkUntilSeen(player, steering, sight, "the sage in sight again", IsSage, IsGuard, 6.0f);
     auto second = std::make_shared<int>(0);
     TalkTo(player, steering, sight, IsSage, "the sage at his side", second,
-           {1.1f, -1.2f, 0.6f, 0.4f});
+           {0.9f, -1.4f, 0.6f, 0.4f});
     KeepTheAnswer(player, seen.sage, kTheSage, second, "ctalk-09-the-sage-answers-at-his-side");
     HearTheLines(player, sight, "the sage's welcome lines");
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -107,6 +108,78 @@ TEST_F(KeyTables, GenericModifiersFollowEitherSide) {
     }
     EXPECT_FALSE(IsKeyDown(0));
     EXPECT_FALSE(IsKeyDown(500));
+}
+
+// How long a key was held comes from its events' times, taken once a step: a tap between two
+// steps counts whole, a hold up to each step, a release stamped before the last step gives back
+// what that step counted past it, a repeated press changes nothing, and a state set by hand,
+// without events, is not known (-1).
+TEST_F(KeyTables, HeldTimeComesFromTheEventsTimes) {
+    SelectKeyTables(1);
+    constexpr uint32_t kRightIndex = 112, kRightCode = 0xCD;
+    enum class CDo { kPress, kRelease, kTake, kForget, kSetByHand };
+    struct CStep {
+        CDo what;
+        double time;
+        double held; // what a take answers
+    };
+    struct CCase {
+        const char* what;
+        std::vector<CStep> steps;
+    } cases[] = {
+        {"a tap between two steps",
+         {{CDo::kTake, 1.0, 0.0},
+          {CDo::kPress, 1.1, 0},
+          {CDo::kRelease, 1.25, 0},
+          {CDo::kTake, 1.5, 0.15},
+          {CDo::kTake, 2.0, 0.0}}},
+        {"a hold",
+         {{CDo::kPress, 1.1, 0},
+          {CDo::kTake, 1.2, 0.1},
+          {CDo::kTake, 1.3, 0.1},
+          {CDo::kRelease, 1.35, 0},
+          {CDo::kTake, 1.4, 0.05}}},
+        {"a release stamped before the last step",
+         {{CDo::kPress, 1.0, 0},
+          {CDo::kTake, 1.2, 0.2},
+          {CDo::kRelease, 1.15, 0},
+          {CDo::kPress, 1.3, 0},
+          {CDo::kTake, 1.4, 0.05}}},
+        {"a repeated press",
+         {{CDo::kPress, 1.0, 0},
+          {CDo::kPress, 1.1, 0},
+          {CDo::kRelease, 1.2, 0},
+          {CDo::kTake, 1.3, 0.2}}},
+        {"a hold forgotten",
+         {{CDo::kPress, 1.0, 0}, {CDo::kForget, 1.5, 0}, {CDo::kTake, 1.6, 0.1}}},
+        {"a state set by hand", {{CDo::kSetByHand, 0, 0}, {CDo::kTake, 1.0, -1.0}}},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::memset(KeyState, 0, sizeof KeyState);
+        ResetKeyHolds();
+        for (const CStep& step : c.steps) {
+            switch (step.what) {
+            case CDo::kPress:
+            case CDo::kRelease:
+                KeyState[kRightCode] = step.what == CDo::kPress ? 1 : 0;
+                NoteKeyEvent(kRightCode, step.what == CDo::kPress, step.time);
+                break;
+            case CDo::kTake:
+                EXPECT_NEAR(TakeKeyHeldTime(kRightIndex, step.time), step.held, 1e-9)
+                    << "taken at " << step.time;
+                break;
+            case CDo::kForget:
+                ForgetKeyHeldTimes(step.time);
+                break;
+            case CDo::kSetByHand:
+                KeyState[kRightCode] = 1;
+                break;
+            }
+        }
+    }
+    std::memset(KeyState, 0, sizeof KeyState);
+    ResetKeyHolds();
 }
 
 } // namespace
