@@ -237,8 +237,10 @@ public:
 
     void Add(const CCase& one) {
         auto state = std::make_shared<CState>();
+        // Three approaches, each with its walk out of reach, may take some four minutes.
         m_Player.Add(
-            one.name, [this, one, state] { return Step(one, *state); }, [] {});
+            one.name, [this, one, state] { return Step(one, *state); }, [] {},
+            CStepLimits{360.0, 420.0});
     }
 
 private:
