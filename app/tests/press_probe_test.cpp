@@ -781,9 +781,10 @@ TEST_P(PressProbeTest, APlainApproachIsAnsweredFromEverySide) {
         probes.push_back(
             std::make_unique<CProbe>(player, probe.targets[i], results[i], probe.backAtOnce));
         CProbe& one = *probes.back();
+        // Its 60 runs take some 25 minutes of play; each phase of a run is bounded on its own.
         player.Add(
             std::string("every press at the ") + probe.targets[i].name,
-            [&one] { return one.Frame(); }, [] {});
+            [&one] { return one.Frame(); }, [] {}, CStepLimits{kSides * kRuns * 60.0, 850.0});
     }
     EXPECT_EQ(Play(player), 0);
     ExpectNoError();

@@ -3,7 +3,7 @@
 // leaves the hero, again from another side, and from beside him; the two gifts; then, from the
 // autosave past the intro, the ford's sage, its guard without the cross, the cross in the grass
 // and the guard with it. Each approach is what the README tells: toward the character until his
-// pointer shows (the conversation opens, 2 units away), a step more, the keys let go, the
+// pointer shows (the conversation opens, 2 units away), a step or two more, the keys let go, the
 // hero turned by taps toward him, the README's wait and Space; a gift is walked to until the hero's
 // feet are at it. At each press the window's picture is kept and, beside it, what the game's own
 // tests read then (read for the record only: the steering reads the picture alone). A press left
@@ -147,9 +147,9 @@ void Tell(const CPressRecord& r) {
 // One approach as the README tells it, played again (not counted) while its press is left
 // unanswered, at most three times. A talk: from a place out of the character's reach on the side
 // chosen (in hero's heights on the screen from the foot of what he shows), in toward his foot, or
-// `beside` him, until the game's pointer shows; a step more; the keys let go; taps toward him;
-// the README's wait; Space once; answered when he speaks. A pick: to the gift until the hero's feet
-// are at it; the keys let go; the wait; Space once; answered when it leaves the grass.
+// `beside` him, until the game's pointer shows; a step or two more; the keys let go; taps toward
+// him; the README's wait; Space once; answered when he speaks. A pick: to the gift until the hero's
+// feet are at it; the keys let go; the wait; Space once; answered when it leaves the grass.
 struct CCase {
     std::string name;
     CKind who;
@@ -170,8 +170,11 @@ struct CCase {
 
 class CReadmeRoute {
 public:
-    CReadmeRoute(CPlayer& player, CSightSteering& steering, const CSight& sight, CReadmeSeen& seen)
-        : m_Player(player), m_Steering(steering), m_Sight(sight), m_Seen(seen) {
+    // The pictures of the presses go to `album`, beside the route's own.
+    CReadmeRoute(CPlayer& player, CSightSteering& steering, const CSight& sight, CReadmeSeen& seen,
+                 fs::path album)
+        : m_Player(player), m_Steering(steering), m_Sight(sight), m_Seen(seen),
+          m_Album(std::move(album)) {
         m_Player.Watch([this] { m_Recorder.Frame(); });
     }
 
@@ -234,8 +237,10 @@ public:
 
     void Add(const CCase& one) {
         auto state = std::make_shared<CState>();
+        // Three approaches, each with its walk out of reach, may take some four minutes.
         m_Player.Add(
-            one.name, [this, one, state] { return Step(one, *state); }, [] {});
+            one.name, [this, one, state] { return Step(one, *state); }, [] {},
+            CStepLimits{360.0, 420.0});
     }
 
 private:
@@ -276,7 +281,7 @@ private:
                 !m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0))
                 return false;
             if (PointerShown(m_Sight) && ++st.looks < 12) {
-                Hold(kUpKey, kLooksPerSecond / 2);
+                Hold(kUpKey, kLooksPerSecond * 3 / 4);
                 m_Player.Wait(2);
                 return false;
             }
@@ -293,8 +298,8 @@ private:
                 return false;
             }
             if (PointerShown(m_Sight)) {
-                // One step more, straight on. Walking to a place beside him, the hero then turns
-                // toward him by the angle the picture shows between the two ways.
+                // A step or two more, straight on. Walking to a place beside him, the hero then
+                // turns toward him by the angle the picture shows between the two ways.
                 if (one.beside != 0.0f && st.looks >= 0) {
                     const CBlob hero = m_Sight.Find(IsHero), him = m_Sight.Find(one.who);
                     const float height = float(hero.bottom - hero.top);
@@ -305,7 +310,7 @@ private:
                     const float angle = std::atan2(ax * ty - ay * tx, ax * tx + ay * ty) / kDegree;
                     st.taps = std::clamp(int(std::lround(angle / kTapDegrees)), -6, 6);
                 }
-                Hold(kUpKey, kLooksPerSecond / 2);
+                Hold(kUpKey, kLooksPerSecond * 3 / 4);
                 m_Player.Wait(4);
                 st.phase = kFace;
                 st.looks = 0;
@@ -357,7 +362,9 @@ private:
                 m_Seen.presses.back().awaited = one.answer != CCase::kNone;
                 m_Player.Press(kSpaceKey, true);
             });
-            m_Player.Snapshot("press-" + std::to_string(++m_Pressed) + "-" + PictureName(name));
+            m_Player.Snapshot(
+                (m_Album / ("press-" + std::to_string(++m_Pressed) + "-" + PictureName(name)))
+                    .string());
             m_Player.Later([this] { m_Player.Press(kSpaceKey, false); });
             st.phase = kAnswer;
             st.looks = 0;
@@ -401,6 +408,7 @@ private:
     CSightSteering& m_Steering;
     const CSight& m_Sight;
     CReadmeSeen& m_Seen;
+    fs::path m_Album;
     CRecorder m_Recorder;
     int m_Pressed = 0;
     float m_Heading = 0.0f;
@@ -426,17 +434,10 @@ int PlayTheReadme(
             [&](CPlayer& player, CSteering&, CPlayHost*& frames) {
                 sight = std::make_unique<CSight>(frames);
                 steering = std::make_unique<CSightSteering>(player, *sight);
-                route = std::make_unique<CReadmeRoute>(player, *steering, *sight, seen);
+                route = std::make_unique<CReadmeRoute>(player, *steering, *sight, seen, kept);
                 addSteps(player, *route, *steering, *sight);
             },
             [&] {
-                // The pictures of the presses beside the route's own.
-                std::error_code error;
-                for (const fs::directory_entry& entry :
-                     fs::directory_iterator(folder.Root() / "tmp", error))
-                    if (entry.path().filename().string().rfind("press-", 0) == 0)
-                        fs::copy_file(entry.path(), kept / entry.path().filename(),
-                                      fs::copy_options::overwrite_existing, error);
                 // Every case was answered within its three approaches (else the route failed
                 // there); a press that the README says goes unanswered must be. How often the
                 // first approach is answered is measured over repeated runs, from the records.
