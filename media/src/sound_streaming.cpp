@@ -87,6 +87,9 @@ void SoundManager::NotificationThread(PoolBuffer* buffer) {
         if (!(buffer->flags & kBufferStop)) {
             const NotifyEntry entry = buffer->entries[static_cast<size_t>(buffer->cursor)];
             if (entry.handler) entry.handler(this, buffer, entry.position);
+            // A handler that ends the stream stops the buffer before the mixer that waits for
+            // this notification goes on, so nothing past its chunk plays.
+            if (buffer->flags & kBufferStop) buffer->buffer->Stop();
             if (++buffer->cursor == buffer->count && (buffer->flags & kBufferLooping))
                 buffer->cursor = 0;
         }

@@ -33,7 +33,9 @@ protected:
 
 TEST_F(SoundStreamingTest, ChunkingOfTheRing) {
     ASSERT_TRUE(OpenManager());
-    CPcmSource source = CPcmSource::Samples(Ramp(3 * kRingFrames));
+    // Three rings and a little: a total of whole rings would end at offset 0, whose notification
+    // fires as the ring starts and counts a pass on the notification thread.
+    CPcmSource source = CPcmSource::Samples(Ramp(3 * kRingFrames + 100));
     StreamRecord* stream = Open(source, 0);
     ASSERT_NE(stream, nullptr);
     EXPECT_EQ(stream->chunkSize, 1380);
