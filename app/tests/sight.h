@@ -168,6 +168,68 @@ private:
     CPlayHost*& m_pHost;
 };
 
+// The floor as a person sees it: flat, in perspective, seen from three units above it by a view
+// 76 degrees across the picture's 640 pixels, which tilts down to follow the hero. The tilt is read
+// off the hero's figure, whose blue shows from his feet to his shoulders, 1.42 units up: the two
+// ends of a figure of known height standing on the floor tell how far he stands and how much the
+// view looks down. Spots on the floor are then in units, across (right) and ahead of the view.
+class CFloorSight {
+public:
+    struct CSpot {
+        float x = 0.0f, z = 0.0f;
+        CSpot operator-(const CSpot& o) const { return {x - o.x, z - o.z}; }
+        float Length() const { return std::hypot(x, z); }
+        // Its bearing in degrees, clockwise from straight ahead seen from above.
+        float Bearing() const { return std::atan2(x, z) * 57.29578f; }
+    };
+    static constexpr float kEye = 3.0f, kShoulders = 1.42f;
+
+    // Reads the tilt off the hero's figure; false while he does not show (or shows cut).
+    bool Read(const CSight& sight) {
+        const CBlob hero = sight.Find(IsHero);
+        if (hero.count < 20 || hero.bottom - hero.top < 12) return false;
+        const float feet = std::atan((float(hero.bottom) + 1.0f - kCentreY) / kFocal);
+        const float top = std::atan((float(hero.top) - kCentreY) / kFocal);
+        // kEye tan(tilt + top) = (kEye - kShoulders) tan(tilt + feet), from the small angles'
+        // answer on by Newton's steps.
+        float tilt = ((kEye - kShoulders) * feet - kEye * top) / kShoulders;
+        for (int i = 0; i < 8; ++i) {
+            const float a = tilt + top, b = tilt + feet;
+            const float g = kEye * std::tan(a) - (kEye - kShoulders) * std::tan(b);
+            const float slope = kEye / (std::cos(a) * std::cos(a)) -
+                                (kEye - kShoulders) / (std::cos(b) * std::cos(b));
+            if (std::fabs(slope) < 1e-6f) break;
+            tilt -= g / slope;
+        }
+        if (!(tilt > -0.5f && tilt < 1.2f)) return false;
+        m_Tilt = tilt;
+        m_Hero = Under(hero.X(), float(hero.bottom) + 1.0f, 0.0f);
+        return true;
+    }
+    // The hero's feet.
+    CSpot Hero() const { return m_Hero; }
+    // The floor under a point `height` units up that shows at (x, y).
+    CSpot Under(float x, float y, float height) const {
+        const float v = y - kCentreY;
+        const float down = v * std::cos(m_Tilt) + kFocal * std::sin(m_Tilt);
+        const float ahead = kFocal * std::cos(m_Tilt) - v * std::sin(m_Tilt);
+        if (down <= 1e-3f) return {0.0f, 1e4f}; // at or above the horizon
+        const float t = (kEye - height) / down;
+        return {(x - kCentreX) * t, ahead * t};
+    }
+    // Where a figure stands whose shoulders' top shows at `top` (the keeper's and the sage's robe,
+    // the guard's jerkin), and a thing whose foot shows at `bottom` on the floor.
+    CSpot Figure(const CBlob& blob) const { return Under(blob.X(), float(blob.top), kShoulders); }
+    CSpot Thing(const CBlob& blob) const { return Under(blob.X(), float(blob.bottom) + 1.0f, 0); }
+
+private:
+    static constexpr float kCentreX = 320.0f, kCentreY = 240.0f;
+    // 320 / tan(38 degrees).
+    static constexpr float kFocal = 409.6f;
+    float m_Tilt = 0.0f;
+    CSpot m_Hero;
+};
+
 // The arrow keys steered by what the picture shows: a step forward, the hero's move against the
 // aim seen, a turn toward the aim by the angle between the two, and so on until the hero's feet are
 // near the aim's foot (within `near` of the hero's height on the screen). The aim's foot is

@@ -72,6 +72,10 @@ struct CPressRecord {
     int standbyAfter = -1;
     unsigned status = ~0u;
     std::string state;
+    // What the route saw: the distance on the floor and how far from him the hero faced, by his
+    // last move and the taps since (no facing when he has not moved since he came in).
+    float seenDistance = -1.0f, seenOff = 0.0f;
+    bool seenFacing = false;
 };
 
 // The signed angle in degrees from where `a` looks to the way to `b`, on the ground.
@@ -138,12 +142,14 @@ struct CReadmeSeen {
 void Tell(const CPressRecord& r) {
     std::fprintf(stderr,
                  "[ ROUTE    ] %-26s %s: distance %u, hero %.0f deg off, other %.0f deg off%s, "
-                 "hero standby %d (%d ms after the last key), status %u, state \"%s\"\n",
+                 "hero standby %d (%d ms after the last key), status %u, state \"%s\"; seen: "
+                 "distance %.2f, hero %s deg off\n",
                  r.name.c_str(),
                  r.answered ? (r.awaited ? "answered  " : "ANSWERED  ")
                             : (r.awaited ? "UNANSWERED" : "unanswered"),
                  r.distance, r.heroOff, r.otherOff, r.turning ? " and turning" : "", r.heroStandby,
-                 r.standbyAfter, r.status, r.state.c_str());
+                 r.standbyAfter, r.status, r.state.c_str(), double(r.seenDistance),
+                 r.seenFacing ? std::to_string(std::lround(r.seenOff)).c_str() : "?");
 }
 
 // The lines, if any come, gone through: Enter while a subtitle shows, until none has shown for a
@@ -165,9 +171,10 @@ void HearAnyLines(CPlayer& player, const CSight& sight, const std::string& name)
 // One approach as the README tells it, played again (not counted) while its press is left
 // unanswered, once. A talk: from a place out of the character's reach on the side
 // chosen (in hero's heights on the screen from the foot of what he shows), in toward his foot, or
-// `beside` him, until the game's pointer shows; a step or two more; the keys let go; taps toward
-// him; the README's wait; Space once; answered when he speaks. A pick: to the gift until the hero's
-// feet are at it; the keys let go; the wait; Space once; answered when it leaves the grass.
+// `beside` him, until the game's pointer shows; then a step at a time straight at him, with taps
+// toward him, until he stands within reach facing him; the README's wait; Space once; answered
+// when he speaks. A pick: toward the gift, then the same steps and taps until the hero stands at
+// it; the wait; Space once; answered when it leaves the grass.
 struct CCase {
     std::string name;
     CKind who;
@@ -262,20 +269,99 @@ public:
     }
 
 private:
-    enum { kOut, kIn, kFace, kPress, kAnswer };
-    // Where one approach is: its phase, the looks in it, the tries, the taps still to make.
+    enum { kOut, kIn, kClose, kPress, kAnswer };
+    // Where one approach is: its phase, the looks in it, the tries; near him, the way to him on
+    // the floor before the last step, the steps taken, how many moved nothing, and where the hero
+    // faces, as his last move and the taps since show it.
     struct CState {
-        int phase = kOut, looks = 0, tries = 0, taps = 0;
-        // The hero at the press.
+        int phase = kOut, looks = 0, tries = 0;
         CBlob before;
+        CFloorSight::CSpot way;
+        int steps = 0, blocked = 0;
+        bool stepped = false, backed = false, known = false;
+        float facing = 0.0f;
     };
+    // The README's reach: a step or two on at him, within 1.3 units; at a gift, at it.
+    static float Reach(const CCase& one) { return one.Pick() ? 0.8f : 1.0f; }
+    // He faces what he turns to within 40 degrees: the taps aim closer.
+    static constexpr float kFaceWithin = 15.0f;
     // The hero's heading on the ground, in degrees (for the record).
     static float Heading() {
         const CPlace hero = PlaceOf(CGame::kHero);
         return std::atan2(hero.fx, hero.fz) / kDegree;
     }
 
-    // Holds a key that many looks, then lets it go.
+    // The way on the floor from the hero's feet to the character (under his shoulders) or the gift
+    // (its foot); false while either does not show.
+    bool Way(const CCase& one, CFloorSight::CSpot& way) {
+        const CBlob him = m_Sight.Find(one.who);
+        if (him.count < 4 || !m_Floor.Read(m_Sight)) return false;
+        way = (one.Pick() ? m_Floor.Thing(him) : m_Floor.Figure(him)) - m_Floor.Hero();
+        return true;
+    }
+    static void Close(CState& st) {
+        st.phase = kClose;
+        st.looks = st.steps = st.blocked = 0;
+        st.stepped = st.known = false;
+    }
+    // Near him, as the README says: a step at a time straight at him, the hero's move seen on the
+    // floor against the way to him, and taps toward him when the two part by more than
+    // kFaceWithin; standing within reach (or against him, or hiding him), the press. A hero who
+    // has not moved since he came in shows where he faces by a step: on at him, or back when he
+    // stands within reach already.
+    bool CloseIn(const CCase& one, CState& st) {
+        CFloorSight::CSpot way;
+        if (!Way(one, way)) {
+            // The hero stands before him and hides him, or a camera of the scene's has the view.
+            if (++st.looks > 2 * kLooksPerSecond) {
+                st.phase = kPress;
+                st.looks = 0;
+            }
+            return false;
+        }
+        st.looks = 0;
+        if (st.stepped) {
+            st.stepped = false;
+            CFloorSight::CSpot move = st.way - way;
+            if (st.backed) move = CFloorSight::CSpot{} - move;
+            if (move.Length() < 0.12f) {
+                if (++st.blocked >= 2) {
+                    st.phase = kPress;
+                    return false;
+                }
+            } else {
+                st.blocked = 0;
+                st.facing = move.Bearing();
+                st.known = true;
+            }
+        }
+        if (st.known) {
+            const float off = std::remainder(way.Bearing() - st.facing, 360.0f);
+            if (std::fabs(off) > kFaceWithin) {
+                const int taps = std::clamp(int(std::lround(off / kTapDegrees)), -13, 13);
+                for (int i = 0; i < std::abs(taps); ++i) {
+                    Hold(taps > 0 ? kRightKey : kLeftKey, 0); // a tap of one look
+                    m_Player.Wait(3);
+                }
+                st.facing += float(taps) * kTapDegrees;
+                return false;
+            }
+            if (way.Length() <= Reach(one) || st.steps >= 10) {
+                st.phase = kPress;
+                return false;
+            }
+        }
+        st.backed = !st.known && way.Length() <= Reach(one) + 0.3f;
+        st.way = way;
+        st.stepped = true;
+        ++st.steps;
+        Hold(st.backed ? kDownKey : kUpKey, 2);
+        m_Player.Wait(5);
+        return false;
+    }
+
+    // Presses a key and lets it go `looks` looks later: held looks + 1 looks (0: a tap held one
+    // look, which turns the hero kTapDegrees).
     void Hold(uint32_t key, int looks) {
         m_Player.Later([this, key] { m_Player.Press(key, true); });
         m_Player.Wait(looks);
@@ -308,30 +394,15 @@ private:
             return false;
         case kIn:
             if (one.Pick()) {
-                // The sight's walk turns the hero toward the gift as he comes: he faces it.
-                if (m_Steering.Approach(one.who, 0.0f, 0.25f)) {
-                    st.phase = kPress;
-                    st.looks = 0;
-                }
+                // Toward the gift until it lies a few steps ahead on the floor.
+                CFloorSight::CSpot way;
+                if ((Way(one, way) && way.Length() < 2.5f) ||
+                    m_Steering.Approach(one.who, 0.0f, 0.25f))
+                    Close(st);
                 return false;
             }
             if (PointerShown(m_Sight)) {
-                // A step or two more, straight on. Walking to a place beside him, the hero then
-                // turns toward him by the angle the picture shows between the two ways.
-                if (one.beside != 0.0f && st.looks >= 0) {
-                    const CBlob hero = m_Sight.Find(IsHero), him = m_Sight.Find(one.who);
-                    const float height = float(hero.bottom - hero.top);
-                    const float foot = float(him.bottom) + one.side.footBelow * height;
-                    const float ax = him.X() + one.beside * height - hero.X();
-                    const float ay = foot - float(hero.bottom);
-                    const float tx = him.X() - hero.X(), ty = foot - float(hero.bottom);
-                    const float angle = std::atan2(ax * ty - ay * tx, ax * tx + ay * ty) / kDegree;
-                    st.taps = std::clamp(int(std::lround(angle / kTapDegrees)), -6, 6);
-                }
-                Hold(kUpKey, kLooksPerSecond * 3 / 4);
-                m_Player.Wait(4);
-                st.phase = kFace;
-                st.looks = 0;
+                Close(st);
                 return false;
             }
             // At the place aimed at, the pointer still hidden: the hero is farther from him than
@@ -353,31 +424,29 @@ private:
                 return false;
             }
             if (--st.looks >= -2 - int(360.0f / kTapDegrees)) {
-                Hold(kRightKey, 1);
+                Hold(kRightKey, 0);
                 m_Player.Wait(3);
                 return false;
             }
             st.phase = kPress;
             st.looks = 0;
             return false;
-        case kFace:
-            // The taps toward him, each held one look, a look between.
-            if (st.taps != 0) {
-                Hold(st.taps > 0 ? kRightKey : kLeftKey, 1);
-                m_Player.Wait(3);
-                st.taps += st.taps > 0 ? -1 : 1;
-                return false;
-            }
-            st.phase = kPress;
-            st.looks = 0;
-            return false;
+        case kClose:
+            return CloseIn(one, st);
         case kPress: {
             const std::string name =
                 one.name + (st.tries ? " (try " + std::to_string(st.tries + 1) + ")" : "");
             m_Player.Wait(one.waitLooks);
-            m_Player.Later([this, name, one] {
+            m_Player.Later([this, name, one, &st] {
                 m_Seen.presses.push_back(m_Recorder.Read(name, one.entity, one.event));
-                m_Seen.presses.back().awaited = one.answer != CCase::kNone;
+                CPressRecord& record = m_Seen.presses.back();
+                record.awaited = one.answer != CCase::kNone;
+                CFloorSight::CSpot way;
+                if (Way(one, way)) {
+                    record.seenDistance = way.Length();
+                    record.seenFacing = st.known;
+                    record.seenOff = std::remainder(way.Bearing() - st.facing, 360.0f);
+                }
                 m_Player.Press(kSpaceKey, true);
             });
             m_Player.Snapshot(
@@ -430,6 +499,7 @@ private:
     CReadmeSeen& m_Seen;
     fs::path m_Album;
     CRecorder m_Recorder;
+    CFloorSight m_Floor;
     int m_Pressed = 0;
     float m_Heading = 0.0f;
 };
