@@ -312,11 +312,19 @@ private:
     bool CloseIn(const CCase& one, CState& st) {
         CFloorSight::CSpot way;
         if (!Way(one, way)) {
-            // The hero stands before him and hides him, or a camera of the scene's has the view.
-            if (++st.looks > 2 * kLooksPerSecond) {
+            if (++st.looks <= kLooksPerSecond) return false;
+            st.looks = 0;
+            // One of the two hides the other: a step back shows both again, and where the hero
+            // faces is looked for anew. With no hero in sight (a camera of the scene's has the
+            // view), the press.
+            if (st.steps >= 10 || m_Sight.Find(IsHero).count < 4) {
                 st.phase = kPress;
-                st.looks = 0;
+                return false;
             }
+            st.stepped = st.known = false;
+            ++st.steps;
+            Hold(kDownKey, 2);
+            m_Player.Wait(5);
             return false;
         }
         st.looks = 0;
