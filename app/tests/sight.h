@@ -181,6 +181,11 @@ public:
         float Length() const { return std::hypot(x, z); }
         // Its bearing in degrees, clockwise from straight ahead seen from above.
         float Bearing() const { return std::atan2(x, z) * 57.29578f; }
+        // The spot turned about the view's foot by `degrees` of bearing.
+        CSpot Turned(float degrees) const {
+            const float a = degrees / 57.29578f, c = std::cos(a), s = std::sin(a);
+            return {x * c + z * s, z * c - x * s};
+        }
     };
     static constexpr float kEye = 3.0f, kShoulders = 1.42f;
 

@@ -189,6 +189,12 @@ struct CHandsPace {
     std::chrono::milliseconds moment{0}, look{0}, every{0};
 };
 
+// A person who looks as often as the queued play's frames come: the steps' holds and waits, in
+// looks, last as long as there, and the hands send a key with the next frame the program shows.
+inline constexpr CHandsPace kPaceOfThePlay{0, std::chrono::milliseconds(0),
+                                           std::chrono::milliseconds(0),
+                                           std::chrono::milliseconds(game_play::kFrameMs)};
+
 // A route's steps in a window: the game runs on the machine's clock there, and the longest step of
 // a route on two busy cores (the walk away from the guard) took up to 140 s; the route itself
 // ends at 840 s.

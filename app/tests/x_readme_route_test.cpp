@@ -39,9 +39,8 @@ namespace x_readme_route_test {
 using namespace program_test;
 using namespace game_play;
 
-// The person looks as often as the queued play's frames come; a hold of n looks lasts n x 120 ms.
-constexpr CHandsPace kReadmePace{0, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
-                                 std::chrono::milliseconds(kFrameMs)};
+// The person looks as often as the queued play's frames come (kPaceOfThePlay): a hold of n looks
+// lasts n x 120 ms.
 constexpr int kLooksPerSecond = 1000 / kFrameMs + 1;
 constexpr float kDegree = 0.017453293f;
 // The degrees a tap of Left or Right held one look (about 120 ms) turns the hero: the README's
@@ -82,8 +81,7 @@ struct CPressRecord {
 float Off(int a, int b) {
     const CPlace from = PlaceOf(a), to = PlaceOf(b);
     const float dx = to.x - from.x, dz = to.z - from.z;
-    return std::fabs(std::atan2(from.fz * dx - from.fx * dz, from.fx * dx + from.fz * dz)) /
-           kDegree;
+    return std::atan2(from.fz * dx - from.fx * dz, from.fx * dx + from.fz * dz) / kDegree;
 }
 
 // Keeps, every frame, when an arrow key was last down and when the hero last stood; at a press,
@@ -276,9 +274,9 @@ private:
     struct CState {
         int phase = kOut, looks = 0, tries = 0;
         CBlob before;
-        CFloorSight::CSpot way;
+        CFloorSight::CSpot way, lineWay;
         int steps = 0, blocked = 0;
-        bool stepped = false, backed = false, known = false;
+        bool stepped = false, backed = false, known = false, lining = false;
         float facing = 0.0f;
     };
     // The README's reach: a step or two on at him, within 1.3 units; at a gift, at it.
@@ -292,17 +290,20 @@ private:
     }
 
     // The way on the floor from the hero's feet to the character (under his shoulders) or the gift
-    // (its foot); false while either does not show.
+    // (its foot); false while either does not show. The camera stands where it is and turns to
+    // follow the hero, on after he stops: the floor is read turned so that the one walked to lies
+    // straight ahead of the camera, which holds every bearing still from one look to the next.
     bool Way(const CCase& one, CFloorSight::CSpot& way) {
         const CBlob him = m_Sight.Find(one.who);
         if (him.count < 4 || !m_Floor.Read(m_Sight)) return false;
-        way = (one.Pick() ? m_Floor.Thing(him) : m_Floor.Figure(him)) - m_Floor.Hero();
+        const CFloorSight::CSpot at = one.Pick() ? m_Floor.Thing(him) : m_Floor.Figure(him);
+        way = (at - m_Floor.Hero()).Turned(-at.Bearing());
         return true;
     }
     static void Close(CState& st) {
         st.phase = kClose;
         st.looks = st.steps = st.blocked = 0;
-        st.stepped = st.known = false;
+        st.stepped = st.known = st.lining = false;
     }
     // Near him, as the README says: a step at a time straight at him, the hero's move seen on the
     // floor against the way to him, and taps toward him when the two part by more than
@@ -321,10 +322,8 @@ private:
                 st.phase = kPress;
                 return false;
             }
-            st.stepped = st.known = false;
-            ++st.steps;
-            Hold(kDownKey, 2);
-            m_Player.Wait(5);
+            st.stepped = st.known = st.lining = false;
+            StepNear(st, kDownKey);
             return false;
         }
         st.looks = 0;
@@ -339,7 +338,9 @@ private:
                 }
             } else {
                 st.blocked = 0;
-                st.facing = move.Bearing();
+                // The steps on since the last turn make one line, whose bearing the longer it is
+                // the truer it reads; a step back shows the facing by itself.
+                st.facing = (st.backed ? move : st.lineWay - way).Bearing();
                 st.known = true;
             }
         }
@@ -352,6 +353,7 @@ private:
                     m_Player.Wait(3);
                 }
                 st.facing += float(taps) * kTapDegrees;
+                st.lining = false;
                 return false;
             }
             if (way.Length() <= Reach(one) || st.steps >= 10) {
@@ -360,12 +362,19 @@ private:
             }
         }
         st.backed = !st.known && way.Length() <= Reach(one) + 0.3f;
+        if (st.backed || !st.lining) st.lineWay = way;
+        st.lining = !st.backed;
         st.way = way;
         st.stepped = true;
-        ++st.steps;
-        Hold(st.backed ? kDownKey : kUpKey, 2);
-        m_Player.Wait(5);
+        StepNear(st, st.backed ? kDownKey : kUpKey);
         return false;
+    }
+    // One step near him, on or back (the key held three looks, a step's half unit), and the wait
+    // until the hero stands.
+    void StepNear(CState& st, uint32_t key) {
+        ++st.steps;
+        Hold(key, 2);
+        m_Player.Wait(5);
     }
 
     // Presses a key and lets it go `looks` looks later: held looks + 1 looks (0: a tap held one
@@ -528,7 +537,7 @@ int PlayTheReadme(
         std::unique_ptr<CReadmeRoute> route;
         CReadmeSeen seen;
         PlayTheRouteInTheWindow(
-            folder, server, album, kReadmePace,
+            folder, server, album, kPaceOfThePlay,
             [&](CPlayer& player, CSteering&, CPlayHost*& frames) {
                 sight = std::make_unique<CSight>(frames);
                 steering = std::make_unique<CSightSteering>(player, *sight);

@@ -17,7 +17,6 @@
 
 #include <gtest/gtest-spi.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -30,11 +29,6 @@ namespace x_talk_by_sight_test {
 
 using namespace program_test;
 using namespace game_play;
-
-// The person looks as often as the queued play's frames come, so that the route's holds and waits
-// last as long as there; the hands send a key with the next frame the program shows.
-constexpr CHandsPace kTalkPace{0, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
-                               std::chrono::milliseconds(kFrameMs)};
 
 // The answers from any side the hero was found at, 0 to 180 degrees round from the front: these
 // bounds fail where he was not found.
@@ -69,7 +63,7 @@ int PlayBySight(const CProgramFolder& folder, const std::string& server,
         std::unique_ptr<CSight> sight;
         std::unique_ptr<CSightSteering> steering;
         PlayTheRouteInTheWindow(
-            folder, server, album, kTalkPace,
+            folder, server, album, kPaceOfThePlay,
             [&](CPlayer& player, CSteering&, CPlayHost*& frames) {
                 sight = std::make_unique<CSight>(frames);
                 steering = std::make_unique<CSightSteering>(player, *sight);
