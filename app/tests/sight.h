@@ -173,6 +173,11 @@ private:
 // off the hero's figure, whose blue shows from his feet to his shoulders, 1.42 units up: the two
 // ends of a figure of known height standing on the floor tell how far he stands and how much the
 // view looks down. Spots on the floor are then in units, across (right) and ahead of the view.
+// A figure is a body with depth: the lowest blue is the near edge of his feet, some kFeetBefore
+// short of where he stands, and the highest the far edge of his shoulders' top, some
+// kShouldersBeyond past it (half the depth of his legs and of his chest seen from the front,
+// a little more seen from aside). Read as if both ends stood at his middle, the tilt comes out
+// more than half a degree steep, and every spot some 10 % near.
 class CFloorSight {
 public:
     struct CSpot {
@@ -186,8 +191,14 @@ public:
             const float a = degrees / 57.29578f, c = std::cos(a), s = std::sin(a);
             return {x * c + z * s, z * c - x * s};
         }
+        // The spot moved `units` farther from the view's foot.
+        CSpot Farther(float units) const {
+            const float r = Length();
+            return r > 1e-3f ? CSpot{x * (r + units) / r, z * (r + units) / r} : *this;
+        }
     };
     static constexpr float kEye = 3.0f, kShoulders = 1.42f;
+    static constexpr float kFeetBefore = 0.12f, kShouldersBeyond = 0.15f;
 
     // Reads the tilt off the hero's figure; false while he does not show (or shows cut).
     bool Read(const CSight& sight) {
@@ -195,8 +206,8 @@ public:
         if (hero.count < 20 || hero.bottom - hero.top < 12) return false;
         const float feet = std::atan((float(hero.bottom) + 1.0f - kCentreY) / kFocal);
         const float top = std::atan((float(hero.top) - kCentreY) / kFocal);
-        // kEye tan(tilt + top) = (kEye - kShoulders) tan(tilt + feet), from the small angles'
-        // answer on by Newton's steps.
+        // Both ends at his middle: kEye tan(tilt + top) = (kEye - kShoulders) tan(tilt + feet),
+        // from the small angles' answer on by Newton's steps.
         float tilt = ((kEye - kShoulders) * feet - kEye * top) / kShoulders;
         for (int i = 0; i < 8; ++i) {
             const float a = tilt + top, b = tilt + feet;
@@ -206,9 +217,22 @@ public:
             if (std::fabs(slope) < 1e-6f) break;
             tilt -= g / slope;
         }
-        if (!(tilt > -0.5f && tilt < 1.2f)) return false;
-        m_Tilt = tilt;
-        m_Hero = Under(hero.X(), float(hero.bottom) + 1.0f, 0.0f);
+        if (!(tilt > -0.5f && tilt < 1.2f) || !(tilt + top > 1e-3f)) return false;
+        // Then each end where it lies: the tilt at which the distance the feet tell, less
+        // kFeetBefore, is the one the shoulders tell, plus kShouldersBeyond. That gap is their
+        // sum at the tilt above and falls without bound as the shoulders' ray nears the level:
+        // halved down to it between the two.
+        const auto gap = [&](float t) {
+            return kEye / std::tan(t + feet) + kFeetBefore -
+                   (kEye - kShoulders) / std::tan(t + top) + kShouldersBeyond;
+        };
+        float level = -top + 1e-3f, steep = tilt;
+        for (int i = 0; i < 30; ++i) {
+            const float t = (level + steep) / 2;
+            (gap(t) > 0.0f ? steep : level) = t;
+        }
+        m_Tilt = (level + steep) / 2;
+        m_Hero = Under(hero.X(), float(hero.bottom) + 1.0f, 0.0f).Farther(kFeetBefore);
         return true;
     }
     // The hero's feet.
@@ -223,8 +247,11 @@ public:
         return {(x - kCentreX) * t, ahead * t};
     }
     // Where a figure stands whose shoulders' top shows at `top` (the keeper's and the sage's robe,
-    // the guard's jerkin), and a thing whose foot shows at `bottom` on the floor.
-    CSpot Figure(const CBlob& blob) const { return Under(blob.X(), float(blob.top), kShoulders); }
+    // the guard's jerkin: the same body as the hero's), and a thing whose foot shows at `bottom`
+    // on the floor.
+    CSpot Figure(const CBlob& blob) const {
+        return Under(blob.X(), float(blob.top), kShoulders).Farther(-kShouldersBeyond);
+    }
     CSpot Thing(const CBlob& blob) const { return Under(blob.X(), float(blob.bottom) + 1.0f, 0); }
 
 private:
