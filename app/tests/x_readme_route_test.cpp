@@ -369,8 +369,8 @@ private:
         StepNear(st, st.backed ? kDownKey : kUpKey);
         return false;
     }
-    // One step near him, on or back (the key held three looks, a step's half unit), and the wait
-    // until the hero stands.
+    // One step near him, on or back (the key held three looks: half a unit on, 0.35 back), and the
+    // wait until the hero stands.
     void StepNear(CState& st, uint32_t key) {
         ++st.steps;
         Hold(key, 2);
