@@ -185,7 +185,9 @@ bool CWidgetListBox::OnLButtonDown(int x, int y, int modifiers) {
     CHandlerScope scope;
     CWidgetObjet::OnLButtonDown(x, y, modifiers);
     if (!IsHovered()) return false;
-    const int r = y - GetRect().top - m_RowY;
+    // The row under the hover, where the pointer is drawn; a click carries a position one move
+    // newer, so that one may lie in another row.
+    const int r = GetMousePos().y - GetRect().top - m_RowY;
     if (r >= 0 && r < m_RowHeight * m_VisibleRows) {
         const int row = m_FirstVisible + r / m_RowHeight;
         if (row < m_RowCount) {

@@ -131,6 +131,56 @@ TEST_F(ListBoxTest, ClicksSelectTheRowUnderThePointerAndRecolourTheCells) {
     EXPECT_TRUE(m_pScreen->Of(9).empty());
 }
 
+// The game's pointer lags one move: a move event carries the position before that move, and
+// the position grows by twice the mouse's motion, while a click carries the newest position. The
+// hovered row, under the drawn pointer, is the one a click must pick.
+TEST_F(ListBoxTest, AClickPicksTheHoveredRowWhereverTheLaterClickPositionLies) {
+    struct Case {
+        const char* what;
+        int startY;               // pointer and hover agree here
+        std::vector<int> motions; // mouse motions in y, each doubled by the pointer
+        int scrollTo;             // row scrolled into view first, -1 none
+        int picked;               // -1: nothing picked
+    };
+    // Rows of 16 from y 54 (row 0 54..69, row 1 70..85, ...); the list spans y 50..149.
+    const Case cases[] = {
+        {"no move", 75, {}, -1, 1},
+        {"one move across a row boundary", 75, {6}, -1, 1},
+        {"two moves, the second across a boundary", 60, {3, 3}, -1, 0},
+        {"a move up into the margin above the rows", 56, {-2}, -1, 0},
+        {"a move down past the list's bottom", 147, {4}, -1, 5},
+        {"a move into the list from above it", 45, {5}, -1, -1},
+        {"a scrolled list, a move across a boundary", 75, {6}, 11, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        m_pScreen.reset();
+        CWidgetListBox* list = Build();
+        ASSERT_NE(list, nullptr);
+        Fill(list, 12);
+        if (c.scrollTo >= 0) list->Select(c.scrollTo, true);
+        const int first = list->GetFirstVisible(), selected = list->GetSelected();
+        int y = c.startY;
+        m_pScreen->OnMouseMove(120, y, 0);
+        for (int motion : c.motions) {
+            m_pScreen->OnMouseMove(120, y, 0);
+            y += 2 * motion;
+        }
+        m_pScreen->m_Events.clear();
+        EXPECT_EQ(m_pScreen->OnLButtonDown(120, y, 0), c.picked >= 0);
+        if (c.picked < 0) {
+            EXPECT_EQ(list->GetSelected(), selected);
+            EXPECT_TRUE(m_pScreen->Of(9).empty());
+            continue;
+        }
+        EXPECT_EQ(list->GetFirstVisible(), first); // a click never scrolls
+        EXPECT_EQ(list->GetSelected(), c.picked);
+        EXPECT_TRUE(list->GetRow(c.picked)->IsHovered());
+        EXPECT_EQ(m_pScreen->Of(9),
+                  (std::vector<std::string>{"9 " + std::to_string(c.picked) + " 0 l"}));
+    }
+}
+
 TEST_F(ListBoxTest, RightToLeftColumnsAreMirroredInTheRow) {
     GetWidgetToolkit().m_bRightToLeft = true;
     CWidgetListBox* list = Build();
