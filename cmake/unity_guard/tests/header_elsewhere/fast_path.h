@@ -1,0 +1,2 @@
+#pragma once
+#define FAST_PATH 1 // batch-note 2 {{defined here}}

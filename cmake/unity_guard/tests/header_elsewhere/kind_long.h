@@ -1,0 +1,4 @@
+#pragma once
+inline const char* Kind(long) {
+    return "Kind(long)";
+}
