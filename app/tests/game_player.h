@@ -373,6 +373,12 @@ public:
     void Wait(int frames) {
         for (int i = 0; i < frames; ++i) Later([] {});
     }
+    // Holds back the input queued after it until `milliseconds` of the play have passed from the
+    // frame it is reached on: a hand holds a key for a time, however long the frames last. At
+    // steady frames it takes as many frames as Wait would for that time.
+    void WaitFor(int milliseconds) {
+        Later([this, milliseconds] { m_InputFromMs = PlaySeconds() * 1000.0 + milliseconds; });
+    }
     // Moves the pointer onto the point (the pump moves it twice the motion); the pointer moves
     // once more there, so that the screens see it over the point, a move telling where the
     // pointer was before it.
@@ -448,6 +454,8 @@ public:
         CheckTheStepTime();
         if (m_Watch) m_Watch();
         if (!m_Input.empty()) {
+            // Half a millisecond spares the frames' sum its rounding.
+            if (PlaySeconds() * 1000.0 + 0.5 < m_InputFromMs) return;
             std::function<void()> frame = std::move(m_Input.front());
             m_Input.erase(m_Input.begin());
             if (frame) frame();
@@ -591,6 +599,7 @@ private:
     CPlayHost* m_pHost = nullptr;
     std::vector<CStep> m_Steps;
     std::vector<std::function<void()>> m_Input;
+    double m_InputFromMs = 0.0;
     std::function<void()> m_Watch;
     size_t m_Next = 0;
     long m_Frames = 0;

@@ -23,12 +23,7 @@ class KeeperFollowTest : public GamePlayTest, public ::testing::WithParamInterfa
 TEST_P(KeeperFollowTest, TheKeeperTurnsToAHeroWhoWalksRoundHim) {
     CPlayer player(m_Snapshots);
     player.SetFrameBudget(60000L / GetParam());
-    NewGameFromTheLogin(player);
-    SkipTheOpeningWalk(player);
-    const int frameMs = GetParam();
-    player.Add(
-        "the play's pace", [] { return Game() && Game()->GetState() == CGame::kIntro; },
-        [&player, frameMs] { player.SetFrameLengths({frameMs}); });
+    NewGameAtThePace(player, GetParam());
     CRoundSeen seen;
     WalkRoundTheKeeper(player, seen, 2000);
     EXPECT_EQ(Play(player), 0);

@@ -16,6 +16,16 @@
 
 namespace game_play {
 
+// A new game from the login screen, its opening walk skipped, played on at frames of `frameMs`
+// from the intro on.
+inline void NewGameAtThePace(CPlayer& player, int frameMs) {
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
+    player.Add(
+        "the play's pace", [] { return Game() && Game()->GetState() == CGame::kIntro; },
+        [&player, frameMs] { player.SetFrameLengths({frameMs}); });
+}
+
 // Where an entity stands on the ground and the way it looks.
 struct CGroundSpot {
     float x = 0, z = 0, fx = 0, fz = 0;

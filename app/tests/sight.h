@@ -390,9 +390,11 @@ public:
     }
 
 private:
+    // A key held for as long as `frames` of the play's steady pace, however long the frames
+    // last: the hero turns and walks by the time a key is held.
     void Hold(uint32_t key, int frames) {
         m_Player.Later([this, key] { m_Player.Press(key, true); });
-        m_Player.Wait(frames);
+        m_Player.WaitFor(frames * kFrameMs);
         m_Player.Later([this, key] { m_Player.Press(key, false); });
         m_Player.Wait(3);
     }
