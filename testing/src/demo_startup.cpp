@@ -125,6 +125,12 @@ constexpr int kScrollUp = 647, kScrollDown = 648;
 
 constexpr CListPicture kCardList{"ecliste", 400, 300};
 constexpr CListPicture kSlotList{"ecparties", 490, 320};
+// The load screen's lists show eight of the ten slots: each scrolls by a bar of its own along its
+// right edge, as wide as the bar's step buttons above and below it, which the bar places so that
+// the three span the list's height.
+constexpr CListPicture kLoadSlotList{"ecchargement", 470, 248};
+constexpr int kStepWidth = 50, kStepHeight = 30;
+constexpr int kTrackHeight = kLoadSlotList.height - 2 * kStepHeight, kThumbHeight = 24;
 constexpr CListPicture kSmallSlotList{"ecparties6", 400, 312};
 constexpr CListPicture kLanguageList{"eclangue", 300, 360};
 
@@ -136,6 +142,37 @@ CTemplateBlock List(const std::string& name, int id, int x, int y, const CListPi
                          std::to_string(width - 8), "30", std::to_string(columns), "COLONNES"});
     words = Join(words, offsets);
     return {"LISTBOX", Join(words, {"SELECTION", "255", "220", "120"})};
+}
+
+// A side of the load screen: its list after its scroll bar, the bar after its two step buttons
+// (Up with the id given, Down the next), as each widget must come before the one that takes it. A
+// vertical bar puts its BOUTONBAS above the track and steps toward the first rows: that is Up.
+struct CLoadSide {
+    const char* list;
+    int listId;
+    const char* bar;
+    int barId;
+    const char *up, *down;
+    int upId;
+};
+std::vector<CTemplateBlock> LoadSlots(const CLoadSide& side) {
+    const auto step = [](const std::string& name, int id, int textId) {
+        return CTemplateBlock{"BOUTON",
+                              Join(Join(Place(name, id, 0, 0, kStepWidth, kStepHeight),
+                                        {"BITMAPS", "ecdefile", "ecdefilep", "ecdefilei"}),
+                                   Text(textId, 16))};
+    };
+    // The list sets the bar's range and places it; the drag zone reaches past the track.
+    const CTemplateBlock bar{"SLIDER",
+                             Join(Place(side.bar, side.barId, 0, 0, kStepWidth, kTrackHeight),
+                                  {"BITMAPS", "ecascenseur", "ecascenseurc", "PARAMS", "1", "1",
+                                   "1", "1", "0", "1", "CURSORZONE", "150", "300", "BOUTONHAUT",
+                                   side.down, "1", "BOUTONBAS", side.up, "1"})};
+    CTemplateBlock list =
+        List(side.list, side.listId, 60, 110, kLoadSlotList, 4, {"0", "34", "230", "360"});
+    list.m_Words = Join(list.m_Words, {"ASCENSEUR", side.bar});
+    return {step(side.up, side.upId, kScrollUp), step(side.down, side.upId + 1, kScrollDown), bar,
+            list};
 }
 
 CTemplateBlock Main(const std::string& name, int width = 800, int height = 600) {
@@ -195,21 +232,21 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
     auto slots = [](const std::string& name, int id) {
         return List(name, id, 60, 110, kSlotList, 4, {"0", "34", "230", "360"});
     };
-    const std::vector<CTemplateBlock> load = {
-        Main("charger"),
-        Static("titre", 100100, 250, 30, 300, 30, 622),
-        Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"),
-        Button("celte", 100105, 60, 70, 640),
-        Button("paladin", 100106, 300, 70, 641),
-        Button("IDHAUTCH", 1, 560, 110, kScrollUp),
-        Button("IDBASCH", 2, 560, 400, kScrollDown),
-        Button("IDHAUTCE", 3, 560, 150, kScrollUp),
-        Button("IDBASCE", 4, 560, 360, kScrollDown),
-        slots("paladins", 100112),
-        slots("celtes", 100116),
-        {"BITMAP", Place("vignette", 100117, 560, 200, 192, 144)},
-        Button("charger", 100102, 120, 520, 622),
-        Button("annuler", 100103, 420, 520, 642)};
+    // Only the side shown has its list, and so its bar and buttons, in sight; the thumbnail beside
+    // them, level with the list's middle.
+    std::vector<CTemplateBlock> load = {
+        Main("charger"), Static("titre", 100100, 250, 30, 300, 30, 622),
+        Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"), Button("celte", 100105, 60, 70, 640),
+        Button("paladin", 100106, 300, 70, 641)};
+    for (const CLoadSide& side :
+         {CLoadSide{"paladins", 100112, "ascenseurch", 5, "IDHAUTCH", "IDBASCH", 1},
+          CLoadSide{"celtes", 100116, "ascenseurce", 6, "IDHAUTCE", "IDBASCE", 3}}) {
+        const std::vector<CTemplateBlock> blocks = LoadSlots(side);
+        load.insert(load.end(), blocks.begin(), blocks.end());
+    }
+    load.push_back({"BITMAP", Place("vignette", 100117, 592, 162, 192, 144)});
+    load.push_back(Button("charger", 100102, 120, 520, 622));
+    load.push_back(Button("annuler", 100103, 420, 520, 642));
 
     const std::vector<CTemplateBlock> menu = {
         Main("menu"), Button("reprendre", 100101, 300, 180, 650),
@@ -431,6 +468,11 @@ bool WriteDemoStartup(const fs::path& root) {
         {"eccommut2", Box(kSwitchWidth, 24, {dark}, grey)},
         {"ecpiste", Box(200, 16, {dark}, gold)},
         {"eccurseur", Box(12, 16, {lit}, gold)},
+        {"ecdefile", Box(kStepWidth, kStepHeight, {mid}, gold)},
+        {"ecdefilep", Box(kStepWidth, kStepHeight, {lit}, gold)},
+        {"ecdefilei", Box(kStepWidth, kStepHeight, {dark}, grey)},
+        {"ecascenseur", Box(kStepWidth, kTrackHeight, {dark}, gold)},
+        {"ecascenseurc", Box(kStepWidth, kThumbHeight, {lit}, gold)},
         {"NN020", Crest(Rgb(160, 30, 30))},
         {"NN021", Crest(Rgb(30, 120, 40))},
         {"NN022", Crest(Rgb(30, 60, 160))},
@@ -448,7 +490,8 @@ bool WriteDemoStartup(const fs::path& root) {
     // The message box's frame, in the order of its pattern: the corners from the top-left
     // clockwise, the left, top, right and bottom edges, the inside.
     const int sides[9] = {1 | 8, 1 | 2, 2 | 4, 4 | 8, 8, 1, 2, 4, 0};
-    for (const CListPicture& list : {kCardList, kSlotList, kSmallSlotList, kLanguageList})
+    for (const CListPicture& list :
+         {kCardList, kSlotList, kLoadSlotList, kSmallSlotList, kLanguageList})
         pictures.emplace_back(list.name, Box(list.width, list.height, {dark}, gold));
     for (int i = 0; i < 9; ++i)
         pictures.emplace_back("ecmsb" + std::to_string(i + 1), Tile(sides[i], dark, gold));
