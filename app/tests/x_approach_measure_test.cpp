@@ -6,10 +6,12 @@
 // where the hero stands when the conversation opens (the pointer comes up), after the keys are
 // let go at once, and after one and two steps more; at each stop, once the hero is turned by taps
 // to face within 20 degrees and the README's wait has passed, whether a press would be answered
-// by the game's own tests, and one press an approach to check it. A gift is walked to until a
-// press would take it. Also the walk away from the keeper until his conversation closes, and the
-// degrees a tap of a turn key turns the hero. Run by hand (label "readme"), never in CI: each test
-// prints its table.
+// by the game's own tests, and one press an approach to check it. Then a hero who walked on past
+// a character to stand beside him, turned along his way, and turned to face him. A gift is walked
+// to until a press would take it, with what the picture shows of the hero and of it at each stop.
+// Also the walk away from the keeper until his conversation closes, how far holds of Up and Down
+// move the hero, and the degrees a tap of a turn key turns him. Run by hand (label "readme", by
+// the tests' names), never in CI: each test prints its table.
 // The play's steering first: the X headers that the window tests use define names it has.
 #include "chapter_talks.h"
 
@@ -300,6 +302,10 @@ struct CApproach {
     std::vector<CStop> stops;
     int pressedAt = -1;
     bool answered = false;
+    // Beside him: the ms from the hero faced to him until the conversation was open again, and
+    // the second press, made then.
+    bool beside = false, second = false, secondAnswered = false;
+    int reopenMs = -1;
     // The walk away from the keeper: the ms from Up pressed to the close, to Up let go, the
     // distance at the close and where the hero ended.
     bool away = false;
@@ -463,6 +469,44 @@ public:
             }
         }
         if (walkAway) WalkAway(a);
+        Tell(t, a);
+        return a;
+    }
+
+    // Too close: the hero walked on past the character's front to stand at his right side,
+    // turned along his way. What the game reads there; then, turned by taps to face him, the
+    // README's wait and a press; unanswered, the wait until the conversation opens again (he
+    // waves) and a second press.
+    CApproach Beside(const CTarget& t) {
+        CApproach a = ToTheSide(t, {"beside", 15.0f, 1}, 2.6f);
+        a.beside = true;
+        WaitClosed(t);
+        Walk(t, 90.0f, 0.7f);
+        a.stops.push_back(ReadStop(t, 0));
+        m_Album.Keep(m_pDisplay, std::string(t.name) + "-beside");
+        const int taps = FaceWithin(kFaceWithin);
+        const auto faced = m_LastKey;
+        m_Watch.ArmOpen();
+        const auto reopened = [&] {
+            if (const std::optional<CSeen> opened = m_Watch.Opened())
+                a.reopenMs =
+                    int(std::chrono::duration_cast<std::chrono::milliseconds>(opened->at - faced)
+                            .count());
+            return a.reopenMs >= 0;
+        };
+        a.stops.push_back(ReadStop(t, taps));
+        reopened();
+        a.pressedAt = 1;
+        a.answered = Press(t);
+        if (a.answered) {
+            AfterTheAnswer(t);
+        } else {
+            while (!reopened() && CClock::now() - faced < std::chrono::seconds(10)) Sleep(kLookMs);
+            a.stops.push_back(ReadStop(t, 0));
+            a.second = true;
+            a.secondAnswered = Press(t);
+            if (a.secondAnswered) AfterTheAnswer(t);
+        }
         Tell(t, a);
         return a;
     }
@@ -634,9 +678,13 @@ private:
     // At a stop: the hero faced to the target by taps, the README's wait from the last key let
     // go, and a look at what the game reads and what the picture shows.
     CStop StopHere(const CTarget& t) {
+        const int taps = FaceWithin(kFaceWithin);
+        return ReadStop(t, taps);
+    }
+    CStop ReadStop(const CTarget& t, int taps) {
         CStop stop;
         stop.made = true;
-        stop.taps = FaceWithin(kFaceWithin);
+        stop.taps = taps;
         const auto ready = m_LastKey + std::chrono::milliseconds(t.waitMs);
         if (CClock::now() < ready) std::this_thread::sleep_until(ready);
         stop.seen = Look("the game at a stop");
@@ -905,6 +953,7 @@ std::string Cell(const CTarget& t, const CStop& s) {
 }
 
 const char* kStopNames[] = {"let go", "+1 step", "+2 steps"};
+const char* kBesideNames[] = {"beside", "faced", "open again"};
 
 std::string Table(const std::vector<CTarget>& targets, const CMeasured& m) {
     std::string table;
@@ -922,7 +971,9 @@ std::string Table(const std::vector<CTarget>& targets, const CMeasured& m) {
         const CTarget& t = target(a.target);
         if (t.Talk() || t.kind == EKind::kChallenge) {
             char opened[96] = "never";
-            if (a.opened)
+            if (a.beside)
+                std::snprintf(opened, sizeof opened, "beside, turned along; then faced");
+            else if (a.opened)
                 std::snprintf(
                     opened, sizeof opened, "%4.2f r%+4.0f h%+3.0f %s@%.2f",
                     a.opened->distance / 100.0, double(a.opened->round), double(a.opened->heroOff),
@@ -933,11 +984,23 @@ std::string Table(const std::vector<CTarget>& targets, const CMeasured& m) {
                           a.stops.size() > 0 ? Cell(t, a.stops[0]).c_str() : "-",
                           a.stops.size() > 1 ? Cell(t, a.stops[1]).c_str() : "-",
                           a.stops.size() > 2 ? Cell(t, a.stops[2]).c_str() : "-",
-                          a.pressedAt < 0 ? "no press" : kStopNames[a.pressedAt],
+                          a.pressedAt < 0 ? "no press"
+                          : a.beside      ? kBesideNames[a.pressedAt]
+                                          : kStopNames[a.pressedAt],
                           a.pressedAt < 0 ? ""
                           : a.answered    ? ": answered"
                                           : ": UNANSWERED");
             table += line;
+            if (a.beside) {
+                std::snprintf(line, sizeof line,
+                              "[ MEASURE  ]         beside: open again %d ms after the last tap "
+                              "(-1: not within 10 s)%s%s\n",
+                              a.reopenMs, a.second ? ", second press " : "",
+                              !a.second          ? ""
+                              : a.secondAnswered ? "answered"
+                                                 : "UNANSWERED");
+                table += line;
+            }
             if (a.away) {
                 std::snprintf(line, sizeof line,
                               "[ MEASURE  ]         walk away: closed %d ms after Up (%.1f "
@@ -1095,6 +1158,7 @@ void Talks(CHands& hands, CMeasured& m, const CTarget& t, bool walkAway, bool pr
     for (size_t i = 0; i < std::size(kSides); ++i)
         m.approaches.push_back(hands.Approach(t, kSides[i], TalkOut(i),
                                               !pressLast || i + 1 == std::size(kSides), walkAway));
+    if (t.Talk()) m.approaches.push_back(hands.Beside(t));
 }
 // A gift from every side, laid back after each pick (but the last, with `keepTheLast`).
 void Gifts(CHands& hands, CMeasured& m, const CTarget& t, bool keepTheLast = false) {
