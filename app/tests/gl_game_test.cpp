@@ -23,6 +23,7 @@
 #include <vector>
 
 namespace {
+namespace gl_game_test {
 
 // Per pixel at most 3 steps of each 5-bit channel. Over the whole frame at least 95% of the
 // pixels within that: the rest lie along texel edges, which the device filters bilinearly where
@@ -160,4 +161,5 @@ TEST_F(GLGameTest, TheDemoThroughTheDeviceAgreesWithTheSoftwareDisplayInAnXWindo
     CompareScenes();
 }
 
+} // namespace gl_game_test
 } // namespace
