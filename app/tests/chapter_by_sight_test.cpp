@@ -25,9 +25,11 @@ namespace chapter_by_sight_test {
 
 using namespace game_play;
 
-// The hall's brown door, the blue river of the map and the grass.
+// The hall's brown door (not the lighter brown, 131/82/32, of a few pixels at the edge of the
+// hall's floor, which would stretch the door's box across the picture), the blue river of the map
+// and the grass.
 bool IsDoor(const CRgb& c) {
-    return c.r >= 70 && c.r < 150 && c.g >= 35 && c.g < 90 && c.b < 50 && c.r - c.g > 30 &&
+    return c.r >= 70 && c.r < 150 && c.g >= 35 && c.g < 75 && c.b < 50 && c.r - c.g > 30 &&
            c.g - c.b > 15;
 }
 bool IsRiver(const CRgb& c) {
