@@ -285,8 +285,9 @@ TEST_F(HeroCloseUpTest, TheHerosBodyIsDrawnAtItsBonesStandingAndInTheWalk) {
         const CVector3 legs = drawn.bones[kRightLeg].Sub(drawn.bones[kLeftLeg]);
         legsApart.push_back(std::sqrt(legs.Dot(legs)));
     }
-    // Standing, the legs are 0.25 apart side by side; at the end of the step 0.3 along the way too.
-    EXPECT_GT(legsApart[1], legsApart[0] + 0.1f);
+    // Standing, the legs are 0.25 apart side by side; at the end of the step their bones, at the
+    // legs' middle, 0.2 along the way too.
+    EXPECT_GT(legsApart[1], legsApart[0] + 0.05f);
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();
 }
 

@@ -1,5 +1,6 @@
 #include "testing/demo_entities.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -46,14 +47,17 @@ struct CBoneRest {
     CVector3 position;
 };
 
+// The legs are boxes of this length from the hip down to the foot, their bones at their middle.
+constexpr float kLegLength = 0.85f;
+
 // The characters' bones, up being -Y: the reference point on the ground under the pelvis, and
 // every other bone placed from it, so that moving the reference carries the whole body.
 const std::vector<CBoneRest>& HumanBones() {
     static const std::vector<CBoneRest> bones = {
         {"_REPERE", "", {0.0f, 0.0f, 0.0f}},
         {"bassin", "_REPERE", {0.0f, -0.9f, 0.0f}},
-        {"jambeD", "_REPERE", {0.125f, -0.425f, 0.0f}},
-        {"jambeG", "_REPERE", {-0.125f, -0.425f, 0.0f}},
+        {"jambeD", "_REPERE", {0.125f, -kLegLength / 2.0f, 0.0f}},
+        {"jambeG", "_REPERE", {-0.125f, -kLegLength / 2.0f, 0.0f}},
         {"torse", "_REPERE", {0.0f, -1.2f, 0.0f}},
         {"tete", "torse", {0.0f, -0.36f, 0.0f}},
         {"mainD", "torse", {0.32f, 0.28f, 0.0f}},
@@ -100,8 +104,8 @@ std::string HumanModel(const CFigure& figure) {
                           {{"bassin", {0.5f, 0.22f, 0.25f}},
                            {"torse", {0.52f, 0.44f, 0.26f}, "habit", "poitrine"},
                            {"tete", {0.26f, 0.26f, 0.26f}, "cheveux", "peau"},
-                           {"jambeD", {0.25f, 0.85f, 0.2f}, "jambes"},
-                           {"jambeG", {0.25f, 0.85f, 0.2f}, "jambes"},
+                           {"jambeD", {0.25f, kLegLength, 0.2f}, "jambes"},
+                           {"jambeG", {0.25f, kLegLength, 0.2f}, "jambes"},
                            {"mainD", {0.12f, 0.12f, 0.12f}, "peau"},
                            {"mainG", {0.12f, 0.12f, 0.12f}, "peau"}});
     return Text(model.Write());
@@ -119,6 +123,48 @@ void WriteFigure(const std::filesystem::path& base, const CFigure& figure) {
                      SolidTgaTexture(16, 16, colour));
 }
 
+// A bone in a key of a character animation: moved by `offset` from its rest position and turned
+// by `turn`, in its parent's axes, from its rest orientation. Bones a pose leaves out stay at rest.
+struct CBoneKey {
+    const char* bone;
+    CVector3 offset;
+    CQuat turn;
+};
+using CHumanPose = std::vector<CBoneKey>;
+
+// An animation of the character skeleton keyed `keys` + 1 times evenly over its frames, each key
+// the pose at its share of the animation (0 at its first frame, 1 at its last). The entity poses
+// animation frame t at key time t + 1, so the keys run from 1 to `frames`: a cycle that hands
+// its last pose to the next one's first then moves as evenly across the change as within it.
+template <typename Pose> std::string HumanMotion(uint32_t frames, uint32_t keys, const Pose& pose) {
+    CModelFileBuilder file;
+    AddHumanBones(file);
+    const uint32_t last = frames - 1;
+    std::vector<std::pair<uint32_t, CHumanPose>> poses;
+    for (uint32_t key = 0; key <= keys; ++key) {
+        const uint32_t frame = (last * key + keys / 2) / keys;
+        poses.emplace_back(frame + 1, pose(static_cast<float>(frame) / static_cast<float>(last)));
+    }
+    for (const CBoneRest& bone : HumanBones()) {
+        CDbAnimation& track = file.AddAnimation(bone.name, frames);
+        track.posKeys.clear();
+        track.rotKeys.clear();
+        const CQuat rest = bone.name == std::string("bassin") ? kPelvisTurn : CQuat();
+        for (const auto& [time, keyed] : poses) {
+            CVector3 position = bone.position;
+            CQuat turn = rest;
+            for (const CBoneKey& key : keyed)
+                if (key.bone == std::string(bone.name)) {
+                    position = position + key.offset;
+                    turn = key.turn.Mul(rest);
+                }
+            track.posKeys.push_back(DbPosKey(time, position));
+            track.rotKeys.push_back(DbRotKey(time, turn));
+        }
+    }
+    return Text(file.Write());
+}
+
 // One animation of the character skeleton: each bone moves from its rest position by `from` to
 // its rest position by `to` (offsets by bone name; others stay), the pelvis keeps its turn.
 struct COffset {
@@ -126,20 +172,59 @@ struct COffset {
     CVector3 from, to;
 };
 std::string HumanAnimation(uint32_t frames, const std::vector<COffset>& offsets) {
-    CModelFileBuilder file;
-    AddHumanBones(file);
-    for (const CBoneRest& bone : HumanBones()) {
-        CVector3 from = bone.position, to = bone.position;
+    return HumanMotion(frames, 1, [&offsets](float share) {
+        CHumanPose pose;
         for (const COffset& offset : offsets)
-            if (offset.bone == std::string(bone.name)) {
-                from = from + offset.from;
-                to = to + offset.to;
-            }
-        CDbAnimation& track = file.AddAnimation(bone.name, frames, from, to);
-        if (bone.name == std::string("bassin"))
-            track.rotKeys = {DbRotKey(0, kPelvisTurn), DbRotKey(frames - 1, kPelvisTurn)};
-    }
-    return Text(file.Write());
+            pose.push_back({offset.bone, offset.from + (offset.to - offset.from) * share, CQuat()});
+        return pose;
+    });
+}
+
+// A leg turned about its hip so that its foot lies `ahead` of the hip along the way (-Z). A rigid
+// leg's foot rises off the ground as it leaves the vertical, by `FootRise`.
+CBoneKey LegReaching(const char* leg, float ahead) {
+    const CQuat turn = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -std::asin(ahead / kLegLength));
+    const CVector3 half{0.0f, kLegLength / 2.0f, 0.0f};
+    return {leg, turn.Rotate(half) - half, turn};
+}
+float FootRise(float ahead) {
+    return kLegLength - std::sqrt(kLegLength * kLegLength - ahead * ahead);
+}
+
+// A pose of a step: the reference point `reference` ahead along the way (behind when negative),
+// with the body over it, and the feet of the two legs that far ahead of the hip. The body sinks
+// by what the leg nearer the vertical lifts its foot, so that it stands on the ground.
+CHumanPose StridePose(float reference, const char* legA, float aheadA, const char* legB,
+                      float aheadB, const CVector3& lean = {}) {
+    const CVector3 sink{0.0f, std::min(FootRise(aheadA), FootRise(aheadB)), 0.0f};
+    CBoneKey a = LegReaching(legA, aheadA), b = LegReaching(legB, aheadB);
+    a.offset = a.offset + sink;
+    b.offset = b.offset + sink;
+    return {{"_REPERE", {0.0f, 0.0f, -reference}, CQuat()},
+            a,
+            b,
+            {"bassin", sink, CQuat()},
+            {"torse", sink + lean, CQuat()}};
+}
+
+// A step that carries the reference point `stride` ahead while the leg `swing` swings through.
+// The position frame, where the patch under a figure lies, catches up with the reference point
+// only when the step ends; so the foot the figure stands on stays planted at the position frame
+// all through the step while the body goes on ahead of it, and the swinging foot comes from one
+// stride behind it to one stride beyond, where it stands for the next step.
+CHumanPose StepPose(float share, float stride, const char* swing, const char* stance,
+                    const CVector3& lean) {
+    const float reference = share * stride;
+    return StridePose(reference, stance, -reference, swing, reference - stride, lean);
+}
+
+// The step back follows itself, and the idle state follows it: it begins and ends with the feet
+// together under the body. The left foot steps back in the first half while the figure stands on
+// the right one, at the position frame; then the right foot joins it. Neither foot slides.
+CHumanPose StepBackPose(float share, float stride) {
+    const float reference = share * stride;
+    return StridePose(reference, "jambeG", stride * std::min(1.0f, 2.0f * share) - reference,
+                      "jambeD", stride * std::max(0.0f, 2.0f * share - 1.0f) - reference);
 }
 
 // The walk moves the reference point half a unit forward (-Z) a step of 14 frames (the last
@@ -147,10 +232,11 @@ std::string HumanAnimation(uint32_t frames, const std::vector<COffset>& offsets)
 // stride in 7 frames, twice as fast.
 constexpr uint32_t kStepFrames = 15;
 constexpr uint32_t kRunStepFrames = 8;
-constexpr CVector3 kStride{0.0f, 0.0f, -0.5f};
-// The step back moves it 0.35 unit backward (+Z) in 18 frames, a little over half the walk's speed.
+constexpr float kStride = 0.5f;
+// The step back moves it 0.35 unit backward (+Z), a stride of -0.35, in 18 frames: a little over
+// half the walk's speed.
 constexpr uint32_t kBackStepFrames = 19;
-constexpr CVector3 kBackStride{0.0f, 0.0f, 0.35f};
+constexpr float kBackStride = -0.35f;
 
 // The automaton events of the characters, by number: what the world's keys post (forward, back,
 // the two turns, forward while running), the flag's wave, then what the scenes and the adventure
@@ -181,29 +267,39 @@ void AddFightStates(std::vector<CAutStateText>& states) {
     states.push_back({kDeadState, "mort", {"break", "static"}, {{"default", kDeadState}}});
 }
 
+// The fall: the body tips backward (+Z) about its hips by a quarter turn, ever faster, while the
+// hips sink, until it lies on its back with the hips over the reference point, the head behind
+// them and the legs stretched out before them, the feet sliding forward along the ground. It lies
+// where it stood, over its position frame, its back on the ground (its middle half the torso's
+// depth above it).
+CHumanPose FallPose(float share) {
+    constexpr float kLying = 0.13f;
+    const float tilt = share * share * 1.5707964f;
+    const CQuat turn = CQuat::FromAxisAngle({1.0f, 0.0f, 0.0f}, -tilt);
+    const CVector3 hips{0.0f, -kLegLength, 0.0f};
+    const CVector3 sunk{0.0f, -std::max(kLegLength * std::cos(tilt), kLying), 0.0f};
+    CHumanPose pose;
+    for (const CBoneRest& bone : HumanBones())
+        if (bone.parent == std::string("_REPERE"))
+            pose.push_back(
+                {bone.name, sunk + turn.Rotate(bone.position - hips) - bone.position, turn});
+    return pose;
+}
+
 // The blow: the right hand raised behind the head comes down before the body and the torso
-// leans into it, held there a moment after the one struck is down. The fall: the body sinks
-// backward (+Z) to the ground, where "mort" keeps it. The stagger: the torso thrown back by the
-// blow and brought up again.
+// leans into it, held there a moment after the one struck is down. The fall, to the ground, where
+// "mort" keeps the body. The stagger: the torso thrown back by the blow and brought up again.
 void WriteFightAnimations(const std::filesystem::path& base) {
     const CVector3 zero;
     const CVector3 raised{0.1f, -0.9f, 0.3f}, struck{0.1f, 0.4f, -0.8f};
     WriteOrThrow(
         base / "Anims" / "combat_coup.db",
         HumanAnimation(60, {{"mainD", raised, struck}, {"torse", zero, {0.0f, 0.1f, -0.2f}}}));
-    const std::vector<std::pair<const char*, CVector3>> lying = {{"torse", {0.0f, 1.1f, 0.9f}},
-                                                                 {"bassin", {0.0f, 0.7f, 0.5f}},
-                                                                 {"jambeD", {0.0f, 0.3f, 0.5f}},
-                                                                 {"jambeG", {0.0f, 0.3f, 0.5f}}};
-    std::vector<COffset> fall, still;
-    for (const auto& [bone, offset] : lying) {
-        fall.push_back({bone, zero, offset});
-        still.push_back({bone, offset, offset});
-    }
-    WriteOrThrow(base / "Anims" / "combat_chute.db", HumanAnimation(40, fall));
+    WriteOrThrow(base / "Anims" / "combat_chute.db", HumanMotion(40, 39, FallPose));
     const CVector3 thrown{0.0f, 0.2f, 0.6f};
     WriteOrThrow(base / "Anims" / "combat_recul.db", HumanAnimation(40, {{"torse", thrown, zero}}));
-    WriteOrThrow(base / "Anims" / "mort.db", HumanAnimation(2, still));
+    WriteOrThrow(base / "Anims" / "mort.db",
+                 HumanMotion(2, 1, [](float) { return FallPose(1.0f); }));
 }
 
 void WriteCharacters(const std::filesystem::path& base) {
@@ -306,33 +402,28 @@ void WriteCharacters(const std::filesystem::path& base) {
     WriteFightAnimations(base);
 
     const CVector3 zero;
-    const CVector3 swing{0.0f, 0.0f, 0.15f};
     WriteOrThrow(base / "Anims" / "pause.db",
                  HumanAnimation(30, {{"tete", zero, {0.0f, -0.02f, 0.0f}}}));
-    WriteOrThrow(base / "Anims" / "marche_dg.db",
-                 HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
-                                              {"jambeD", zero - swing, swing},
-                                              {"jambeG", swing, zero - swing}}));
-    WriteOrThrow(base / "Anims" / "marche_gd.db",
-                 HumanAnimation(kStepFrames, {{"_REPERE", zero, kStride},
-                                              {"jambeD", swing, zero - swing},
-                                              {"jambeG", zero - swing, swing}}));
+    // The walk and the run: the right foot stands while the left swings through ("marche droite -
+    // marche gauche"), then the other way; the run with the torso leant forward.
+    const CVector3 runLean{0.0f, 0.0f, -0.15f};
+    struct CStep {
+        const char* name;
+        uint32_t frames;
+        const char *swing, *stance;
+        CVector3 lean;
+    };
+    for (const CStep& step : {CStep{"marche_dg", kStepFrames, "jambeG", "jambeD", zero},
+                              CStep{"marche_gd", kStepFrames, "jambeD", "jambeG", zero},
+                              CStep{"course_dg", kRunStepFrames, "jambeG", "jambeD", runLean},
+                              CStep{"course_gd", kRunStepFrames, "jambeD", "jambeG", runLean}})
+        WriteOrThrow(base / "Anims" / (std::string(step.name) + ".db"),
+                     HumanMotion(step.frames, step.frames - 1, [&step](float share) {
+                         return StepPose(share, kStride, step.swing, step.stance, step.lean);
+                     }));
     WriteOrThrow(base / "Anims" / "recule.db",
-                 HumanAnimation(kBackStepFrames, {{"_REPERE", zero, kBackStride},
-                                                  {"jambeD", swing, zero - swing},
-                                                  {"jambeG", zero - swing, swing}}));
-    // The run: longer strides of the legs and the torso leant forward.
-    const CVector3 runSwing{0.0f, 0.0f, 0.35f}, runLean{0.0f, 0.0f, -0.15f};
-    WriteOrThrow(base / "Anims" / "course_dg.db",
-                 HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
-                                                 {"jambeD", zero - runSwing, runSwing},
-                                                 {"jambeG", runSwing, zero - runSwing},
-                                                 {"torse", runLean, runLean}}));
-    WriteOrThrow(base / "Anims" / "course_gd.db",
-                 HumanAnimation(kRunStepFrames, {{"_REPERE", zero, kStride},
-                                                 {"jambeD", runSwing, zero - runSwing},
-                                                 {"jambeG", zero - runSwing, runSwing},
-                                                 {"torse", runLean, runLean}}));
+                 HumanMotion(kBackStepFrames, kBackStepFrames - 1,
+                             [](float share) { return StepBackPose(share, kBackStride); }));
     WriteOrThrow(base / "Anims" / "tourne_g.db",
                  HumanAnimation(10, {{"torse", zero, {-0.05f, 0.0f, 0.0f}}}));
     WriteOrThrow(base / "Anims" / "tourne_d.db",
