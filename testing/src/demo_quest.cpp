@@ -154,6 +154,11 @@ CModuleBuilder FordModule() {
     AddPlace(b, kDemoFordHallWayArrival.box, kDemoFordHallWayArrival.x, kDemoFordHallWayArrival.z,
              -1.5707963f);
     AddZone(b, "T05", 2, 2, 1.5f); // around the standing stones
+    // Around where the signpost's places arrive.
+    for (const auto& [trigger, spot] :
+         {std::pair{kDemoFordPlaceTrigger, kDemoFordSpots[0]},
+          std::pair{kDemoHallsWayPlaceTrigger, kDemoFordHallWayArrival}})
+        AddZone(b, Number("T%02d", trigger), spot.x, spot.z, 1.0f);
     AddMapCameras(b, "gue");
     b.AddPolytope("Z01", {0, 0, 0}, 30.0f);
     AddFordFight(b);
@@ -292,6 +297,8 @@ std::string DemoQuestDecorScript() {
         .Item("PBOX", {kDemoStonesBox, 4, 0})
         .Item("TOZI", {30, 1, 20, 1, 1})
         .Item("TRIG", {5, 5, 1})
+        .Item("TRIG", {kDemoFordPlaceTrigger, kDemoFordPlaceTrigger, 1})
+        .Item("TRIG", {kDemoHallsWayPlaceTrigger, kDemoHallsWayPlaceTrigger, 1})
         .Item("PBOX", {kDemoFordHeroFightSpot.box, kDemoFordHeroFightSpot.box, 0})
         .Item("PBOX", {kDemoFordGuardSpot.box, kDemoFordGuardSpot.box, 0})
         .Item("PBOX", {kDemoFordPorch.box, kDemoFordPorch.box, 0})

@@ -2,6 +2,7 @@
 
 #include "demo_files.h"
 #include "testing/catalog_writer.h"
+#include "testing/demo_quest.h"
 #include "testing/din_writer.h"
 
 #include <fstream>
@@ -419,6 +420,35 @@ std::string Chapter() {
     });
 }
 
+// Where the signpost's places arrive. Taking a place leaves the landscape and enters it anew,
+// which greys every place, and the engine makes them usable again only when it gives the hero an
+// item (or he mounts a horse out of a ZI): standing where a place arrives, the hero is given the
+// ford quietly and it is taken back. The ford is the last of his places, so they keep their
+// order, and the panel adds the new button in front, then removes the first of that id: it keeps
+// its own buttons as they were. The events have no comment, so each completes in the frame it
+// starts and never holds the engine's attention (nor locks the panel); they look at most once a
+// second while he stands there.
+std::string PlacesChapter() {
+    std::string text = Lines({"SECTION DECLARE"});
+    text += "_FORDPLACE " + std::to_string(kDemoFordPlaceTrigger) + "\r\n";
+    text += "_HALLSWAYPLACE " + std::to_string(kDemoHallsWayPlaceTrigger) + "\r\n";
+    text += Lines({"_ATFORD 110", "_ATHALLSWAY 111", "SECTION END", "", "SECTION EVENTS"});
+    for (const auto& [event, trigger] :
+         {std::pair{"_ATFORD", "_FORDPLACE"}, std::pair{"_ATHALLSWAY", "_HALLSWAYPLACE"}}) {
+        text += Lines({"COMMENT", "{"});
+        text += std::string("ID ") + event + "\r\n";
+        text += Lines({"AREA _FORD", "PERSIST 1", "DELAY 1", "PRIMTRIG", "{"});
+        text += std::string("TRIGGER ") + trigger + "\r\n";
+        text += Lines({"ORIENT \"NONE\"", "}", "}"});
+    }
+    text += Lines({"SECTION END", "", "SECTION LOOP"});
+    for (const char* event : {"_ATFORD", "_ATHALLSWAY"}) {
+        text += std::string("ONEVENT ") + event + " PERM\r\n";
+        text += Lines({"{", "#INV.PUTPLQ(_TOFORD, _PLACES)", "#INV.REMPL(_TOFORD, _PLACES)", "}"});
+    }
+    return text + Lines({"SECTION END"});
+}
+
 // The sage's welcome when the hero comes back to him and the hero's farewell, voiced as the
 // chapter's other lines.
 void AddSageReturnLines(std::vector<CDinRecord>& lines, std::vector<CCatalogWriterEntry>& english,
@@ -511,7 +541,8 @@ std::vector<std::pair<std::string, std::string>> BuildDemoScripts() {
         std::string letter(1, side);
         files.emplace_back("G2H_" + letter + ".snr", GameHeader());
         files.emplace_back("Q05H_" + letter + ".snr", QuestHeader());
-        files.emplace_back("Q05C01_" + letter + ".snr", Chapter() + FightChapter());
+        files.emplace_back("Q05C01_" + letter + ".snr",
+                           Chapter() + FightChapter() + PlacesChapter());
     }
     return files;
 }

@@ -115,6 +115,9 @@ inline constexpr CDemoSpot kDemoFordHallWayArrival{9, 6.5f, -3.5f};
 inline constexpr int kDemoDestinations = 2;
 inline constexpr int kDemoToTheHallsWay = 1;
 inline constexpr int kDemoToTheFord = 2;
+// The game triggers around where the places arrive: the hero's first place and box 9.
+inline constexpr int kDemoFordPlaceTrigger = 6;
+inline constexpr int kDemoHallsWayPlaceTrigger = 7;
 
 // The hall, ZI 20 of the demo quest (module "chapelle"): the entry box 1 from the ford, the way
 // back (exit 40 on trigger 1), and door 1 of "EntitePorteSalle" hung on box 20 with game trigger
