@@ -267,10 +267,14 @@ TEST(DbFile, NodeMaterialAndAnimationRecordVersions) {
         EXPECT_EQ(r.morphKeys[1].name, "none");
         EXPECT_TRUE(r.morphKeys[1].vertices.empty());
         ASSERT_EQ(r.eventKeys.size(), v >= 4 ? 1u : 0u);
-        if (v >= 4) EXPECT_EQ(r.eventKeys[0].name, "go");
+        if (v >= 4) {
+            EXPECT_EQ(r.eventKeys[0].name, "go");
+        }
         EXPECT_EQ(r.linearRotKeys.size(), v >= 11 ? 1u : 0u);
         ASSERT_EQ(r.linearScaleKeys.size(), v >= 11 ? 1u : 0u);
-        if (v >= 11) EXPECT_EQ(r.linearScaleKeys[0].value.x, 6.0f);
+        if (v >= 11) {
+            EXPECT_EQ(r.linearScaleKeys[0].value.x, 6.0f);
+        }
         EXPECT_EQ(db.cameras.count("C01"), 1u);
     }
 }

@@ -128,8 +128,9 @@ TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
                     std::snprintf(name, sizeof name, "iic%d%03u", kind,
                                   static_cast<unsigned>(icons.GetIconNumber(kind, item)));
                     EXPECT_TRUE(std::filesystem::exists(folder + name + "n.spr")) << name;
-                    if (kind != 0)
+                    if (kind != 0) {
                         EXPECT_TRUE(std::filesystem::exists(folder + name + "g.spr")) << name;
+                    }
                     hud.AddNewItem(kind, name, static_cast<int>(item), 1, CWString(u"x"));
                     ++named;
                 }

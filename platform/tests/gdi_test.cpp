@@ -111,9 +111,12 @@ TEST(GdiFonts, NamesTakeTheFacesTheSystemGivesThem) {
         const std::string style = GetFontStyleName(font);
         UnloadFont(font, c.name, c.fromFile);
         EXPECT_FALSE(family.empty());
-        if (!c.families.empty())
+        if (!c.families.empty()) {
             EXPECT_THAT(c.families, ::testing::Contains(family)) << "the face " << style;
-        if (c.style) EXPECT_EQ(style, c.style) << family;
+        }
+        if (c.style) {
+            EXPECT_EQ(style, c.style) << family;
+        }
         if (c.date16) {
             EXPECT_EQ(widths(16), std::make_pair(c.date16, c.time16)) << family;
             EXPECT_EQ(widths(20), std::make_pair(c.date20, c.time20)) << family;

@@ -104,8 +104,12 @@ TEST_F(CommutateurTest, EnablingAGroupSwapsItsBackgroundsAndReachesItsSwitches) 
             group->SetEnabled(on);
             const std::string at =
                 std::string(c.enabled) + "/" + c.disabled + (on ? " on" : " off");
-            if (backgrounds[0]) EXPECT_EQ(backgrounds[0]->IsVisible(), on) << at;
-            if (backgrounds[1]) EXPECT_EQ(backgrounds[1]->IsVisible(), !on) << at;
+            if (backgrounds[0]) {
+                EXPECT_EQ(backgrounds[0]->IsVisible(), on) << at;
+            }
+            if (backgrounds[1]) {
+                EXPECT_EQ(backgrounds[1]->IsVisible(), !on) << at;
+            }
             EXPECT_EQ(group->GetSwitch(0)->IsEnabled(), on) << at;
             EXPECT_EQ(group->GetSwitch(1)->IsEnabled(), on) << at;
         }
