@@ -2,16 +2,18 @@
 // press of Space an approach, and no tries of the route's own. The keeper where the skipped walk
 // leaves the hero, again from another side, and from beside him; the two gifts; then, from the
 // autosave past the intro, the ford's sage, its guard without the cross, the cross in the grass
-// and the guard with it. Each approach is what the README tells: toward the character until his
-// pointer shows (the conversation opens, 2 units away), a step or two more, the keys let go, the
-// hero turned by taps toward him, the README's wait and Space; a gift is walked to until the hero's
-// feet are at it. At each press the window's picture is kept and, beside it, what the game's own
-// tests read then (read for the record only: the steering reads the picture alone). A press left
-// unanswered is told and counted; the route then comes in again the same way, as a person would,
-// once, and then goes on to the next case. The route passes when it comes to its end and the
-// guard, without the cross, says nothing to a second press: how often a first approach is
-// answered is measured over repeated runs, from the records it prints.
-// The play's steering first: the X headers that the window tests use define names it has.
+// and the guard with it. Each approach is what the README tells: straight at the character until
+// his pointer shows (the conversation opens, 2 units away), Up let go, then on at him a step at a
+// time until the hero stops against him (a step back where the two then hide each other), taps
+// toward him where a step left him facing away, the README's wait and Space; a gift is walked to
+// a step at a time until it lies less than a step and a half before the hero's feet. At each press
+// the window's picture is kept and, beside it, what the game's own tests read then (read for the
+// record only: the steering reads the picture alone). A press left unanswered is told and counted;
+// the route then comes in again the same way, as a person would, once, and then goes on to the next
+// case. The route passes when it comes to its end and the guard, without the cross, says nothing to
+// a second press: how often a first approach is answered is measured over repeated runs, from the
+// records it prints. The play's steering first: the X headers that the window tests use define
+// names it has.
 #include "chapter_talks.h"
 #include "installations.h"
 #include "keeper_talks.h"
@@ -169,10 +171,11 @@ void HearAnyLines(CPlayer& player, const CSight& sight, const std::string& name)
 // One approach as the README tells it, played again (not counted) while its press is left
 // unanswered, once. A talk: from a place out of the character's reach on the side
 // chosen (in hero's heights on the screen from the foot of what he shows), in toward his foot, or
-// `beside` him, until the game's pointer shows; then a step at a time straight at him, with taps
-// toward him, until he stands within reach facing him; the README's wait; Space once; answered
-// when he speaks. A pick: toward the gift, then the same steps and taps until the hero stands at
-// it; the wait; Space once; answered when it leaves the grass.
+// `beside` him, until the game's pointer shows; then a step at a time straight at him until the
+// hero stops against him, and taps toward him where he does not face him; the README's wait;
+// Space once; answered when he speaks. A pick:
+// toward the gift, then the same steps and taps until the hero stands at it; the wait; Space once;
+// answered when it leaves the grass.
 struct CCase {
     std::string name;
     CKind who;
@@ -276,13 +279,23 @@ private:
         CBlob before;
         CFloorSight::CSpot way, lineWay;
         int steps = 0, blocked = 0;
-        bool stepped = false, backed = false, known = false, lining = false;
+        // The hero stopped against the character (a step on that moved him not, or the two hiding
+        // each other after a step on).
+        bool stepped = false, backed = false, known = false, lining = false, against = false;
+        int on = 0;
         float facing = 0.0f;
     };
-    // The README's reach: a step or two on at him, within 1.3 units; at a gift, at it.
-    static float Reach(const CCase& one) { return one.Pick() ? 0.8f : 1.0f; }
+    // The README's reach at a gift: less than a step and a half before the hero's feet.
+    static constexpr float kGiftReach = 0.75f;
+    // Near enough to press, as the README says: at a character once the hero stops against him;
+    // at a gift once it lies within kGiftReach.
+    static bool Near(const CCase& one, const CState& st, const CFloorSight::CSpot& way) {
+        return one.Pick() ? way.Length() <= kGiftReach : st.against;
+    }
     // He faces what he turns to within 40 degrees: the taps aim closer.
     static constexpr float kFaceWithin = 15.0f;
+    // A step on whose way parts from the hero's facing by more than this slid him aside.
+    static constexpr float kSlid = 35.0f;
     // The hero's heading on the ground, in degrees (for the record).
     static float Heading() {
         const CPlace hero = PlaceOf(CGame::kHero);
@@ -302,14 +315,14 @@ private:
     }
     static void Close(CState& st) {
         st.phase = kClose;
-        st.looks = st.steps = st.blocked = 0;
-        st.stepped = st.known = st.lining = false;
+        st.looks = st.steps = st.blocked = st.on = 0;
+        st.stepped = st.known = st.lining = st.against = false;
     }
-    // Near him, as the README says: a step at a time straight at him, the hero's move seen on the
-    // floor against the way to him, and taps toward him when the two part by more than
-    // kFaceWithin; standing within reach (or against him, or hiding him), the press. A hero who
-    // has not moved since he came in shows where he faces by a step: on at him, or back when he
-    // stands within reach already.
+    // Near him, as the README says: a step straight at him (at a gift, a step at a time), the
+    // hero's move seen on the floor against the way to him, and taps toward him when the two part
+    // by more than kFaceWithin; near enough (or against him), the press. Where one of the two
+    // hides the other, a step back shows both again. A hero who has not moved since he came in
+    // shows where he faces by a step: on at him, or back when he is near enough already.
     bool CloseIn(const CCase& one, CState& st) {
         CFloorSight::CSpot way;
         if (!Way(one, way)) {
@@ -322,6 +335,9 @@ private:
                 st.phase = kPress;
                 return false;
             }
+            // Against him after a step on, the two hiding each other: the README's step back,
+            // then the press.
+            if (!one.Pick() && st.on >= 1) st.against = true;
             st.stepped = st.known = st.lining = false;
             StepNear(st, kDownKey);
             return false;
@@ -332,12 +348,24 @@ private:
             CFloorSight::CSpot move = st.way - way;
             if (st.backed) move = CFloorSight::CSpot{} - move;
             if (move.Length() < 0.12f) {
+                if (!one.Pick() && !st.backed) st.against = true;
                 if (++st.blocked >= 2) {
                     st.phase = kPress;
                     return false;
                 }
             } else {
                 st.blocked = 0;
+                // A step on that ends against his side slides the hero round him: the way he went
+                // parts from the way he faced. The README's step back, which shows the facing by
+                // itself, then the taps toward him and the press.
+                if (!one.Pick() && !st.backed && st.known &&
+                    std::fabs(std::remainder(move.Bearing() - st.facing, 360.0f)) > kSlid) {
+                    st.against = st.backed = st.stepped = true;
+                    st.known = st.lining = false;
+                    st.way = way;
+                    StepNear(st, kDownKey);
+                    return false;
+                }
                 // The steps on since the last turn make one line, whose bearing the longer it is
                 // the truer it reads; a step back shows the facing by itself.
                 st.facing = (st.backed ? move : st.lineWay - way).Bearing();
@@ -356,12 +384,14 @@ private:
                 st.lining = false;
                 return false;
             }
-            if (way.Length() <= Reach(one) || st.steps >= 10) {
-                st.phase = kPress;
-                return false;
-            }
         }
-        st.backed = !st.known && way.Length() <= Reach(one) + 0.3f;
+        // A character is walked at straight: against him, the hero faces him unless a step slid
+        // him aside, which the steps on show.
+        if ((st.known || !one.Pick()) && (Near(one, st, way) || st.steps >= 10)) {
+            st.phase = kPress;
+            return false;
+        }
+        st.backed = one.Pick() && !st.known && way.Length() <= kGiftReach + 0.3f;
         if (st.backed || !st.lining) st.lineWay = way;
         st.lining = !st.backed;
         st.way = way;
@@ -373,6 +403,7 @@ private:
     // wait until the hero stands.
     void StepNear(CState& st, uint32_t key) {
         ++st.steps;
+        if (key == kUpKey) ++st.on;
         Hold(key, 2);
         m_Player.Wait(5);
     }
