@@ -369,8 +369,10 @@ TEST(CpuClock, EachCounterAtItsRate) {
 // The program's clock, chosen at start-up, keeps time with the host's.
 TEST(CpuClock, TheChosenClockKeepsTheHostsTime) {
     SetClockSource(nullptr);
-    const auto hostStart = std::chrono::steady_clock::now();
+    // The first read chooses the clock (a calibration that a busy machine can stretch): both
+    // clocks are read from after it.
     const double start = GetClockTime();
+    const auto hostStart = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     const double elapsed = GetClockTime() - start;
     const double hostElapsed =
