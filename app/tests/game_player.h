@@ -877,6 +877,17 @@ inline void NewGameFromTheLogin(CPlayer& player) {
         [&player] { player.ClickWidget(100101); });
 }
 
+// A saved game continued from the login screen: the first player, then "continue" on the home
+// screen.
+inline void ContinueFromTheLogin(CPlayer& player) {
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); },
+        [&player] { player.ClickWidget(100101); });
+    player.Add(
+        "the home screen", [] { return ScreenIs("Acc28"); },
+        [&player] { player.ClickWidget(100102); });
+}
+
 // A click on the walking hero skips the intro's opening walk.
 inline void SkipTheOpeningWalk(CPlayer& player) {
     player.Add(

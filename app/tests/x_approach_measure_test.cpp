@@ -1109,12 +1109,7 @@ bool FreeInTheVillage() {
 }
 // At the ford, from the autosave past the intro.
 void ToTheFord(CPlayer& player) {
-    player.Add(
-        "the login screen", [] { return ScreenIs("Log28"); },
-        [&player] { player.ClickWidget(100101); });
-    player.Add(
-        "the home screen", [] { return ScreenIs("Acc28"); },
-        [&player] { player.ClickWidget(100102); });
+    ContinueFromTheLogin(player);
 }
 bool FreeAtTheFord() {
     return InTheChapter() && World()->IsStandby(-1) && !World()->IsLocked(-1);

@@ -633,12 +633,7 @@ TEST_F(ProgramTest, APersonFollowsTheReadmeAtTheFord) {
             folder, ServerName(),
             [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering,
                const CSight& sight) {
-                player.Add(
-                    "the login screen", [] { return ScreenIs("Log28"); },
-                    [&player] { player.ClickWidget(100101); });
-                player.Add(
-                    "the home screen", [] { return ScreenIs("Acc28"); },
-                    [&player] { player.ClickWidget(100102); });
+                ContinueFromTheLogin(player);
                 player.Add("the ford", InTheChapter, [&player] { player.Wait(10); });
                 WalkUntilSeen(player, steering, sight, "the sage in sight", IsSage, IsGuard, 6.0f);
                 CCase sage{"sage", IsSage, kSage, kTalkEvent, {-0.3f, -1.3f, 0.45f, 0.3f}};

@@ -103,12 +103,7 @@ TEST_F(ProgramTest, APersonTalksToTheGuardInAWindowBySight) {
     EXPECT_EQ(PlayBySight(
                   folder, ServerName(),
                   [&seen](CPlayer& player, CSightSteering& steering, const CSight& sight) {
-                      player.Add(
-                          "the login screen", [] { return ScreenIs("Log28"); },
-                          [&player] { player.ClickWidget(100101); });
-                      player.Add(
-                          "the home screen", [] { return ScreenIs("Acc28"); },
-                          [&player] { player.ClickWidget(100102); });
+                      ContinueFromTheLogin(player);
                       PickTheCross(player, steering, sight);
                       player.Add(
                           "the guard in sight", [&sight] { return sight.Find(IsGuard).count > 8; },
