@@ -6,7 +6,7 @@
 // header that only another file includes, or when the name reaches it only through a
 // using-directive or using-declaration of another file, the file compiled alone would find
 // something else or nothing, and the batch has silently changed its meaning. The same holds for
-// a macro that a file expands or tests.
+// a namespace alias that a file names, and for a macro that a file expands or tests.
 #include <clang/AST/ASTConsumer.h>
 #include <clang/AST/RecursiveASTVisitor.h>
 #include <clang/Basic/Diagnostic.h>
@@ -335,11 +335,24 @@ public:
     // directive in a lambda or a block then counts for the whole function, which can only spare
     // a name, never refuse one.
     void AddLocal(const UsingDirectiveDecl* directive) {
-        const DeclContext* function = nullptr;
-        for (const DeclContext* context = directive->getDeclContext();
-             context && !context->isFileContext(); context = context->getParent())
-            if (context->isFunctionOrMethod()) function = context;
-        if (function) m_Local[function->getPrimaryContext()].push_back(directive);
+        if (const DeclContext* function = OutermostFunction(directive->getDeclContext()))
+            m_Local[function].push_back(directive);
+    }
+    // The same for a using-declaration, which a type's lookup cannot tell from the name it found.
+    void AddLocal(const UsingDecl* declaration) {
+        const DeclContext* function = OutermostFunction(declaration->getDeclContext());
+        if (!function) return;
+        for (const UsingShadowDecl* shadow : declaration->shadows())
+            m_LocalShadows[function].insert(shadow->getTargetDecl()->getCanonicalDecl());
+    }
+
+    // Whether a using-declaration in one of the searched functions names `decl`.
+    bool DeclaredLocally(llvm::ArrayRef<const DeclContext*> searched, const NamedDecl* decl) const {
+        for (const DeclContext* context : searched)
+            if (auto it = m_LocalShadows.find(context);
+                it != m_LocalShadows.end() && it->second.contains(decl->getCanonicalDecl()))
+                return true;
+        return false;
     }
 
     struct Paths {
@@ -383,6 +396,13 @@ public:
     }
 
 private:
+    static const DeclContext* OutermostFunction(const DeclContext* context) {
+        const DeclContext* function = nullptr;
+        for (; context && !context->isFileContext(); context = context->getParent())
+            if (context->isFunctionOrMethod()) function = context;
+        return function ? function->getPrimaryContext() : nullptr;
+    }
+
     llvm::SmallVector<const UsingDirectiveDecl*, 4> DirectivesIn(const DeclContext* context) {
         llvm::SmallVector<const UsingDirectiveDecl*, 4> directives;
         if (context->isFileContext()) {
@@ -398,6 +418,7 @@ private:
     CDeclarationFiles& m_Declarations;
     // A function's directives stay in its scopes, not in its lookup table.
     llvm::DenseMap<const DeclContext*, llvm::SmallVector<const UsingDirectiveDecl*, 4>> m_Local;
+    llvm::DenseMap<const DeclContext*, llvm::SmallPtrSet<const Decl*, 4>> m_LocalShadows;
 };
 
 class CReferences : public RecursiveASTVisitor<CReferences> {
@@ -430,32 +451,81 @@ public:
         if (!Check(expr->getLocation(), expr->getDecl())) CheckLookup(expr);
         return true;
     }
+    // Each part of a qualifier, outermost first: a namespace or alias is looked up like any
+    // name; a type's lookup is its type's, which learns its qualifier here.
+    bool TraverseNestedNameSpecifierLoc(NestedNameSpecifierLoc qualifier) {
+        if (const NestedNameSpecifier* part = qualifier.getNestedNameSpecifier()) {
+            SourceLocation at = qualifier.getLocalBeginLoc();
+            switch (part->getKind()) {
+            case NestedNameSpecifier::Namespace:
+                CheckFound(at, part->getAsNamespace(), part->getPrefix());
+                break;
+            case NestedNameSpecifier::NamespaceAlias:
+                CheckName(at, part->getAsNamespaceAlias(), part->getPrefix());
+                break;
+            case NestedNameSpecifier::TypeSpec:
+            case NestedNameSpecifier::TypeSpecWithTemplate:
+                if (part->getPrefix())
+                    m_Qualifiers[qualifier.getTypeLoc().getOpaqueData()] = part->getPrefix();
+                break;
+            default:
+                break;
+            }
+        }
+        return RecursiveASTVisitor::TraverseNestedNameSpecifierLoc(qualifier);
+    }
+    // Seen before the type it qualifies.
+    bool VisitElaboratedTypeLoc(ElaboratedTypeLoc type) {
+        if (const NestedNameSpecifier* qualifier = type.getTypePtr()->getQualifier())
+            m_Qualifiers[type.getNamedTypeLoc().getOpaqueData()] = qualifier;
+        return true;
+    }
     bool VisitTagTypeLoc(TagTypeLoc type) {
-        Check(type.getNameLoc(), type.getDecl());
+        CheckType(type, type.getNameLoc(), type.getDecl());
+        return true;
+    }
+    // A type that a using-declaration names, where the lookup stopped.
+    bool VisitUsingTypeLoc(UsingTypeLoc type) {
+        CheckType(type, type.getNameLoc(), type.getTypePtr()->getFoundDecl()->getTargetDecl());
         return true;
     }
     bool VisitTypedefTypeLoc(TypedefTypeLoc type) {
-        Check(type.getNameLoc(), type.getTypedefNameDecl());
+        CheckType(type, type.getNameLoc(), type.getTypedefNameDecl());
         return true;
     }
     // The template named, then the specialization that the arguments choose.
     bool VisitTemplateSpecializationTypeLoc(TemplateSpecializationTypeLoc type) {
         const TemplateSpecializationType* specialization = type.getTypePtr();
         SourceLocation at = type.getTemplateNameLoc();
-        if (!Check(at, specialization->getTemplateName().getAsTemplateDecl()) &&
+        if (!CheckType(type, at, specialization->getTemplateName().getAsTemplateDecl()) &&
             !specialization->isTypeAlias())
             Check(at, specialization->getAsCXXRecordDecl());
         return true;
     }
+    // A class template's arguments deduced from its initializer.
+    bool VisitDeducedTemplateSpecializationTypeLoc(DeducedTemplateSpecializationTypeLoc type) {
+        CheckType(type, type.getTemplateNameLoc(),
+                  type.getTypePtr()->getTemplateName().getAsTemplateDecl());
+        return true;
+    }
     bool VisitUsingDirectiveDecl(UsingDirectiveDecl* directive) {
         if (directive->isImplicit()) return true;
-        Check(directive->getIdentLocation(), directive->getNominatedNamespace());
+        SourceLocation at = directive->getIdentLocation();
+        const NamedDecl* written = directive->getNominatedNamespaceAsWritten();
+        if (!CheckName(at, written, directive->getQualifier()) &&
+            written != directive->getNominatedNamespace())
+            Check(at, directive->getNominatedNamespace());
         if (directive->getDeclContext()->isFunctionOrMethod()) m_Paths.AddLocal(directive);
         return true;
     }
     bool VisitUsingDecl(UsingDecl* declaration) {
         for (const UsingShadowDecl* shadow : declaration->shadows())
             Check(declaration->getLocation(), shadow->getTargetDecl());
+        if (declaration->getDeclContext()->isFunctionOrMethod()) m_Paths.AddLocal(declaration);
+        return true;
+    }
+    bool VisitNamespaceAliasDecl(NamespaceAliasDecl* alias) {
+        CheckName(alias->getTargetNameLoc(), alias->getAliasedNamespace(), alias->getQualifier());
         return true;
     }
 
@@ -471,6 +541,24 @@ private:
         if (m_Reported.insert({at.getRawEncoding(), decl}).second)
             m_Reporter.Name(at, user, owner, NameOf(decl), decl->getLocation());
         return true;
+    }
+
+    // Whether the reference was refused: where `decl` is declared, then how the lookup of a name
+    // with `qualifier` (null for none) reached it.
+    bool CheckName(SourceLocation at, const NamedDecl* decl, const NestedNameSpecifier* qualifier) {
+        if (Check(at, decl)) return true;
+        CheckFound(at, decl, qualifier);
+        return false;
+    }
+
+    // A type's name, with the qualifier that an enclosing type or qualifier left for it.
+    bool CheckType(TypeLoc type, SourceLocation at, const NamedDecl* decl) {
+        const NestedNameSpecifier* qualifier = nullptr;
+        if (auto it = m_Qualifiers.find(type.getOpaqueData()); it != m_Qualifiers.end()) {
+            qualifier = it->second;
+            m_Qualifiers.erase(it);
+        }
+        return CheckName(at, decl, qualifier);
     }
 
     // With a specialization's arguments, which tell it from its template.
@@ -494,7 +582,15 @@ private:
             declaration = shadow->getIntroducer();
             if (!m_Declarations.Unseen(declaration, user)) return;
         }
-        CLookupPaths::Paths paths = Trace(expr, user);
+        CLookupPaths::Paths paths;
+        llvm::SmallPtrSet<const DeclContext*, 4> homes = CLookupPaths::HomesOf(decl);
+        llvm::SmallVector<const DeclContext*, 8> searched;
+        if (!homes.empty() && Searched(expr->getQualifier(), searched)) {
+            if (Reaches(searched, homes) || FoundByArguments(expr, homes) ||
+                UsingDeclarations(searched, decl, user).seen)
+                return;
+            paths = m_Paths.Trace(searched, homes, user, ExpansionOf(at));
+        }
         if (paths.seen) return;
         if (declaration)
             Through(at, user, declaration, decl, "using-declaration");
@@ -502,31 +598,91 @@ private:
             Through(at, user, paths.unseen, decl, "using-directive");
     }
 
-    CLookupPaths::Paths Trace(const DeclRefExpr* expr, const FileEntry* user) {
-        const NamedDecl* decl = expr->getDecl();
+    // The same for a type, a template, a namespace or an alias, whose reference does not keep
+    // the using-declaration that found it: it is refused when no way that `user` sees reaches it
+    // and another file's using-directive or using-declaration does.
+    void CheckFound(SourceLocation at, const NamedDecl* decl,
+                    const NestedNameSpecifier* qualifier) {
+        if (!decl || at.isInvalid()) return;
+        const FileEntry* user = m_Files.Of(at);
+        if (!user) return;
         llvm::SmallPtrSet<const DeclContext*, 4> homes = CLookupPaths::HomesOf(decl);
         llvm::SmallVector<const DeclContext*, 8> searched;
-        if (homes.empty() || !Searched(expr, searched)) return {};
-        for (const DeclContext* context : searched)
-            if (homes.contains(context)) return {true, nullptr};
-        if (FoundByArguments(expr, homes) || SeenUsingDeclaration(searched, decl, user))
-            return {true, nullptr};
-        return m_Paths.Trace(searched, homes, user,
-                             m_Files.Manager().getExpansionLoc(expr->getLocation()));
+        if (homes.empty() || !Searched(qualifier, searched)) return;
+        if (Reaches(searched, homes) || InjectedName(searched, decl)) return;
+        Declarations declarations = UsingDeclarations(searched, decl, user);
+        if (declarations.seen) return;
+        CLookupPaths::Paths paths = m_Paths.Trace(searched, homes, user, ExpansionOf(at));
+        if (paths.seen) return;
+        if (paths.unseen)
+            Through(at, user, paths.unseen, decl, "using-directive");
+        else if (declarations.unseen)
+            Through(at, user, declarations.unseen, decl, "using-declaration");
     }
 
-    // Whether a using-declaration that `user` sees, in a namespace the lookup searched, names
-    // `decl`: the lookup keeps one of the equal shadows, not always the user's.
-    bool SeenUsingDeclaration(llvm::ArrayRef<const DeclContext*> searched, const NamedDecl* decl,
-                              const FileEntry* user) {
+    static bool Reaches(llvm::ArrayRef<const DeclContext*> searched,
+                        const llvm::SmallPtrSet<const DeclContext*, 4>& homes) {
+        for (const DeclContext* context : searched)
+            if (homes.contains(context)) return true;
+        return false;
+    }
+
+    SourceLocation ExpansionOf(SourceLocation at) const {
+        return m_Files.Manager().getExpansionLoc(at);
+    }
+
+    struct Declarations {
+        bool seen = false;                     // one that `user` sees
+        const BaseUsingDecl* unseen = nullptr; // else one that it does not
+    };
+
+    // The using-declarations, in the scopes the lookup searched, that name `decl`: the lookup
+    // keeps one of the equal shadows, not always the user's.
+    Declarations UsingDeclarations(llvm::ArrayRef<const DeclContext*> searched,
+                                   const NamedDecl* decl, const FileEntry* user) {
+        if (m_Paths.DeclaredLocally(searched, decl)) return {true, nullptr};
+        Declarations declarations;
         for (const DeclContext* context : searched) {
             if (!context->isFileContext()) continue;
-            for (const NamedDecl* each : context->lookup(decl->getDeclName()))
-                if (const auto* shadow = dyn_cast<UsingShadowDecl>(each);
-                    shadow &&
-                    shadow->getTargetDecl()->getCanonicalDecl() == decl->getCanonicalDecl() &&
-                    !m_Declarations.Unseen(shadow->getIntroducer(), user))
-                    return true;
+            for (const NamedDecl* each : context->lookup(decl->getDeclName())) {
+                const auto* shadow = dyn_cast<UsingShadowDecl>(each);
+                if (!shadow ||
+                    shadow->getTargetDecl()->getCanonicalDecl() != decl->getCanonicalDecl())
+                    continue;
+                if (!m_Declarations.Unseen(shadow->getIntroducer(), user)) return {true, nullptr};
+                if (!declarations.unseen) declarations.unseen = shadow->getIntroducer();
+            }
+        }
+        return declarations;
+    }
+
+    // Whether `decl` is a class that a searched class finds by the name that every class has for
+    // itself, which its derived classes inherit: the class itself or one of its bases.
+    static bool InjectedName(llvm::ArrayRef<const DeclContext*> searched, const NamedDecl* decl) {
+        const auto* tag = dyn_cast<TagDecl>(decl);
+        const auto* pattern = dyn_cast<ClassTemplateDecl>(decl);
+        if (!tag && !pattern) return false;
+        auto names = [&](const CXXRecordDecl* record) {
+            if (tag) return record->getCanonicalDecl() == tag->getCanonicalDecl();
+            const ClassTemplateDecl* made = record->getDescribedClassTemplate();
+            if (const auto* specialization = dyn_cast<ClassTemplateSpecializationDecl>(record))
+                made = specialization->getSpecializedTemplate();
+            return made && made->getCanonicalDecl() == pattern->getCanonicalDecl();
+        };
+        for (const DeclContext* context : searched) {
+            const auto* record = dyn_cast<CXXRecordDecl>(context);
+            if (!record) continue;
+            llvm::SmallVector<const CXXRecordDecl*, 8> pending{record};
+            llvm::SmallPtrSet<const CXXRecordDecl*, 8> visited{record};
+            while (!pending.empty()) {
+                const CXXRecordDecl* each = pending.pop_back_val();
+                if (names(each)) return true;
+                if (!(each = each->getDefinition())) continue;
+                for (const CXXBaseSpecifier& base : each->bases())
+                    if (const CXXRecordDecl* parent = base.getType()->getAsCXXRecordDecl();
+                        parent && visited.insert(parent).second)
+                        pending.push_back(parent);
+            }
         }
         return false;
     }
@@ -538,11 +694,12 @@ private:
             m_Reporter.Through(at, user, owner, NameOf(decl), kind, way->getLocation());
     }
 
-    // The scopes whose own members and using-directives the name's lookup searched: the named
-    // namespace of a qualified name, every scope around an unqualified one. False for a name
-    // qualified by a class, which is a member's.
-    bool Searched(const DeclRefExpr* expr, llvm::SmallVectorImpl<const DeclContext*>& searched) {
-        if (const NestedNameSpecifier* qualifier = expr->getQualifier()) {
+    // The scopes whose own members and using-directives the lookup of a name with `qualifier`
+    // (null for none) searched: the named namespace of a qualified name, every scope around an
+    // unqualified one. False for a name qualified by a class, which is a member's.
+    bool Searched(const NestedNameSpecifier* qualifier,
+                  llvm::SmallVectorImpl<const DeclContext*>& searched) {
+        if (qualifier) {
             const DeclContext* named = nullptr;
             switch (qualifier->getKind()) {
             case NestedNameSpecifier::Namespace:
@@ -552,7 +709,7 @@ private:
                 named = qualifier->getAsNamespaceAlias()->getNamespace();
                 break;
             case NestedNameSpecifier::Global:
-                named = expr->getDecl()->getASTContext().getTranslationUnitDecl();
+                named = m_Sema.getASTContext().getTranslationUnitDecl();
                 break;
             default:
                 return false;
@@ -561,21 +718,28 @@ private:
             return true;
         }
         if (m_Enclosing.empty()) return false;
+        // The same for every name in one declaration.
         const Decl* innermost = m_Enclosing.back();
-        llvm::SmallVector<const DeclContext*, 8> pending;
-        if (const auto* context = dyn_cast<DeclContext>(innermost)) pending.push_back(context);
-        pending.push_back(innermost->getDeclContext());
-        pending.push_back(innermost->getLexicalDeclContext());
-        // Semantic parents for out-of-line members, lexical ones for friends defined in a class.
-        while (!pending.empty()) {
-            const DeclContext* context = pending.pop_back_val();
-            if (!context) continue;
-            context = context->getPrimaryContext();
-            if (llvm::find(searched, context) != searched.end()) continue;
-            searched.push_back(context);
-            pending.push_back(context->getParent());
-            pending.push_back(context->getLexicalParent());
+        if (innermost != m_Around.first) {
+            m_Around = {innermost, {}};
+            llvm::SmallVectorImpl<const DeclContext*>& around = m_Around.second;
+            llvm::SmallVector<const DeclContext*, 8> pending;
+            if (const auto* context = dyn_cast<DeclContext>(innermost)) pending.push_back(context);
+            pending.push_back(innermost->getDeclContext());
+            pending.push_back(innermost->getLexicalDeclContext());
+            // Semantic parents for out-of-line members, lexical ones for friends defined in a
+            // class.
+            while (!pending.empty()) {
+                const DeclContext* context = pending.pop_back_val();
+                if (!context) continue;
+                context = context->getPrimaryContext();
+                if (llvm::find(around, context) != around.end()) continue;
+                around.push_back(context);
+                pending.push_back(context->getParent());
+                pending.push_back(context->getLexicalParent());
+            }
         }
+        searched.append(m_Around.second.begin(), m_Around.second.end());
         return true;
     }
 
@@ -606,6 +770,9 @@ private:
     CLookupPaths m_Paths;
     std::vector<const Decl*> m_Enclosing;
     llvm::DenseMap<const DeclRefExpr*, const CallExpr*> m_Calls;
+    // The qualifier of a type's name, by the type's location data, until the type is visited.
+    llvm::DenseMap<const void*, const NestedNameSpecifier*> m_Qualifiers;
+    std::pair<const Decl*, llvm::SmallVector<const DeclContext*, 8>> m_Around;
     llvm::DenseSet<std::pair<unsigned, const NamedDecl*>> m_Reported;
 };
 

@@ -1,6 +1,7 @@
 # One case of the unity guard's tests: the case's source files compiled as one unity batch, as
 # CMake writes it, and each alone, with the guard loaded. clang's -verify holds the diagnostics of
-# each compile to the "batch-" and "alone-" expectations written in the files.
+# each compile to the "batch-" and "alone-" expectations written in the files; without clang's
+# spelling suggestions, whose notes would land in headers that the other files share.
 #   cmake -DCOMPILER=<clang++> -DPLUGIN=<guard> -DCASE=<folder> -DOUT=<folder> -P check_case.cmake
 file(GLOB sources RELATIVE ${CASE} ${CASE}/*.cpp)
 list(SORT sources)
@@ -13,7 +14,8 @@ file(WRITE ${OUT}/unity.cxx "${unit}")
 set(failures "")
 function(verify prefix file)
     execute_process(
-        COMMAND ${COMPILER} -std=c++20 -Wall -Wextra -fsyntax-only -fplugin=${PLUGIN}
+        COMMAND ${COMPILER} -std=c++20 -Wall -Wextra -fsyntax-only -fno-spell-checking
+                -fplugin=${PLUGIN}
                 -Xclang -verify=${prefix} ${file}
         RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
     if(NOT status EQUAL 0)

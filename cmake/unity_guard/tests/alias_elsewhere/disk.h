@@ -1,0 +1,3 @@
+#pragma once
+#include "paths.h"
+namespace disk = store::files; // batch-note {{declared here}}
