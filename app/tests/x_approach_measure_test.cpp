@@ -10,8 +10,12 @@
 // a character to stand beside him, turned along his way, and turned to face him. A gift is walked
 // to until a press would take it, with what the picture shows of the hero and of it at each stop.
 // Also the walk away from the keeper until his conversation closes, how far holds of Up and Down
-// move the hero, and the degrees a tap of a turn key turns him. Run by hand (label "readme", by
-// the tests' names), never in CI: each test prints its table.
+// move the hero, and the degrees a tap of a turn key turns him. Then the README's own approach
+// (the "ReadmeStep" tests): quarter-second steps, each judged by the picture (the hero's move on
+// the screen against the way to the target, re-aimed by taps of 100 to 250 ms), from five sides
+// with the aim straight and a tap off, the stops from the pointer's showing on, at the program's
+// own pace and on one busy core (fewer pictures a second). Run by hand (label "readme", by the
+// tests' names), never in CI: each test prints its table.
 // The play's steering first: the X headers that the window tests use define names it has.
 #include "chapter_talks.h"
 
@@ -26,12 +30,14 @@
 #include "window_route.h"
 
 #include <X11/XKBlib.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <mutex>
 #include <optional>
@@ -61,8 +67,17 @@ constexpr int kShortestTap = 100, kLongestTap = 250;
 constexpr float kTurnPerMs = 0.12f;
 // He turns the hero to face what he presses for within this.
 constexpr float kFaceWithin = 20.0f;
+// The README's own step: Up held a quarter of a second. A person turns the hero again where his
+// move on the screen parts from the way to the target by more than this.
+constexpr int kReadmeStepMs = 250;
+constexpr float kSeenWithin = 20.0f;
 // The walls of the village and of the ford that the walks keep inside.
 constexpr float kWallX = 9.3f, kWallZ = 4.3f;
+
+// The hero's lighter chest, told from his blue clothes.
+bool IsChest(const CRgb& c) {
+    return c.b > 170 && c.g > 120 && c.r > 80 && c.b > c.r + 40 && c.g > c.r + 15;
+}
 
 bool IsMistletoe(const CRgb& c) {
     return c.r > 190 && c.g > 215 && c.b > 160 && c.b < 225 && c.g > c.r && c.g > c.b + 20;
@@ -290,6 +305,8 @@ struct CStop {
     std::string pointer;
     int taps = 0;
     CBlob hero, gift;
+    // Where the chest shows right of the hero's middle, in pixels (-999: not seen).
+    int chest = -999;
 };
 
 struct CApproach {
@@ -300,6 +317,10 @@ struct CApproach {
     std::string openPointer;
     unsigned openSeenAt = ~0u;
     std::vector<CStop> stops;
+    // The README's approach: the quarter-second steps to the pointer, the re-aims the picture
+    // asked for.
+    int stepsIn = 0, reaims = 0;
+    bool readme = false;
     int pressedAt = -1;
     bool answered = false;
     // Beside him: the ms from the hero faced to him until the conversation was open again, and
@@ -545,6 +566,76 @@ public:
         return a;
     }
 
+    // The README's own approach to a character: round to the side, faced to him, and for an aim
+    // off a tap of a tenth of a second aside; then quarter-second steps straight at him, each
+    // judged by the picture (the hero's move on the screen against the way to him, turned by a
+    // tap where they part by more than a person sees), until the pointer shows in the picture;
+    // the stops there and one and two steps on, each after the README's wait; a press at the
+    // second step on.
+    CApproach ReadmeTalk(const CTarget& t, const CSide& side, float out, int off) {
+        CApproach a = ToTheSide(t, side, out);
+        a.readme = true;
+        a.side += off == 0 ? "/straight" : off > 0 ? "/off-right" : "/off-left";
+        WaitClosed(t);
+        AimOff(off);
+        m_Watch.ArmOpen();
+        for (int steps = 0; steps < 14; ++steps) {
+            SeenStep(t, a);
+            ++a.stepsIn;
+            a.openPointer = Pointer(Picture());
+            if (!a.openPointer.empty()) break;
+        }
+        a.opened = m_Watch.Opened();
+        a.openSeenAt = Look("the game at the pointer").distance;
+        for (int k = 0; k < 3; ++k) {
+            if (k > 0) SeenStep(t, a);
+            CStop stop = ReadStop(t, 0);
+            stop.chest = ChestOff(Picture());
+            a.stops.push_back(stop);
+        }
+        m_Album.Keep(m_pDisplay, std::string(t.name) + "-" + a.side + "-press");
+        a.pressedAt = 2;
+        a.answered = Press(t);
+        if (a.answered) AfterTheAnswer(t);
+        Tell(t, a);
+        return a;
+    }
+
+    // The README's own approach to a gift: as to a character, quarter-second steps straight at
+    // it, each judged by the picture, each stop read after the README's second, until a press
+    // would take it (pressed there), or the hero has passed it or stands held up.
+    CApproach ReadmeGift(const CTarget& t, const CSide& side, float out, int off, bool layBack) {
+        CApproach a = ToTheSide(t, side, out);
+        a.readme = true;
+        a.side += off == 0 ? "/straight" : off > 0 ? "/off-right" : "/off-left";
+        AimOff(off);
+        for (int n = 0; n < 9; ++n) {
+            SeenStep(t, a);
+            CStop stop = ReadStop(t, 0);
+            stop.chest = ChestOff(Picture());
+            a.stops.push_back(stop);
+            const size_t made = a.stops.size();
+            if (stop.seen.would) {
+                a.pressedAt = int(n);
+                a.answered = Press(t);
+                if (a.answered) {
+                    Standing("the hero standing after the pick", 20000);
+                    if (layBack) LayBack(t);
+                }
+                break;
+            }
+            // Past it, or two steps that moved him nothing.
+            if (made >= 2 && stop.seen.distance > a.stops[made - 2].seen.distance + 5) break;
+            if (made >= 3 &&
+                a.stops[made - 1].seen.distance + 5 >= a.stops[made - 3].seen.distance &&
+                a.stops[made - 3].seen.distance + 5 >= a.stops[made - 1].seen.distance)
+                break;
+        }
+        m_Album.Keep(m_pDisplay, std::string(t.name) + "-" + a.side + "-end");
+        Tell(t, a);
+        return a;
+    }
+
 private:
     static void Sleep(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
@@ -590,6 +681,70 @@ private:
             if (event.type == KeyRelease && down >= 0) up = long(event.xkey.time);
         }
         return up < 0 ? -1 : up - down;
+    }
+
+    // An aim off by a tap of a tenth of a second (some 12 degrees) to the right (`off` > 0) or
+    // the left, as a person who sees his hero faced to the target sends him.
+    void AimOff(int off) {
+        if (off == 0) return;
+        Hold(off > 0 ? XK_Right : XK_Left, kShortestTap);
+        Sleep(kLookMs);
+        Standing("the hero standing after the aim off");
+    }
+
+    // A quarter-second step of Up, and what the picture shows of it: the hero's move on the
+    // screen against the way from him to the target (the camera's own turn moves both alike).
+    // Where they part by more than kSeenWithin degrees a person turns the hero by a tap sized to
+    // the angle (100 to 250 ms, two where one is not enough); where the target has left the
+    // picture, a long tap toward where it was.
+    void SeenStep(const CTarget& t, CApproach& a) {
+        const CCapture before = Picture();
+        const CBlob heroBefore = BlobOf(before, IsHero), aimBefore = BlobOf(before, t.colour);
+        Hold(XK_Up, kReadmeStepMs);
+        Sleep(kLookMs);
+        Standing("the hero standing after a quarter-second step");
+        const CCapture after = Picture();
+        const CBlob hero = BlobOf(after, IsHero), aim = BlobOf(after, t.colour);
+        if (hero.count < 20 || heroBefore.count < 20 || aimBefore.count < 4) return;
+        if (aim.count < 4) {
+            ++a.reaims;
+            Hold(aimBefore.X() > heroBefore.X() ? XK_Right : XK_Left, kLongestTap);
+            Sleep(kLookMs);
+            return;
+        }
+        const float dx = aim.X() - hero.X(), dy = float(aim.bottom - hero.bottom);
+        const float bx = aimBefore.X() - heroBefore.X(),
+                    by = float(aimBefore.bottom - heroBefore.bottom);
+        const float mx = bx - dx, my = by - dy;
+        if (std::hypot(mx, my) < 3.0f || std::hypot(dx, dy) < 0.5f * float(hero.bottom - hero.top))
+            return;
+        const float angle = std::atan2(mx * dy - my * dx, mx * dx + my * dy) / kDegree;
+        if (std::fabs(angle) <= kSeenWithin) return;
+        ++a.reaims;
+        float left = std::fabs(angle);
+        for (int taps = 0; taps < 2 && left > kSeenWithin / 2; ++taps) {
+            const int ms = std::clamp(int(left / kTurnPerMs), kShortestTap, kLongestTap);
+            Hold(angle > 0.0f ? XK_Right : XK_Left, ms);
+            left -= float(ms) * kTurnPerMs;
+            Sleep(kLookMs);
+        }
+        Standing("the hero standing after a re-aim");
+    }
+
+    // Where the hero's lighter chest shows against his blue (pixels right of his middle, from
+    // his own width): what a person reads for his facing, kept for the table.
+    static int ChestOff(const CCapture& c) {
+        const CBlob hero = BlobOf(c, IsHero);
+        if (hero.count < 20) return -999;
+        CBlob chest;
+        for (int y = hero.top; y <= hero.bottom; ++y)
+            for (int x = hero.left; x <= hero.right; ++x) {
+                if (!IsChest(RgbOf(c.At(x, y)))) continue;
+                chest = {chest.count + 1, std::min(chest.left, x), std::min(chest.top, y),
+                         std::max(chest.right, x), std::max(chest.bottom, y)};
+            }
+        if (chest.count < 3) return -999;
+        return int(chest.X() - hero.X());
     }
 
     // The game's state as the watch last read it after the last key: a look waits for a reading
@@ -952,6 +1107,46 @@ std::string Cell(const CTarget& t, const CStop& s) {
     return text;
 }
 
+// A stop of the README's approach: the cell, the chest's place (c: pixels right of the hero's
+// middle, - not seen), and where the gift shows from the hero's feet on the screen, in his
+// heights (across, up).
+std::string ReadmeCell(const CTarget& t, const CStop& s) {
+    std::string cell = Cell(t, s);
+    char more[96];
+    if (s.chest == -999)
+        std::snprintf(more, sizeof more, " c-");
+    else
+        std::snprintf(more, sizeof more, " c%+d", s.chest);
+    cell += more;
+    const int height = s.hero.bottom - s.hero.top;
+    if (!t.Talk() && height > 0 && s.gift.count > 0) {
+        std::snprintf(more, sizeof more, " g%+.1f,%+.1f", double(s.gift.X() - s.hero.X()) / height,
+                      double(s.hero.bottom - s.gift.bottom) / height);
+        cell += more;
+    }
+    return cell;
+}
+
+std::string ReadmeRow(const CTarget& t, const CApproach& a) {
+    char line[256];
+    std::snprintf(line, sizeof line, "[ MEASURE  ] %-10s %-16s", a.target.c_str(), a.side.c_str());
+    std::string row = line;
+    if (t.Talk()) {
+        std::snprintf(line, sizeof line, " opened at %4.2f, pointer %s after %d steps at %4.2f |",
+                      a.opened ? a.opened->distance / 100.0 : 0.0,
+                      a.openPointer.empty() ? "never" : a.openPointer.c_str(), a.stepsIn,
+                      a.openSeenAt / 100.0);
+        row += line;
+    }
+    for (const CStop& s : a.stops) row += " " + ReadmeCell(t, s) + " |";
+    std::snprintf(line, sizeof line, " re-aims %d; press at stop %d: %s\n", a.reaims,
+                  a.pressedAt + 1,
+                  a.pressedAt < 0 ? "never answerable"
+                  : a.answered    ? "answered"
+                                  : "UNANSWERED");
+    return row + line;
+}
+
 const char* kStopNames[] = {"let go", "+1 step", "+2 steps"};
 const char* kBesideNames[] = {"beside", "faced", "open again"};
 
@@ -969,6 +1164,10 @@ std::string Table(const std::vector<CTarget>& targets, const CMeasured& m) {
              "off; stN: status N)\n";
     for (const CApproach& a : m.approaches) {
         const CTarget& t = target(a.target);
+        if (a.readme) {
+            table += ReadmeRow(t, a);
+            continue;
+        }
         if (t.Talk() || t.kind == EKind::kChallenge) {
             char opened[96] = "never";
             if (a.beside)
@@ -1058,11 +1257,60 @@ std::string Table(const std::vector<CTarget>& targets, const CMeasured& m) {
 // free (`free`); then `measure` runs on the hands' thread and the table is printed. 0 once it ran
 // whole.
 using CMeasureSteps = std::function<void(CHands&, CMeasured&)>;
+
+// The pictures a second the program shows: as fast as it draws (on the machine's cores as they
+// are shared), or slowed to a busy player's machine: the program on one core, which it shares
+// with a thread that keeps that core busy.
+enum class EPace { kFree, kOneBusyCore };
+
+// The program's process kept to the last core it may use (OATHVALE_MEASURE_CORE chooses another,
+// for two measures side by side), with a thread that spins on it (or
+// as many as OATHVALE_MEASURE_SPINNERS asks, 0 for none: the pictures a second a loaded machine
+// leaves are told at the end and set by hand).
+void SlowDown() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return;
+    int last = -1;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) last = cpu;
+    if (const char* core = std::getenv("OATHVALE_MEASURE_CORE")) last = std::atoi(core);
+    if (last < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(last, &one);
+    sched_setaffinity(0, sizeof one, &one);
+    const char* asked = std::getenv("OATHVALE_MEASURE_SPINNERS");
+    for (int n = asked ? std::atoi(asked) : 1; n > 0; --n)
+        std::thread([] {
+            std::atomic<unsigned long> spin{0};
+            for (;;) spin.fetch_add(1, std::memory_order_relaxed);
+        }).detach();
+}
+
+// The pictures a second between the route's two steps named, from the frames and the seconds
+// its error output tells at each; 0 where either is missing.
+double PicturesASecond(const std::string& errors, const std::string& from, const std::string& to) {
+    const auto read = [&errors](const std::string& step, long& frame, double& at) {
+        const size_t found = errors.find("reached: " + step + " at frame ");
+        if (found == std::string::npos) return false;
+        long look = 0;
+        return std::sscanf(errors.c_str() + found + 19 + step.size(), "%ld, look %ld, %lf", &frame,
+                           &look, &at) == 3;
+    };
+    long first = 0, last = 0;
+    double begun = 0.0, ended = 0.0;
+    if (!read(from, first, begun) || !read(to, last, ended) || ended <= begun) return 0.0;
+    return double(last - first) / (ended - begun);
+}
+
 int Measure(const CProgramFolder& folder, const std::string& server,
             const std::vector<CTarget>& targets, const std::function<void(CPlayer&)>& setUp,
-            const std::function<bool()>& free, const CMeasureSteps& measure) {
+            const std::function<bool()>& free, const CMeasureSteps& measure,
+            EPace pace = EPace::kFree) {
     CRouteAlbum album;
     const int code = RunInChild([&] {
+        if (pace == EPace::kOneBusyCore) SlowDown();
         CWatch watch;
         CMeasured measured;
         std::atomic<bool> done{false};
@@ -1092,7 +1340,11 @@ int Measure(const CProgramFolder& folder, const std::string& server,
                 return measured.failure.empty() ? 0 : 1;
             });
     });
-    std::printf("%s", ReadText(folder.Errors()).c_str());
+    const std::string errors = ReadText(folder.Errors());
+    std::printf("%s", errors.c_str());
+    std::printf("[ MEASURE  ] the program showed %.1f pictures a second during the measure (%s)\n",
+                PicturesASecond(errors, "the hero stands free", "the measure over"),
+                pace == EPace::kFree ? "as fast as it draws" : "on one core kept busy");
     return code;
 }
 
@@ -1212,6 +1464,93 @@ TEST_F(ProgramTest, APersonFollowsTheReadmeMeasuredAtTheFordsCrossAndGuard) {
                           Talks(hands, m, kGuardTalk, false);
                       }),
               0);
+}
+
+// The README's approach to a character or a gift from every side, straight and off by a tap to
+// either hand (the gifts laid back after each pick but the last, with `keepTheLast`).
+void ReadmeCases(CHands& hands, CMeasured& m, const CTarget& t, bool keepTheLast = false) {
+    hands.UseFront(t);
+    for (size_t i = 0; i < std::size(kSides); ++i)
+        for (const int off : {0, i % 2 ? -1 : 1}) {
+            const bool last = i + 1 == std::size(kSides) && off != 0;
+            m.approaches.push_back(
+                t.Talk() ? hands.ReadmeTalk(t, kSides[i], TalkOut(i), off)
+                         : hands.ReadmeGift(t, kSides[i], GiftOut(i), off, !(keepTheLast && last)));
+        }
+}
+
+// Each place measured at the program's own pace and at a busy player's: the taps' degrees and
+// the keeper; the keeper's first talk where the walk leaves the hero, then the village's cross
+// and mistletoe; the sage; the ford's cross; the guard once the cross is carried (taken first,
+// walked at from its front).
+int AtTheKeeper(const CProgramFolder& folder, const std::string& server, EPace pace) {
+    return Measure(
+        folder, server, {Keeper()}, ToTheVillage, FreeInTheVillage,
+        [](CHands& hands, CMeasured& m) {
+            hands.MeasureTaps(m);
+            ReadmeCases(hands, m, Keeper());
+        },
+        pace);
+}
+int AtTheVillagesGifts(const CProgramFolder& folder, const std::string& server, EPace pace) {
+    return Measure(
+        folder, server, {kIntroCross, kMistletoe}, ToTheVillage, FreeInTheVillage,
+        [](CHands& hands, CMeasured& m) {
+            hands.TalkWhereHeStands(Keeper());
+            ReadmeCases(hands, m, kIntroCross);
+            ReadmeCases(hands, m, kMistletoe);
+        },
+        pace);
+}
+int AtTheFord(const CProgramFolder& folder, const std::string& server, const CTarget& t,
+              EPace pace) {
+    if (MakeAutosave(folder) != 0) return 10;
+    return Measure(
+        folder, server, {kFordCross, t}, ToTheFord, FreeAtTheFord,
+        [&t](CHands& hands, CMeasured& m) {
+            if (&t == &kGuardTalk) {
+                hands.UseFront(kFordCross);
+                m.approaches.push_back(
+                    hands.ReadmeGift(kFordCross, kSides[0], GiftOut(0), 0, false));
+                // Not taken at once: walked at until it is.
+                if (!m.approaches.back().answered)
+                    m.approaches.push_back(
+                        hands.ApproachGift(kFordCross, kSides[0], GiftOut(0), false));
+            }
+            ReadmeCases(hands, m, t);
+        },
+        pace);
+}
+
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheKeeper) {
+    EXPECT_EQ(AtTheKeeper(*m_pFolder, ServerName(), EPace::kFree), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheKeeperOnABusyCore) {
+    EXPECT_EQ(AtTheKeeper(*m_pFolder, ServerName(), EPace::kOneBusyCore), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheVillagesGifts) {
+    EXPECT_EQ(AtTheVillagesGifts(*m_pFolder, ServerName(), EPace::kFree), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheVillagesGiftsOnABusyCore) {
+    EXPECT_EQ(AtTheVillagesGifts(*m_pFolder, ServerName(), EPace::kOneBusyCore), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheSage) {
+    EXPECT_EQ(AtTheFord(*m_pFolder, ServerName(), kSageTarget, EPace::kFree), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheSageOnABusyCore) {
+    EXPECT_EQ(AtTheFord(*m_pFolder, ServerName(), kSageTarget, EPace::kOneBusyCore), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheFordsCross) {
+    EXPECT_EQ(AtTheFord(*m_pFolder, ServerName(), kFordCross, EPace::kFree), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheFordsCrossOnABusyCore) {
+    EXPECT_EQ(AtTheFord(*m_pFolder, ServerName(), kFordCross, EPace::kOneBusyCore), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheGuard) {
+    EXPECT_EQ(AtTheFord(*m_pFolder, ServerName(), kGuardTalk, EPace::kFree), 0);
+}
+TEST_F(ProgramTest, APersonFollowsTheReadmeStepAtTheGuardOnABusyCore) {
+    EXPECT_EQ(AtTheFord(*m_pFolder, ServerName(), kGuardTalk, EPace::kOneBusyCore), 0);
 }
 
 } // namespace x_approach_measure_test
