@@ -185,6 +185,18 @@ bool SaveRegistry(const CRegistryKey& key, const CProfile& profile) {
     return WriteFileAtomically(key.file, profile.Write());
 }
 
+// A value the file already holds is not written again: each write is a whole file made durable
+// on the disk, and the options are stored all at once, most of them unchanged.
+bool SetValue(const CRegistryKey& key, const char* section, const char* name,
+              const std::string& raw) {
+    CProfile profile;
+    LoadRegistry(key, profile);
+    std::string stored;
+    if (profile.Get(Escape(section), Escape(name), stored) && stored == raw) return true;
+    profile.Set(Escape(section), Escape(name), raw);
+    return SaveRegistry(key, profile);
+}
+
 enum class CValueType { Missing, Number, Text, Other };
 
 CValueType ReadValue(const CRegistryKey& key, const char* name, std::string& data) {
@@ -281,11 +293,8 @@ bool RegSetInt(const char* company, const char* product, const char* section, co
     if (!name) return false;
     HKEY key = RegOpenSectionKey(company, product, section);
     if (!key) return false;
-    CProfile profile;
-    LoadRegistry(*key, profile);
-    profile.Set(Escape(section), Escape(name),
-                "dword:" + std::to_string(static_cast<uint32_t>(value)));
-    const bool ok = SaveRegistry(*key, profile);
+    const bool ok =
+        SetValue(*key, section, name, "dword:" + std::to_string(static_cast<uint32_t>(value)));
     RegCloseKey(key);
     return ok;
 }
@@ -308,13 +317,12 @@ bool RegSetString(const char* company, const char* product, const char* section,
     if (text && std::strlen(text) > kMaxRegistryText) return false;
     HKEY key = RegOpenSectionKey(company, product, section);
     if (!key) return false;
-    CProfile profile;
-    LoadRegistry(*key, profile);
     bool ok;
     if (text) {
-        profile.Set(Escape(section), Escape(name), "sz:" + Escape(text));
-        ok = SaveRegistry(*key, profile);
+        ok = SetValue(*key, section, name, "sz:" + Escape(text));
     } else {
+        CProfile profile;
+        LoadRegistry(*key, profile);
         ok = profile.Remove(Escape(section), Escape(name)) && SaveRegistry(*key, profile);
     }
     RegCloseKey(key);

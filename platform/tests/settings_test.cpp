@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -198,6 +199,43 @@ TEST_F(SettingsFiles, RegistryFileSurvivesACrashMidWrite) {
     char buffer[64];
     EXPECT_TRUE(RegGetString("Dral", "Oathvale 2", "Save", "Name", buffer, sizeof buffer, ""));
     EXPECT_STREQ(buffer, "before");
+}
+
+// Storing the options sets ten values at once, most of them as they were: a value set to what the
+// file holds leaves the file alone, one that changes is written.
+TEST_F(SettingsFiles, RegistryRewritesOnlyAChangedValue) {
+    static int writes = 0;
+    const char* company = "Dral";
+    const char* product = "Oathvale 2";
+    ASSERT_TRUE(RegSetInt(company, product, "Options", "display size", 1));
+    ASSERT_TRUE(RegSetString(company, product, "Options", "sound drv", "_none_"));
+    SetAtomicWriteHook([] { ++writes; });
+    struct CCase {
+        const char* what;
+        std::function<bool()> set;
+        int written;
+    };
+    const CCase cases[] = {
+        {"the same number",
+         [&] { return RegSetInt(company, product, "Options", "display size", 1); }, 0},
+        {"the same text",
+         [&] { return RegSetString(company, product, "Options", "sound drv", "_none_"); }, 0},
+        {"another number",
+         [&] { return RegSetInt(company, product, "Options", "display size", 0); }, 1},
+        {"another text",
+         [&] { return RegSetString(company, product, "Options", "sound drv", "Primary"); }, 1},
+        {"a number where a text was",
+         [&] { return RegSetInt(company, product, "Options", "sound drv", 0); }, 1},
+        {"a new value", [&] { return RegSetInt(company, product, "Options", "warp cache", 1); }, 1},
+    };
+    for (const CCase& test : cases) {
+        writes = 0;
+        EXPECT_TRUE(test.set()) << test.what;
+        EXPECT_EQ(writes, test.written) << test.what;
+    }
+    EXPECT_EQ(RegGetInt(company, product, "Options", "display size", 9), 0);
+    EXPECT_EQ(RegGetInt(company, product, "Options", "sound drv", 9), 0);
+    EXPECT_EQ(RegGetInt(company, product, "Options", "warp cache", 9), 1);
 }
 
 TEST_F(SettingsFiles, AppPathFitsOrFails) {
