@@ -1,6 +1,7 @@
-// The load screen's scroll buttons as a player sees them: beside the list shown, one Up button at
-// its top and one Down button at its bottom, none of the other side's; Down shows the later slots
-// and Up the first ones again.
+// The saved games' scroll buttons as a player sees them, on the load screen and on the save screen
+// at both sizes: beside the list shown, one Up button at its top and one Down button at its bottom,
+// none of another list's; Down shows the later slots and Up the first ones again.
+#include "chapter_steps.h"
 #include "frame_pictures.h"
 #include "game_player.h"
 
@@ -57,10 +58,10 @@ std::vector<int> ButtonsAcross(const CHeadlessHost& frames, int x, int top, int 
     return tops;
 }
 
-// One side of the load screen as it shows: the tops of the buttons drawn in a column along the
-// right edge of its list, within the list's height; which of the four scroll buttons are
-// visible, and the tops of the side's own Up and Down.
-struct CSideSeen {
+// A list as it shows: the tops of the buttons drawn in a column along its right edge, within its
+// height; which of the screen's scroll buttons are visible, and the tops of the list's own Up and
+// Down.
+struct CListSeen {
     bool seen = false;
     int column = 0;
     std::vector<int> buttons;
@@ -68,60 +69,78 @@ struct CSideSeen {
     int upTop = -1, downTop = -1;
 };
 
-CSideSeen Look(const CHeadlessHost& frames, const CWidgetInterface& screen, const CSide& side) {
-    CSideSeen seen;
+CListSeen Look(const CHeadlessHost& frames, const CWidgetInterface& screen, int listId,
+               const char* upName, const char* downName, std::vector<const char*> scrollButtons) {
+    CListSeen seen;
     seen.seen = true;
-    const CWidgetObjet* list = screen.FindWidget(side.list);
+    const CWidgetObjet* list = screen.FindWidget(listId);
     if (!list || !list->IsVisible()) return seen;
     const CRect& r = list->GetRect();
     seen.column = r.right + 20;
     seen.buttons = ButtonsAcross(frames, seen.column, r.top, r.bottom);
-    for (const char* name : {"IDHAUTCE", "IDBASCE", "IDHAUTCH", "IDBASCH"}) {
+    for (const char* name : scrollButtons) {
         const CWidgetObjet* button = screen.FindWidgetByName(name);
         if (button && button->IsVisible()) seen.visible.push_back(name);
     }
-    if (const CWidgetObjet* up = screen.FindWidgetByName(side.up)) seen.upTop = up->GetRect().top;
-    if (const CWidgetObjet* down = screen.FindWidgetByName(side.down))
+    if (const CWidgetObjet* up = screen.FindWidgetByName(upName)) seen.upTop = up->GetRect().top;
+    if (const CWidgetObjet* down = screen.FindWidgetByName(downName))
         seen.downTop = down->GetRect().top;
     return seen;
 }
 
-// The first slot a side's list shows (0 for slot 1), or -1.
-int FirstShown(const CSide& side) {
+// The first slot a list shows (0 for slot 1), or -1.
+int FirstShown(int listId) {
     const CWidgetInterface* screen = ModalScreen();
     const auto* list =
-        screen ? dynamic_cast<const CWidgetListBox*>(screen->FindWidget(side.list)) : nullptr;
+        screen ? dynamic_cast<const CWidgetListBox*>(screen->FindWidget(listId)) : nullptr;
     return list ? list->GetFirstVisible() : -1;
 }
 
-// The first slot shown by a side's list before its buttons were clicked, after its Down (and the
-// other side's list then, under the same place), and after its Up.
+// The first slot shown by a list before its buttons were clicked, after its Down (and another
+// list's then, under the same place), and after its Up.
 struct CScroll {
     int before = -1, afterDown = -1, otherAfterDown = -1, afterUp = -1;
 };
 
-// A side as the play meets it.
-struct CSidePlay {
-    CSide side, other;
-    CSideSeen seen;
-    CScroll scroll;
-};
-
-// Clicks the lower and then the upper of the two buttons seen beside the side's list.
-void ClickDownThenUp(CPlayer& player, CSidePlay& play, const std::string& picture) {
-    play.scroll.before = FirstShown(play.side);
-    if (play.seen.buttons.size() != 2) return;
-    player.ClickAt(play.seen.column, play.seen.buttons[1] + 15);
+// Clicks the lower and then the upper of the two buttons seen beside the list; `other` is the
+// list under the same place, or 0.
+void ClickDownThenUp(CPlayer& player, const CListSeen& seen, CScroll& scroll, int list, int other,
+                     const std::string& picture) {
+    scroll.before = FirstShown(list);
+    if (seen.buttons.size() != 2) return;
+    player.ClickAt(seen.column, seen.buttons[1] + 15);
     player.Wait(3);
-    player.Later([&play] {
-        play.scroll.afterDown = FirstShown(play.side);
-        play.scroll.otherAfterDown = FirstShown(play.other);
+    player.Later([&scroll, list, other] {
+        scroll.afterDown = FirstShown(list);
+        if (other) scroll.otherAfterDown = FirstShown(other);
     });
     player.Snapshot(picture);
-    player.ClickAt(play.seen.column, play.seen.buttons[0] + 15);
+    player.ClickAt(seen.column, seen.buttons[0] + 15);
     player.Wait(3);
-    player.Later([&play] { play.scroll.afterUp = FirstShown(play.side); });
+    player.Later([&scroll, list] { scroll.afterUp = FirstShown(list); });
 }
+
+// What a list shows of its scroll buttons: its own Up and Down and no other, one above the other
+// beside it; with ten slots in fewer rows, Down shows the next slot at the top and Up the first
+// again.
+void ExpectScrollButtons(const CListSeen& seen, const CScroll& scroll, const char* up,
+                         const char* down, const std::string& what) {
+    SCOPED_TRACE(what);
+    ASSERT_TRUE(seen.seen) << "never looked at";
+    EXPECT_EQ(seen.visible, (std::vector<std::string>{up, down}));
+    EXPECT_EQ(seen.buttons, (std::vector<int>{seen.upTop, seen.downTop}))
+        << "the buttons beside the list are not its Up above its Down";
+    EXPECT_EQ(scroll.before, 0);
+    EXPECT_EQ(scroll.afterDown, 1);
+    EXPECT_EQ(scroll.afterUp, 0);
+}
+
+// A side of the load screen as the play meets it.
+struct CSidePlay {
+    CSide side, other;
+    CListSeen seen;
+    CScroll scroll;
+};
 
 TEST_F(GamePlayTest, TheLoadScreenShowsOneUpAndOneDownBesideTheListShown) {
     // A saved game, so that home offers the load screen; its header does not read, which the
@@ -151,13 +170,15 @@ TEST_F(GamePlayTest, TheLoadScreenShowsOneUpAndOneDownBesideTheListShown) {
                 player.Snapshot((first ? "01-" : "03-") + PictureName("the " + name + " side"));
                 player.Later([&] {
                     if (const CWidgetInterface* screen = ModalScreen())
-                        play.seen = Look(m_pHost->GetFrames(), *screen, play.side);
+                        play.seen =
+                            Look(m_pHost->GetFrames(), *screen, play.side.list, play.side.up,
+                                 play.side.down, {"IDHAUTCE", "IDBASCE", "IDHAUTCH", "IDBASCH"});
                 });
             });
         player.Add(
             "the " + name + " side seen", [&play] { return play.seen.seen; },
             [&, first, name] {
-                ClickDownThenUp(player, play,
+                ClickDownThenUp(player, play.seen, play.scroll, play.side.list, play.other.list,
                                 (first ? "02-" : "04-") +
                                     PictureName("the " + name + " side scrolled"));
             });
@@ -177,20 +198,94 @@ TEST_F(GamePlayTest, TheLoadScreenShowsOneUpAndOneDownBesideTheListShown) {
     EXPECT_EQ(code, 0);
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
     for (const CSidePlay& play : sides) {
-        const CSide& side = play.side;
-        const CSideSeen& seen = play.seen;
-        ASSERT_TRUE(seen.seen) << "the " << side.name << " side was never looked at";
-        EXPECT_EQ(seen.visible, (std::vector<std::string>{side.up, side.down})) << side.name;
-        EXPECT_EQ(seen.buttons, (std::vector<int>{seen.upTop, seen.downTop}))
-            << side.name << ": the buttons beside the list are not its Up above its Down";
-        // Ten slots and fewer rows: Down shows the next slot at the top, Up the first again; the
-        // other side's list, hidden under the same place, stays where it was.
-        EXPECT_EQ(play.scroll.before, 0) << side.name;
-        EXPECT_EQ(play.scroll.afterDown, 1) << side.name;
-        EXPECT_EQ(play.scroll.otherAfterDown, 0) << side.name;
-        EXPECT_EQ(play.scroll.afterUp, 0) << side.name;
+        ExpectScrollButtons(play.seen, play.scroll, play.side.up, play.side.down, play.side.name);
+        // The other side's list, hidden under the same place, stays where it was.
+        EXPECT_EQ(play.scroll.otherAfterDown, 0) << play.side.name;
     }
 }
+
+// The save screen at each size the game plays at, opened from the in-game menu of a new game.
+struct CSaveSize {
+    const char* name;
+    bool large;
+    const char *menu, *screen;
+};
+
+class SaveScreenButtonsTest : public GamePlayTest,
+                              public ::testing::WithParamInterface<CSaveSize> {};
+
+constexpr int kHomeOptions = 100104, kLargeSwitch = 100118, kOptionsClose = 100111;
+constexpr int kMenuResume = 100101, kMenuSave = 100103, kSaveCancel = 100103, kSaveList = 100112;
+
+TEST_P(SaveScreenButtonsTest, ShowsOneUpAndOneDownBesideItsListThatScrollIt) {
+    const CSaveSize& size = GetParam();
+    CPlayer player(m_Snapshots);
+    player.Add(
+        "the login screen", [] { return ScreenIs("Log28"); },
+        [&] { player.ClickWidget(kLoginFirstPlayer); });
+    if (size.large) {
+        player.Add(
+            "the home screen", [] { return ScreenIs("Acc28"); },
+            [&] { player.ClickWidget(kHomeOptions); });
+        player.Add(
+            "the options", [] { return ScreenIs("Opt28"); },
+            [&] {
+                player.ClickWidget(kLargeSwitch);
+                player.Wait(2);
+                player.ClickWidget(kOptionsClose);
+            });
+    }
+    player.Add(
+        "home for a new game", [] { return ScreenIs("Acc28"); },
+        [&] { player.ClickWidget(kHomeNewGame); });
+    SkipTheOpeningWalk(player);
+    EndTheIntroByItsCelticChoice(player);
+    OpenTheMenu(player, "the save screen");
+    player.Add(
+        "the in-game menu", [&] { return ScreenIs(size.menu); },
+        [&] { player.ClickWidget(kMenuSave); });
+    CListSeen seen;
+    CScroll scroll;
+    player.Add(
+        "the save screen", [&] { return ScreenIs(size.screen); },
+        [&] {
+            player.Wait(3);
+            player.Snapshot("01-" + PictureName("the save screen"));
+            player.Later([&] {
+                if (const CWidgetInterface* screen = ModalScreen())
+                    seen = Look(m_pHost->GetFrames(), *screen, kSaveList, "IDHAUT", "IDBAS",
+                                {"IDHAUT", "IDBAS"});
+            });
+        });
+    player.Add(
+        "the save screen seen", [&] { return seen.seen; },
+        [&] {
+            ClickDownThenUp(player, seen, scroll, kSaveList, 0,
+                            "02-" + PictureName("the save screen scrolled"));
+        });
+    player.Add(
+        "the list scrolled", [&] { return ScreenIs(size.screen); },
+        [&] { player.ClickWidget(kSaveCancel); });
+    player.Add(
+        "the in-game menu again", [&] { return ScreenIs(size.menu); },
+        [&] { player.ClickWidget(kMenuResume); });
+    player.Add(
+        "the game resumed", [] { return !ModalScreen() && InTheChapter(); }, [] {});
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    ExpectScrollButtons(seen, scroll, "IDHAUT", "IDBAS", size.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, SaveScreenButtonsTest,
+                         ::testing::Values(CSaveSize{"Small", false, "MJe26", "Sav26"},
+                                           CSaveSize{"Large", true, "MJe28", "Sav28"}),
+                         [](const ::testing::TestParamInfo<CSaveSize>& info) {
+                             return std::string(info.param.name);
+                         });
 
 } // namespace load_screen_buttons_test
 } // namespace

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 #include <system_error>
+#include <tuple>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -124,15 +125,21 @@ struct CListPicture {
 constexpr int kScrollUp = 647, kScrollDown = 648;
 
 constexpr CListPicture kCardList{"ecliste", 400, 300};
-constexpr CListPicture kSlotList{"ecparties", 490, 320};
-// The load screen's lists show eight of the ten slots: each scrolls by a bar of its own along its
-// right edge, as wide as the bar's step buttons above and below it, which the bar places so that
-// the three span the list's height.
-constexpr CListPicture kLoadSlotList{"ecchargement", 470, 248};
-constexpr int kStepWidth = 50, kStepHeight = 30;
-constexpr int kTrackHeight = kLoadSlotList.height - 2 * kStepHeight, kThumbHeight = 24;
-constexpr CListPicture kSmallSlotList{"ecparties6", 400, 312};
+// The saved games' lists show eight of the ten slots, and the language lists eleven rows: each
+// scrolls by a bar of its own along its right edge, as wide as the bar's step buttons above and
+// below it, which the bar places so that the three span the list's height.
+constexpr CListPicture kSlotList{"ecchargement", 470, 248};
+constexpr CListPicture kSmallSlotList{"ecparties6", 368, 248};
 constexpr CListPicture kLanguageList{"eclangue", 300, 360};
+constexpr int kStepWidth = 50, kStepHeight = 30, kThumbHeight = 24;
+// A bar's track, as high as its list less the two step buttons.
+struct CTrackPicture {
+    const char* name;
+    uint16_t height;
+};
+constexpr CTrackPicture kSlotTrack{"ecascenseur", kSlotList.height - 2 * kStepHeight};
+constexpr CTrackPicture kLanguageTrack{"ecascenseurl", kLanguageList.height - 2 * kStepHeight};
+static_assert(kSmallSlotList.height == kSlotList.height, "the slot lists share their track");
 
 CTemplateBlock List(const std::string& name, int id, int x, int y, const CListPicture& picture,
                     int columns, const CWords& offsets) {
@@ -144,18 +151,19 @@ CTemplateBlock List(const std::string& name, int id, int x, int y, const CListPi
     return {"LISTBOX", Join(words, {"SELECTION", "255", "220", "120"})};
 }
 
-// A side of the load screen: its list after its scroll bar, the bar after its two step buttons
-// (Up with the id given, Down the next), as each widget must come before the one that takes it. A
-// vertical bar puts its BOUTONBAS above the track and steps toward the first rows: that is Up.
-struct CLoadSide {
-    const char* list;
-    int listId;
+// A list with a scroll bar of its own, whose step buttons are the list's named Up (with the id
+// given) and Down (the next id): the buttons, then the bar, then the list, as each widget must
+// come before the one that takes it. A vertical bar puts its BOUTONBAS above the track and steps
+// toward the first rows: that is Up. The list hides the bar, and so its buttons, when all its
+// rows fit.
+struct CScrollNames {
     const char* bar;
     int barId;
     const char *up, *down;
     int upId;
 };
-std::vector<CTemplateBlock> LoadSlots(const CLoadSide& side) {
+std::vector<CTemplateBlock> Scrolled(CTemplateBlock list, const CScrollNames& names,
+                                     const CTrackPicture& track) {
     const auto step = [](const std::string& name, int id, int textId) {
         return CTemplateBlock{"BOUTON",
                               Join(Join(Place(name, id, 0, 0, kStepWidth, kStepHeight),
@@ -164,15 +172,13 @@ std::vector<CTemplateBlock> LoadSlots(const CLoadSide& side) {
     };
     // The list sets the bar's range and places it; the drag zone reaches past the track.
     const CTemplateBlock bar{"SLIDER",
-                             Join(Place(side.bar, side.barId, 0, 0, kStepWidth, kTrackHeight),
-                                  {"BITMAPS", "ecascenseur", "ecascenseurc", "PARAMS", "1", "1",
-                                   "1", "1", "0", "1", "CURSORZONE", "150", "300", "BOUTONHAUT",
-                                   side.down, "1", "BOUTONBAS", side.up, "1"})};
-    CTemplateBlock list =
-        List(side.list, side.listId, 60, 110, kLoadSlotList, 4, {"0", "34", "230", "360"});
-    list.m_Words = Join(list.m_Words, {"ASCENSEUR", side.bar});
-    return {step(side.up, side.upId, kScrollUp), step(side.down, side.upId + 1, kScrollDown), bar,
-            list};
+                             Join(Place(names.bar, names.barId, 0, 0, kStepWidth, track.height),
+                                  {"BITMAPS", track.name, "ecascenseurc", "PARAMS", "1", "1", "1",
+                                   "1", "0", "1", "CURSORZONE", "150", "300", "BOUTONHAUT",
+                                   names.down, "1", "BOUTONBAS", names.up, "1"})};
+    list.m_Words = Join(list.m_Words, {"ASCENSEUR", names.bar});
+    return {step(names.up, names.upId, kScrollUp), step(names.down, names.upId + 1, kScrollDown),
+            bar, list};
 }
 
 CTemplateBlock Main(const std::string& name, int width = 800, int height = 600) {
@@ -229,19 +235,21 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
             Button("ok", 100106, 300, 440, 639)};
     };
 
-    auto slots = [](const std::string& name, int id) {
-        return List(name, id, 60, 110, kSlotList, 4, {"0", "34", "230", "360"});
+    // The saved games' list at 800 x 600, with its bar and buttons along its right edge and the
+    // thumbnail beside them, level with the list's middle.
+    const auto slots = [](const std::string& name, int id, const CScrollNames& names) {
+        return Scrolled(List(name, id, 60, 110, kSlotList, 4, {"0", "34", "230", "360"}), names,
+                        kSlotTrack);
     };
-    // Only the side shown has its list, and so its bar and buttons, in sight; the thumbnail beside
-    // them, level with the list's middle.
+    // Only the side shown has its list, and so its bar and buttons, in sight.
     std::vector<CTemplateBlock> load = {
         Main("charger"), Static("titre", 100100, 250, 30, 300, 30, 622),
         Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"), Button("celte", 100105, 60, 70, 640),
         Button("paladin", 100106, 300, 70, 641)};
-    for (const CLoadSide& side :
-         {CLoadSide{"paladins", 100112, "ascenseurch", 5, "IDHAUTCH", "IDBASCH", 1},
-          CLoadSide{"celtes", 100116, "ascenseurce", 6, "IDHAUTCE", "IDBASCE", 3}}) {
-        const std::vector<CTemplateBlock> blocks = LoadSlots(side);
+    for (const auto& [list, id, names] :
+         {std::tuple{"paladins", 100112, CScrollNames{"ascenseurch", 5, "IDHAUTCH", "IDBASCH", 1}},
+          std::tuple{"celtes", 100116, CScrollNames{"ascenseurce", 6, "IDHAUTCE", "IDBASCE", 3}}}) {
+        const std::vector<CTemplateBlock> blocks = slots(list, id, names);
         load.insert(load.end(), blocks.begin(), blocks.end());
     }
     load.push_back({"BITMAP", Place("vignette", 100117, 592, 162, 192, 144)});
@@ -253,16 +261,16 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Button("base", 100102, 300, 230, 651), Button("sauver", 100103, 300, 280, 652),
         Button("quitter", 100104, 300, 330, 653)};
 
-    const std::vector<CTemplateBlock> save = {
-        Main("sauver"),
-        Static("titre", 100100, 250, 30, 300, 30, 652),
-        Static("blason", 100101, 680, 30, 64, 80, 0, "NN020"),
-        Button("IDHAUT", 1, 560, 110, kScrollUp),
-        Button("IDBAS", 2, 560, 400, kScrollDown),
-        slots("parties", 100112),
-        {"BITMAP", Place("vignette", 100117, 560, 200, 192, 144)},
-        Button("sauver", 100102, 120, 520, 652),
-        Button("annuler", 100103, 420, 520, 642)};
+    // The save screen as the load screen, with one list.
+    std::vector<CTemplateBlock> save = {Main("sauver"),
+                                        Static("titre", 100100, 250, 30, 300, 30, 652),
+                                        Static("blason", 100101, 680, 30, 64, 80, 0, "NN020")};
+    const std::vector<CTemplateBlock> saveSlots =
+        slots("parties", 100112, {"ascenseur", 3, "IDHAUT", "IDBAS", 1});
+    save.insert(save.end(), saveSlots.begin(), saveSlots.end());
+    save.push_back({"BITMAP", Place("vignette", 100117, 592, 162, 192, 144)});
+    save.push_back(Button("sauver", 100102, 120, 520, 652));
+    save.push_back(Button("annuler", 100103, 420, 520, 642));
 
     // The in-game menu and the save screen also open at 640 x 480, the width a game plays at
     // unless the player chooses the large screen.
@@ -270,21 +278,21 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Main("menu", 640, 480), Button("reprendre", 100101, 220, 130, 650),
         Button("base", 100102, 220, 180, 651), Button("sauver", 100103, 220, 230, 652),
         Button("quitter", 100104, 220, 280, 653)};
-    // Its list as long as the load screen's, its columns side by side, the thumbnail as large as
-    // at 800 x 600 beside it; the scroll buttons and the game's buttons in two rows under the list.
-    // The screen gives the date and the time cells of 60 pixels at size 16: in the C locale
-    // "12/17/26" and "01:47:24" fit them in Arial's widths (56 pixels and a margin of 2 each side);
-    // a four-digit year ("12/17/2026", 72) does not.
-    const std::vector<CTemplateBlock> saveSmall = {
-        Main("sauver", 640, 480),
-        Static("titre", 100100, 170, 16, 300, 30, 652),
-        Static("blason", 100101, 560, 8, 64, 80, 0, "NN020"),
-        List("parties", 100112, 16, 96, kSmallSlotList, 4, {"0", "40", "256", "328"}),
-        Button("IDHAUT", 1, 16, 414, kScrollUp),
-        Button("IDBAS", 2, 224, 414, kScrollDown),
-        {"BITMAP", Place("vignette", 100117, 432, 96, 192, 144)},
-        Button("sauver", 100102, 16, 448, 652),
-        Button("annuler", 100103, 224, 448, 642)};
+    // Its list as long as the load screen's, its columns side by side, with its bar and buttons
+    // along its right edge, the thumbnail as large as at 800 x 600 beside them; the game's buttons
+    // under the list. The screen gives the date and the time cells of 60 pixels at size 16: in the
+    // C locale "12/17/26" and "01:47:24" fit them in Arial's widths (56 pixels and a margin of 2
+    // each side); a four-digit year ("12/17/2026", 72) does not.
+    std::vector<CTemplateBlock> saveSmall = {Main("sauver", 640, 480),
+                                             Static("titre", 100100, 170, 16, 300, 30, 652),
+                                             Static("blason", 100101, 560, 8, 64, 80, 0, "NN020")};
+    const std::vector<CTemplateBlock> smallSlots =
+        Scrolled(List("parties", 100112, 16, 96, kSmallSlotList, 4, {"0", "40", "240", "300"}),
+                 {"ascenseur", 3, "IDHAUT", "IDBAS", 1}, kSlotTrack);
+    saveSmall.insert(saveSmall.end(), smallSlots.begin(), smallSlots.end());
+    saveSmall.push_back({"BITMAP", Place("vignette", 100117, 440, 96, 192, 144)});
+    saveSmall.push_back(Button("sauver", 100102, 16, 448, 652));
+    saveSmall.push_back(Button("annuler", 100103, 224, 448, 642));
 
     const std::vector<CTemplateBlock> credits = {
         Main("credits"),
@@ -304,19 +312,20 @@ std::vector<std::pair<std::string, std::vector<CTemplateBlock>>> Templates() {
         Static("niveau", 100126, 350, 300, 100, 24, 0),
         Button("ok", 100106, 300, 400, 639)};
 
-    const std::vector<CTemplateBlock> language = {
-        Main("langue"),
-        Static("titrevoix", 100100, 60, 60, 300, 30, 645),
-        List("voix", 100104, 60, 100, kLanguageList, 1, {"0"}),
-        Static("titretextes", 100101, 440, 60, 300, 30, 646),
-        List("textes", 100108, 440, 100, kLanguageList, 1, {"0"}),
-        Button("IDHAUT1", 1, 60, 470, 0),
-        Button("IDBAS1", 2, 160, 470, 0),
-        Button("IDHAUT2", 3, 440, 470, 0),
-        Button("IDBAS2", 4, 540, 470, 0),
-        Button("IDSLIDER1", 5, 260, 470, 0),
-        Button("IDSLIDER2", 6, 640, 470, 0),
-        Button("ok", 100109, 300, 530, 639)};
+    // Each language list scrolls by the named bar beside it, whose step buttons are its named Up
+    // and Down.
+    std::vector<CTemplateBlock> language = {Main("langue"),
+                                            Static("titrevoix", 100100, 60, 60, 300, 30, 645),
+                                            Static("titretextes", 100101, 440, 60, 300, 30, 646)};
+    for (const auto& [list, id, x, names] :
+         {std::tuple{"voix", 100104, 60, CScrollNames{"IDSLIDER1", 5, "IDHAUT1", "IDBAS1", 1}},
+          std::tuple{"textes", 100108, 440,
+                     CScrollNames{"IDSLIDER2", 6, "IDHAUT2", "IDBAS2", 3}}}) {
+        const std::vector<CTemplateBlock> blocks =
+            Scrolled(List(list, id, x, 100, kLanguageList, 1, {"0"}), names, kLanguageTrack);
+        language.insert(language.end(), blocks.begin(), blocks.end());
+    }
+    language.push_back(Button("ok", 100109, 300, 530, 639));
 
     // The box sizes itself to its text inside a frame of tiles, which hides the screen under
     // it; its first button answers yes.
@@ -471,7 +480,8 @@ bool WriteDemoStartup(const fs::path& root) {
         {"ecdefile", Box(kStepWidth, kStepHeight, {mid}, gold)},
         {"ecdefilep", Box(kStepWidth, kStepHeight, {lit}, gold)},
         {"ecdefilei", Box(kStepWidth, kStepHeight, {dark}, grey)},
-        {"ecascenseur", Box(kStepWidth, kTrackHeight, {dark}, gold)},
+        {kSlotTrack.name, Box(kStepWidth, kSlotTrack.height, {dark}, gold)},
+        {kLanguageTrack.name, Box(kStepWidth, kLanguageTrack.height, {dark}, gold)},
         {"ecascenseurc", Box(kStepWidth, kThumbHeight, {lit}, gold)},
         {"NN020", Crest(Rgb(160, 30, 30))},
         {"NN021", Crest(Rgb(30, 120, 40))},
@@ -490,8 +500,7 @@ bool WriteDemoStartup(const fs::path& root) {
     // The message box's frame, in the order of its pattern: the corners from the top-left
     // clockwise, the left, top, right and bottom edges, the inside.
     const int sides[9] = {1 | 8, 1 | 2, 2 | 4, 4 | 8, 8, 1, 2, 4, 0};
-    for (const CListPicture& list :
-         {kCardList, kSlotList, kLoadSlotList, kSmallSlotList, kLanguageList})
+    for (const CListPicture& list : {kCardList, kSlotList, kSmallSlotList, kLanguageList})
         pictures.emplace_back(list.name, Box(list.width, list.height, {dark}, gold));
     for (int i = 0; i < 9; ++i)
         pictures.emplace_back("ecmsb" + std::to_string(i + 1), Tile(sides[i], dark, gold));
