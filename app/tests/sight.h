@@ -5,6 +5,7 @@
 #include "game_player.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -262,6 +263,69 @@ private:
     CSpot m_Hero;
 };
 
+// A person's hands on the keys, timed by the clock however seldom he looks: a key held for a
+// time goes down with the next frame the program shows and up at the frame nearest that time
+// after; a key held until let go goes up with the next frame after its release. The frames pass
+// what is due to `send`, the window's hands.
+class CTimedKeys {
+public:
+    using Clock = std::chrono::steady_clock;
+
+    void Hold(uint32_t key, int ms) { m_Queued.push_back({key, ms, {}}); }
+    void Press(uint32_t key) { m_Queued.push_back({key, -1, {}}); }
+    void Release(uint32_t key) { m_Released.push_back(key); }
+    // No key down or asked for, and the last let go at least `ms` ago.
+    bool Still(int ms) const {
+        return m_Queued.empty() && m_Held.empty() && m_Released.empty() &&
+               Clock::now() - m_LetGo >= std::chrono::milliseconds(ms);
+    }
+    // The lengths of the timed holds as sent, in ms, key by key in turn.
+    const std::vector<std::pair<uint32_t, int>>& GetHeld() const { return m_Lengths; }
+
+    // Once a frame the program shows.
+    void Frame(const std::function<void(uint32_t key, bool down)>& send) {
+        const Clock::time_point now = Clock::now();
+        if (m_LastFrame != Clock::time_point{}) m_Gap = now - m_LastFrame;
+        m_LastFrame = now;
+        for (const uint32_t key : m_Released)
+            for (size_t i = 0; i < m_Held.size(); ++i)
+                if (m_Held[i].key == key && m_Held[i].ms < 0) Up(i--, now, send);
+        m_Released.clear();
+        for (size_t i = 0; i < m_Held.size(); ++i)
+            if (m_Held[i].ms >= 0 &&
+                now + m_Gap / 2 >= m_Held[i].down + std::chrono::milliseconds(m_Held[i].ms))
+                Up(i--, now, send);
+        for (CHeld& held : m_Queued) {
+            held.down = now;
+            send(held.key, true);
+            m_Held.push_back(held);
+        }
+        m_Queued.clear();
+    }
+
+private:
+    struct CHeld {
+        uint32_t key;
+        int ms;
+        Clock::time_point down;
+    };
+    static int Ms(Clock::duration d) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(d).count());
+    }
+    void Up(size_t i, Clock::time_point now, const std::function<void(uint32_t, bool)>& send) {
+        send(m_Held[i].key, false);
+        if (m_Held[i].ms >= 0) m_Lengths.emplace_back(m_Held[i].key, Ms(now - m_Held[i].down));
+        m_Held.erase(m_Held.begin() + std::ptrdiff_t(i));
+        m_LetGo = now;
+    }
+
+    std::vector<CHeld> m_Queued, m_Held;
+    std::vector<uint32_t> m_Released;
+    std::vector<std::pair<uint32_t, int>> m_Lengths;
+    Clock::time_point m_LastFrame{}, m_LetGo{};
+    Clock::duration m_Gap{};
+};
+
 // The arrow keys steered by what the picture shows: a step forward, the hero's move against the
 // aim seen, a turn toward the aim by the angle between the two, and so on until the hero's feet are
 // near the aim's foot (within `near` of the hero's height on the screen). The aim's foot is
@@ -288,10 +352,15 @@ public:
     // stands within half his height of it (he stands before it, between it and the camera).
     enum EArrival : unsigned { kAgainst = 1, kHiding = 2 };
 
+    // Keys held by the clock from now on (a look then waits until the hero has stood a moment
+    // after the last key), in place of the play's queued input.
+    void UseKeys(CTimedKeys* keys) { m_pKeys = keys; }
+
     // Called once a frame while no input is queued; true once there. The hero turns when his
     // move is more than `tolerance` degrees off the way to the aim.
     bool Approach(CKind aim, float below, float near, float beside = 0.0f,
                   unsigned arrivals = kAgainst, float tolerance = 20.0f, int stepFrames = 2) {
+        if (m_pKeys && !m_pKeys->Still(kSettleMs)) return false;
         // A move measured toward another aim says nothing of this one.
         if (aim != m_Aim || below != m_Below || beside != m_Beside) {
             m_Aim = aim;
@@ -393,14 +462,23 @@ private:
     // A key held for as long as `frames` of the play's steady pace, however long the frames
     // last: the hero turns and walks by the time a key is held.
     void Hold(uint32_t key, int frames) {
+        if (m_pKeys) {
+            m_pKeys->Hold(key, frames * kFrameMs);
+            return;
+        }
         m_Player.Later([this, key] { m_Player.Press(key, true); });
         m_Player.WaitFor(frames * kFrameMs);
         m_Player.Later([this, key] { m_Player.Press(key, false); });
         m_Player.Wait(3);
     }
 
+    // After a key held by the clock, the wait before the next look: the three frames of the
+    // queued play's.
+    static constexpr int kSettleMs = 3 * kFrameMs;
+
     CPlayer& m_Player;
     const CSight& m_Sight;
+    CTimedKeys* m_pKeys = nullptr;
     bool m_Measuring = false, m_Backing = false, m_Close = false;
     int m_Lost = 0, m_LastSide = 1, m_Blocked = 0;
     float m_FromX = 0.0f, m_FromY = 0.0f;
@@ -631,6 +709,17 @@ inline bool IsTheCrossPicture(const CSight& sight, const CBlob& item) {
         if (longest * 5 > height * 3) return true;
     }
     return false;
+}
+
+// The mistletoe's picture: a sprig as tall as the cross, slanting down to the right, so that the
+// ink of its lowest row lies well right of that of its top row (the berries stand apart beside
+// it, above its foot). The cross, the lantern and the key stand upright.
+inline bool IsTheMistletoePicture(const CSight& sight, const CBlob& item) {
+    if (item.bottom - item.top + 1 < 20) return false;
+    const CBlob top = sight.Find(IsItemInk, item.top, item.top + 2, item.left, item.right + 1);
+    const CBlob foot =
+        sight.Find(IsItemInk, item.bottom - 1, item.bottom + 1, item.left, item.right + 1);
+    return top.count > 0 && foot.count > 0 && foot.X() - top.X() >= 4.0f;
 }
 
 // What the hero stands before picked up, as the README tells a person: the action key where he

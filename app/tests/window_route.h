@@ -215,13 +215,15 @@ inline void TellTheLongestStep(const game_play::CPlayer& player) {
 // what `finish` answers; 3 when the program ended before. While the logo movie plays, Escape.
 // With `look`, the window's picture is read before the steps look, as the frame of the holding
 // host (`GetFrames`), for steps that steer by sight. The program runs in `install`, the folder's
-// demo when it is empty.
+// demo when it is empty. `eachFrame`, when given, has the hands first at every frame shown, looked
+// or not: keys held by the clock go down and up there.
 [[noreturn]] inline void PlayTheRouteInTheWindow(
     const CProgramFolder& folder, const std::string& server, CRouteAlbum& album,
     const CHandsPace& pace,
     const std::function<void(game_play::CPlayer&, game_play::CSteering&, game_play::CPlayHost*&)>&
         addSteps,
-    const std::function<int()>& finish, bool look = false, const fs::path& install = {}) {
+    const std::function<int()>& finish, bool look = false, const fs::path& install = {},
+    const std::function<void(CWindowHands&)>& eachFrame = {}) {
     using namespace game_play;
     const int errors = ::open(folder.Errors().c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (errors >= 0) ::dup2(errors, 2);
@@ -276,6 +278,7 @@ inline void TellTheLongestStep(const game_play::CPlayer& player) {
     SetHost(std::make_unique<CWatchedHost>(
         CreateHost("sdl"),
         [&] {
+            if (eachFrame) eachFrame(hands);
             const auto now = std::chrono::steady_clock::now();
             if (++frames < readyFrame || now < next) return;
             CHostEvent event;

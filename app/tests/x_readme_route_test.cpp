@@ -1,19 +1,22 @@
 // The README followed to the letter by a person at a window of a virtual X server, by sight: one
 // press of Space an approach, and no tries of the route's own. The keeper where the skipped walk
-// leaves the hero, again from another side, and from beside him; the two gifts; then, from the
+// leaves the hero, again from another side, and from a third; the two gifts; then, from the
 // autosave past the intro, the ford's sage, its guard without the cross, the cross in the grass
 // and the guard with it. Each approach is what the README tells: straight at the character until
 // his pointer shows (the conversation opens, 2 units away), Up let go, then on at him a step at a
 // time until the hero stops against him (a step back where the two then hide each other), taps
-// toward him where a step left him facing away, the README's wait and Space; a gift is walked to
-// a step at a time until it lies less than a step and a half before the hero's feet. At each press
-// the window's picture is kept and, beside it, what the game's own tests read then (read for the
-// record only: the steering reads the picture alone). A press left unanswered is told and counted;
-// the route then comes in again the same way, as a person would, once, and then goes on to the next
-// case. The route passes when it comes to its end and the guard, without the cross, says nothing to
-// a second press: how often a first approach is answered is measured over repeated runs, from the
-// records it prints. The play's steering first: the X headers that the window tests use define
-// names it has.
+// toward him where a step left him facing away (before the sage or the guard, until his pointer
+// comes back), the README's wait and Space; a gift is walked to a step at a time until it lies
+// less than a step and a half before the hero's feet, and counted taken once its picture shows on
+// the panel, slid up by a right click. The person looks about every quarter second and holds his
+// keys by the clock: a step is Up held a quarter of a second, a tap a tenth to a quarter. At each
+// press the window's picture is kept and, beside it, what the game's own tests read then (read
+// for the record only: the steering reads the picture alone). A press left unanswered is told and
+// counted; the route then comes in again the same way, as a person would, once, and then goes on
+// to the next case. The route passes when it comes to its end and the guard, without the cross,
+// says nothing to a second press: how often a first approach is answered is measured over
+// repeated runs, from the records it prints. The play's steering first: the X headers that the
+// window tests use define names it has.
 #include "chapter_talks.h"
 #include "installations.h"
 #include "keeper_talks.h"
@@ -40,14 +43,29 @@ namespace x_readme_route_test {
 
 using namespace program_test;
 using namespace game_play;
+using CClock = std::chrono::steady_clock;
 
-// The person looks as often as the queued play's frames come (kPaceOfThePlay): a hold of n looks
-// lasts n x 120 ms.
-constexpr int kLooksPerSecond = 1000 / kFrameMs + 1;
+// The person looks about every quarter second; his hands keep the clock, not his looks.
+constexpr int kLookMs = 250;
+constexpr CHandsPace kAQuarterSecondALook{0, std::chrono::milliseconds(0),
+                                          std::chrono::milliseconds(0),
+                                          std::chrono::milliseconds(kLookMs)};
+// The README's keys: a step is Up held a quarter of a second; Down as long steps back; a tap of
+// Left or Right lasts a tenth to a quarter of a second, at 120 degrees a second; Space and Enter
+// are pressed as a person presses them.
+constexpr int kStepMs = 250, kShortTapMs = 100, kLongTapMs = 250, kPressMs = 150;
+constexpr float kTurnPerMs = 0.12f;
+// After a step let go the hero ends it (a step takes half a second) and stands; after a tap he
+// stands at once. Before the sage or the guard, the pointer comes back half a second after the
+// tap that turns the hero to him.
+constexpr int kStepDoneMs = 600, kTapDoneMs = 300, kPointerBackMs = 500;
 constexpr float kDegree = 0.017453293f;
-// The degrees a tap of Left or Right held one look (about 120 ms) turns the hero: the README's
-// 120 degrees a second.
-constexpr float kTapDegrees = 14.0f;
+
+// Milliseconds from `since` to now.
+int MsSince(CClock::time_point since) {
+    return int(
+        std::chrono::duration_cast<std::chrono::milliseconds>(CClock::now() - since).count());
+}
 
 // The mistletoe's pale green in the grass.
 bool IsMistletoe(const CRgb& c) {
@@ -77,6 +95,8 @@ struct CPressRecord {
     // last move and the taps since (no facing when he has not moved since he came in).
     float seenDistance = -1.0f, seenOff = 0.0f;
     bool seenFacing = false;
+    // The pictures a second the window showed over the approach.
+    float framesPerSecond = 0.0f;
 };
 
 // The signed angle in degrees from where `a` looks to the way to `b`, on the ground.
@@ -86,12 +106,12 @@ float Off(int a, int b) {
     return std::atan2(from.fz * dx - from.fx * dz, from.fx * dx + from.fz * dz) / kDegree;
 }
 
-// Keeps, every frame, when an arrow key was last down and when the hero last stood; at a press,
+// Keeps, every look, when an arrow key was last down and when the hero last stood; at a press,
 // what the probe records.
 class CRecorder {
 public:
     void Frame() {
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = CClock::now();
         if (KeyState[kUpKey] || KeyState[kDownKey] || KeyState[kLeftKey] || KeyState[kRightKey]) {
             m_LastKey = now;
             m_Keyed = true;
@@ -126,7 +146,7 @@ public:
     }
 
 private:
-    std::chrono::steady_clock::time_point m_LastKey{}, m_StoodAt{};
+    CClock::time_point m_LastKey{}, m_StoodAt{};
     bool m_Standing = false, m_Keyed = false;
 };
 
@@ -143,122 +163,156 @@ void Tell(const CPressRecord& r) {
     std::fprintf(stderr,
                  "[ ROUTE    ] %-26s %s: distance %u, hero %.0f deg off, other %.0f deg off%s, "
                  "hero standby %d (%d ms after the last key), status %u, state \"%s\"; seen: "
-                 "distance %.2f, hero %s deg off\n",
+                 "distance %.2f, hero %s deg off; %.0f pictures a second\n",
                  r.name.c_str(),
                  r.answered ? (r.awaited ? "answered  " : "ANSWERED  ")
                             : (r.awaited ? "UNANSWERED" : "unanswered"),
                  r.distance, r.heroOff, r.otherOff, r.turning ? " and turning" : "", r.heroStandby,
                  r.standbyAfter, r.status, r.state.c_str(), double(r.seenDistance),
-                 r.seenFacing ? std::to_string(std::lround(r.seenOff)).c_str() : "?");
+                 r.seenFacing ? std::to_string(std::lround(r.seenOff)).c_str() : "?",
+                 double(r.framesPerSecond));
 }
 
-// The lines, if any come, gone through: Enter while a subtitle shows, until none has shown for a
-// while (or none came at all).
-void HearAnyLines(CPlayer& player, const CSight& sight, const std::string& name) {
+// The person's hands by the clock, and the pictures the window shows, counted.
+struct CHands {
+    CTimedKeys keys;
+    long frames = 0;
+};
+
+// The lines, if any come, gone through: Enter about every second while a subtitle shows, until
+// none has shown for a while (or none came at all).
+void HearAnyLines(CPlayer& player, CHands& hands, const CSight& sight, const std::string& name) {
+    struct CHeard {
+        CClock::time_point quiet{}, enter{};
+        bool begun = false;
+    };
     player.Add(
         name,
-        [&player, &sight, quiet = std::make_shared<int>(0), heard = std::make_shared<int>(0)] {
+        [&hands, &sight, heard = std::make_shared<CHeard>()] {
+            const auto now = CClock::now();
+            if (!heard->begun) {
+                heard->begun = true;
+                heard->quiet = heard->enter = now;
+            }
             if (sight.Subtitled()) {
-                *quiet = 0;
-                if (++*heard % 4 == 0) player.Key(kEnterKey);
+                heard->quiet = now;
+                if (MsSince(heard->enter) >= 1000 && hands.keys.Still(0)) {
+                    hands.keys.Hold(kEnterKey, kPressMs);
+                    heard->enter = now;
+                }
                 return false;
             }
-            return ++*quiet > 30;
+            return MsSince(heard->quiet) > 3500;
         },
         [] {});
 }
 
 // One approach as the README tells it, played again (not counted) while its press is left
-// unanswered, once. A talk: from a place out of the character's reach on the side
-// chosen (in hero's heights on the screen from the foot of what he shows), in toward his foot, or
-// `beside` him, until the game's pointer shows; then a step at a time straight at him until the
-// hero stops against him, and taps toward him where he does not face him; the README's wait;
-// Space once; answered when he speaks. A pick:
-// toward the gift, then the same steps and taps until the hero stands at it; the wait; Space once;
-// answered when it leaves the grass.
+// unanswered, once. A talk: from a place out of the character's reach on the side chosen (in
+// hero's heights on the screen from the foot of what he shows), turned to him and Up held until
+// the game's pointer shows; then a step at a time straight at him until the hero stops
+// against him, and taps toward him where he does not face him (before the sage or the guard,
+// until his pointer comes back); the README's wait; Space once; answered when he speaks. A pick:
+// toward the gift, then the same steps and taps until it lies within a step and a half; the
+// wait; Space once; answered when its picture shows on the panel, slid up by a right click.
 struct CCase {
     std::string name;
     CKind who;
     int entity;
     unsigned event;
     CTalkSide side{};
-    // Beside the character's foot, in hero's heights on the screen (a talk's end beside him).
-    float beside = 0.0f;
-    int waitLooks = kLooksPerSecond;
+    int waitMs = 1000;
     // The hero stands within reach already, facing him: the wait and Space.
     bool here = false;
-    // How the answer shows: he speaks (a gift: it leaves the grass), or, for the guard's
-    // challenge, the duel's camera takes over or the narrator speaks; or no answer is awaited
-    // (the press is kept with what the game read, and the route goes on).
+    // How the answer shows: he speaks, or, for the guard's challenge, the duel's camera takes
+    // over or the narrator speaks; or no answer is awaited (the press is kept with what the game
+    // read, and the route goes on).
     enum EAnswer { kSpoken, kDuel, kNone } answer = kSpoken;
-    bool Pick() const { return who != IsKeeper && who != IsSage && who != IsGuard; }
+    // The gift's picture on the panel (a talk has none).
+    CPicture picture = nullptr;
+    // His conversation opens only while the hero faces him (the sage, the guard with the cross):
+    // his pointer shows the hero turned to him.
+    bool facing = false;
+    bool Pick() const { return picture != nullptr; }
 };
 
 class CReadmeRoute {
 public:
     // The pictures of the presses go to `album`, beside the route's own.
-    CReadmeRoute(CPlayer& player, CSightSteering& steering, const CSight& sight, CReadmeSeen& seen,
-                 fs::path album)
-        : m_Player(player), m_Steering(steering), m_Sight(sight), m_Seen(seen),
-          m_Album(std::move(album)) {
+    CReadmeRoute(CPlayer& player, CHands& hands, CSightSteering& steering, const CSight& sight,
+                 CReadmeSeen& seen, fs::path album)
+        : m_Player(player), m_Hands(hands), m_Keys(hands.keys), m_Steering(steering),
+          m_Sight(sight), m_Seen(seen), m_Album(std::move(album)) {
         m_Player.Watch([this] { m_Recorder.Frame(); });
     }
 
-    // Taps of Right and Left, held one look (about 120 ms) and two, the hero's turn by each kept
-    // for the record: the README gives the degrees a tap turns.
+    // Taps of Right and Left by turns, from a tenth to a quarter of a second, the hero's turn by
+    // each kept for the record: the README gives the degrees a tap turns.
     void MeasureTaps(int count) {
+        struct CTaps {
+            int done = 0;
+            bool held = false;
+            float heading = 0.0f;
+        };
         m_Player.Add(
-            "taps measured", [] { return true; },
-            [this, count] {
-                for (int i = 0; i < count; ++i) {
-                    const uint32_t key = i % 2 ? kLeftKey : kRightKey;
-                    const int looks = 1 + i / 2 % 2;
-                    m_Player.Later([this, key] {
-                        m_Heading = Heading();
-                        m_Player.Press(key, true);
-                    });
-                    m_Player.Wait(looks - 1);
-                    m_Player.Later([this, key] { m_Player.Press(key, false); });
-                    m_Player.Wait(6);
-                    m_Player.Later([this, looks] {
-                        m_Seen.taps.push_back(
-                            std::fabs(std::remainder(Heading() - m_Heading, 360.0f)));
-                        std::fprintf(stderr,
-                                     "[ ROUTE    ] a tap held %d look%s turned the hero %.0f "
-                                     "degrees\n",
-                                     looks, looks > 1 ? "s" : "", m_Seen.taps.back());
-                    });
+            "taps measured",
+            [this, count, taps = std::make_shared<CTaps>()] {
+                static constexpr int kLengths[] = {kShortTapMs, kLongTapMs, 150, 200};
+                if (!m_Keys.Still(500)) return false;
+                if (taps->held) {
+                    taps->held = false;
+                    m_Seen.taps.push_back(
+                        std::fabs(std::remainder(Heading() - taps->heading, 360.0f)));
+                    const int ms = m_Keys.GetHeld().empty() ? 0 : m_Keys.GetHeld().back().second;
+                    std::fprintf(stderr,
+                                 "[ ROUTE    ] a tap held %d ms (%d asked) turned the hero %.0f "
+                                 "degrees\n",
+                                 ms, kLengths[(taps->done - 1) % 4], double(m_Seen.taps.back()));
                 }
-            });
+                if (taps->done == count) return true;
+                taps->heading = Heading();
+                m_Keys.Hold(taps->done % 2 ? kLeftKey : kRightKey, kLengths[taps->done % 4]);
+                ++taps->done;
+                taps->held = true;
+                return false;
+            },
+            [] {});
     }
 
     // The README: turning away from the sage or the guard closes his conversation, and the
-    // pointer goes. The hero, his pointer up, turned by a hold of Left; the pointer looked for.
+    // pointer goes. The hero, his pointer up, turned by a second's hold of Left; the pointer
+    // looked for a second after.
     void TurnAwayCloses(const std::string& name) {
-        auto up = std::make_shared<bool>(false);
-        m_Player.Add(
-            name + ": the pointer up",
-            [this, looks = std::make_shared<int>(0)] {
-                return PointerShown(m_Sight) || ++*looks > 5 * kLooksPerSecond;
-            },
-            [this, name, up] {
-                *up = PointerShown(m_Sight);
-                if (*up)
-                    Hold(kLeftKey, kLooksPerSecond);
-                else
-                    std::fprintf(stderr, "[ ROUTE    ] %s: no pointer after the lines\n",
-                                 name.c_str());
-            });
+        struct CTurn {
+            CClock::time_point begun{};
+            int phase = 0;
+        };
         m_Player.Add(
             name + ": turned away",
-            [looks = std::make_shared<int>(0)] { return ++*looks > kLooksPerSecond; },
-            [this, name, up] {
-                if (!*up) return;
+            [this, name, turn = std::make_shared<CTurn>()] {
+                if (turn->phase == 0) {
+                    turn->begun = CClock::now();
+                    turn->phase = 1;
+                }
+                if (turn->phase == 1) {
+                    if (PointerShown(m_Sight)) {
+                        m_Keys.Hold(kLeftKey, 1000);
+                        turn->phase = 2;
+                        return false;
+                    }
+                    if (MsSince(turn->begun) < 5000) return false;
+                    std::fprintf(stderr, "[ ROUTE    ] %s: no pointer after the lines\n",
+                                 name.c_str());
+                    return true;
+                }
+                if (!m_Keys.Still(1000)) return false;
                 const bool closed = !PointerShown(m_Sight);
                 std::fprintf(stderr, "[ ROUTE    ] %s: turned away, the pointer %s\n", name.c_str(),
                              closed ? "gone" : "STILL UP");
                 if (!closed) m_Player.Fail("the pointer stays up with the hero turned away");
-            });
+                return true;
+            },
+            [] {});
     }
 
     void Add(const CCase& one) {
@@ -270,20 +324,23 @@ public:
     }
 
 private:
-    enum { kOut, kIn, kClose, kPress, kAnswer };
+    enum { kOut, kIn, kClose, kFace, kPress, kAnswer, kPanelUp, kLook, kPanelDown };
     // Where one approach is: its phase, the looks in it, the tries; near him, the way to him on
     // the floor before the last step, the steps taken, how many moved nothing, and where the hero
     // faces, as his last move and the taps since show it.
     struct CState {
-        int phase = kOut, looks = 0, tries = 0;
+        int phase = kOut, looks = 0, tries = 0, sub = 0;
+        CClock::time_point since{}, begun{};
+        long framesAtBegin = 0;
         CBlob before;
         CFloorSight::CSpot way, lineWay;
-        int steps = 0, blocked = 0;
+        int steps = 0, blocked = 0, taps = 0, shown = 0;
         // The hero stopped against the character (a step on that moved him not, or the two hiding
         // each other after a step on).
         bool stepped = false, backed = false, known = false, lining = false, against = false;
-        int on = 0;
-        float facing = 0.0f;
+        bool faced = false, taken = false, walking = false;
+        int on = 0, faceThen = kPress, aims = 0, told = -1;
+        float facing = 0.0f, faceSide = 1.0f;
     };
     // The README's reach at a gift: less than a step and a half before the hero's feet.
     static constexpr float kGiftReach = 0.75f;
@@ -292,6 +349,9 @@ private:
     static bool Near(const CCase& one, const CState& st, const CFloorSight::CSpot& way) {
         return one.Pick() ? way.Length() <= kGiftReach : st.against;
     }
+    // Two figures against each other stand a little over half a unit apart: on the floor as the
+    // picture shows it, within this.
+    static constexpr float kAgainstWithin = 1.0f;
     // He faces what he turns to within 40 degrees: the taps aim closer.
     static constexpr float kFaceWithin = 15.0f;
     // A step on whose way parts from the hero's facing by more than this slid him aside.
@@ -318,6 +378,130 @@ private:
         st.looks = st.steps = st.blocked = st.on = 0;
         st.stepped = st.known = st.lining = st.against = false;
     }
+    // A step, on or back: the key held a quarter of a second, and the look once the hero stands.
+    void StepNear(CState& st, uint32_t key) {
+        ++st.steps;
+        if (key == kUpKey) ++st.on;
+        m_Keys.Hold(key, kStepMs);
+        m_Settle = kStepDoneMs;
+    }
+    // A tap toward `degrees` to the right (left when negative), as long as turns that far within
+    // the README's taps, a tenth to a quarter of a second; the degrees it turns by the README's
+    // 120 a second.
+    float Tap(float degrees, int settle = kTapDoneMs) {
+        const int ms = std::clamp(int(std::fabs(degrees) / kTurnPerMs), kShortTapMs, kLongTapMs);
+        m_Keys.Hold(degrees > 0.0f ? kRightKey : kLeftKey, ms);
+        m_Settle = settle;
+        return std::copysign(float(ms) * kTurnPerMs, degrees);
+    }
+
+    // The hero before him with no pointer: before the sage or the guard, he does not face him
+    // (taps until the pointer shows, then on at him); the guard without the cross shows none
+    // (the press); before the keeper, on at him a step at a time.
+    static void AgainstHim(const CCase& one, CState& st) {
+        if (one.facing) {
+            st.phase = kFace;
+            st.faceThen = kClose;
+            st.taps = 0;
+        } else if (one.answer != CCase::kSpoken) {
+            st.phase = kPress;
+        } else {
+            Close(st);
+        }
+    }
+    // The README's walk at a character: the hero turned to face him, Up held, and let go as the
+    // pointer shows. Where the hero faces shows by a step first, and taps turn him to him. While
+    // Up is held the hero's way is looked at each look: Up is let go where the way parts from the
+    // way to him (and the hero turned again), where one of the two hides the other, or where the
+    // hero stands against him with no pointer.
+    bool WalkIn(const CCase& one, CState& st) {
+        const bool pointer = PointerShown(m_Sight);
+        CFloorSight::CSpot way;
+        const bool seen = Way(one, way);
+        if (st.walking) {
+            enum { kOn, kPointer, kStopped, kAstray, kHidden } why = kOn;
+            if (pointer) {
+                why = kPointer;
+            } else if (!seen) {
+                why = kHidden;
+            } else {
+                const CFloorSight::CSpot line = st.lineWay - way;
+                st.blocked = (st.way - way).Length() < 0.05f ? st.blocked + 1 : 0;
+                if (line.Length() >= 0.4f) {
+                    st.facing = line.Bearing();
+                    st.known = true;
+                }
+                if (st.blocked >= 3)
+                    why = kStopped;
+                else if ((st.known &&
+                          std::fabs(std::remainder(way.Bearing() - st.facing, 360.0f)) > 25.0f) ||
+                         MsSince(st.since) > 8000)
+                    why = kAstray;
+                st.way = way;
+            }
+            if (why == kOn) return false;
+            static constexpr const char* kWhy[] = {"", "the pointer", "stopped", "astray",
+                                                   "one hides the other"};
+            std::fprintf(stderr, "[ ROUTE    ]   Up let go after %.1f s: %s\n",
+                         double(MsSince(st.since)) / 1000.0, kWhy[why]);
+            m_Keys.Release(kUpKey);
+            st.walking = false;
+            m_Settle = kStepDoneMs;
+            const bool known = st.known;
+            const float facing = st.facing;
+            if (why == kPointer) {
+                Close(st);
+                st.known = known;
+                st.facing = facing;
+            } else if (why == kStopped) {
+                AgainstHim(one, st);
+            } else if (why == kHidden) {
+                // Against him, the two hiding each other: the step back shows both.
+                Close(st);
+                st.on = 1;
+            } else {
+                ++st.aims;
+            }
+            return false;
+        }
+        if (!seen) {
+            // Out of the picture: the steering turns round toward him.
+            m_Steering.Approach(one.who, one.side.footBelow, one.side.reach, 0.0f,
+                                CSightSteering::kAgainst, 8.0f, 2);
+            st.stepped = st.known = false;
+            return false;
+        }
+        if (st.stepped) {
+            st.stepped = false;
+            const CFloorSight::CSpot move = st.way - way;
+            if (move.Length() >= 0.12f) {
+                st.facing = move.Bearing();
+                st.known = true;
+                st.blocked = 0;
+            } else if (++st.blocked >= 2) {
+                AgainstHim(one, st);
+                return false;
+            }
+        }
+        if (!st.known) {
+            st.way = way;
+            st.stepped = true;
+            StepNear(st, kUpKey);
+            return false;
+        }
+        const float off = std::remainder(way.Bearing() - st.facing, 360.0f);
+        if (std::fabs(off) > kFaceWithin) {
+            st.facing += Tap(off);
+            return false;
+        }
+        m_Keys.Press(kUpKey);
+        st.walking = true;
+        st.way = st.lineWay = way;
+        st.blocked = 0;
+        st.since = CClock::now();
+        return false;
+    }
+
     // Near him, as the README says: a step straight at him (at a gift, a step at a time), the
     // hero's move seen on the floor against the way to him, and taps toward him when the two part
     // by more than kFaceWithin; near enough (or against him), the press. Where one of the two
@@ -326,7 +510,7 @@ private:
     bool CloseIn(const CCase& one, CState& st) {
         CFloorSight::CSpot way;
         if (!Way(one, way)) {
-            if (++st.looks <= kLooksPerSecond) return false;
+            if (++st.looks <= 4) return false;
             st.looks = 0;
             // One of the two hides the other: a step back shows both again, and where the hero
             // faces is looked for anew. With no hero in sight (a camera of the scene's has the
@@ -347,9 +531,19 @@ private:
             st.stepped = false;
             CFloorSight::CSpot move = st.way - way;
             if (st.backed) move = CFloorSight::CSpot{} - move;
+            std::fprintf(stderr,
+                         "[ ROUTE    ]   a step %s moved %.2f, %.0f deg off the facing; %.2f to "
+                         "go, %.0f deg off\n",
+                         st.backed ? "back" : "on", double(move.Length()),
+                         double(std::remainder(move.Bearing() - st.facing, 360.0f)),
+                         double(way.Length()),
+                         double(std::remainder(way.Bearing() - st.facing, 360.0f)));
+            // A step that moved nothing: the hero stands against him where the two stand close;
+            // farther apart, he was held a moment (a character's wave holds him), and steps
+            // again.
             if (move.Length() < 0.12f) {
-                if (!one.Pick() && !st.backed) st.against = true;
-                if (++st.blocked >= 2) {
+                if (!one.Pick() && !st.backed && way.Length() <= kAgainstWithin) st.against = true;
+                if (++st.blocked >= (way.Length() <= kAgainstWithin ? 2 : 4)) {
                     st.phase = kPress;
                     return false;
                 }
@@ -372,15 +566,13 @@ private:
                 st.known = true;
             }
         }
-        if (st.known) {
+        // Before the sage or the guard, his pointer shows the hero faces him: the taps end as it
+        // comes back, half a second after the tap that turns the hero to him.
+        if (st.known && !(one.facing && PointerShown(m_Sight))) {
             const float off = std::remainder(way.Bearing() - st.facing, 360.0f);
             if (std::fabs(off) > kFaceWithin) {
-                const int taps = std::clamp(int(std::lround(off / kTapDegrees)), -13, 13);
-                for (int i = 0; i < std::abs(taps); ++i) {
-                    Hold(taps > 0 ? kRightKey : kLeftKey, 0); // a tap of one look
-                    m_Player.Wait(3);
-                }
-                st.facing += float(taps) * kTapDegrees;
+                st.facing += Tap(off, one.facing ? kPointerBackMs : kTapDoneMs);
+                st.faceSide = off > 0.0f ? 1.0f : -1.0f;
                 st.lining = false;
                 return false;
             }
@@ -399,24 +591,89 @@ private:
         StepNear(st, st.backed ? kDownKey : kUpKey);
         return false;
     }
-    // One step near him, on or back (the key held three looks: half a unit on, 0.35 back), and the
-    // wait until the hero stands.
-    void StepNear(CState& st, uint32_t key) {
-        ++st.steps;
-        if (key == kUpKey) ++st.on;
-        Hold(key, 2);
-        m_Player.Wait(5);
+
+    // The answer to a pick, as a person finds it: a right click slides the panel up (again
+    // while it does not come up: not while the hero bends), the objects' tab, the gift's picture
+    // looked for, and a right click slides it down. True once the panel is down again.
+    bool LookOnThePanel(const CCase& one, CState& st) {
+        const bool shown = m_Sight.PanelShown();
+        switch (st.phase) {
+        case kPanelUp:
+            st.shown = shown ? st.shown + 1 : 0;
+            if (st.shown >= 2) {
+                const CBlob tabs =
+                    m_Sight.Find(IsFrameGold, kTabsTop, kTabsBottom, kTabsLeft, kTabsRight);
+                // The pointer then leaves the tab, whose name would hide the items' row.
+                if (tabs.count > 0) m_Player.ClickAt(int(tabs.X()), tabs.top + 14);
+                m_Player.PointAt(320, 200);
+                st.phase = kLook;
+                st.since = CClock::now();
+                return false;
+            }
+            if (MsSince(st.since) >= 2500) {
+                if (++st.looks > 12) m_Player.Fail("the panel does not come up");
+                m_Player.ClickAt(320, 120, 1);
+                st.since = CClock::now();
+            }
+            return false;
+        case kLook:
+            for (const CBlob& item : m_Sight.PanelItems())
+                st.taken = st.taken || one.picture(m_Sight, item);
+            if (st.taken || MsSince(st.since) >= 2000) {
+                m_Player.Snapshot(
+                    (m_Album / ("panel-" + std::to_string(m_Pressed) + "-" + PictureName(one.name)))
+                        .string());
+                m_Player.ClickAt(320, 120, 1);
+                st.phase = kPanelDown;
+                st.since = CClock::now();
+                st.shown = st.looks = 0;
+            }
+            return false;
+        default:
+            st.shown = shown ? 0 : st.shown + 1;
+            if (st.shown >= 2) return true;
+            if (MsSince(st.since) >= 2500) {
+                if (++st.looks > 12) m_Player.Fail("the panel does not go down");
+                m_Player.ClickAt(320, 120, 1);
+                st.since = CClock::now();
+            }
+            return false;
+        }
     }
 
-    // Presses a key and lets it go `looks` looks later: held looks + 1 looks (0: a tap held one
-    // look, which turns the hero kTapDegrees).
-    void Hold(uint32_t key, int looks) {
-        m_Player.Later([this, key] { m_Player.Press(key, true); });
-        m_Player.Wait(looks);
-        m_Player.Later([this, key] { m_Player.Press(key, false); });
+    // The press's end: told, and, unanswered, the README again from out of reach (a gift: a step
+    // or two back first), once; after a second approach left unanswered the route goes on to the
+    // next case: the records tell it.
+    bool Answered(const CCase& one, CState& st, bool answered) {
+        m_Seen.presses.back().answered = answered;
+        Tell(m_Seen.presses.back());
+        if (answered || one.answer == CCase::kNone) return true;
+        if (++st.tries >= 2) return true;
+        m_Seen.retried.push_back(one.name);
+        if (one.Pick()) {
+            m_Keys.Hold(kDownKey, 500);
+            m_Settle = kStepDoneMs;
+        }
+        const int tries = st.tries;
+        st = CState{};
+        st.tries = tries;
+        return false;
     }
 
     bool Step(const CCase& one, CState& st) {
+        if (st.begun == CClock::time_point{}) {
+            st.begun = CClock::now();
+            st.framesAtBegin = m_Hands.frames;
+        }
+        if (!st.walking && !m_Keys.Still(m_Settle)) return false;
+        // Each phase told as it begins, for a route that stops in one.
+        if (st.phase != st.told) {
+            static constexpr const char* kPhases[] = {
+                "out", "in", "close", "face", "press", "answer", "panel", "look", "panel down"};
+            std::fprintf(stderr, "[ ROUTE    ] %s: %s, %.0f s\n", one.name.c_str(),
+                         kPhases[st.phase], double(MsSince(st.begun)) / 1000.0);
+            st.told = st.phase;
+        }
         switch (st.phase) {
         case kOut:
             if (one.here) {
@@ -424,21 +681,24 @@ private:
                 return false;
             }
             // A pick begins at the gift's approach; a talk out of reach, the pointer gone. At the
-            // place, the pointer still up, the hero walks on the way he goes, a step at a time.
+            // place, the pointer still up, the hero walks on the way he goes, a step or two at a
+            // time.
             if (one.Pick()) {
                 st.phase = kIn;
                 return false;
             }
-            if (st.looks == 0 &&
-                !m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0))
-                return false;
+            if (st.sub == 0) {
+                if (!m_Steering.Approach(one.who, one.side.farBelow, 0.15f, one.side.farBeside, 0))
+                    return false;
+                st.sub = 1;
+            }
             if (PointerShown(m_Sight) && ++st.looks < 12) {
-                Hold(kUpKey, kLooksPerSecond * 3 / 4);
-                m_Player.Wait(2);
+                m_Keys.Hold(kUpKey, 750);
+                m_Settle = kStepDoneMs;
                 return false;
             }
             st.phase = kIn;
-            st.looks = 0;
+            st.looks = st.sub = 0;
             return false;
         case kIn:
             if (one.Pick()) {
@@ -449,99 +709,109 @@ private:
                     Close(st);
                 return false;
             }
+            if (st.walking) return WalkIn(one, st);
             if (PointerShown(m_Sight)) {
                 Close(st);
                 return false;
             }
-            // At the place aimed at, the pointer still hidden: the hero is farther from him than
-            // the picture shows (he walks on at him until he stands against him), or, before the
-            // sage or the guard, does not face him (he turns by taps, a round at most, until the
-            // pointer shows).
-            if (st.looks >= 0) {
-                if (m_Steering.Approach(one.who, one.side.footBelow, one.side.reach, one.beside,
+            if (st.aims <= 6) return WalkIn(one, st);
+            // The walk went astray again and again: the hero steered to his foot a step at a
+            // time, until the pointer shows or he stands against him.
+            if (st.sub == 0) {
+                if (m_Steering.Approach(one.who, one.side.footBelow, one.side.reach, 0.0f,
                                         CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f,
-                                        1))
-                    st.looks = -1;
+                                        2))
+                    st.sub = 1;
                 return false;
             }
-            if (st.looks == -1) {
+            if (st.sub == 1) {
                 if (m_Steering.Approach(one.who, one.side.footBelow, 0.0f, 0.0f,
                                         CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f,
-                                        1))
-                    st.looks = -2;
+                                        2))
+                    st.sub = 2;
                 return false;
             }
-            if (--st.looks >= -2 - int(360.0f / kTapDegrees)) {
-                Hold(kRightKey, 0);
-                m_Player.Wait(3);
-                return false;
-            }
-            st.phase = kPress;
-            st.looks = 0;
+            st.sub = 0;
+            AgainstHim(one, st);
             return false;
         case kClose:
             return CloseIn(one, st);
+        case kFace:
+            // Before the sage or the guard: taps toward him until his pointer comes back, half a
+            // second after the tap that turns the hero to him; a round of taps at most.
+            if (PointerShown(m_Sight) || st.taps * kTurnPerMs * 150.0f >= 360.0f) {
+                if (st.faceThen == kClose) Close(st);
+                st.phase = st.faceThen;
+                return false;
+            }
+            ++st.taps;
+            st.facing += Tap(st.faceSide * 150.0f * kTurnPerMs, kPointerBackMs);
+            return false;
         case kPress: {
+            // The README's wait, from the last key let go (or, where the hero stood already,
+            // from the approach's beginning).
+            if (!m_Keys.Still(one.waitMs) || MsSince(st.begun) < one.waitMs) return false;
+            if (one.facing && !st.faced && !PointerShown(m_Sight)) {
+                st.faced = true;
+                st.phase = kFace;
+                st.faceThen = kPress;
+                st.taps = 0;
+                return false;
+            }
             const std::string name =
                 one.name + (st.tries ? " (try " + std::to_string(st.tries + 1) + ")" : "");
-            m_Player.Wait(one.waitLooks);
-            m_Player.Later([this, name, one, &st] {
-                m_Seen.presses.push_back(m_Recorder.Read(name, one.entity, one.event));
-                CPressRecord& record = m_Seen.presses.back();
-                record.awaited = one.answer != CCase::kNone;
-                CFloorSight::CSpot way;
-                if (Way(one, way)) {
-                    record.seenDistance = way.Length();
-                    record.seenFacing = st.known;
-                    record.seenOff = std::remainder(way.Bearing() - st.facing, 360.0f);
-                }
-                m_Player.Press(kSpaceKey, true);
-            });
+            m_Seen.presses.push_back(m_Recorder.Read(name, one.entity, one.event));
+            CPressRecord& record = m_Seen.presses.back();
+            record.awaited = one.answer != CCase::kNone;
+            const int ms = MsSince(st.begun);
+            record.framesPerSecond =
+                ms > 0 ? float(m_Hands.frames - st.framesAtBegin) * 1000.0f / float(ms) : 0.0f;
+            CFloorSight::CSpot way;
+            if (Way(one, way)) {
+                record.seenDistance = way.Length();
+                record.seenFacing = st.known;
+                record.seenOff = std::remainder(way.Bearing() - st.facing, 360.0f);
+            }
+            m_Keys.Hold(kSpaceKey, kPressMs);
+            m_Settle = 0;
             m_Player.Snapshot(
                 (m_Album / ("press-" + std::to_string(++m_Pressed) + "-" + PictureName(name)))
                     .string());
-            m_Player.Later([this] { m_Player.Press(kSpaceKey, false); });
             st.phase = kAnswer;
             st.looks = 0;
+            st.since = CClock::now();
+            st.before = m_Sight.Find(IsHero);
             return false;
         }
-        default: {
+        case kAnswer: {
+            // A gift: the hero bends a second or two before the panel can come up.
+            if (one.Pick()) {
+                if (MsSince(st.since) < 3000) return false;
+                m_Player.ClickAt(320, 120, 1);
+                st.phase = kPanelUp;
+                st.since = CClock::now();
+                st.shown = st.looks = 0;
+                return false;
+            }
             const CBlob hero = m_Sight.Find(IsHero);
-            if (st.looks == 0) st.before = hero;
-            bool answered = one.Pick() ? m_Sight.Find(one.who).count == 0 : m_Sight.Spoken();
+            bool answered = m_Sight.Spoken();
             if (one.answer == CCase::kDuel)
                 answered = m_Sight.Subtitled() || hero.count < 20 ||
                            std::fabs(hero.X() - st.before.X()) > 30.0f ||
                            std::abs(hero.bottom - st.before.bottom) > 30;
-            if (one.answer == CCase::kNone && st.looks >= 4 * kLooksPerSecond) {
-                m_Seen.presses.back().answered = answered;
-                Tell(m_Seen.presses.back());
-                return true;
-            }
-            if (answered && one.answer != CCase::kNone) {
-                m_Seen.presses.back().answered = true;
-                Tell(m_Seen.presses.back());
-                return true;
-            }
-            if (++st.looks <= 4 * kLooksPerSecond || one.answer == CCase::kNone) return false;
-            Tell(m_Seen.presses.back());
-            // Unanswered: the README again, from out of reach (a gift: two steps back first).
-            // After a second approach left unanswered the route goes on to the next case: the
-            // records tell it.
-            if (++st.tries >= 2) return true;
-            m_Seen.retried.push_back(one.name);
-            if (one.Pick()) {
-                Hold(kDownKey, 2);
-                Hold(kDownKey, 2);
-            }
-            st.phase = kOut;
-            st.looks = 0;
-            return false;
+            if (answered && one.answer != CCase::kNone) return Answered(one, st, true);
+            if (MsSince(st.since) <= 4000) return false;
+            return Answered(one, st, answered);
         }
+        default:
+            if (!LookOnThePanel(one, st)) return false;
+            return Answered(one, st, st.taken);
         }
     }
 
     CPlayer& m_Player;
+    CHands& m_Hands;
+    CTimedKeys& m_Keys;
     CSightSteering& m_Steering;
     const CSight& m_Sight;
     CReadmeSeen& m_Seen;
@@ -549,15 +819,16 @@ private:
     CRecorder m_Recorder;
     CFloorSight m_Floor;
     int m_Pressed = 0;
-    float m_Heading = 0.0f;
+    // How long after the last key let go the next look acts.
+    int m_Settle = 0;
 };
 
 // The route in a child process of its own, steered by the window's picture: its exit code, 0
 // once every step is reached. What it recorded at each press is printed, whether it passes or not.
-int PlayTheReadme(
-    const CProgramFolder& folder, const std::string& server,
-    const std::function<void(CPlayer&, CReadmeRoute&, CSightSteering&, const CSight&)>& addSteps,
-    const fs::path& install = {}) {
+int PlayTheReadme(const CProgramFolder& folder, const std::string& server,
+                  const std::function<void(CPlayer&, CReadmeRoute&, CSightSteering&, CHands&,
+                                           const CSight&)>& addSteps,
+                  const fs::path& install = {}) {
     CRouteAlbum album;
     // The album's folder, named before the child's TMPDIR moves the temporary folder.
     const fs::path kept = fs::temp_directory_path() / "oathvale-route-snapshots" /
@@ -567,59 +838,80 @@ int PlayTheReadme(
         std::unique_ptr<CSightSteering> steering;
         std::unique_ptr<CReadmeRoute> route;
         CReadmeSeen seen;
+        CHands hands;
+        const auto started = CClock::now();
         PlayTheRouteInTheWindow(
-            folder, server, album, kPaceOfThePlay,
+            folder, server, album, kAQuarterSecondALook,
             [&](CPlayer& player, CSteering&, CPlayHost*& frames) {
                 sight = std::make_unique<CSight>(frames);
                 steering = std::make_unique<CSightSteering>(player, *sight);
-                route = std::make_unique<CReadmeRoute>(player, *steering, *sight, seen, kept);
-                addSteps(player, *route, *steering, *sight);
+                steering->UseKeys(&hands.keys);
+                route =
+                    std::make_unique<CReadmeRoute>(player, hands, *steering, *sight, seen, kept);
+                addSteps(player, *route, *steering, hands, *sight);
             },
             [&] {
+                const double seconds =
+                    std::chrono::duration<double>(CClock::now() - started).count();
+                std::fprintf(stderr, "[ ROUTE    ] %.0f s, %.1f pictures a second\n", seconds,
+                             double(hands.frames) / seconds);
                 // A press that the README says goes unanswered must be. How often the first
                 // approach is answered is measured over repeated runs, from the records.
                 for (const CPressRecord& press : seen.presses)
                     if (press.answered && !press.awaited) return 6;
                 return 0;
             },
-            true, install);
+            true, install,
+            [&hands](CWindowHands& window) {
+                ++hands.frames;
+                hands.keys.Frame([&window](uint32_t key, bool down) {
+                    CHostEvent event = CPlayHost::Event(CHostEventKind::Key);
+                    event.scanCode = key;
+                    event.down = down;
+                    window.Send(event);
+                });
+            });
     });
     std::printf("%s", ReadText(folder.Errors()).c_str());
     return code;
 }
 
 // The village: the keeper where the skipped walk leaves the hero, again from behind him, and from
-// beside him after coming in from the camera's side; the cross and the mistletoe.
+// his side toward the camera; the cross and the mistletoe.
 TEST_F(ProgramTest, APersonFollowsTheReadmeInTheVillage) {
-    EXPECT_EQ(PlayTheReadme(
-                  *m_pFolder, ServerName(),
-                  [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering,
-                     const CSight& sight) {
-                      NewGameToTheKeeper(player, sight, "readme-01-the-keeper");
-                      CCase keeper{"keeper first", IsKeeper, CGame::kFriend, kKeeperDialog};
-                      keeper.waitLooks = 2 * kLooksPerSecond;
-                      keeper.here = true;
-                      route.Add(keeper);
-                      HearAnyLines(player, sight, "the keeper's lines");
-                      route.MeasureTaps(8);
-                      player.Add(
-                          "round the keeper",
-                          [&steering] { return steering.Approach(IsKeeper, 1.2f, 0.2f, 1.0f, 0); },
-                          [] {});
-                      keeper.name = "keeper from behind";
-                      keeper.here = false;
-                      keeper.side = {0.45f, 1.5f, 0.45f, 0.3f};
-                      route.Add(keeper);
-                      HearAnyLines(player, sight, "the keeper's lines again");
-                      keeper.name = "keeper beside";
-                      keeper.side = {1.3f, 0.0f, 0.0f, 0.3f};
-                      keeper.beside = 0.9f;
-                      route.Add(keeper);
-                      HearAnyLines(player, sight, "the keeper's lines once more");
-                      route.Add({"cross", IsCross, DemoEntities::kCrossOnGround, 1});
-                      route.Add({"mistletoe", IsMistletoe, DemoEntities::kMistletoeOnGround, 2});
-                  }),
-              0);
+    EXPECT_EQ(
+        PlayTheReadme(
+            *m_pFolder, ServerName(),
+            [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering, CHands& hands,
+               const CSight& sight) {
+                NewGameToTheKeeper(player, sight, "readme-01-the-keeper");
+                CCase keeper{"keeper first", IsKeeper, CGame::kFriend, kKeeperDialog};
+                keeper.waitMs = 2000;
+                keeper.here = true;
+                route.Add(keeper);
+                HearAnyLines(player, hands, sight, "the keeper's lines");
+                route.MeasureTaps(8);
+                player.Add(
+                    "round the keeper",
+                    [&steering] { return steering.Approach(IsKeeper, 1.2f, 0.2f, 1.0f, 0); },
+                    [] {});
+                keeper.name = "keeper from behind";
+                keeper.here = false;
+                keeper.side = {0.45f, 1.5f, 0.45f, 0.3f};
+                route.Add(keeper);
+                HearAnyLines(player, hands, sight, "the keeper's lines again");
+                keeper.name = "keeper beside";
+                keeper.side = {1.3f, 0.0f, 0.0f, 0.3f};
+                route.Add(keeper);
+                HearAnyLines(player, hands, sight, "the keeper's lines once more");
+                CCase cross{"cross", IsCross, DemoEntities::kCrossOnGround, 1};
+                cross.picture = IsTheCrossPicture;
+                route.Add(cross);
+                CCase mistletoe{"mistletoe", IsMistletoe, DemoEntities::kMistletoeOnGround, 2};
+                mistletoe.picture = IsTheMistletoePicture;
+                route.Add(mistletoe);
+            }),
+        0);
 }
 
 // The ford, from the autosave past the intro: the sage from behind him; the guard without the
@@ -628,54 +920,58 @@ TEST_F(ProgramTest, APersonFollowsTheReadmeInTheVillage) {
 TEST_F(ProgramTest, APersonFollowsTheReadmeAtTheFord) {
     CProgramFolder& folder = *m_pFolder;
     ASSERT_EQ(MakeAutosave(folder), 0) << "the demo could not be played past its intro";
-    EXPECT_EQ(
-        PlayTheReadme(
-            folder, ServerName(),
-            [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering,
-               const CSight& sight) {
-                ContinueFromTheLogin(player);
-                player.Add("the ford", InTheChapter, [&player] { player.Wait(10); });
-                WalkUntilSeen(player, steering, sight, "the sage in sight", IsSage, IsGuard, 6.0f);
-                CCase sage{"sage", IsSage, kSage, kTalkEvent, {-0.3f, -1.3f, 0.45f, 0.3f}};
-                route.Add(sage);
-                HearAnyLines(player, sight, "the sage's lines");
-                route.TurnAwayCloses("sage");
-                WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage,
-                              -6.0f);
-                CCase guard{"guard without the cross",
-                            IsGuard,
-                            DemoEntities::kGuard,
-                            104,
-                            {0.7f, 1.5f, 0.45f, 0.3f}};
-                guard.answer = CCase::kDuel;
-                route.Add(guard);
-                // The duel plays on its own; the narrator's word after it.
-                player.Add(
-                    "the duel over",
-                    [&sight, heard = std::make_shared<int>(0), quiet = std::make_shared<int>(0)] {
-                        if (sight.Subtitled()) {
-                            ++*heard;
-                            *quiet = 0;
-                            return false;
-                        }
-                        return *heard > 0 && ++*quiet > 30;
-                    },
-                    [] {});
-                guard.name = "guard again, no cross";
-                guard.answer = CCase::kNone;
-                guard.side = {0.9f, -0.55f, 0.45f, 0.45f};
-                route.Add(guard);
-                CCase cross{"ford cross", IsGold, kCrossInTheGrass, kPickEvent};
-                route.Add(cross);
-                WalkUntilSeen(player, steering, sight, "the guard in sight again", IsGuard, IsSage,
-                              -6.0f);
-                guard.name = "guard with the cross";
-                guard.answer = CCase::kSpoken;
-                guard.event = 105;
-                guard.side = {0.7f, 1.5f, 0.45f, 0.3f};
-                route.Add(guard);
-            }),
-        0);
+    EXPECT_EQ(PlayTheReadme(
+                  folder, ServerName(),
+                  [](CPlayer& player, CReadmeRoute& route, CSightSteering& steering, CHands& hands,
+                     const CSight& sight) {
+                      ContinueFromTheLogin(player);
+                      player.Add("the ford", InTheChapter, [&player] { player.Wait(4); });
+                      WalkUntilSeen(player, steering, sight, "the sage in sight", IsSage, IsGuard,
+                                    6.0f);
+                      CCase sage{"sage", IsSage, kSage, kTalkEvent, {-0.3f, -1.3f, 0.45f, 0.3f}};
+                      sage.facing = true;
+                      route.Add(sage);
+                      HearAnyLines(player, hands, sight, "the sage's lines");
+                      route.TurnAwayCloses("sage");
+                      WalkUntilSeen(player, steering, sight, "the guard in sight", IsGuard, IsSage,
+                                    -6.0f);
+                      CCase guard{"guard without the cross",
+                                  IsGuard,
+                                  DemoEntities::kGuard,
+                                  104,
+                                  {0.7f, 1.5f, 0.45f, 0.3f}};
+                      guard.answer = CCase::kDuel;
+                      route.Add(guard);
+                      // The duel plays on its own; the narrator's word after it.
+                      player.Add(
+                          "the duel over",
+                          [&sight, heard = std::make_shared<bool>(false),
+                           quiet = std::make_shared<CClock::time_point>()] {
+                              if (sight.Subtitled()) {
+                                  *heard = true;
+                                  *quiet = CClock::now();
+                                  return false;
+                              }
+                              return *heard && MsSince(*quiet) > 3500;
+                          },
+                          [] {});
+                      guard.name = "guard again, no cross";
+                      guard.answer = CCase::kNone;
+                      guard.side = {0.9f, -0.55f, 0.45f, 0.45f};
+                      route.Add(guard);
+                      CCase cross{"ford cross", IsGold, kCrossInTheGrass, kPickEvent};
+                      cross.picture = IsTheCrossPicture;
+                      route.Add(cross);
+                      WalkUntilSeen(player, steering, sight, "the guard in sight again", IsGuard,
+                                    IsSage, -6.0f);
+                      guard.name = "guard with the cross";
+                      guard.answer = CCase::kSpoken;
+                      guard.event = 105;
+                      guard.side = {0.7f, 1.5f, 0.45f, 0.3f};
+                      guard.facing = true;
+                      route.Add(guard);
+                  }),
+              0);
 }
 
 } // namespace x_readme_route_test
