@@ -101,9 +101,19 @@ bool CMouse::Begin() {
     for (int i = 0; i < kShapeCount; ++i) m_pSprites->Add(kShapeSprites[i], kFirstShape + i);
     SetCursor(kStartShape);
     m_Remembered = kStartShape;
-    if (screen)
-        m_pSprites->SetClipRect(CRect(0, 0, static_cast<int32_t>(screen->m_Width) - 1,
-                                      static_cast<int32_t>(screen->m_Height) - 1));
+    if (screen) {
+        const int right = static_cast<int>(screen->m_Width) - 1;
+        const int bottom = static_cast<int>(screen->m_Height) - 1;
+        m_pSprites->SetClipRect(CRect(0, 0, right, bottom));
+        // A pointer made when the display re-opens starts where the input is: the input keeps
+        // its position across the re-open, and until the next move the pointer would be drawn,
+        // and the screens that begin would take their hover, at the corner. The input cuts its
+        // position to the new screen at its next read, as here.
+        int x = 0, y = 0;
+        GetShellSystem().GetMousePosition(x, y);
+        m_X = std::clamp(x, 0, std::max(right, 0));
+        m_Y = std::clamp(y, 0, std::max(bottom, 0));
+    }
     for (CSprite* sprite = m_pSprites->First(); sprite; sprite = m_pSprites->Next())
         sprite->m_Speed = kAnimationSpeed;
     return true;

@@ -128,6 +128,24 @@ TEST_F(MouseTest, HiddenCursorTracksThePointer) {
     EXPECT_EQ(Pixel(15, 11), 0x1004);
 }
 
+// A pointer made anew (the display re-opened) starts where the input is, cut to its screen of
+// 16 x 12, until the next move tells it more.
+TEST_F(MouseTest, ANewPointerStartsWhereTheInputIsOnItsScreen) {
+    const struct {
+        int inputX, inputY, x, y;
+    } cases[] = {{5, 6, 5, 6}, {0, 0, 0, 0}, {700, 500, 15, 11}, {-3, 4, 0, 4}, {15, 12, 15, 11}};
+    for (const auto& c : cases) {
+        m_System.m_MouseX = c.inputX;
+        m_System.m_MouseY = c.inputY;
+        auto* mouse = new CMouse;
+        ASSERT_TRUE(AddProcess(mouse, true, false, true));
+        EXPECT_EQ(mouse->m_X, c.x) << c.inputX << "," << c.inputY;
+        EXPECT_EQ(mouse->m_Y, c.y) << c.inputX << "," << c.inputY;
+        RemoveProcess(mouse);
+        delete mouse;
+    }
+}
+
 TEST_F(MouseTest, StartUpCreatesHiddenCursorAndTooltip) {
     ClearProcessLayer();
     CreateShellProcesses();
