@@ -1,15 +1,17 @@
 // The game's pointer as a player meets it, played in this process by queued input: where it is
 // drawn and what lies under it after the display re-opens between the home screen's 800 x 600 and
-// the game's 640 x 480.
+// the game's 640 x 480, and its tint once the head-up display has gone down under it.
 #include "chapter_steps.h"
 #include "frame_pictures.h"
 #include "game_player.h"
 
+#include "adventure/dial_event.h"
 #include "frontend/hud.h"
 #include "frontend/info_panel.h"
 #include "platform/input.h"
 #include "shell/mouse.h"
 #include "testing/demo_quest.h"
+#include "widgets/widget_bouton.h"
 
 #include <gtest/gtest.h>
 
@@ -25,9 +27,12 @@ using namespace game_play;
 constexpr int kHomeContinue = 100102, kHomeOptions = 100104;
 constexpr int kMenuQuit = 100104;
 constexpr int kOptionsClose = 100111;
+// The guard's word at the ford: his greeting, then the answer that offers the fight.
+constexpr unsigned kGuardParley = 105;
+constexpr unsigned kGuardGreeting = 51;
 // The demo's arrows, 5 bits a channel: white at rest ("pointoff"), green over a widget that takes
-// a click ("pointon").
-constexpr uint32_t kWhite = 0x1F1F1F, kGreen = 0x081F08;
+// a click ("pointon"), blue over the display's button in a conversation ("dialogue").
+constexpr uint32_t kWhite = 0x1F1F1F, kGreen = 0x081F08, kBlue = 0x0B0B1F;
 constexpr int kPlainShape = 103, kActiveShape = 104;
 // A step that waits on a click without a move: the answer comes within frames, or never.
 constexpr CStepLimits kAnswerLimits{10.0, 120.0};
@@ -167,6 +172,92 @@ TEST_F(GamePlayTest, AfterTheDisplayReopensThePointerAndTheHoverAreWhereTheInput
     EXPECT_EQ(hudPointer.y, game.inputY);
     EXPECT_EQ(panelPointer.x, game.inputX);
     EXPECT_EQ(panelPointer.y, game.inputY);
+}
+
+// At the guard, his offer of the fight refused with Enter while the pointer rests where the
+// display's main button lies (hidden beside the display's two choices): the display goes down,
+// and the pointer left there is the arrow at rest, not the button's conversation tint.
+TEST_F(GamePlayTest, ThePointerOverTheGoneDisplaysButtonIsTheArrowAtRest) {
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
+    EndTheIntroByItsCelticChoice(player);
+    // The cross picked up opens the guard's word, whose answer offers the fight for it.
+    player.Add(
+        "at the cross", [&] { return steering.TowardEntity(kCrossInTheGrass, 1.0f); },
+        [&] { player.Key(kSpaceKey); });
+    player.Add(
+        "the cross picked",
+        [] { return Inventory(kObjects).size() == 2 && World()->IsStandby(-1); },
+        [&] { player.Wait(3); });
+    player.Add(
+        "before the guard", [&] { return steering.TowardEntity(kDemoGuard, 1.6f); }, [] {});
+    player.Add(
+        "the guard's word open",
+        [] {
+            const auto* parley = dynamic_cast<const EvtDial*>(FindGameEvent(kGuardParley));
+            return parley && parley->m_Status == kDialogOpen && Game()->m_bDialogueMode;
+        },
+        [&] { player.Key(kSpaceKey); });
+    player.Add(
+        "the greeting said", [] { return Game()->GetEngine()->GetCurrentLine() == kGuardGreeting; },
+        [&] {
+            player.Wait(3);
+            player.Key(kEnterKey);
+        });
+    CPointerSeen offer;
+    player.Add(
+        "the choices up",
+        [] {
+            return Hud()->GetSlideState() == CHeadUpDisplayLink::kShown &&
+                   Hud()->GetLayout() == CHeadUpDisplayLink::kTargetLayout;
+        },
+        [&] {
+            const CRect button = Hud()->GetMainButton()->GetRect();
+            player.PointAt((button.left + button.right) / 2, (button.top + button.bottom) / 2);
+            player.Wait(2);
+            player.Later([&] { offer = CPointerSeen::Read(m_pHost->GetFrames()); });
+            player.Key(kEnterKey);
+        });
+    CPointerSeen gone;
+    bool buttonHovered = false;
+    player.Add(
+        "the display gone down",
+        [] {
+            return !Hud()->IsTargetPresent() &&
+                   Hud()->GetSlideState() == CHeadUpDisplayLink::kHidden;
+        },
+        [&] {
+            player.Wait(5);
+            player.Later([&] {
+                gone = CPointerSeen::Read(m_pHost->GetFrames());
+                buttonHovered = Hud()->GetMainButton()->IsHovered();
+            });
+            player.Snapshot("03-the-display-gone-down");
+        });
+
+    const int code = Play(player);
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+
+    // With the choices up the main button is hidden: the pointer over its place is at rest.
+    EXPECT_TRUE(offer.visible);
+    EXPECT_EQ(offer.shape, kPlainShape);
+    EXPECT_EQ(offer.colour, kWhite);
+    // The conversation goes on with the pointer shown where it was, over nothing (drawn where
+    // the last move told, before its motion of two pixels).
+    EXPECT_EQ(gone.inputX, offer.inputX);
+    EXPECT_EQ(gone.inputY, offer.inputY);
+    EXPECT_NEAR(gone.drawnX, gone.inputX, 2);
+    EXPECT_NEAR(gone.drawnY, gone.inputY, 2);
+    EXPECT_TRUE(gone.visible);
+    EXPECT_FALSE(buttonHovered);
+    EXPECT_EQ(gone.shape, kPlainShape);
+    EXPECT_EQ(gone.colour, kWhite) << "the arrow drawn is " << std::hex << gone.colour
+                                   << (gone.colour == kBlue ? " (the conversation's blue)" : "");
 }
 
 } // namespace pointer_play_test

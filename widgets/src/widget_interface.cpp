@@ -293,6 +293,11 @@ void CWidgetInterface::SetActive(bool active) {
     if (m_bHidden != active) return;
     if (!active) {
         LeaveMouse();
+        // Neither run nor drawn from here on, the screen would never see the pointer leave its
+        // rollover widget, and the pointer would keep that widget's shape over nothing (a display
+        // slid down under a resting pointer): the rollover ends as the screen goes.
+        CWidgetObjet* rollover = GetWidgetState().m_pRollover;
+        if (m_pRoot && rollover && rollover->GetRoot() == m_pRoot.get()) rollover->RolloverLeave();
         m_bSuspended = m_bHidden = true;
         ++m_InputLock;
     } else {

@@ -121,6 +121,36 @@ TEST_F(ScreenTest, SuspendingTwiceCountsOnce) {
     EXPECT_EQ(screen.m_InputLock, 0);
 }
 
+// A screen put away (a display slid down) while the pointer rests on its rollover widget is no
+// longer run to see the pointer leave: it gives the rollover up as it goes, and the pointer's
+// shape with it, and takes it again only once it is back and the pointer is still there.
+TEST_F(ScreenTest, ASuspendedScreenGivesItsRolloverUp) {
+    CLogScreen screen("coin", m_Log);
+    ASSERT_TRUE(screen.Begin());
+    screen.OnMouseMove(665, 455, 0);
+    screen.Run();
+    ASSERT_NE(GetWidgetState().m_pRollover, nullptr);
+    ASSERT_EQ(m_Log.back(), "event 0 104 1 s");
+    screen.SetActive(false);
+    EXPECT_EQ(GetWidgetState().m_pRollover, nullptr);
+    EXPECT_EQ(m_Log.back(), "event 0 104 0 s");
+    // Another screen's rollover widget is not this screen's to give up.
+    CLogScreen other("coin", m_Log);
+    ASSERT_TRUE(other.Begin());
+    other.OnMouseMove(665, 455, 0);
+    other.Run();
+    CWidgetObjet* rollover = GetWidgetState().m_pRollover;
+    ASSERT_NE(rollover, nullptr);
+    screen.SetActive(true);
+    screen.SetActive(false);
+    EXPECT_EQ(GetWidgetState().m_pRollover, rollover);
+    other.SetActive(false);
+    screen.SetActive(true);
+    screen.OnMouseMove(665, 455, 0);
+    screen.Run();
+    EXPECT_EQ(m_Log.back(), "event 0 104 1 s");
+}
+
 TEST_F(ScreenTest, ADestroyedScreenDeliversNoEventAndLeavesNoGlobal) {
     auto* screen = new CLogScreen("coin", m_Log);
     ASSERT_TRUE(screen->Begin());
