@@ -207,14 +207,18 @@ void HearAnyLines(CPlayer& player, CHands& hands, const CSight& sight, const std
         [] {});
 }
 
-// One approach as the README tells it, played again (not counted) while its press is left
-// unanswered, once. A talk: from a place out of the character's reach on the side chosen (in
-// hero's heights on the screen from the foot of what he shows), turned to him and Up held until
-// the game's pointer shows; then a step at a time straight at him until the hero stops
-// against him, and taps toward him where he does not face him (before the sage or the guard,
-// until his pointer comes back); the README's wait; Space once; answered when he speaks. A pick:
-// toward the gift, then the same steps and taps until it lies within a step and a half; the
-// wait; Space once; answered when its picture shows on the panel, slid up by a right click.
+// One approach as the README tells it, played again (not counted) while it ends unanswered, once.
+// From a place out of the character's reach on the side chosen (in hero's heights on the screen
+// from the foot of what he shows), or, at a gift, from a few steps before it: taps that turn the
+// hero to face him, then a step at a time at him, looked at after each, a tap toward him where a
+// step took the hero to one side. The sage and the guard with the cross: Space as soon as the
+// pointer shows. The keeper: once his pointer shows, taps until the hero faces him squarely, a
+// step, the wait and Space; unanswered, a step more, taps and Space again until the hero stands
+// against him. A gift and the guard without the cross: the wait and Space after each step that
+// leaves it before the hero. A step that slides the hero round him (or takes him over a gift): a
+// step back, taps toward him (before the sage or the guard, until his pointer comes back) and
+// Space. A talk is answered when he speaks, a gift once its picture shows on the panel, slid up
+// by a right click.
 struct CCase {
     std::string name;
     CKind who;
@@ -222,7 +226,7 @@ struct CCase {
     unsigned event;
     CTalkSide side{};
     int waitMs = 1000;
-    // The hero stands within reach already, facing him: the wait and Space.
+    // The hero stands within reach already: no walk out of reach first.
     bool here = false;
     // How the answer shows: he speaks, or, for the guard's challenge, the duel's camera takes
     // over or the narrator speaks; or no answer is awaited (the press is kept with what the game
@@ -324,43 +328,51 @@ public:
     }
 
 private:
-    enum { kOut, kIn, kClose, kFace, kPress, kAnswer, kPanelUp, kLook, kPanelDown };
+    enum { kOut, kIn, kWalk, kPress, kAnswer, kPanelUp, kLook, kPanelDown };
     // Where one approach is: its phase, the looks in it, the tries; near him, the way to him on
-    // the floor before the last step, the steps taken, how many moved nothing, and where the hero
-    // faces, as his last move and the taps since show it.
+    // the floor before the last step, the steps and presses of the approach, how many steps moved
+    // nothing, and where the hero faces, as his last step and the taps since show it.
     struct CState {
-        int phase = kOut, looks = 0, tries = 0, sub = 0;
+        int phase = kOut, looks = 0, tries = 0, sub = 0, told = -1;
         CClock::time_point since{}, begun{};
         long framesAtBegin = 0;
         CBlob before;
-        CFloorSight::CSpot way, lineWay;
-        int steps = 0, blocked = 0, taps = 0, shown = 0;
-        // The hero stopped against the character (a step on that moved him not, or the two hiding
-        // each other after a step on).
-        bool stepped = false, backed = false, known = false, lining = false, against = false;
-        bool faced = false, taken = false, walking = false;
-        int on = 0, faceThen = kPress, aims = 0, told = -1;
+        CFloorSight::CSpot way;
+        int steps = 0, blocked = 0, taps = 0, shown = 0, presses = 0;
+        // The last key was a step (on, or back); where the hero faces is known; he stands
+        // against him (a step on moved him not); the last step's move.
+        bool stepped = false, backed = false, known = false, against = false, moved = false;
+        // Turned to face him by the first taps; after a step back from a slide (or over a gift),
+        // the taps toward him before the press; the last key a tap.
+        bool aimed = false, turning = false, tapped = false;
+        bool taken = false, pointerAtStep = false;
         float facing = 0.0f, faceSide = 1.0f;
     };
-    // The README's reach at a gift: less than a step and a half before the hero's feet.
-    static constexpr float kGiftReach = 0.75f;
-    // Near enough to press, as the README says: at a character once the hero stops against him;
-    // at a gift once it lies within kGiftReach.
-    static bool Near(const CCase& one, const CState& st, const CFloorSight::CSpot& way) {
-        return one.Pick() ? way.Length() <= kGiftReach : st.against;
-    }
+    // The README's keeper asks for the hero squarely turned to him; the others for 40 degrees,
+    // which the taps aim well within.
+    static constexpr float kSquarely = 10.0f, kFaceWithin = 15.0f;
+    // A gift before the hero, as the README's "leaves it before him": within this of his facing.
+    static constexpr float kBefore = 45.0f;
+    // A step on whose way parts from the hero's facing by more than this slid him aside.
+    static constexpr float kSlid = 35.0f;
     // Two figures against each other stand a little over half a unit apart: on the floor as the
     // picture shows it, within this.
     static constexpr float kAgainstWithin = 1.0f;
-    // He faces what he turns to within 40 degrees: the taps aim closer.
-    static constexpr float kFaceWithin = 15.0f;
-    // A step on whose way parts from the hero's facing by more than this slid him aside.
-    static constexpr float kSlid = 35.0f;
+    // An approach gives up after this many steps or presses (the README's go on until he stands
+    // against him, or until the gift is taken).
+    static constexpr int kMostSteps = 24, kMostPresses = 8;
     // The hero's heading on the ground, in degrees (for the record).
     static float Heading() {
         const CPlace hero = PlaceOf(CGame::kHero);
         return std::atan2(hero.fx, hero.fz) / kDegree;
     }
+    // The README's ways of answering: the sage and the guard with the cross at the press their
+    // pointer calls for; the keeper after each press once the hero is turned squarely to him;
+    // a gift and the guard without the cross after each step.
+    static bool PressEachStep(const CCase& one) {
+        return one.Pick() || one.answer != CCase::kSpoken;
+    }
+    static bool Keeper(const CCase& one) { return !one.facing && !PressEachStep(one); }
 
     // The way on the floor from the hero's feet to the character (under his shoulders) or the gift
     // (its foot); false while either does not show. The camera stands where it is and turns to
@@ -373,160 +385,66 @@ private:
         way = (at - m_Floor.Hero()).Turned(-at.Bearing());
         return true;
     }
-    static void Close(CState& st) {
-        st.phase = kClose;
-        st.looks = st.steps = st.blocked = st.on = 0;
-        st.stepped = st.known = st.lining = st.against = false;
-    }
     // A step, on or back: the key held a quarter of a second, and the look once the hero stands.
-    void StepNear(CState& st, uint32_t key) {
+    void StepOn(CState& st, const CFloorSight::CSpot& way, uint32_t key = kUpKey) {
         ++st.steps;
-        if (key == kUpKey) ++st.on;
+        st.stepped = true;
+        st.backed = key == kDownKey;
+        st.tapped = false;
+        st.way = way;
+        st.pointerAtStep = PointerShown(m_Sight);
         m_Keys.Hold(key, kStepMs);
         m_Settle = kStepDoneMs;
     }
     // A tap toward `degrees` to the right (left when negative), as long as turns that far within
-    // the README's taps, a tenth to a quarter of a second; the degrees it turns by the README's
-    // 120 a second.
-    float Tap(float degrees, int settle = kTapDoneMs) {
+    // the README's taps, a tenth to a quarter of a second, at its 120 degrees a second.
+    void Tap(CState& st, float degrees, int settle = kTapDoneMs) {
         const int ms = std::clamp(int(std::fabs(degrees) / kTurnPerMs), kShortTapMs, kLongTapMs);
         m_Keys.Hold(degrees > 0.0f ? kRightKey : kLeftKey, ms);
         m_Settle = settle;
-        return std::copysign(float(ms) * kTurnPerMs, degrees);
+        st.facing += std::copysign(float(ms) * kTurnPerMs, degrees);
+        st.faceSide = degrees > 0.0f ? 1.0f : -1.0f;
+        st.tapped = true;
+        ++st.taps;
+    }
+    void ToPress(CState& st) {
+        st.phase = kPress;
+        st.tapped = false;
     }
 
-    // The hero before him with no pointer: before the sage or the guard, he does not face him
-    // (taps until the pointer shows, then on at him); the guard without the cross shows none
-    // (the press); before the keeper, on at him a step at a time.
-    static void AgainstHim(const CCase& one, CState& st) {
-        if (one.facing) {
-            st.phase = kFace;
-            st.faceThen = kClose;
-            st.taps = 0;
-        } else if (one.answer != CCase::kSpoken) {
-            st.phase = kPress;
-        } else {
-            Close(st);
-        }
-    }
-    // The README's walk at a character: the hero turned to face him, Up held, and let go as the
-    // pointer shows. Where the hero faces shows by a step first, and taps turn him to him. While
-    // Up is held the hero's way is looked at each look: Up is let go where the way parts from the
-    // way to him (and the hero turned again), where one of the two hides the other, or where the
-    // hero stands against him with no pointer.
-    bool WalkIn(const CCase& one, CState& st) {
+    // The README's walk at him, a step at a time (Up held a quarter of a second), looking after
+    // each: where the step took the hero shows where he faces, and where it took him to one side
+    // of him, a tap toward him. Before the sage or the guard, the press as soon as the pointer
+    // shows. Before the keeper, once his pointer shows, taps until the hero faces him squarely, a
+    // step, and the press; unanswered, a step more, taps and the press again. At a gift and at the
+    // guard without the cross, the press after each step that leaves it before him. A step that
+    // ends against his side slides the hero round him: a step back, taps toward him (before the
+    // sage or the guard, until the pointer comes back) and the press; a step over or past a gift,
+    // likewise. Where one of the two hides the other, a step back shows both again.
+    bool Walk(const CCase& one, CState& st) {
         const bool pointer = PointerShown(m_Sight);
-        CFloorSight::CSpot way;
-        const bool seen = Way(one, way);
-        if (st.walking) {
-            enum { kOn, kPointer, kStopped, kAstray, kHidden } why = kOn;
-            if (pointer) {
-                why = kPointer;
-            } else if (!seen) {
-                why = kHidden;
-            } else {
-                const CFloorSight::CSpot line = st.lineWay - way;
-                st.blocked = (st.way - way).Length() < 0.05f ? st.blocked + 1 : 0;
-                if (line.Length() >= 0.4f) {
-                    st.facing = line.Bearing();
-                    st.known = true;
-                }
-                if (st.blocked >= 3)
-                    why = kStopped;
-                else if ((st.known &&
-                          std::fabs(std::remainder(way.Bearing() - st.facing, 360.0f)) > 25.0f) ||
-                         MsSince(st.since) > 8000)
-                    why = kAstray;
-                st.way = way;
-            }
-            if (why == kOn) return false;
-            static constexpr const char* kWhy[] = {"", "the pointer", "stopped", "astray",
-                                                   "one hides the other"};
-            std::fprintf(stderr, "[ ROUTE    ]   Up let go after %.1f s: %s\n",
-                         double(MsSince(st.since)) / 1000.0, kWhy[why]);
-            m_Keys.Release(kUpKey);
-            st.walking = false;
-            m_Settle = kStepDoneMs;
-            const bool known = st.known;
-            const float facing = st.facing;
-            if (why == kPointer) {
-                Close(st);
-                st.known = known;
-                st.facing = facing;
-            } else if (why == kStopped) {
-                AgainstHim(one, st);
-            } else if (why == kHidden) {
-                // Against him, the two hiding each other: the step back shows both.
-                Close(st);
-                st.on = 1;
-            } else {
-                ++st.aims;
-            }
+        if (one.facing && pointer) {
+            ToPress(st);
             return false;
         }
-        if (!seen) {
-            // Out of the picture: the steering turns round toward him.
-            m_Steering.Approach(one.who, one.side.footBelow, one.side.reach, 0.0f,
-                                CSightSteering::kAgainst, 8.0f, 2);
-            st.stepped = st.known = false;
-            return false;
-        }
-        if (st.stepped) {
-            st.stepped = false;
-            const CFloorSight::CSpot move = st.way - way;
-            if (move.Length() >= 0.12f) {
-                st.facing = move.Bearing();
-                st.known = true;
-                st.blocked = 0;
-            } else if (++st.blocked >= 2) {
-                AgainstHim(one, st);
-                return false;
-            }
-        }
-        if (!st.known) {
-            st.way = way;
-            st.stepped = true;
-            StepNear(st, kUpKey);
-            return false;
-        }
-        const float off = std::remainder(way.Bearing() - st.facing, 360.0f);
-        if (std::fabs(off) > kFaceWithin) {
-            st.facing += Tap(off);
-            return false;
-        }
-        m_Keys.Press(kUpKey);
-        st.walking = true;
-        st.way = st.lineWay = way;
-        st.blocked = 0;
-        st.since = CClock::now();
-        return false;
-    }
-
-    // Near him, as the README says: a step straight at him (at a gift, a step at a time), the
-    // hero's move seen on the floor against the way to him, and taps toward him when the two part
-    // by more than kFaceWithin; near enough (or against him), the press. Where one of the two
-    // hides the other, a step back shows both again. A hero who has not moved since he came in
-    // shows where he faces by a step: on at him, or back when he is near enough already.
-    bool CloseIn(const CCase& one, CState& st) {
         CFloorSight::CSpot way;
         if (!Way(one, way)) {
             if (++st.looks <= 4) return false;
             st.looks = 0;
-            // One of the two hides the other: a step back shows both again, and where the hero
-            // faces is looked for anew. With no hero in sight (a camera of the scene's has the
-            // view), the press.
-            if (st.steps >= 10 || m_Sight.Find(IsHero).count < 4) {
-                st.phase = kPress;
+            if (st.steps >= kMostSteps || m_Sight.Find(IsHero).count < 4) {
+                ToPress(st);
                 return false;
             }
-            // Against him after a step on, the two hiding each other: the README's step back,
-            // then the press.
-            if (!one.Pick() && st.on >= 1) st.against = true;
-            st.stepped = st.known = st.lining = false;
-            StepNear(st, kDownKey);
+            // Against him after a step on, the two hiding each other (or the hero over the
+            // gift): the step back, then the taps and the press.
+            if (st.stepped && !st.backed) st.against = !one.Pick();
+            st.turning = true;
+            StepOn(st, way, kDownKey);
+            st.stepped = false;
             return false;
         }
         st.looks = 0;
+        const bool afterStep = st.stepped;
         if (st.stepped) {
             st.stepped = false;
             CFloorSight::CSpot move = st.way - way;
@@ -537,58 +455,122 @@ private:
                          st.backed ? "back" : "on", double(move.Length()),
                          double(std::remainder(move.Bearing() - st.facing, 360.0f)),
                          double(way.Length()),
-                         double(std::remainder(way.Bearing() - st.facing, 360.0f)));
-            // A step that moved nothing: the hero stands against him where the two stand close;
-            // farther apart, he was held a moment (a character's wave holds him), and steps
-            // again.
-            if (move.Length() < 0.12f) {
-                if (!one.Pick() && !st.backed && way.Length() <= kAgainstWithin) st.against = true;
-                if (++st.blocked >= (way.Length() <= kAgainstWithin ? 2 : 4)) {
-                    st.phase = kPress;
-                    return false;
-                }
+                         double(std::remainder(way.Bearing() - move.Bearing(), 360.0f)));
+            st.moved = move.Length() >= 0.12f;
+            if (!st.moved) {
+                if (!st.backed && way.Length() <= kAgainstWithin) st.against = true;
+                ++st.blocked;
             } else {
                 st.blocked = 0;
+                st.against = false;
                 // A step on that ends against his side slides the hero round him: the way he went
-                // parts from the way he faced. The README's step back, which shows the facing by
-                // itself, then the taps toward him and the press.
+                // parts from the way he faced. The step back, which shows the facing by itself.
                 if (!one.Pick() && !st.backed && st.known &&
+                    way.Length() <= kAgainstWithin + 0.2f &&
                     std::fabs(std::remainder(move.Bearing() - st.facing, 360.0f)) > kSlid) {
-                    st.against = st.backed = st.stepped = true;
-                    st.known = st.lining = false;
-                    st.way = way;
-                    StepNear(st, kDownKey);
+                    st.against = st.turning = true;
+                    st.known = false;
+                    StepOn(st, way, kDownKey);
                     return false;
                 }
-                // The steps on since the last turn make one line, whose bearing the longer it is
-                // the truer it reads; a step back shows the facing by itself.
-                st.facing = (st.backed ? move : st.lineWay - way).Bearing();
+                st.facing = move.Bearing();
                 st.known = true;
             }
         }
-        // Before the sage or the guard, his pointer shows the hero faces him: the taps end as it
-        // comes back, half a second after the tap that turns the hero to him.
-        if (st.known && !(one.facing && PointerShown(m_Sight))) {
-            const float off = std::remainder(way.Bearing() - st.facing, 360.0f);
-            if (std::fabs(off) > kFaceWithin) {
-                st.facing += Tap(off, one.facing ? kPointerBackMs : kTapDoneMs);
-                st.faceSide = off > 0.0f ? 1.0f : -1.0f;
-                st.lining = false;
+        const float off = std::remainder(way.Bearing() - st.facing, 360.0f);
+        if (!st.known) {
+            // Where the hero faces shows by a step on at him.
+            if (st.steps >= kMostSteps) {
+                ToPress(st);
+                return false;
+            }
+            StepOn(st, way);
+            return false;
+        }
+        // The taps toward him after a step back, and the press.
+        if (st.turning) {
+            const bool facing = std::fabs(off) <= (Keeper(one) ? kSquarely : kFaceWithin);
+            if (one.facing && st.taps * 150.0f * kTurnPerMs < 360.0f) {
+                // Until his pointer comes back: toward him, and on the same way past where the
+                // hero seems to face him.
+                Tap(st, facing ? st.faceSide * 150.0f * kTurnPerMs : off, kPointerBackMs);
+                return false;
+            }
+            if (!facing && st.taps < 12) {
+                Tap(st, off);
+                return false;
+            }
+            st.turning = false;
+            ToPress(st);
+            return false;
+        }
+        // The first taps turn the hero to face him.
+        if (!st.aimed) {
+            if (std::fabs(off) > kFaceWithin && st.taps < 12) {
+                Tap(st, off);
+                return false;
+            }
+            st.aimed = true;
+        }
+        if (Keeper(one) && (pointer || st.sub > 0)) {
+            // Once his pointer shows: taps until the hero faces him squarely, a step, the press;
+            // unanswered (sub 3), a step more, taps toward him and the press again.
+            if (st.sub == 0 || st.sub == 4) {
+                if (std::fabs(off) > (st.sub == 0 ? kSquarely : kFaceWithin) && st.taps < 24) {
+                    Tap(st, off);
+                    return false;
+                }
+                if (st.sub == 4) {
+                    ToPress(st);
+                    return false;
+                }
+                // A step on taken with the pointer up that showed him faced squarely was that
+                // step.
+                if (afterStep && !st.backed && st.moved && st.pointerAtStep) {
+                    ToPress(st);
+                    return false;
+                }
+                st.sub = 1;
+                StepOn(st, way);
+                return false;
+            }
+            if (st.sub == 1) {
+                ToPress(st);
+                return false;
+            }
+            // sub 3: a step more.
+            st.sub = 4;
+            StepOn(st, way);
+            return false;
+        }
+        if (PressEachStep(one) && afterStep) {
+            // A step over or past the gift: back, taps toward it, the press.
+            if (one.Pick() && !st.backed && std::fabs(off) > 90.0f) {
+                st.turning = true;
+                StepOn(st, way, kDownKey);
+                return false;
+            }
+            if (std::fabs(off) <= kBefore || (!st.moved && !st.backed)) {
+                ToPress(st);
                 return false;
             }
         }
-        // A character is walked at straight: against him, the hero faces him unless a step slid
-        // him aside, which the steps on show.
-        if ((st.known || !one.Pick()) && (Near(one, st, way) || st.steps >= 10)) {
-            st.phase = kPress;
+        if (st.steps >= kMostSteps) {
+            ToPress(st);
             return false;
         }
-        st.backed = one.Pick() && !st.known && way.Length() <= kGiftReach + 0.3f;
-        if (st.backed || !st.lining) st.lineWay = way;
-        st.lining = !st.backed;
-        st.way = way;
-        st.stepped = true;
-        StepNear(st, st.backed ? kDownKey : kUpKey);
+        // Where the last step took the hero to one side of him, a tap toward him, then the step.
+        if (!st.tapped && std::fabs(off) > kFaceWithin) {
+            Tap(st, off);
+            return false;
+        }
+        // Against him with no pointer before the sage or the guard: the step back and the taps.
+        if (one.facing && st.against) {
+            st.turning = true;
+            StepOn(st, way, kDownKey);
+            return false;
+        }
+        StepOn(st, way);
         return false;
     }
 
@@ -641,12 +623,28 @@ private:
         }
     }
 
-    // The press's end: told, and, unanswered, the README again from out of reach (a gift: a step
-    // or two back first), once; after a second approach left unanswered the route goes on to the
-    // next case: the records tell it.
+    // A press's end: told; unanswered, the approach goes on where the README says (a step more),
+    // else it ends. An approach that ends unanswered is played again from out of reach (a gift:
+    // a step or two back first), once; after a second the route goes on to the next case: the
+    // records tell it.
     bool Answered(const CCase& one, CState& st, bool answered) {
         m_Seen.presses.back().answered = answered;
         Tell(m_Seen.presses.back());
+        // Where no answer is awaited, three presses tell it.
+        const int most = one.answer == CCase::kNone ? 3 : kMostPresses;
+        const bool goesOn = !answered && !one.facing && st.presses < most &&
+                            st.steps < kMostSteps && !(st.against && !st.moved);
+        if (goesOn) {
+            st.phase = kWalk;
+            st.looks = 0;
+            if (Keeper(one)) st.sub = 3;
+            return false;
+        }
+        std::fprintf(stderr, "[ ROUTE    ] %s: the approach %s at press %d of %d, %.0f s\n",
+                     one.name.c_str(),
+                     answered ? (one.answer == CCase::kNone ? "ANSWERED" : "answered")
+                              : (one.answer == CCase::kNone ? "unanswered" : "UNANSWERED"),
+                     answered ? st.presses : 0, st.presses, double(MsSince(st.begun)) / 1000.0);
         if (answered || one.answer == CCase::kNone) return true;
         if (++st.tries >= 2) return true;
         m_Seen.retried.push_back(one.name);
@@ -665,26 +663,22 @@ private:
             st.begun = CClock::now();
             st.framesAtBegin = m_Hands.frames;
         }
-        if (!st.walking && !m_Keys.Still(m_Settle)) return false;
+        if (!m_Keys.Still(m_Settle)) return false;
         // Each phase told as it begins, for a route that stops in one.
         if (st.phase != st.told) {
-            static constexpr const char* kPhases[] = {
-                "out", "in", "close", "face", "press", "answer", "panel", "look", "panel down"};
+            static constexpr const char* kPhases[] = {"out",    "in",    "walk", "press",
+                                                      "answer", "panel", "look", "panel down"};
             std::fprintf(stderr, "[ ROUTE    ] %s: %s, %.0f s\n", one.name.c_str(),
                          kPhases[st.phase], double(MsSince(st.begun)) / 1000.0);
             st.told = st.phase;
         }
         switch (st.phase) {
         case kOut:
-            if (one.here) {
-                st.phase = kPress;
-                return false;
-            }
             // A pick begins at the gift's approach; a talk out of reach, the pointer gone. At the
             // place, the pointer still up, the hero walks on the way he goes, a step or two at a
             // time.
-            if (one.Pick()) {
-                st.phase = kIn;
+            if (one.Pick() || one.here) {
+                st.phase = one.here ? kWalk : kIn;
                 return false;
             }
             if (st.sub == 0) {
@@ -697,69 +691,25 @@ private:
                 m_Settle = kStepDoneMs;
                 return false;
             }
-            st.phase = kIn;
+            st.phase = kWalk;
             st.looks = st.sub = 0;
             return false;
-        case kIn:
-            if (one.Pick()) {
-                // Toward the gift until it lies a few steps ahead on the floor.
-                CFloorSight::CSpot way;
-                if ((Way(one, way) && way.Length() < 2.5f) ||
-                    m_Steering.Approach(one.who, 0.0f, 0.25f))
-                    Close(st);
-                return false;
-            }
-            if (st.walking) return WalkIn(one, st);
-            if (PointerShown(m_Sight)) {
-                Close(st);
-                return false;
-            }
-            if (st.aims <= 6) return WalkIn(one, st);
-            // The walk went astray again and again: the hero steered to his foot a step at a
-            // time, until the pointer shows or he stands against him.
-            if (st.sub == 0) {
-                if (m_Steering.Approach(one.who, one.side.footBelow, one.side.reach, 0.0f,
-                                        CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f,
-                                        2))
-                    st.sub = 1;
-                return false;
-            }
-            if (st.sub == 1) {
-                if (m_Steering.Approach(one.who, one.side.footBelow, 0.0f, 0.0f,
-                                        CSightSteering::kAgainst | CSightSteering::kHiding, 8.0f,
-                                        2))
-                    st.sub = 2;
-                return false;
-            }
-            st.sub = 0;
-            AgainstHim(one, st);
+        case kIn: {
+            // Toward the gift until it lies a few steps ahead on the floor.
+            CFloorSight::CSpot way;
+            if ((Way(one, way) && way.Length() < 2.5f) || m_Steering.Approach(one.who, 0.0f, 0.25f))
+                st.phase = kWalk;
             return false;
-        case kClose:
-            return CloseIn(one, st);
-        case kFace:
-            // Before the sage or the guard: taps toward him until his pointer comes back, half a
-            // second after the tap that turns the hero to him; a round of taps at most.
-            if (PointerShown(m_Sight) || st.taps * kTurnPerMs * 150.0f >= 360.0f) {
-                if (st.faceThen == kClose) Close(st);
-                st.phase = st.faceThen;
-                return false;
-            }
-            ++st.taps;
-            st.facing += Tap(st.faceSide * 150.0f * kTurnPerMs, kPointerBackMs);
-            return false;
+        }
+        case kWalk:
+            return Walk(one, st);
         case kPress: {
             // The README's wait, from the last key let go (or, where the hero stood already,
             // from the approach's beginning).
             if (!m_Keys.Still(one.waitMs) || MsSince(st.begun) < one.waitMs) return false;
-            if (one.facing && !st.faced && !PointerShown(m_Sight)) {
-                st.faced = true;
-                st.phase = kFace;
-                st.faceThen = kPress;
-                st.taps = 0;
-                return false;
-            }
-            const std::string name =
-                one.name + (st.tries ? " (try " + std::to_string(st.tries + 1) + ")" : "");
+            ++st.presses;
+            const std::string name = one.name + (st.tries ? " (try 2)" : "") +
+                                     (st.presses > 1 ? " " + std::to_string(st.presses) : "");
             m_Seen.presses.push_back(m_Recorder.Read(name, one.entity, one.event));
             CPressRecord& record = m_Seen.presses.back();
             record.awaited = one.answer != CCase::kNone;
@@ -784,9 +734,11 @@ private:
             return false;
         }
         case kAnswer: {
-            // A gift: the hero bends a second or two before the panel can come up.
             if (one.Pick()) {
+                // The hero bends a second or two, and the gift leaves the grass: still there after
+                // three seconds, it was not taken; gone (or hidden by the hero), the panel tells.
                 if (MsSince(st.since) < 3000) return false;
+                if (m_Sight.Find(one.who).count >= 4) return Answered(one, st, false);
                 m_Player.ClickAt(320, 120, 1);
                 st.phase = kPanelUp;
                 st.since = CClock::now();
@@ -800,7 +752,7 @@ private:
                            std::fabs(hero.X() - st.before.X()) > 30.0f ||
                            std::abs(hero.bottom - st.before.bottom) > 30;
             if (answered && one.answer != CCase::kNone) return Answered(one, st, true);
-            if (MsSince(st.since) <= 4000) return false;
+            if (MsSince(st.since) <= 3000) return false;
             return Answered(one, st, answered);
         }
         default:
