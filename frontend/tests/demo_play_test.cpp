@@ -4,6 +4,7 @@
 #include "frontend/base_jeu.h"
 #include "frontend/hud.h"
 #include "frontend/hud_links.h"
+#include "frontend/info_page.h"
 #include "frontend/info_panel.h"
 #include "frontend_fixture.h"
 #include "shell/icons_database.h"
@@ -98,7 +99,9 @@ TEST_F(DemoPlayTest, TheGameProcessMakesThemThroughItsLinks) {
 }
 
 // Every item the icons files of both sides name has its pictures, normal and (on the clue and
-// destination pages) greyed, and the head-up display adds and announces each without a warning.
+// destination pages) greyed, and the head-up display adds and announces each without a warning;
+// the panel shows its objects above its button row, at both widths and on both sides (the panel
+// puts the items' tops at 33 at 640, 41 or 42 by side at 800, its button row at 78).
 TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
     ASSERT_TRUE(WriteDemoGameTexts(m_Root));
     CFakeWorld world;
@@ -135,6 +138,20 @@ TEST_F(DemoPlayTest, EveryItemHasItsIcons) {
                     ++named;
                 }
             EXPECT_EQ(named, 10); // four objects, three clues, three destinations
+            // The objects in view stand clear of the panel's button row, which the display's
+            // buttons share.
+            const CInfoPanel* panel = hud.GetInfoPanel();
+            ASSERT_NE(panel, nullptr);
+            const CWidgetObjet* menu = panel->FindWidgetByName("IDBOUTONMENU");
+            ASSERT_NE(menu, nullptr);
+            int shown = 0;
+            for (CNamedObject* node : panel->GetPage(0)->GetButtons()) {
+                const CWidgetObjet* item = static_cast<CInfoPage::CButtonNode*>(node)->m_pWidget;
+                if (!item->IsVisible()) continue;
+                ++shown;
+                EXPECT_LT(item->GetRect().bottom, menu->GetRect().top) << item->GetName();
+            }
+            EXPECT_EQ(shown, 4);
             hud.Hide();
         }
     EXPECT_TRUE(Warnings().empty()) << Warnings().front();

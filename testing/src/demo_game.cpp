@@ -145,16 +145,21 @@ const std::vector<CIconsWriterItem> kDestinationIcons = {{0, 1}, {1, 2}, {2, 3}}
 
 using CShape = std::function<bool(int x, int y)>;
 
-// A 40 x 40 icon: a framed tile of the kind's colour with the item's shape drawn over it; the
-// greyed form ("g") in greys.
-std::string Icon(const CShape& shape, uint16_t tile, uint16_t ink) {
+// A square icon of `size` pixels: a framed tile of the kind's colour with the item's shape drawn
+// over its middle, drawn for 40 pixels and scaled to the size; the greyed form ("g") in greys.
+std::string Icon(const CShape& shape, uint16_t tile, uint16_t ink, int size) {
+    // The pixel of the 40-pixel drawing nearest to a pixel's centre, from the middle.
+    const auto drawn = [size](int x) {
+        return static_cast<int>(std::lround((x + 0.5) * 40.0 / size - 0.5)) - 20;
+    };
     CSprFixtureSprite sprite;
-    sprite.width = 40;
-    sprite.height = 40;
-    for (int y = 0; y < 40; ++y)
-        for (int x = 0; x < 40; ++x) {
-            const bool edge = x < 2 || y < 2 || x > 37 || y > 37;
-            sprite.pixels.push_back(edge ? Rgb(200, 170, 90) : shape(x - 20, y - 20) ? ink : tile);
+    sprite.width = sprite.height = static_cast<uint16_t>(size);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            const bool edge = x < 2 || y < 2 || x > size - 3 || y > size - 3;
+            sprite.pixels.push_back(edge                        ? Rgb(200, 170, 90)
+                                    : shape(drawn(x), drawn(y)) ? ink
+                                                                : tile);
         }
     const std::vector<uint8_t> bytes = WriteSprFile({sprite});
     return std::string(bytes.begin(), bytes.end());
@@ -253,12 +258,16 @@ bool WriteDemoItemIcons(const fs::path& root) {
             char name[16];
             std::snprintf(name, sizeof name, "iic%d%03u", kind, item.m_Icon);
             const CShape shape = Shape(kind, item.m_Icon);
-            const std::string normal = Icon(shape, tiles[kind], Rgb(240, 220, 150));
-            const std::string grey = Icon(shape, Rgb(70, 70, 70), Rgb(150, 150, 150));
-            for (const char* resolution : {"800X600", "640X480"}) {
+            // At 800 x 600 the panel puts its items' tops at row 41 or 42 (by side) over its
+            // button row at 78: icons of 34 pixels stand two or three rows clear of it, as its tabs
+            // stand apart. At 640 x 480 the tops are at 33, clear of it with 40.
+            for (const auto& [resolution, size] :
+                 {std::pair{"800X600", 34}, std::pair{"640X480", 40}}) {
                 const fs::path folder = root / "Interface" / resolution;
-                ok &= Write(folder / (std::string(name) + "n.spr"), normal);
-                ok &= Write(folder / (std::string(name) + "g.spr"), grey);
+                ok &= Write(folder / (std::string(name) + "n.spr"),
+                            Icon(shape, tiles[kind], Rgb(240, 220, 150), size));
+                ok &= Write(folder / (std::string(name) + "g.spr"),
+                            Icon(shape, Rgb(70, 70, 70), Rgb(150, 150, 150), size));
             }
         }
     return ok;
