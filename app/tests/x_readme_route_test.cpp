@@ -1,22 +1,21 @@
-// The README followed to the letter by a person at a window of a virtual X server, by sight: one
-// press of Space an approach, and no tries of the route's own. The keeper where the skipped walk
-// leaves the hero, again from another side, and from a third; the two gifts; then, from the
-// autosave past the intro, the ford's sage, its guard without the cross, the cross in the grass
-// and the guard with it. Each approach is what the README tells: straight at the character until
-// his pointer shows (the conversation opens, 2 units away), Up let go, then on at him a step at a
-// time until the hero stops against him (a step back where the two then hide each other), taps
-// toward him where a step left him facing away (before the sage or the guard, until his pointer
-// comes back), the README's wait and Space; a gift is walked to a step at a time until it lies
-// less than a step and a half before the hero's feet, and counted taken once its picture shows on
-// the panel, slid up by a right click. The person looks about every quarter second and holds his
-// keys by the clock: a step is Up held a quarter of a second, a tap a tenth to a quarter. At each
-// press the window's picture is kept and, beside it, what the game's own tests read then (read
-// for the record only: the steering reads the picture alone). A press left unanswered is told and
-// counted; the route then comes in again the same way, as a person would, once, and then goes on
-// to the next case. The route passes when it comes to its end and the guard, without the cross,
-// says nothing to a second press: how often a first approach is answered is measured over
-// repeated runs, from the records it prints. The play's steering first: the X headers that the
-// window tests use define names it has.
+// The README followed to the letter by a person at a window of a virtual X server, by sight, with
+// no tries of the route's own. The keeper where the skipped walk leaves the hero, again from
+// another side, and from a third; the two gifts; then, from the autosave past the intro, the
+// ford's sage, its guard without the cross, the cross in the grass and the guard with it. Each
+// approach is what the README tells (see CCase): taps that turn the hero to the character or
+// the gift, then a step at a time at him, each looked at and a tap toward him where it went
+// aside, and Space where the README says: as soon as the pointer shows (the sage, the guard),
+// after a step once the hero is turned squarely to him and after each step more (the keeper),
+// after each step that leaves it before him (a gift, the guard without the cross). A gift is
+// counted taken once its picture shows on the panel, slid up by a right click. The person looks
+// about every quarter second and holds his keys by the clock: a step is Up held a quarter of a
+// second, a tap a tenth to a quarter. At each press the window's picture is kept and, beside it,
+// what the game's own tests read then (read for the record only: the steering reads the picture
+// alone). An approach that ends unanswered is told; the route then comes in again the same way,
+// as a person would, once, and then goes on to the next case. The route passes when it comes to
+// its end and the guard, without the cross, says nothing to the presses after the duel: how often
+// a first approach is answered is measured over repeated runs, from the records it prints. The
+// play's steering first: the X headers that the window tests use define names it has.
 #include "chapter_talks.h"
 #include "installations.h"
 #include "keeper_talks.h"
