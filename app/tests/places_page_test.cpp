@@ -2,7 +2,9 @@
 // looked at as a person does (the panel raised, its places' tab chosen), a place taken from it,
 // and the page looked at again on arriving; then the way into the hall and back out onto the
 // ford. A place taken leads out of the landscape and into it again, which greys every place; on
-// arriving each place must show usable again, or the page is dead after one use.
+// arriving each place must show usable again, or the page is dead after one use. A hero who walks
+// on as soon as he has arrived finds them usable too, and one who stands where a place arrives,
+// the panel down, leaves the panel's widgets as they were.
 #include "chapter_steps.h"
 #include "game_player.h"
 
@@ -161,6 +163,35 @@ void ExpectPlaces(const CPlacesSeen& seen, bool usable, const std::string& when)
     EXPECT_EQ(seen.owned, (std::vector<int>{kDemoToTheHallsWay, kDemoToTheFord}));
 }
 
+// The widgets of the panel's tree, the root's among them, and those of them that wait to be
+// deleted at the panel's next drawing.
+struct CPanelWidgets {
+    int widgets = 0, pending = 0;
+};
+
+void CountWidgets(CWidgetObjet& widget, CPanelWidgets& count) {
+    ++count.widgets;
+    count.pending += widget.IsPendingDeletion();
+    for (CNamedObject* node : widget.GetChildren())
+        CountWidgets(*static_cast<CWidgetObjet*>(node), count);
+}
+
+CPanelWidgets PanelWidgets() {
+    CPanelWidgets count;
+    if (CInfoPanel* panel = Panel(); panel && panel->GetRoot())
+        CountWidgets(*panel->GetRoot(), count);
+    return count;
+}
+
+// A new game played to the chapter, the hero standing at the ford's first place.
+void PlayToTheChapterStart(CPlayer& player) {
+    NewGameFromTheLogin(player);
+    SkipTheOpeningWalk(player);
+    EndTheIntroByItsCelticChoice(player);
+    player.Add(
+        "at the chapter's start", [] { return StandsAt(kDemoFordSpots[0]); }, [] {});
+}
+
 class PlacesPageTest : public GamePlayTest {};
 
 // The places taken in turn, each arrival looked at: the ford from where the hero stands, the
@@ -169,9 +200,7 @@ class PlacesPageTest : public GamePlayTest {};
 TEST_F(PlacesPageTest, EachPlaceIsUsableAgainOnArriving) {
     CPlayer player(m_Snapshots);
     CSteering steering(m_pHost);
-    NewGameFromTheLogin(player);
-    SkipTheOpeningWalk(player);
-    EndTheIntroByItsCelticChoice(player);
+    PlayToTheChapterStart(player);
 
     const CDemoSpot ford = kDemoFordSpots[0], hallsWay = kDemoFordHallWayArrival;
     struct CLook {
@@ -186,8 +215,6 @@ TEST_F(PlacesPageTest, EachPlaceIsUsableAgainOnArriving) {
         LookAtThePlaces(player, m_pHost, when, looks.back().seen, take);
     };
 
-    player.Add(
-        "at the chapter's start", [ford] { return StandsAt(ford); }, [] {});
     look("at the chapter's start", kDemoToTheFord);
     const struct {
         const char* when;
@@ -219,6 +246,113 @@ TEST_F(PlacesPageTest, EachPlaceIsUsableAgainOnArriving) {
     EXPECT_EQ(player.GetFailure(), "");
     EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
     for (const CLook& seen : looks) ExpectPlaces(seen.seen, seen.usable, seen.when);
+}
+
+// Each place taken from outside the ground round where either arrives: first the hall's way, from
+// a few steps east of the ford's first place, then the ford. The first frame the hero stands where
+// each arrives he walks on, out of the 2 x 2 units round the arrival, and the places are looked at
+// there: from the hall's way north, as straight on lies the way into the hall, and from the ford
+// straight on.
+TEST_F(PlacesPageTest, AHeroWhoWalksOnAtOnceFindsThePlacesUsable) {
+    CPlayer player(m_Snapshots);
+    CSteering steering(m_pHost);
+    PlayToTheChapterStart(player);
+
+    const CDemoSpot ford = kDemoFordSpots[0], hallsWay = kDemoFordHallWayArrival;
+    player.Add(
+        "off the ford's first place",
+        [&steering, ford] { return steering.Toward(ford.x + 2.5f, ford.z, 0.3f, false); },
+        [&steering] { steering.Release(); });
+    std::deque<CPlacesSeen> looks;
+    looks.emplace_back();
+    LookAtThePlaces(player, m_pHost, "off the ford's first place", looks.back(),
+                    kDemoToTheHallsWay);
+    const struct {
+        const char* when;
+        CDemoSpot at;
+        bool straight;
+        int take;
+    } trips[] = {
+        {"walked on from the hall's way", hallsWay, false, kDemoToTheFord},
+        {"walked on from the ford", ford, true, 0},
+    };
+    for (const auto& trip : trips) {
+        player.Add(
+            trip.when,
+            [&host = m_pHost, &steering, trip, titled = false, arrived = false, aimX = 0.0f,
+             aimZ = 0.0f]() mutable {
+                if (!arrived) {
+                    titled = titled || ShowsTheFordsTitle(host->GetFrames());
+                    CEntite* hero = Objects()->FindEntity(CGame::kHero);
+                    if (!titled || !StandsAt(trip.at) || !hero) return false;
+                    // A unit and a half on: out of the ground round the arrival.
+                    const CVector3 ahead = trip.straight
+                                               ? hero->m_pPositionFrame->GetOrientation(RootFrame())
+                                                     .Rotate(CVector3(0.0f, 0.0f, -1.0f))
+                                               : CVector3(0.0f, 0.0f, 1.0f);
+                    aimX = trip.at.x + 1.6f * ahead.x;
+                    aimZ = trip.at.z + 1.6f * ahead.z;
+                    arrived = true;
+                }
+                return steering.Toward(aimX, aimZ, 0.3f, false);
+            },
+            [&steering] { steering.Release(); });
+        looks.emplace_back();
+        LookAtThePlaces(player, m_pHost, trip.when, looks.back(), trip.take);
+    }
+
+    EXPECT_EQ(Play(player), 0) << player.GetFailure();
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    ExpectPlaces(looks[0], true, "off the ford's first place");
+    for (size_t n = 0; n < std::size(trips); ++n) ExpectPlaces(looks[n + 1], true, trips[n].when);
+}
+
+// The hall's way taken, the hero stands where it arrives for a minute of play, the panel down; the
+// panel's widgets are counted before and after, and the places then looked at.
+TEST_F(PlacesPageTest, StandingWhereAPlaceArrivesLeavesThePanelAsItWas) {
+    CPlayer player(m_Snapshots);
+    PlayToTheChapterStart(player);
+
+    const CDemoSpot hallsWay = kDemoFordHallWayArrival;
+    CPlacesSeen before, after;
+    LookAtThePlaces(player, m_pHost, "at the chapter's start", before, kDemoToTheHallsWay);
+    ArriveAt(player, m_pHost, "arrived at the hall's way", hallsWay);
+    CPanelWidgets arrived, stood;
+    bool down = true;
+    player.Add(
+        "the panel down where he arrived", [] { return Panel() && Panel()->m_bSuspended; },
+        [&player, &arrived, &stood, &down, hallsWay] {
+            player.WaitFor(1000);
+            player.Later([&arrived] { arrived = PanelWidgets(); });
+            for (int second = 0; second < 60; ++second) {
+                player.WaitFor(1000);
+                player.Later([&down, hallsWay] {
+                    down = down && StandsAt(hallsWay) && Panel()->m_bSuspended;
+                });
+            }
+            player.Later([&stood] { stood = PanelWidgets(); });
+        });
+    LookAtThePlaces(player, m_pHost, "after a minute there", after);
+    // The panel up and drawn: what waited for its drawing has gone.
+    CPanelWidgets shown;
+    player.Add(
+        "the panel's widgets once it is up", [] { return PanelUp(); },
+        [&shown] { shown = PanelWidgets(); });
+
+    EXPECT_EQ(Play(player), 0) << player.GetFailure();
+    ExpectNoError();
+    EXPECT_EQ(player.GetFailure(), "");
+    EXPECT_EQ(player.GetReached().size(), player.GetStepCount());
+    EXPECT_TRUE(down) << "the hero left the place or the panel came up";
+    EXPECT_GT(arrived.widgets, 0);
+    EXPECT_EQ(stood.widgets, arrived.widgets);
+    EXPECT_LE(stood.pending, arrived.pending);
+    EXPECT_EQ(shown.pending, 0);
+    EXPECT_EQ(shown.widgets, arrived.widgets - arrived.pending);
+    ExpectPlaces(before, true, "at the chapter's start");
+    ExpectPlaces(after, true, "after a minute there");
 }
 
 } // namespace places_page_test

@@ -422,30 +422,49 @@ std::string Chapter() {
 
 // Where the signpost's places arrive. Taking a place leaves the landscape and enters it anew,
 // which greys every place, and the engine makes them usable again only when it gives the hero an
-// item (or he mounts a horse out of a ZI): standing where a place arrives, the hero is given the
-// ford quietly and it is taken back. The ford is the last of his places, so they keep their
-// order, and the panel adds the new button in front, then removes the first of that id: it keeps
-// its own buttons as they were. The events have no comment, so each completes in the frame it
-// starts and never holds the engine's attention (nor locks the panel); they look at most once a
-// second while he stands there.
+// item (or he mounts a horse out of a ZI): where a place arrives, the hero is given the ford
+// quietly and it is taken back. The ford is the last of his places, so they keep their order, and
+// the panel adds the new button in front, then removes the first of that id: it keeps its own
+// buttons as they were. Each give adds a button to the panel and leaves the old one to go at the
+// panel's next drawing, so it is done once an arrival: the zone's event looks at every frame, so
+// that it gives as he arrives, however soon he walks on, and is switched off once it has given.
+// What leads to an arrival switches it on again: a place taken (the place used on the world,
+// anywhere in the ford; a use asks the hero to stand), the other place's zone, and the hall, whose
+// way back arrives at the ford's first place. The events have no comment, so each completes in the
+// frame it starts and never holds the engine's attention (nor locks the panel).
 std::string PlacesChapter() {
     std::string text = Lines({"SECTION DECLARE"});
     text += "_FORDPLACE " + std::to_string(kDemoFordPlaceTrigger) + "\r\n";
     text += "_HALLSWAYPLACE " + std::to_string(kDemoHallsWayPlaceTrigger) + "\r\n";
-    text += Lines({"_ATFORD 110", "_ATHALLSWAY 111", "SECTION END", "", "SECTION EVENTS"});
-    for (const auto& [event, trigger] :
-         {std::pair{"_ATFORD", "_FORDPLACE"}, std::pair{"_ATHALLSWAY", "_HALLSWAYPLACE"}}) {
+    text += Lines({"_ATFORD 110", "_ATHALLSWAY 111", "_TAKENFORD 112", "_TAKENHALLSWAY 113",
+                   "_INHALL 114", "SECTION END", "", "SECTION EVENTS"});
+    const struct {
+        const char *arrival, *trigger, *taken, *place, *other;
+    } places[] = {{"_ATFORD", "_FORDPLACE", "_TAKENFORD", "_TOFORD", "_ATHALLSWAY"},
+                  {"_ATHALLSWAY", "_HALLSWAYPLACE", "_TAKENHALLSWAY", "_TOHALLSWAY", "_ATFORD"}};
+    for (const auto& place : places) {
         text += Lines({"COMMENT", "{"});
-        text += std::string("ID ") + event + "\r\n";
-        text += Lines({"AREA _FORD", "PERSIST 1", "DELAY 1", "PRIMTRIG", "{"});
-        text += std::string("TRIGGER ") + trigger + "\r\n";
-        text += Lines({"ORIENT \"NONE\"", "}", "}"});
+        text += std::string("ID ") + place.arrival + "\r\n";
+        text += Lines({"AREA _FORD", "PERSIST 1", "PRIMTRIG", "{"});
+        text += std::string("TRIGGER ") + place.trigger + "\r\n";
+        text += Lines({"ORIENT \"NONE\"", "}", "}", "USE", "{"});
+        text += std::string("ID ") + place.taken + "\r\n";
+        text += Lines({"AREA _FORD", "PERSIST 1"});
+        text += std::string("ITEM (") + place.place + ", _PLACES)\r\n";
+        text += Lines({"}"});
     }
-    text += Lines({"SECTION END", "", "SECTION LOOP"});
-    for (const char* event : {"_ATFORD", "_ATHALLSWAY"}) {
-        text += std::string("ONEVENT ") + event + " PERM\r\n";
-        text += Lines({"{", "#INV.PUTPLQ(_TOFORD, _PLACES)", "#INV.REMPL(_TOFORD, _PLACES)", "}"});
+    text += Lines({"COMMENT", "{", "ID _INHALL", "AREA _HALL", "PERSIST 1", "DELAY 1", "}",
+                   "SECTION END", "", "SECTION LOOP"});
+    for (const auto& place : places) {
+        text += std::string("ONEVENT ") + place.arrival + " PERM\r\n";
+        text += Lines({"{", "#INV.PUTPLQ(_TOFORD, _PLACES)", "#INV.REMPL(_TOFORD, _PLACES)"});
+        text += std::string("#EVT.DISABLE(") + place.arrival + ")\r\n";
+        text += std::string("#EVT.ENABLE(") + place.other + ")\r\n";
+        text += Lines({"}"});
+        text += std::string("ONEVENT ") + place.taken + " PERM\r\n";
+        text += std::string("{\r\n#EVT.ENABLE(") + place.arrival + ")\r\n}\r\n";
     }
+    text += Lines({"ONEVENT _INHALL PERM", "{", "#EVT.ENABLE(_ATFORD)", "}"});
     return text + Lines({"SECTION END"});
 }
 
