@@ -751,7 +751,9 @@ private:
                            std::fabs(hero.X() - st.before.X()) > 30.0f ||
                            std::abs(hero.bottom - st.before.bottom) > 30;
             if (answered && one.answer != CCase::kNone) return Answered(one, st, true);
-            if (MsSince(st.since) <= 3000) return false;
+            // The challenge's test runs about once a second, and the duel's camera takes over a
+            // moment after: looked for longer than a line.
+            if (MsSince(st.since) <= (one.answer == CCase::kDuel ? 6000 : 4000)) return false;
             return Answered(one, st, answered);
         }
         default:
