@@ -109,6 +109,8 @@ public:
             }
         return blob;
     }
+    // The frame's pixels as the last look read them.
+    const std::vector<uint16_t>& Pixels() const { return m_pHost->GetFrames().GetFrame(); }
     // The lines show above the panel's height, and lower while the panel is up: the people's
     // in their colours, the narrator's in white.
     bool Subtitled(bool panelUp = false) const {

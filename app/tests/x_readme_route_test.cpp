@@ -308,7 +308,14 @@ public:
                                  name.c_str());
                     return true;
                 }
-                if (!m_Keys.Still(1000)) return false;
+                // The conversation's test runs about once a second: the pointer looked for up to
+                // three seconds after the turn.
+                if (!m_Keys.Still(0)) return false;
+                if (turn->phase == 2) {
+                    turn->begun = CClock::now();
+                    turn->phase = 3;
+                }
+                if (PointerShown(m_Sight) && MsSince(turn->begun) < 3000) return false;
                 const bool closed = !PointerShown(m_Sight);
                 std::fprintf(stderr, "[ ROUTE    ] %s: turned away, the pointer %s\n", name.c_str(),
                              closed ? "gone" : "STILL UP");
@@ -335,7 +342,8 @@ private:
         int phase = kOut, looks = 0, tries = 0, sub = 0, told = -1;
         CClock::time_point since{}, begun{};
         long framesAtBegin = 0;
-        CBlob before;
+        // The picture at the press.
+        std::vector<uint16_t> picture;
         CFloorSight::CSpot way;
         int steps = 0, blocked = 0, taps = 0, shown = 0, presses = 0;
         // The last key was a step (on, or back); where the hero faces is known; he stands
@@ -360,6 +368,13 @@ private:
     // An approach gives up after this many steps or presses (the README's go on until he stands
     // against him, or until the gift is taken).
     static constexpr int kMostSteps = 24, kMostPresses = 8;
+    // The share of two pictures' pixels that differ.
+    static float Changed(const std::vector<uint16_t>& a, const std::vector<uint16_t>& b) {
+        if (a.size() != b.size() || a.empty()) return 1.0f;
+        size_t changed = 0;
+        for (size_t i = 0; i < a.size(); ++i) changed += a[i] != b[i];
+        return float(changed) / float(a.size());
+    }
     // The hero's heading on the ground, in degrees (for the record).
     static float Heading() {
         const CPlace hero = PlaceOf(CGame::kHero);
@@ -729,7 +744,7 @@ private:
             st.phase = kAnswer;
             st.looks = 0;
             st.since = CClock::now();
-            st.before = m_Sight.Find(IsHero);
+            st.picture = m_Sight.Pixels();
             return false;
         }
         case kAnswer: {
@@ -746,10 +761,11 @@ private:
             }
             const CBlob hero = m_Sight.Find(IsHero);
             bool answered = m_Sight.Spoken();
+            // The duel's camera cuts to another view, which follows the hero as the play's does:
+            // most of the picture changes.
             if (one.answer == CCase::kDuel)
                 answered = m_Sight.Subtitled() || hero.count < 20 ||
-                           std::fabs(hero.X() - st.before.X()) > 30.0f ||
-                           std::abs(hero.bottom - st.before.bottom) > 30;
+                           Changed(st.picture, m_Sight.Pixels()) > 0.4f;
             if (answered && one.answer != CCase::kNone) return Answered(one, st, true);
             // The challenge's test runs about once a second, and the duel's camera takes over a
             // moment after: looked for longer than a line.
