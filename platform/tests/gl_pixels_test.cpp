@@ -86,8 +86,9 @@ TEST(GLPixelLayout, EveryPixelReadAsRGBAAndWrittenBackKeepsItsChannelBits) {
             ADD_FAILURE() << std::hex << "pixel 0x" << pixels[i] << " came back as 0x" << written;
         }
         // No alpha reads as opaque.
-        if (c.format.m_Masks[3] == 0)
+        if (c.format.m_Masks[3] == 0) {
             for (uint32_t i = 0; i < width; ++i) ASSERT_EQ(rgba[size_t(i) * 4 + 3], 255);
+        }
     }
 }
 
